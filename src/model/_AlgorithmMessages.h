@@ -1,0 +1,30 @@
+#pragma once
+// The document, scanner, expression, data-table and shell messages in
+// English and Russian, quoted by index, and the two caption pairs of the
+// menu commands that toggle an object's disabled and macro flags.
+
+#include <array>
+#include <string>
+
+class TAlgorithmMessages {
+public:
+    static constexpr int Count = 41;
+    using TTable = std::array<std::string, Count>;
+    using TPair = std::array<std::string, 2>;
+
+    TAlgorithmMessages(); // English
+
+    // "E" selects English, "R" Russian; any other letter changes nothing.
+    void SetLanguage(char letter);
+
+    // Texts are Windows-1251.
+    const std::string& operator[](int index) const { return (*Messages)[static_cast<std::size_t>(index)]; }
+    const TTable& Table() const { return *Messages; }
+    const TPair& EnableCaptions() const { return *Enable; }
+    const TPair& MacroCaptions() const { return *Macro; }
+
+private:
+    const TTable* Messages;
+    const TPair* Enable;
+    const TPair* Macro;
+};

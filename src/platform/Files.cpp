@@ -1,0 +1,164 @@
+#include "platform/Files.h"
+
+#include "platform/CodePage.h"
+#include "platform/SysUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string SystemError(const std::string& what, const std::string& path, int err)
+{
+    return what + " " + FileNameText(path) + ": " + Utf8ToCp1251(std::strerror(err));
+}
+
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
+private:
+    int fd_;
+};
+
+std::size_t LastSeparator(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw EInOutError(SystemError("Can not open", path, errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw EInOutError(SystemError("Can not read", path, errno));
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError("Not a file: " + FileNameText(path));
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError(SystemError("Can not read", path, errno));
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view bytes)
+{
+    std::string dir = ExtractFileDir(path);
+    std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(path) + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    TFd fd(::mkstemp(name.data()));
+    if (fd.get() < 0)
+        throw EInOutError(SystemError("Can not write", path, errno));
+    std::string tmp(name.data());
+    auto fail = [&](int err) {
+        ::unlink(tmp.c_str());
+        throw EInOutError(SystemError("Can not write", path, err));
+    };
+    // The temporary file gets the usual permissions of a new file.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat old {};
+    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
+    if (::fchmod(fd.get(), mode) != 0)
+        fail(errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0)
+        fail(errno);
+    if (::close(fd.release()) != 0)
+        fail(errno);
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        fail(errno);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    std::size_t p = LastSeparator(path);
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string ExtractFileDir(const std::string& path)
+{
+    std::size_t p = LastSeparator(path);
+    if (p == std::string::npos)
+        return {};
+    return p == 0 ? path.substr(0, 1) : path.substr(0, p);
+}
+
+std::string ExtractFileExt(const std::string& path)
+{
+    std::string name = ExtractFileName(path);
+    std::size_t p = name.rfind('.');
+    return p == std::string::npos ? std::string() : name.substr(p);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext)
+{
+    std::size_t sep = LastSeparator(path);
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+        return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+std::string FileNameText(const std::string& path)
+{
+    return Utf8ToCp1251(path);
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<unsigned char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}

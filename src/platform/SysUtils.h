@@ -1,0 +1,37 @@
+#pragma once
+// The class library's exception family, as the core raises and catches it.
+// Message texts are Windows-1251 bytes, like every text of the core.
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    const char* what() const noexcept override { return Message.c_str(); }
+    std::string Message;
+};
+
+// A silent abort: the user has already been told (or needs no telling).
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
+// A file could not be opened, read, written or renamed.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Memory for a buffer could not be had.
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Outside input (a page, chip, layout or translation file) is damaged.
+class EDamagedFile : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// What the core asks of the user interface: a beep, the status-bar text,
+// message boxes with the class library's buttons, and running pending
+// window messages during long work. The Qt back end lives in platform/qt;
+// tests use TRecordingUserServices.
+
+#include <string>
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Buttons are a set: or them together.
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+};
+using TMsgDlgButtons = unsigned;
+
+enum class TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
+
+class IUserServices {
+public:
+    virtual ~IUserServices() = default;
+    virtual void Beep() = 0;
+    // Text is Windows-1251.
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    virtual void ProcessMessages() = 0;
+};
+
+// The error box every core part shows: error icon, button OK.
+inline void ShowErrorBox(IUserServices& ui, const std::string& text)
+{
+    ui.MessageDlg(text, TMsgDlgType::mtError, mbOK);
+}

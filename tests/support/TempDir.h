@@ -1,0 +1,23 @@
+#pragma once
+// A private folder for one test, removed with everything in it.
+
+#include <string>
+
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Runs fn in a child process without root's rights (as "nobody"), so that
+// folder permissions hold even when the tests run as root. Returns fn's
+// result, or -1 when the child could not be run.
+int RunUnprivileged(int (*fn)(void*), void* arg);
