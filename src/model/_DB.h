@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,9 @@ private:
     void SetCurrent(std::int32_t section, std::int32_t row, std::int32_t cell, std::int32_t countPos,
         std::int32_t rowStart, std::int32_t cellPos, std::int32_t displayLine);
     std::string EmptyRow(std::int32_t section) const;
+    // Walks the cells in order and makes current the first one for which
+    // stop(section, row, cell, position) holds, or the last cell.
+    void LocateWhere(const std::function<bool(std::int32_t, std::int32_t, std::int32_t, std::int32_t)>& stop);
 };
 
 // One page, one file.

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,25 @@ int RunUnprivileged(int (*fn)(void*), void* arg)
         return -1;
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(255);
+        ::_exit(fn(arg) & 0x7F);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    int code = WEXITSTATUS(status);
+    return code == 255 ? -1 : code;
+}
+
+int RunWithFileSizeLimit(int (*fn)(void*), void* arg, unsigned long maxBytes)
+{
+    pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {maxBytes, maxBytes};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
             ::_exit(255);
         ::_exit(fn(arg) & 0x7F);
     }

@@ -21,3 +21,8 @@ private:
 // folder permissions hold even when the tests run as root. Returns fn's
 // result, or -1 when the child could not be run.
 int RunUnprivileged(int (*fn)(void*), void* arg);
+
+// Runs fn in a child process whose files may grow to at most maxBytes, so
+// that a write past that fails as on a full disk. Returns fn's result, or
+// -1 when the child could not be run.
+int RunWithFileSizeLimit(int (*fn)(void*), void* arg, unsigned long maxBytes);

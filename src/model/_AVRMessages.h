@@ -1,0 +1,45 @@
+#pragma once
+// The numbered texts that the compiler, the machine model, the simulator
+// and the programmer show about the user's AVR program, the chip and the
+// programming run, in English and Russian, and the exception that carries
+// one of them to the user.
+//
+// Callers join an entry with values and further entries themselves; the
+// entries carry their own blanks, colons and line breaks for that.
+
+#include "platform/SysUtils.h"
+#include "platform/UserServices.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+class TAVRMessages {
+public:
+    static constexpr int Count = 142;
+    using TTable = std::array<std::string, Count>;
+
+    TAVRMessages(); // English
+
+    // "E" selects English, "R" Russian; any other letter changes nothing.
+    void SetLanguage(char letter);
+
+    // Texts are Windows-1251; index 0 to Count - 1.
+    const std::string& operator[](int index) const { return (*Messages)[static_cast<std::size_t>(index)]; }
+    const TTable& Table() const { return *Messages; }
+
+private:
+    const TTable* Messages;
+};
+
+// An error in the user's program, the chip or the programming run. Creating
+// one already beeps and shows its text in the status bar: some callers make
+// one only for that and then raise something else.
+class EAVRMessage : public Exception {
+public:
+    EAVRMessage(IUserServices& ui, std::string text) : Exception(std::move(text))
+    {
+        ui.Beep();
+        ui.SetStatusText(Message);
+    }
+};
