@@ -1,5 +1,7 @@
 #include "model/_AVRMessages.h"
 
+#include "model/_MessageTable.h"
+
 #include "platform/CodePage.h"
 
 namespace {
@@ -297,22 +299,9 @@ const char* const RussianUtf8[TAVRMessages::Count] = {
     "", // 141
 };
 
-TAVRMessages::TTable Convert(const char* const (&utf8)[TAVRMessages::Count])
+const TBilingualTable<TAVRMessages::Count>& Tables()
 {
-    TAVRMessages::TTable out;
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = Utf8ToCp1251(utf8[i]);
-    return out;
-}
-
-struct TTables {
-    TAVRMessages::TTable English = Convert(EnglishUtf8);
-    TAVRMessages::TTable Russian = Convert(RussianUtf8);
-};
-
-const TTables& Tables()
-{
-    static const TTables tables;
+    static const TBilingualTable<TAVRMessages::Count> tables(EnglishUtf8, RussianUtf8);
     return tables;
 }
 

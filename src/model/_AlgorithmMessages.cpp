@@ -1,5 +1,6 @@
 #include "model/_AlgorithmMessages.h"
 
+#include "model/_MessageTable.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -103,8 +104,7 @@ std::array<std::string, N> Convert(const char* const (&utf8)[N])
 }
 
 struct TTables {
-    TAlgorithmMessages::TTable English = Convert(EnglishUtf8);
-    TAlgorithmMessages::TTable Russian = Convert(RussianUtf8);
+    TBilingualTable<TAlgorithmMessages::Count> Messages{EnglishUtf8, RussianUtf8};
     TAlgorithmMessages::TPair EnableE = Convert({"Enable", "Disable"});
     TAlgorithmMessages::TPair EnableR = Convert({"Активизировать", "Заблокировать"});
     TAlgorithmMessages::TPair MacroE = Convert({"As operation", "As macrooperator"});
@@ -120,7 +120,7 @@ const TTables& Tables()
 } // namespace
 
 TAlgorithmMessages::TAlgorithmMessages()
-    : Messages(&Tables().English), Enable(&Tables().EnableE), Macro(&Tables().MacroE)
+    : Messages(&Tables().Messages.English), Enable(&Tables().EnableE), Macro(&Tables().MacroE)
 {
 }
 
@@ -128,11 +128,11 @@ void TAlgorithmMessages::SetLanguage(char letter)
 {
     const TTables& t = Tables();
     if (letter == 'E') {
-        Messages = &t.English;
+        Messages = &t.Messages.English;
         Enable = &t.EnableE;
         Macro = &t.MacroE;
     } else if (letter == 'R') {
-        Messages = &t.Russian;
+        Messages = &t.Messages.Russian;
         Enable = &t.EnableR;
         Macro = &t.MacroR;
     }

@@ -2,6 +2,7 @@
 
 #include "model/_Arithmetic.h"
 #include "model/_LineMessage.h"
+#include "model/_MessageTable.h"
 #include "platform/CodePage.h"
 
 #include <array>
@@ -23,20 +24,9 @@ const char* const RussianUtf8[msgCount] = {
     "Переполнение при делении: результат не помещается в 64 бита",
 };
 
-struct TOwnTables {
-    std::array<std::string, msgCount> English, Russian;
-    TOwnTables()
-    {
-        for (int i = 0; i < msgCount; ++i) {
-            English[static_cast<std::size_t>(i)] = Utf8ToCp1251(EnglishUtf8[i]);
-            Russian[static_cast<std::size_t>(i)] = Utf8ToCp1251(RussianUtf8[i]);
-        }
-    }
-};
-
-const TOwnTables& OwnTables()
+const TBilingualTable<msgCount>& OwnTables()
 {
-    static const TOwnTables tables;
+    static const TBilingualTable<msgCount> tables(EnglishUtf8, RussianUtf8);
     return tables;
 }
 
