@@ -1,0 +1,211 @@
+#pragma once
+// The template matcher and word emitter. A statement in the user's free
+// notation ("r16 -> PORTB", "5 -> r20", "PB3 = 1") is reduced to its
+// operand signature, a short text in which every operand stands as a
+// letter code ("R->P", "#->R", "P.=#"); the signature is looked up in the
+// selected chip's instruction templates, and the first template whose
+// pattern equals it (letter case ignored) gives the opcode and the option
+// letters by which the statement's operands are folded into it. The words
+// go into the program image, each linked to the object being compiled.
+//
+// Signature codes: "R" a working register, "#" a constant (an expression),
+// "P" an I/O register, "P." a named I/O bit, "." a bit index (a dot and an
+// expression), "VAR" an SRAM variable, "EEVAR" an EEPROM variable, "F" a
+// format (":Int8" to ":DWord"). Reserved words are kept as written, blanks
+// are dropped, every other character is kept, and a word that is no operand
+// is kept whole.
+//
+// The chip's templates decide which instruction a statement becomes, so the
+// template order of the chip description is its priority.
+
+#include "chip/_Chip.h"
+#include "chip/_WComponents.h"
+#include "model/_AVRMessages.h"
+#include "model/_AlgorithmMessages.h"
+#include "model/_Expression.h"
+#include "model/_XStr.h"
+#include "platform/UserServices.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---------------------------------------------------------------------------
+// Option letters. Each letter of a template's option line in the chip text
+// base sets one bit of its option mask; the chip description carries the
+// mask. Letter case matters: k and K, q and Q, r and R, h and H differ.
+
+enum TClicheOption : std::uint32_t {
+    optk = 0x1,     // a second word follows: the SRAM variable's address, or constant 0
+    optq = 0x2,     // constant 0 is a 6-bit displacement (0 to 63)
+    optR = 0x4,     // the two register operands are swapped before encoding
+    optM = 0x8,     // with K: constant 0 is negated before encoding
+    optS = 0x10,    // with A, B or 8: a constant other than 0 or 1 declines the template
+    optK = 0x20,    // constant 0 is an 8-bit immediate; a single register must be r16 to r31
+    optQ = 0x40,    // constant 0 is a 6-bit immediate whose sign selects the opposite instruction
+    optL = 0x80,    // constant 0 is a 22-bit program address; a second word follows
+    optC = 0x100,   // constant 0 is the target of a 7-bit relative branch
+    optN = 0x200,   // with K: constant 0 is complemented before encoding
+    optD = 0x400,   // the one register operand is used twice
+    optA = 0x800,   // constant 0 (0 or 1) goes to bit 9
+    optB = 0x1000,  // constant 0 (0 or 1) goes to bit 10
+    opt8 = 0x2000,  // constant 0 (0 or 1) goes to bit 7
+    optr = 0x4000,  // constant 0 is the target of a 12-bit relative jump
+    optW = 0x8000,  // two even registers encoded as register pairs
+    optH = 0x10000, // two registers r16 to r31 in 4-bit fields
+    opth = 0x20000, // two registers r16 to r23 in 3-bit fields
+};
+
+struct TClicheOptionLetter {
+    char Letter;
+    std::uint32_t Bit;
+};
+
+// The letter -> bit table of the option lines, in mask order. The chip-file
+// generator writes masks by it and the emitter reads them by it.
+inline constexpr std::array<TClicheOptionLetter, 18> ClicheOptionLetters = {{
+    {'k', optk}, {'q', optq}, {'R', optR}, {'M', optM}, {'S', optS}, {'K', optK}, {'Q', optQ}, {'L', optL},
+    {'C', optC}, {'N', optN}, {'D', optD}, {'A', optA}, {'B', optB}, {'8', opt8}, {'r', optr}, {'W', optW},
+    {'H', optH}, {'h', opth},
+}};
+
+// The mask of a run of option letters (the option line after its colon);
+// characters that are no option letter add nothing.
+std::uint32_t ClicheOptionMask(std::string_view letters);
+
+// ---------------------------------------------------------------------------
+// The parse state of one statement, cleared by every parse. The macro layer
+// reads it as well. Text positions are scanner positions in the statement.
+
+struct TClicheRegister {
+    std::int32_t Index = -1; // register number; -1 when unset
+    std::int32_t Size = 0;   // bytes: 1 for "r"+number, the declared size for a name
+    std::int32_t Start = 0;  // where the operand starts
+    std::int32_t End = 0;    // where it ends (the position after it)
+    // The signature's length when the operand was added: the index of its
+    // "R" in the signature.
+    std::int32_t SignatureLength = 0;
+};
+
+struct TClichePort {
+    std::int32_t Index = -1; // I/O register number; -1 when unset
+    std::int32_t Size = 0;   // 1, or 2 for a 16-bit pair
+    bool FromBit = false;    // it came from a named I/O bit
+};
+
+struct TClicheVariable {
+    std::uint32_t Address = 0;
+    std::uint32_t Size = 0; // the declared element size in bytes
+};
+
+struct TClicheState {
+    std::string Signature;
+
+    std::array<TClicheRegister, 2> Registers{};
+    std::int32_t RegisterCount = 0;
+
+    std::array<std::int64_t, 2> Constants{};
+    std::int32_t ConstantCount = 0;
+    // Where the last constant starts; the statement's start while it has
+    // none.
+    std::int32_t ConstantPosition = 0;
+
+    std::array<TClichePort, 2> Ports{};
+    std::int32_t PortCount = 0;
+    std::int32_t PortPosition = 0; // after the last I/O operand
+
+    std::int32_t BitIndex = -1; // -1 when none
+    std::int32_t BitPosition = 0;
+
+    std::array<TClicheVariable, 2> SRAMVariables{};
+    std::int32_t SRAMCount = 0;
+    std::array<TClicheVariable, 2> EEPROMVariables{};
+    std::int32_t EEPROMCount = 0;
+
+    std::array<std::int32_t, 2> Formats{}; // 1 to 4 bytes
+    std::int32_t FormatCount = 0;
+
+    // Where the statement starts (after its leading blanks).
+    std::int32_t Start = 0;
+
+    // Every field back to its unset value; the signature keeps its storage.
+    void Clear();
+};
+
+// ---------------------------------------------------------------------------
+
+class TCliche : public IChipListener {
+public:
+    // The 31 reserved words, in their table order (the machine model's name
+    // check refuses the same words).
+    static constexpr const std::array<std::string_view, 31>& ReservedWords = TWComponents::ReservedWords;
+
+    // The list kind texts; any other text selects the operations.
+    static constexpr std::string_view ConditionsKind = "C";
+    static constexpr std::string_view SkipsKind = "Skip";
+    static constexpr std::string_view InvertedSkipsKind = "ISkip";
+
+    // xstr: the shared scanner; expression: the evaluator on it, whose pass
+    // number is the compiler's (0 first pass, 1 second); model: the machine
+    // model, whose cursor's position links every word to its object.
+    TCliche(IUserServices& ui, const TAVRMessages& avrMessages, const TAlgorithmMessages& messages, TXStr& xstr,
+        TExpression& expression, TWComponents& model);
+    TCliche(const TCliche&) = delete;
+    TCliche& operator=(const TCliche&) = delete;
+
+    // The chip loader hands over the four lists (operations, "C", "Skip",
+    // "ISkip") at every load, the empty lists after a failed one.
+    void SetTemplates(const TChipTemplates& templates) override;
+
+    // The list a kind text selects (compared exactly).
+    const TChipTemplateList& List(std::string_view kind) const;
+
+    // Classifies the statement and emits the first template of the kind's
+    // list whose pattern equals its signature: that template's answer (false
+    // when it declines). False when no pattern equals the signature. Errors
+    // in the statement raise EAVRMessage or ELineMessage with the scanner at
+    // their place.
+    bool CompileTemplate(std::string_view statement, std::string_view kind);
+    // Puts the scanner on the statement and fills State.
+    void ParseOperation(std::string_view statement);
+    // Folds the parsed operands into the template's opcode and emits the
+    // word or words; false, with nothing stored, when the template declines.
+    bool EmitTemplate(const TChipTemplate& entry);
+
+    // The signature equals the pattern, letter case ignored.
+    static bool SamePattern(std::string_view pattern, std::string_view signature);
+
+    TChipTemplates Templates; // indexed by TTemplateKind
+    TClicheState State;
+    // Stands for constant 0 when a statement has no constant: the branch
+    // target that conditions, jump vectors and the macro layer set before
+    // compiling. Only overwritten, never cleared.
+    std::int32_t DefaultConstant = -1;
+
+private:
+    bool ParseReservedWord();
+    bool ParseConstant();
+    bool ParseRegister();
+    bool ParseSRAMVariable();
+    bool ParseEEPROMVariable();
+    bool ParsePort();
+    bool ParseIOBit();
+    bool ParseBitIndex();
+    bool ParseFormat();
+    void CopyCharacters();
+    void CheckLoneLetter();
+
+    // An 8-bit immediate: -128 to 255.
+    void CheckByte(std::int64_t value);
+    [[noreturn]] void Fail(std::string text);
+    [[noreturn]] void FailAt(std::int32_t position, std::string text);
+    void Emit(std::uint32_t word);
+
+    IUserServices& UI;
+    const TAVRMessages& AVRMessages;
+    const TAlgorithmMessages& Messages;
+    TXStr& XStr;
+    TExpression& Expression;
+    TWComponents& Model;
+};
