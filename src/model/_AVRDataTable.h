@@ -1,0 +1,18 @@
+#pragma once
+// The AVR data table: the six sections of a page's data table, in the
+// order the data block keeps them: SRAM variables, named working
+// registers, EEPROM variables with their initial values, names for I/O
+// registers, names for I/O bits, and constants.
+
+#include "model/_DataTable.h"
+
+#include <cstdint>
+
+class TAVRDataTable : public TDataTable {
+public:
+    TAVRDataTable(const TModelContext& ctx, TDB& db, TEStr& estr, const TWPage& wpage, TXStr& xstr,
+        TExpression& expression, TDataLine& dataLine, TDataTableSearch& search);
+
+    // The flags word of the row being compiled.
+    std::int32_t RowFlags = 0;
+};

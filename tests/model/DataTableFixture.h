@@ -1,0 +1,170 @@
+#pragma once
+// A page with its data table, line editor, scanner and search state, drawn
+// on a recording canvas of 640 x 480 pixels (18-pixel grid cells, 7 pixels
+// a character). Rows are stated as text, one a line:
+//
+//   <section>: cell|cell|...      missing cells are empty
+//   <section>! cell|...           a disabled row
+//
+// Sections that no line names get their one empty row.
+
+#include "editor/_EStr.h"
+#include "editor/_WPage.h"
+#include "model/_AVRDataTable.h"
+#include "model/_DB.h"
+#include "model/_DataLine.h"
+#include "model/_Expression.h"
+#include "model/_SearchInDataTableForm.h"
+#include "model/_XStr.h"
+#include "platform/CodePage.h"
+#include "platform/MemorySettings.h"
+#include "platform/RecordingCanvas.h"
+#include "support/ModelFixture.h"
+
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDataTableFixture : public TModelFixture {
+public:
+    TDataTableFixture()
+    {
+        DB.AddPage(0);
+        WPage.SetSize(640, 480, Canvas);
+        Table.SetCanvas(&Canvas);
+        Table.SetSize(640, 480);
+        Table.Rebuild();
+    }
+
+    TPD& Data() { return DB.Current->Data; }
+
+    void SetRows(std::string_view lines)
+    {
+        std::array<std::vector<std::string>, DataSectionCount> rows;
+        std::istringstream in{std::string(lines)};
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::size_t a = line.find_first_not_of(' ');
+            if (a == std::string::npos)
+                continue;
+            line = line.substr(a);
+            const std::size_t mark = line.find_first_of(":!");
+            if (mark == std::string::npos)
+                throw std::invalid_argument("row without a section: " + line);
+            const int s = std::stoi(line.substr(0, mark));
+            std::string row(4, '\0');
+            row[0] = line[mark] == '!' ? 1 : 0;
+            std::string rest = line.substr(mark + 1);
+            if (!rest.empty() && rest[0] == ' ')
+                rest.erase(0, 1);
+            std::vector<std::string> cells;
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t bar = rest.find('|', from);
+                cells.push_back(rest.substr(from, bar - from));
+                if (bar == std::string::npos)
+                    break;
+                from = bar + 1;
+            }
+            if (static_cast<std::int32_t>(cells.size()) > DataSectionCells[static_cast<std::size_t>(s)])
+                throw std::invalid_argument("too many cells: " + line);
+            cells.resize(static_cast<std::size_t>(DataSectionCells[static_cast<std::size_t>(s)]));
+            for (const std::string& c : cells)
+                row += Utf8ToCp1251(c) + '\0';
+            rows[static_cast<std::size_t>(s)].push_back(row);
+        }
+        std::string block(4, '\0');
+        for (std::int32_t s = 0; s < DataSectionCount; ++s) {
+            auto& r = rows[static_cast<std::size_t>(s)];
+            if (r.empty())
+                r.push_back(std::string(4, '\0') + std::string(static_cast<std::size_t>(DataSectionCells[static_cast<std::size_t>(s)]), '\0'));
+            AppendWord(block, static_cast<std::int32_t>(r.size()));
+            for (const auto& x : r)
+                block += x;
+        }
+        SetWordAt(block, 0, static_cast<std::int32_t>(block.size()));
+        Data().LoadFromMemory(reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
+        Data().ViewRow = 0;
+        Table.Rebuild();
+    }
+
+    // The rows of a section, in the notation above (trailing empty cells
+    // left out, no section number).
+    std::vector<std::string> Rows(std::int32_t section)
+    {
+        std::vector<std::string> out;
+        TPD& d = Data();
+        std::int32_t pos = 4;
+        for (std::int32_t s = 0; s < DataSectionCount; ++s) {
+            const std::int32_t count = d.Word(pos);
+            pos += 4;
+            for (std::int32_t r = 0; r < count; ++r) {
+                const std::int32_t flags = d.Word(pos);
+                pos += 4;
+                std::vector<std::string> cells;
+                for (std::int32_t c = 0; c < DataSectionCells[static_cast<std::size_t>(s)]; ++c) {
+                    const std::int32_t end = d.SkipStr(pos);
+                    cells.push_back(Cp1251ToUtf8(std::string(reinterpret_cast<const char*>(d.Memory()) + pos,
+                        static_cast<std::size_t>(end - 1 - pos))));
+                    pos = end;
+                }
+                while (!cells.empty() && cells.back().empty())
+                    cells.pop_back();
+                std::string text = (flags & 1) ? "!" : "";
+                for (std::size_t i = 0; i < cells.size(); ++i)
+                    text += (i ? "|" : "") + cells[i];
+                if (s == section)
+                    out.push_back(text);
+            }
+        }
+        return out;
+    }
+
+    // Makes a cell current with the caret given (0: behind the text).
+    void Goto(std::int32_t section, std::int32_t row, std::int32_t cell, std::int32_t caret = 1)
+    {
+        Data().Section = section;
+        Data().Row = row;
+        Data().Cell = cell;
+        Data().LocateCell();
+        Data().SavedCaret = caret > 0 ? caret : static_cast<std::int32_t>(Data().CellText.size()) + 1;
+        Table.RestoreCaret();
+    }
+
+    void Type(std::string_view utf8)
+    {
+        for (char c : Utf8ToCp1251(utf8))
+            Table.KeyPress(c);
+    }
+
+    // Section, row and cell of the current cell, and the caret.
+    std::array<std::int32_t, 4> Where() { return {Data().Section, Data().Row, Data().Cell, EStr.Caret}; }
+    std::string Cell() { return Cp1251ToUtf8(Data().CellText); }
+
+    TDB DB{Ctx};
+    TMemorySettings Settings;
+    TWPage WPage{Settings};
+    TRecordingCanvas Canvas{640, 480};
+    TEStr EStr{DB, UI, WPage};
+    TXStr XStr{UI, Messages};
+    TExpression Expression{XStr, UI, Messages};
+    TDataLine DataLine{XStr, Expression, UI, Messages};
+    TDataTableSearch Search;
+    TAVRDataTable Table{Ctx, DB, EStr, WPage, XStr, Expression, DataLine, Search};
+
+private:
+    static void AppendWord(std::string& s, std::int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    }
+    static void SetWordAt(std::string& s, std::size_t at, std::int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s[at + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    }
+};

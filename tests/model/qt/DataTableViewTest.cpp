@@ -1,0 +1,219 @@
+// The data table drawn on the screen back end, in the data view widget:
+// colours checked at the cells the geometry gives (18-pixel lines, columns
+// of 64 pixels, 7 pixels a character), and the picture kept as
+// artefacts/DataTableViewTest.png in the build folder for a look. Also the
+// search dialog, driven as a user would.
+#include "model/DataTableFixture.h"
+#include "model/qt/DataTableView.h"
+#include "model/qt/_SearchInDataTableForm.h"
+#include "platform/qt/QtCanvas.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+// fontconfig keeps a cache for the life of the process that it never
+// frees; it is not ours to leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "model_qt_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+}
+
+QString ArtefactPath(const QString& name)
+{
+    const QString dir = QStringLiteral(TRELMIX_PROGRAM_DIR "/../artefacts");
+    QDir().mkpath(dir);
+    return QDir(dir).absoluteFilePath(name);
+}
+
+QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
+
+int Count(const QImage& image, const TRect& r, TColor c)
+{
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == Rgb(c) ? 1 : 0;
+    return n;
+}
+
+// The rectangle of display line `line` (no scrolling) between two x.
+TRect LineRect(int line, int left, int right) { return {left, line * 18, right, line * 18 + 18}; }
+
+class DataTableView : public ::testing::Test, public TDataTableFixture {
+protected:
+    DataTableView()
+    {
+        EnsureApp();
+        SetRows(R"(
+            0: Var|0x60|Word|2|first variable
+            0! Off|0x70
+            0: Sel1
+            0: Sel2
+            1: Acc|16
+            5: K|7|Привет
+        )");
+    }
+};
+
+void SendKey(QWidget& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(&w, &release);
+}
+
+void Click(QWidget& w, int x, int y)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), w.mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+}
+
+} // namespace
+
+TEST_F(DataTableView, ColoursAtTheCells)
+{
+    TImageCanvas image(640, 480);
+    WPage.SetSize(640, 480, image.Canvas());
+    Table.SetCanvas(&image.Canvas());
+    Table.SetSize(640, 480);
+    Goto(0, 2, 0);
+    Table.KeyShiftDown(); // rows 2 and 3 selected, the editor on row 3
+    Goto(5, 0, 2, 3);     // the editor on "Привет", caret after "Пр"
+    Table.Paint();
+    const QImage& img = image.Image();
+    EXPECT_TRUE(img.save(ArtefactPath("DataTableViewTest.png")));
+
+    // Headings: silver bands with the title in dark red.
+    const TRect sram = LineRect(0, 0, 640);
+    EXPECT_GT(Count(img, sram, clSilver), 600 * 12);
+    EXPECT_GT(Count(img, LineRect(0, 0, 64), clMaroon), 20);
+    EXPECT_EQ(Count(img, LineRect(0, 120, 640), clMaroon), 0);
+    EXPECT_GT(Count(img, LineRect(6, 0, 640), clSilver), 600 * 12); // "Working registers:"
+    // Column titles in green, one in each column, the commentary's unclipped.
+    for (int c = 0; c < 5; ++c)
+        EXPECT_GT(Count(img, LineRect(1, c * 64, c * 64 + 64), clGreen), 10) << c;
+    // Rows: black text, the disabled row silver, the selected rows red.
+    EXPECT_GT(Count(img, LineRect(2, 0, 64), clBlack), 20);
+    EXPECT_GT(Count(img, LineRect(2, 64, 128), clBlack), 20);
+    EXPECT_GT(Count(img, LineRect(2, 256, 640), clBlack), 60); // "first variable"
+    EXPECT_EQ(Count(img, LineRect(2, 0, 640), clRed), 0);
+    EXPECT_GT(Count(img, LineRect(3, 4, 30), clSilver), 20);
+    EXPECT_EQ(Count(img, LineRect(3, 4, 64), clBlack), 0);
+    EXPECT_GT(Count(img, LineRect(4, 0, 64), clRed), 20);
+    EXPECT_GT(Count(img, LineRect(5, 0, 64), clRed), 20);
+    // Dotted silver lines under the rows.
+    const int dots = Count(img, {0, 2 * 18 + 17, 640, 2 * 18 + 18}, clSilver);
+    EXPECT_GT(dots, 250);
+    EXPECT_LT(dots, 400);
+    // The edited cell: the Cyrillic text in the Edit colour, the caret a
+    // black line after two characters (XOR on white).
+    const int line = 6 + 3 + 3 + 3 + 3 + 2; // "Constants:" rows
+    EXPECT_GT(Count(img, LineRect(line, 128, 640), clRed), 40);
+    const int caretX = 128 + 4 + 2 * 7;
+    const int caret = Count(img, {caretX - 2, line * 18 + 1, caretX + 2, line * 18 + 17}, clBlack);
+    EXPECT_GE(caret, 2 * 13);
+    EXPECT_EQ(Count(img, LineRect(line, 128, 640), clBlack), caret);
+    EXPECT_GT(Count(img, LineRect(line, 0, 64), clBlack), 5); // "K"
+    // Below the table: white.
+    EXPECT_EQ(Count(img, {0, (line + 2) * 18, 640, 480}, clWhite), 640 * (480 - (line + 2) * 18));
+}
+
+TEST_F(DataTableView, TheWidgetTakesKeysAndClicks)
+{
+    TDataTableView view(Table, WPage, UI);
+    view.resize(640, 400);
+    view.show();
+    QApplication::processEvents();
+    Goto(0, 0, 0, 0);
+    view.Redraw();
+
+    // Typing goes into the cell; Tab, released, moves to the next one.
+    SendKey(view, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+    SendKey(view, 0x0416, Qt::ShiftModifier, QStringLiteral("Ж"));
+    SendKey(view, Qt::Key_Tab);
+    EXPECT_EQ(Where()[2], 1);
+    EXPECT_EQ(Rows(0)[0], "VarsЖ|0x60|Word|2|first variable");
+    // Control keys type nothing; Shift+Tab goes back.
+    SendKey(view, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    SendKey(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Where()[2], 0);
+    EXPECT_EQ(Cell(), "VarsЖ");
+    // Enter adds a row; Alt+Backspace undoes it.
+    SendKey(view, Qt::Key_Return);
+    EXPECT_EQ(Rows(0).size(), 5u);
+    SendKey(view, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(Rows(0).size(), 4u);
+
+    // A click puts the editor in the cell, the caret at the character.
+    Click(view, 64 + 4 + 2 * 7 + 1, 2 * 18 + 9);
+    EXPECT_EQ(Where(), (std::array<std::int32_t, 4>{0, 0, 1, 3}));
+    QApplication::processEvents();
+    const QImage& img = view.Image();
+    EXPECT_GT(Count(img, LineRect(2, 64, 128), clRed), 20);  // "0x60" in the Edit colour
+    EXPECT_GT(Count(img, LineRect(2, 0, 64), clBlack), 20); // "VarsЖ" drawn by the table
+
+    // A border on a title line shows the split cursor.
+    QMouseEvent move(QEvent::MouseMove, QPointF(64, 18 + 9), view.mapToGlobal(QPointF(64, 18 + 9)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    EXPECT_EQ(view.cursor().shape(), Qt::SplitHCursor);
+}
+
+TEST_F(DataTableView, TheSearchDialog)
+{
+    TSearchInDataTableForm form(Search);
+    EXPECT_EQ(form.size(), QSize(242, 122));
+    EXPECT_EQ(form.windowTitle(), "Search in data table");
+    EXPECT_EQ(form.CaseSencetiveCheckBox->text(), "CaseSencetive");
+    EXPECT_TRUE(form.SearchButton->isDefault());
+
+    // The user types a text, ticks the box and presses Search.
+    auto answer = [&](const QString& text, bool caseSensitive, bool cancel) {
+        QTimer::singleShot(0, [&form, text, caseSensitive, cancel] {
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_TRUE(form.Edit->hasSelectedText() || form.Edit->text().isEmpty());
+            form.Edit->setText(text);
+            form.CaseSencetiveCheckBox->setChecked(caseSensitive);
+            (cancel ? form.CancelButton : form.SearchButton)->click();
+        });
+    };
+    Goto(0, 0, 0);
+    answer(QStringLiteral("VAR"), true, false);
+    Table.Search();
+    EXPECT_EQ(Search.Text, "VAR");
+    EXPECT_TRUE(Search.CaseSensitive);
+    EXPECT_FALSE(Search.Cancelled);
+    ASSERT_EQ(UI.Boxes.size(), 1u); // case-sensitive: "Var" and "variable" are no match
+    EXPECT_EQ(UI.Boxes[0].Text, "Text: \" VAR \" not Found");
+
+    answer(QStringLiteral("вет"), false, false);
+    Table.Search();
+    EXPECT_EQ(Where(), (std::array<std::int32_t, 4>{5, 0, 2, 4}));
+
+    // Cancelled: nothing is searched; the text stays for the next showing.
+    Goto(0, 0, 0);
+    answer(QStringLiteral("Sel2"), false, true);
+    Table.Search();
+    EXPECT_TRUE(Search.Cancelled);
+    EXPECT_EQ(Where(), (std::array<std::int32_t, 4>{0, 0, 0, 1}));
+    Table.SearchNext();
+    EXPECT_EQ(Where(), (std::array<std::int32_t, 4>{0, 3, 0, 1}));
+}
