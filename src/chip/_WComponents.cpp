@@ -364,74 +364,64 @@ void TWComponents::Fail(const std::string& text)
 
 // ----- Operand lookups
 
-bool TWComponents::ParseRegisterNumber(TXStr& xstr)
+namespace {
+
+// An operand written as a letter and a number below count ("r16", "p5").
+bool ParseLetterNumber(TXStr& xstr, char letter, std::int32_t count, TOperandMatch& m)
 {
     const std::int32_t start = xstr.Position;
-    if (UpCase(xstr.Char()) != 'R')
+    if (UpCase(xstr.Char()) != letter)
         return false;
     ++xstr.Position;
-    if (!xstr.ReadNumber() || xstr.Number < 0 || xstr.Number >= std::int64_t{WorkingRegisters.RegisterCount}) {
+    if (!xstr.ReadNumber() || xstr.Number < 0 || xstr.Number >= std::int64_t{count}) {
         xstr.Position = start;
         return false;
     }
-    TOperandMatch& m = WorkingRegisters.Match;
     m.Text = xstr.Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(xstr.Position - start));
     m.TextPosition = start;
     m.Number = static_cast<std::uint32_t>(xstr.Number);
     m.Size = 1;
     m.EndPosition = xstr.Position;
     return true;
+}
+
+// An operand written as a declared name of a register table.
+template <typename TTable>
+bool FindNamedOperand(TXStr& xstr, const TTable& names, TOperandMatch& m)
+{
+    const std::int32_t i = names.Find(xstr);
+    if (i < 0)
+        return false;
+    const auto& r = names[i];
+    m.Text = r.Name;
+    m.TextPosition = xstr.Position;
+    m.Number = r.Number;
+    m.Size = r.Size;
+    xstr.Position += static_cast<std::int32_t>(r.Name.size());
+    m.EndPosition = xstr.Position;
+    return true;
+}
+
+} // namespace
+
+bool TWComponents::ParseRegisterNumber(TXStr& xstr)
+{
+    return ParseLetterNumber(xstr, 'R', WorkingRegisters.RegisterCount, WorkingRegisters.Match);
 }
 
 bool TWComponents::FindRegisterName(TXStr& xstr)
 {
-    const std::int32_t i = WorkingRegisters.Names.Find(xstr);
-    if (i < 0)
-        return false;
-    const TRegisterNameRecord& r = WorkingRegisters.Names[i];
-    TOperandMatch& m = WorkingRegisters.Match;
-    m.Text = r.Name;
-    m.TextPosition = xstr.Position;
-    m.Number = r.Number;
-    m.Size = r.Size;
-    xstr.Position += static_cast<std::int32_t>(r.Name.size());
-    m.EndPosition = xstr.Position;
-    return true;
+    return FindNamedOperand(xstr, WorkingRegisters.Names, WorkingRegisters.Match);
 }
 
 bool TWComponents::ParsePortNumber(TXStr& xstr)
 {
-    const std::int32_t start = xstr.Position;
-    if (UpCase(xstr.Char()) != 'P')
-        return false;
-    ++xstr.Position;
-    if (!xstr.ReadNumber() || xstr.Number < 0 || xstr.Number >= std::int64_t{IORegisters.PortCount}) {
-        xstr.Position = start;
-        return false;
-    }
-    TOperandMatch& m = IORegisters.Match;
-    m.Text = xstr.Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(xstr.Position - start));
-    m.TextPosition = start;
-    m.Number = static_cast<std::uint32_t>(xstr.Number);
-    m.Size = 1;
-    m.EndPosition = xstr.Position;
-    return true;
+    return ParseLetterNumber(xstr, 'P', IORegisters.PortCount, IORegisters.Match);
 }
 
 bool TWComponents::FindPortName(TXStr& xstr)
 {
-    const std::int32_t i = IORegisters.Names.Find(xstr);
-    if (i < 0)
-        return false;
-    const TPortNameRecord& r = IORegisters.Names[i];
-    TOperandMatch& m = IORegisters.Match;
-    m.Text = r.Name;
-    m.TextPosition = xstr.Position;
-    m.Number = r.Number;
-    m.Size = r.Size;
-    xstr.Position += static_cast<std::int32_t>(r.Name.size());
-    m.EndPosition = xstr.Position;
-    return true;
+    return FindNamedOperand(xstr, IORegisters.Names, IORegisters.Match);
 }
 
 // ----- New names

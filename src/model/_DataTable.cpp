@@ -960,27 +960,22 @@ void TDataTable::KeyEnd()
 
 void TDataTable::KeyTab()
 {
-    TPD* d = Data();
-    if (!d)
-        return;
-    Navigate();
-    std::int32_t s = d->Section, r = d->Row, c = d->Cell;
-    if (NextCellOf(s, r, c, Lines())) {
-        if (r != d->Row || s != d->Section)
-            Selector.Clear();
-        MoveTo(s, r, c, 0);
-        Paint();
-    }
+    StepCell(true);
 }
 
 void TDataTable::KeyShiftTab()
+{
+    StepCell(false);
+}
+
+void TDataTable::StepCell(bool forward)
 {
     TPD* d = Data();
     if (!d)
         return;
     Navigate();
     std::int32_t s = d->Section, r = d->Row, c = d->Cell;
-    if (PrevCellOf(s, r, c, Lines())) {
+    if (forward ? NextCellOf(s, r, c, Lines()) : PrevCellOf(s, r, c, Lines())) {
         if (r != d->Row || s != d->Section)
             Selector.Clear();
         MoveTo(s, r, c, 0);

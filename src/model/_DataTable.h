@@ -271,6 +271,8 @@ private:
     bool WriteCell();
     void TakeUndo(const std::string& name);
     void Navigate();
+    // Tab and Shift+Tab: the next or previous cell, across rows and sections.
+    void StepCell(bool forward);
     bool NextCellOf(std::int32_t& s, std::int32_t& r, std::int32_t& c, const TLines& lines) const;
     bool PrevCellOf(std::int32_t& s, std::int32_t& r, std::int32_t& c, const TLines& lines) const;
     std::int32_t RowStartOf(std::int32_t section, std::int32_t row) const;
