@@ -1,5 +1,6 @@
 #include "chip/_GeneratorChipFiles.h"
 
+#include "compiler/_Cliche.h"
 #include "platform/Files.h"
 
 #include <array>
@@ -27,24 +28,10 @@ const std::array<std::string, 16> FuseBitNames = {"FSTRT", "RCEN", "SPIEN", "CKS
 constexpr std::size_t InstructionLength = 39;
 constexpr std::size_t MaxInstructions = 5;
 
-// Option letters of a template and the bits they set in its option mask.
-struct TOptionLetter {
-    char Letter;
-    std::uint32_t Bit;
-};
-constexpr std::array<TOptionLetter, 18> OptionLetters = {{{'k', 0x1}, {'q', 0x2}, {'R', 0x4}, {'M', 0x8},
-    {'S', 0x10}, {'K', 0x20}, {'Q', 0x40}, {'L', 0x80}, {'C', 0x100}, {'N', 0x200}, {'D', 0x400},
-    {'A', 0x800}, {'B', 0x1000}, {'8', 0x2000}, {'r', 0x4000}, {'W', 0x8000}, {'H', 0x10000},
-    {'h', 0x20000}}};
-
+// The option line after its colon, by the emitter's own letter table.
 std::uint32_t OptionMask(const std::string& line)
 {
-    std::uint32_t mask = 0;
-    for (std::size_t i = 1; i < line.size(); ++i)
-        for (const TOptionLetter& o : OptionLetters)
-            if (line[i] == o.Letter)
-                mask |= o.Bit;
-    return mask;
+    return ClicheOptionMask(std::string_view(line).substr(line.empty() ? 0 : 1));
 }
 
 int HexDigit(char c)
