@@ -92,7 +92,7 @@ protected:
     {
         WriteFileAtomic(Folder + "/" + name + ".Chp", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    void WriteChip(const std::string& name, const TChipSpec& spec) { WriteChip(name, WriteChipImage(spec).Bytes); }
+    void WriteChip(const std::string& name, const TChipSpec& layout) { WriteChip(name, WriteChipImage(layout).Bytes); }
 
     std::string LoadBox(const std::string& shownName) const { return "Can not load file  \" " + shownName + " \""; }
 

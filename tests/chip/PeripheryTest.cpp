@@ -835,9 +835,9 @@ struct PeripheryChipTest : ::testing::Test {
 
     PeripheryChipTest() { Chip.AddListener(P); }
 
-    void Load(const std::string& name, const TChipSpec& spec)
+    void Load(const std::string& name, const TChipSpec& layout)
     {
-        Chip.LoadFromImage(name, WriteChipImage(spec).Bytes, name + ".Chp");
+        Chip.LoadFromImage(name, WriteChipImage(layout).Bytes, name + ".Chp");
     }
     // I/O register number and bit number of a bit slot.
     std::pair<std::uint32_t, int> Where(std::int32_t bit) const
@@ -1044,9 +1044,9 @@ TEST_F(PeripheryChipTest, EveryLoadReplacesListsAndSlots)
 // they never stand in for a bit the chip lacks.
 TEST_F(PeripheryChipTest, ProgramBitsDoNotStandInForChipBits)
 {
-    TChipSpec spec = AT90S8515Spec();
-    spec.Registers[0].Bits[7] = "-"; // no ACD
-    Load("AT90S8515", spec);
+    TChipSpec layout = AT90S8515Spec();
+    layout.Registers[0].Bits[7] = "-"; // no ACD
+    Load("AT90S8515", layout);
     ASSERT_EQ(P.AC.ACD, -1);
     Model.IOBits.Add({"ACD", 7, 0x08});
     Model.IOBits.Add({"U2X", 1, 0x0B});
@@ -1061,8 +1061,8 @@ TEST_F(PeripheryChipTest, ProgramBitsDoNotStandInForChipBits)
 // another letter case does not give the chip that register or bit.
 TEST_F(PeripheryChipTest, LetterCaseMattersInTheChipsNames)
 {
-    TChipSpec spec = AT90S8515Spec();
-    for (TSpecRegister& r : spec.Registers) {
+    TChipSpec layout = AT90S8515Spec();
+    for (TSpecRegister& r : layout.Registers) {
         if (r.Name == "SPDR")
             r.Name = "Spdr";
         if (r.Name == "ACSR")
@@ -1070,8 +1070,8 @@ TEST_F(PeripheryChipTest, LetterCaseMattersInTheChipsNames)
         if (r.Name == "MCUCR")
             r.Bits[5] = "se";
     }
-    spec.Pins[1].InputNames[0] = "ac-";
-    Load("AT90S8515", spec);
+    layout.Pins[1].InputNames[0] = "ac-";
+    Load("AT90S8515", layout);
     EXPECT_FALSE(P.SPI.Exists);
     EXPECT_FALSE(P.SleepMode.Exists);
     EXPECT_TRUE(P.AC.Exists);

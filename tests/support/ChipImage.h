@@ -94,4 +94,4 @@ public:
     std::map<std::string, std::size_t> Offsets;
 };
 
-TChipImage WriteChipImage(const TChipSpec& spec);
+TChipImage WriteChipImage(const TChipSpec& layout);
