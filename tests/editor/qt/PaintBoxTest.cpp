@@ -2,6 +2,7 @@
 // end: colours checked at the cells the grid gives (18 x 18 pixels, "X" 7
 // pixels wide), and the picture kept as artefacts/PaintBoxTest.png in the
 // build folder for a look.
+#include "support/qt/QtTestApp.h"
 #include "editor/qt/PageImage.h"
 #include "editor/qt/PaintBox.h"
 
@@ -15,27 +16,7 @@
 
 #include <string>
 
-// fontconfig keeps a cache for the life of the process that it never
-// frees; it is not ours to leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "editor_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
-
-QString ArtefactPath(const QString& name)
-{
-    const QString dir = QStringLiteral(TRELMIX_PROGRAM_DIR "/../artefacts");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name);
-}
 
 QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
 

@@ -3,6 +3,7 @@
 // of 64 pixels, 7 pixels a character), and the picture kept as
 // artefacts/DataTableViewTest.png in the build folder for a look. Also the
 // search dialog, driven as a user would.
+#include "support/qt/QtTestApp.h"
 #include "model/DataTableFixture.h"
 #include "model/qt/DataTableView.h"
 #include "model/qt/_SearchInDataTableForm.h"
@@ -19,27 +20,7 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig keeps a cache for the life of the process that it never
-// frees; it is not ours to leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "model_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
-
-QString ArtefactPath(const QString& name)
-{
-    const QString dir = QStringLiteral(TRELMIX_PROGRAM_DIR "/../artefacts");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name);
-}
 
 QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
 

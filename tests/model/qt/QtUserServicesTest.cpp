@@ -1,5 +1,6 @@
 // The user services on Qt: message boxes with the requested buttons and
 // icon, answered as a user would, and the status text.
+#include "support/qt/QtTestApp.h"
 #include "platform/qt/QtUserServices.h"
 
 #include "platform/CodePage.h"
@@ -10,19 +11,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "model_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
-
-} // namespace
 
 TEST(QtUserServices, BoxesCarryTheRequestedButtonsAndIcon)
 {

@@ -1,5 +1,6 @@
 // The Qt canvas: pixels on the back-buffer image, the grid font's metrics
 // as the recording canvas states them, and a printer-like device.
+#include "support/qt/QtTestApp.h"
 #include "platform/qt/QtCanvas.h"
 
 #include "platform/RecordingCanvas.h"
@@ -12,20 +13,7 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig keeps a cache for the life of the process that it never
-// frees; it is not ours to leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "platform_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
-}
 
 class QtCanvasTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 // Qt's keys as the core takes them.
+#include "support/qt/QtTestApp.h"
 #include "platform/qt/QtKeys.h"
 
 #include "platform/CodePage.h"
@@ -10,19 +11,6 @@
 
 // The leak suppressions of this program (fontconfig's cache) are in
 // QtCanvasTest.cpp: a program has one.
-
-namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "platform_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
-
-} // namespace
 
 TEST(QtKeys, KeysOfTheKeyMap)
 {
