@@ -707,18 +707,20 @@ TEST(GeneratorChipFilesTest, FixtureConvertsToTheExpectedFields)
 
     EXPECT_EQ(image.Header, (std::array<std::uint32_t, 12>{0x400, 0xE0, 0x60, 0x80, 0x20, 0, 0x40, 0x20, 0, 0x91FE,
                                 0, 0}));
-    EXPECT_EQ(image.Templates[0].size(), 15u);
-    EXPECT_EQ(image.Templates[1].size(), 2u);
+    // The AT90S family's lists; tests/compiler/TemplateEncodingTest.cpp
+    // holds every entry to the assembler.
+    EXPECT_EQ(image.Templates[0].size(), 107u);
+    EXPECT_EQ(image.Templates[1].size(), 14u);
     EXPECT_EQ(image.Templates[2].size(), 3u);
-    EXPECT_EQ(image.Templates[3].size(), 2u);
+    EXPECT_EQ(image.Templates[3].size(), 3u);
     const TTemplateEntry& ldi = image.Templates[0].at(0);
     EXPECT_EQ(ldi.Pattern, "#->R");
     EXPECT_EQ(ldi.Opcode, 0xE000);
     EXPECT_EQ(ldi.Options, 0x20u);
     const TTemplateEntry& breq = image.Templates[1].at(0);
-    EXPECT_EQ(breq.Pattern, "Z=#");
-    EXPECT_EQ(breq.Opcode, 0xF401);
-    EXPECT_EQ(breq.Options, 0x1000u | 0x100u | 0x10u);
+    EXPECT_EQ(breq.Pattern, "=");
+    EXPECT_EQ(breq.Opcode, 0xF001);
+    EXPECT_EQ(breq.Options, 0x100u);
 
     ASSERT_EQ(image.Registers.size(), 19u);
     EXPECT_EQ(image.Registers[0].Name, "SREG");
@@ -736,12 +738,15 @@ TEST(GeneratorChipFilesTest, FixtureConvertsToTheExpectedFields)
     EXPECT_TRUE(image.ClockSources[2].empty());
     EXPECT_EQ(image.SleepModes, (std::vector<std::string>{"Idle", "Power Down"}));
 
-    ASSERT_EQ(image.Interrupts.size(), 3u);
-    EXPECT_EQ(image.Interrupts[0].Flags, 0x01);
-    EXPECT_EQ(image.Interrupts[0].Source, "PD2");
-    EXPECT_EQ(image.Interrupts[2].Vector, 6u);
-    EXPECT_EQ(image.Interrupts[2].Flags, 0x80);
-    EXPECT_EQ(image.Interrupts[2].Name, "TIMER0_OVF");
+    ASSERT_EQ(image.Interrupts.size(), 4u);
+    EXPECT_EQ(image.Interrupts[0].Vector, 0u);
+    EXPECT_EQ(image.Interrupts[0].Name, "RESET");
+    EXPECT_EQ(image.Interrupts[1].Flags, 0x01);
+    EXPECT_EQ(image.Interrupts[1].Source, "INT0");
+    EXPECT_EQ(image.Interrupts[1].Name, "EXT_INT0");
+    EXPECT_EQ(image.Interrupts[3].Vector, 6u);
+    EXPECT_EQ(image.Interrupts[3].Flags, 0x80);
+    EXPECT_EQ(image.Interrupts[3].Name, "TIMER0_OVF");
 
     ASSERT_EQ(image.Pins.size(), 8u);
     EXPECT_EQ(image.Pins[0], (std::array<std::string, 9>{"PB0", "AIN0", "AIN0", "ADC0", "", "", "", "", ""}));
@@ -757,46 +762,7 @@ TEST(GeneratorChipFilesTest, FixtureConvertsToTheExpectedFields)
 
     // The first bytes, as the format lays them out.
     EXPECT_EQ(outcome.Bytes.substr(0, 8), std::string("\x00\x04\x00\x00\xE0\x00\x00\x00", 8));
-    EXPECT_EQ(outcome.Bytes.substr(48, 15), std::string("\x0F\x00\x00\x00#->R\x00\x00\xE0\x20\x00\x00\x00", 15));
-}
-
-// The fixture's opcodes are the real instructions with zero operand fields,
-// as the assembler encodes them.
-TEST(GeneratorChipFilesTest, FixtureOpcodesAreTheAssemblersEncodings)
-{
-    if (std::system("avr-as --version >/dev/null 2>&1") != 0 ||
-        std::system("avr-objcopy --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "avr-as or avr-objcopy (binutils-avr) is not installed";
-    const std::array<std::vector<const char*>, 4> instructions = {{
-        {"ldi r16,0", "mov r0,r0", "out 0,r0", "in r0,0", "add r0,r0", "subi r16,0", "subi r16,0", "andi r16,0",
-            "inc r0", "lds r0,0", "sts 0,r0", "cbi 0,0", "rjmp .+0", "ret", "nop"},
-        {"brne .+0", "brcc .+0"},
-        {"cpse r0,r0", "sbrc r0,0", "sbic 0,0"},
-        {"sbrs r0,0", "sbis 0,0"},
-    }};
-    TChipFields image = ConvertToImage(FixtureText());
-    TTempDir dir;
-    std::string source;
-    std::vector<std::uint16_t> expected;
-    for (std::size_t list = 0; list < 4; ++list) {
-        ASSERT_EQ(image.Templates[list].size(), instructions[list].size()) << list;
-        for (std::size_t i = 0; i < instructions[list].size(); ++i) {
-            source += std::string(instructions[list][i]) + "\n";
-            expected.push_back(image.Templates[list][i].Opcode);
-            if (image.Templates[list][i].Options & 0x1) // k: the address word follows
-                expected.push_back(0);
-        }
-    }
-    WriteText(dir.File("t.s"), source);
-    std::string command = "avr-as -mmcu=at90s8515 -o '" + dir.File("t.o") + "' '" + dir.File("t.s") +
-                          "' && avr-objcopy -O binary -j .text '" + dir.File("t.o") + "' '" + dir.File("t.bin") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::string bytes = ReadText(dir.File("t.bin"));
-    std::vector<std::uint16_t> words;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        words.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                   (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    EXPECT_EQ(words, expected);
+    EXPECT_EQ(outcome.Bytes.substr(48, 15), std::string("\x6B\x00\x00\x00#->R\x00\x00\xE0\x20\x00\x00\x00", 15));
 }
 
 TEST(GeneratorChipFilesTest, CrLfConvertsLikeLf)

@@ -27,6 +27,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -389,7 +391,9 @@ std::string TestChipBase(const TFamily& f, const std::string& fragment)
         fragment + "\n" + ReadText(DataDir + "chip-tail.txt");
 }
 
-struct TFamilyChip {
+// A chip description loaded into the machine model and the template
+// matcher, as the compiler has it.
+struct TTestChip {
     TRecordingUserServices UI;
     TAVRMessages AVR;
     TAlgorithmMessages Messages;
@@ -398,15 +402,11 @@ struct TFamilyChip {
     TWComponents Model{UI, AVR};
     TCliche Cliche{UI, AVR, Messages, XStr, Expression, Model};
     TChip Chip{UI, AVR, &Model};
-    std::string Fragment;
 
-    explicit TFamilyChip(const TFamily& f)
+    void Load(const std::string& name, const std::string& image)
     {
-        Fragment = ReadText(FragmentDir + f.Name + ".txt");
-        TGeneratorChipFiles generator(UI);
-        std::string image = generator.Convert(TestChipBase(f, Fragment));
         Chip.AddListener(Cliche);
-        Chip.LoadFromImage(f.Name, std::vector<std::uint8_t>(image.begin(), image.end()), f.Name + ".Chp");
+        Chip.LoadFromImage(name, std::vector<std::uint8_t>(image.begin(), image.end()), name + ".Chp");
         // As before every compiler pass; then the program's own names.
         Model.Clear();
         Model.SRAM.Names.Add({"count", 0x100, 1, 1});
@@ -415,6 +415,8 @@ struct TFamilyChip {
     }
 
     bool Loaded() const { return Chip.GetName() != "" && UI.Boxes.empty(); }
+
+    std::string FirstBox() const { return UI.Boxes.empty() ? std::string() : Cp1251ToUtf8(UI.Boxes[0].Text); }
 
     // Compiles the row at the address; the number of words emitted, or -1
     // when no template took it, with the reason.
@@ -433,6 +435,19 @@ struct TFamilyChip {
             return -1;
         }
         return Model.Pgm.Address - address;
+    }
+};
+
+// A family's test chip: its fragment between the test sizes and the test
+// names of chip-tail.txt.
+struct TFamilyChip : TTestChip {
+    std::string Fragment;
+
+    explicit TFamilyChip(const TFamily& f)
+    {
+        Fragment = ReadText(FragmentDir + f.Name + ".txt");
+        TGeneratorChipFiles generator(UI);
+        Load(f.Name, generator.Convert(TestChipBase(f, Fragment)));
     }
 };
 
@@ -476,7 +491,7 @@ protected:
     {
         Chip = std::make_unique<TFamilyChip>(GetParam());
         ASSERT_TRUE(Chip->Loaded()) << "the fragment of " << GetParam().Name << " does not load: "
-                                    << (Chip->UI.Boxes.empty() ? "" : Cp1251ToUtf8(Chip->UI.Boxes[0].Text));
+                                    << Chip->FirstBox();
     }
 
     // The rows that hold for this family and match a template, generated or
@@ -674,5 +689,235 @@ TEST_P(TemplateEncodingTest, FragmentHoldsTheFourListsOnly)
 
 INSTANTIATE_TEST_SUITE_P(TemplateEncoding, TemplateEncodingTest, ::testing::ValuesIn(Families()),
     [](const ::testing::TestParamInfo<TFamily>& info) { return info.param.Name; });
+
+// ---------------------------------------------------------------- the chips
+//
+// Every chip description carries its family's lists whole, and every row of
+// the family compiles on the chip to the words it gives on the family's test
+// chip (which the tests above hold to avr-as), with the chip's own register
+// and bit names in place of the numbers. Rows that name a register or bit
+// the chip does not have are the chip's to refuse.
+
+struct TChipCase {
+    std::string Name;
+    std::string Family;
+    std::string Mcu;
+};
+
+void PrintTo(const TChipCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const std::vector<TChipCase>& ChipCases()
+{
+    static const std::vector<TChipCase> cases = [] {
+        std::vector<TChipCase> list;
+        for (auto& [number, cells] : TableLines("chips.txt", 3))
+            list.push_back({cells[0], cells[1], cells[2]});
+        return list;
+    }();
+    return cases;
+}
+
+const TFamily& FamilyNamed(const std::string& name)
+{
+    for (const TFamily& f : Families())
+        if (f.Name == name)
+            return f;
+    ADD_FAILURE() << "no family " << name << " in families.txt";
+    return Families().front();
+}
+
+const std::string FixtureChip = "AT90Sfix";
+
+// The chip's description as the build made it; the fixture chip's from its
+// text base.
+std::string ChipImage(const TChipCase& c, std::string& problem)
+{
+    if (c.Name == FixtureChip) {
+        TRecordingUserServices ui;
+        TGeneratorChipFiles generator(ui);
+        return generator.Convert(ReadText(TRELMIX_TEST_DATA "/chips/" + c.Name + ".txt"));
+    }
+    const std::string path = std::string(TRELMIX_PROGRAM_DIR) + "/" + c.Name + ".Chp";
+    std::string image = ReadText(path);
+    if (image.empty())
+        problem = path + " is missing: the build converts data/chips/" + c.Name + ".txt";
+    return image;
+}
+
+bool IsNameStartAscii(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool IsNameCharAscii(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+class ChipTemplateTest : public ::testing::TestWithParam<TChipCase> {
+protected:
+    void SetUp() override
+    {
+        const TChipCase& c = GetParam();
+        Family = std::make_unique<TFamilyChip>(FamilyNamed(c.Family));
+        ASSERT_TRUE(Family->Loaded()) << Family->FirstBox();
+        std::string problem;
+        const std::string image = ChipImage(c, problem);
+        ASSERT_EQ(problem, "");
+        Chip = std::make_unique<TTestChip>();
+        Chip->Load(c.Name, image);
+        ASSERT_TRUE(Chip->Loaded()) << c.Name << " does not load: " << Chip->FirstBox();
+        for (int list = 0; list < 4; ++list)
+            for (const TChipTemplate& t : Family->Cliche.Templates[static_cast<std::size_t>(list)])
+                AddWords(t.Pattern);
+    }
+
+    // The words that patterns spell out (JMP, SWAP, ...): they are no names.
+    void AddWords(const std::string& pattern)
+    {
+        for (std::size_t i = 0; i < pattern.size();) {
+            if (!IsNameStartAscii(pattern[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < pattern.size() && IsNameCharAscii(pattern[j]))
+                ++j;
+            PatternWords.insert(UpperAscii(pattern.substr(i, j - i)));
+            i = j;
+        }
+    }
+
+    static std::string UpperAscii(std::string s)
+    {
+        for (char& c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    // The statement with every register and bit name of the chip written as
+    // its number ("p28", "p28.1"); false when it names something the chip
+    // does not have.
+    bool Numbered(const std::string& statement, std::string& out) const
+    {
+        out.clear();
+        for (std::size_t i = 0; i < statement.size();) {
+            const char c = statement[i];
+            const bool radix = i > 0 && statement[i - 1] == '#';
+            if (!IsNameStartAscii(c) || radix) {
+                std::size_t j = i + 1;
+                while (radix && j < statement.size() && IsNameCharAscii(statement[j]))
+                    ++j;
+                out += statement.substr(i, j - i);
+                i = j;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < statement.size() && IsNameCharAscii(statement[j]))
+                ++j;
+            const std::string word = statement.substr(i, j - i);
+            i = j;
+            const TWComponents& m = Chip->Model;
+            const std::int32_t reg = m.IORegisters.Names.IndexOf(word);
+            const std::int32_t bit = m.IOBits.IndexOf(word);
+            // Reserved words come first for the matcher too: SREG's bits
+            // C, Z, ... never stand for their register.
+            if (Reserved.count(UpperAscii(word))) {
+                out += word;
+            } else if (reg >= 0 && reg < m.IORegisters.ChipNameCount) {
+                out += "p" + std::to_string(m.IORegisters.Names[reg].Number);
+            } else if (bit >= 0 && bit < m.ChipIOBitCount) {
+                out += "p" + std::to_string(m.IOBits[bit].Register) + "." + std::to_string(m.IOBits[bit].Bit);
+            } else if (PatternWords.count(UpperAscii(word)) || word == "count" ||
+                       ((word[0] == 'r' || word[0] == 'R' || word[0] == 'p' || word[0] == 'P') && word.size() > 1 &&
+                        word.find_first_not_of("0123456789", 1) == std::string::npos)) {
+                out += word;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<TFamilyChip> Family;
+    std::unique_ptr<TTestChip> Chip;
+    std::set<std::string> PatternWords;
+    const std::set<std::string> Reserved{"C", "Z", "N", "V", "S", "H", "T", "I", "W", "X", "Y", "JMP", "RJMP",
+        "CALL", "LPM", "WDR", "SLEEP", "RET", "RETI", "SKIP", "EE", "VAR", "EEVAR", "INT8", "INT16", "INT24",
+        "INT32", "BYTE", "WORD", "DWORD", "SPM"};
+};
+
+TEST_P(ChipTemplateTest, ListsAreTheFamilysLists)
+{
+    for (int list = 0; list < 4; ++list) {
+        SCOPED_TRACE(ListNames[list]);
+        const TChipTemplateList& want = Family->Cliche.Templates[static_cast<std::size_t>(list)];
+        const TChipTemplateList& got = Chip->Cliche.Templates[static_cast<std::size_t>(list)];
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].Pattern, want[i].Pattern) << i;
+            EXPECT_EQ(got[i].Opcode, want[i].Opcode) << Cp1251ToUtf8(want[i].Pattern);
+            EXPECT_EQ(got[i].Options, want[i].Options) << Cp1251ToUtf8(want[i].Pattern);
+        }
+    }
+}
+
+TEST_P(ChipTemplateTest, RowsCompileAsOnTheFamilyChip)
+{
+    const TFamily& f = FamilyNamed(GetParam().Family);
+    // A family chip with the real chip's program size, for "the last word".
+    TFamily sized = f;
+    sized.ProgramSize = Chip->Model.Pgm.Size;
+    constexpr std::int32_t Address = 0x40;
+    int compiled = 0, generated = 0;
+    for (const TRow& r : Rows()) {
+        if (!r.Matches() || !r.AppliesTo(f))
+            continue;
+        SCOPED_TRACE(r.Where());
+        TRow numbered = r;
+        if (!Numbered(r.Statement, numbered.Statement))
+            continue;
+        const std::int64_t target = TargetOf(r, sized, Address);
+        std::string refused, failure;
+        Family->Model.Pgm.Reset();
+        Chip->Model.Pgm.Reset();
+        const int want = Family->Compile(numbered, Address, target, refused);
+        ASSERT_GT(want, 0) << "the family chip refuses " << Cp1251ToUtf8(numbered.Statement) << ": " << refused;
+        const int got = Chip->Compile(r, Address, target, failure);
+        if (got < 0 && failure.find("out of limit") != std::string::npos)
+            continue; // an address beyond this chip's smaller memory
+        ASSERT_EQ(got, want) << failure;
+        for (int i = 0; i < want; ++i)
+            EXPECT_EQ(Chip->Model.Pgm.Words[static_cast<std::size_t>(Address + i)],
+                Family->Model.Pgm.Words[static_cast<std::size_t>(Address + i)])
+                << "word " << i;
+        ++compiled;
+        if (r.Generated)
+            ++generated;
+    }
+    EXPECT_GT(compiled, 100);
+    EXPECT_GT(generated, 40);
+}
+
+// Every chip text base of data/chips/ has its row in chips.txt, so that the
+// tests above reach it.
+TEST(ChipTemplateTable, EveryChipTextBaseIsListed)
+{
+    std::set<std::string> listed;
+    for (const TChipCase& c : ChipCases())
+        if (c.Name != FixtureChip)
+            listed.insert(c.Name);
+    std::set<std::string> bases;
+    for (const auto& entry : std::filesystem::directory_iterator(TRELMIX_TEST_DATA "/../../data/chips"))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            bases.insert(entry.path().stem().string());
+    EXPECT_EQ(bases, listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ChipTemplateTest, ::testing::ValuesIn(ChipCases()),
+    [](const ::testing::TestParamInfo<TChipCase>& info) { return info.param.Name; });
 
 } // namespace
