@@ -592,6 +592,14 @@ for name, code, ramp in [("ATmega103", 0x0197, True), ("ATmega603", 0x0196, Fals
 
 # ---------------------------------------------------------------- writing
 
+PACKAGES = {
+    "AT90S1200": "20-pin DIP", "AT90S2313": "20-pin DIP", "AT90S2323": "8-pin DIP", "AT90S2343": "8-pin DIP",
+    "AT90S2333": "28-pin DIP", "AT90S4433": "28-pin DIP", "AT90S4414": "40-pin DIP", "AT90S8515": "40-pin DIP",
+    "AT90S4434": "40-pin DIP", "AT90S8535": "40-pin DIP", "ATtiny10": "8-pin DIP", "ATtiny11": "8-pin DIP",
+    "ATtiny12": "8-pin DIP", "ATtiny15": "8-pin DIP", "ATtiny22": "8-pin DIP", "ATmega161": "40-pin DIP",
+    "ATmega163": "40-pin DIP", "ATmega103": "64-pin TQFP", "ATmega603": "64-pin TQFP",
+}
+
 NOTE = """{name}: {summary}
 
 Sizes: {words} words of program memory; a data space of {space} bytes
@@ -771,7 +779,9 @@ def text_base(name, c):
                        "later, different chip of that name)")
     if name == "ATmega603":
         header_note = " (the ATmega103's, with 64 KB of program memory,\nno RAMPZ and 2 KB of EEPROM)"
-    lines.extend(NOTE.format(name=name, summary=c.get("summary", "chip description for this environment."),
+    package = PACKAGES[name]
+    summary = f"the chip in its {package} package;\npins are named by their numbers there."
+    lines.extend(NOTE.format(name=name, summary=summary,
                              words=words, space=space, sram=sram_text, eeprom=eeprom_text,
                              header_note=header_note, family=c["family"]).rstrip("\n").split("\n"))
     return ("\n".join(lines) + "\n").encode("cp1251")
