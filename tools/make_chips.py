@@ -637,16 +637,23 @@ def resolve_bits(h, register, marker):
     return [n or "-" for n in names]
 
 
-def text_base(name, c):
-    h = Header(c["header"])
-    lines = []
-    add = lines.append
-
+def sizes(c, h):
+    """Program words, data-space bytes, SRAM bytes and EEPROM bytes. A chip
+    without SRAM has a data space of the registers and I/O registers only."""
     has_sram = h.values["RAMEND"] >= 0x60
     words = c.get("program", (h.values["FLASHEND"] + 1) // 2)
     space = h.values["RAMEND"] + 1 if has_sram else 0x60
     has_eeprom = any(r[0] == "EECR" for r in c["registers"])
     eeprom = c.get("eeprom", h.values["E2END"] + 1 if has_eeprom else 0)
+    return words, space, space - 0x60, eeprom
+
+
+def text_base(name, c):
+    h = Header(c["header"])
+    lines = []
+    add = lines.append
+
+    words, space, sram, eeprom = sizes(c, h)
     for key, value in [("Program Size:", words), ("SRAM Size:", space), ("SRAM Org:", 0x60),
                        ("EEPROM Size:", eeprom), ("Registers Size:", 0x20), ("Registers Org:", 0),
                        ("Ports Size:", 0x40), ("Ports Org:", 0x20), ("Programmer Mode:", c["mode"]),
@@ -771,7 +778,7 @@ def text_base(name, c):
     add("End.")
     add("")
 
-    sram_text = f", {space - 0x60} bytes of SRAM at 60h" if has_sram else ", no SRAM"
+    sram_text = f", {sram} bytes of SRAM at 60h" if sram else ", no SRAM"
     eeprom_text = f"{eeprom} bytes of EEPROM" if eeprom else "no EEPROM"
     header_note = f" and of avr-libc's {c['header']}" if c["header"] else ""
     if name == "ATtiny10":
@@ -869,14 +876,14 @@ ATtiny) или JMP (ATmega).""",
 }
 
 
-def chip_summary(name, c, words):
-    h = Header(c["header"])
+def chip_summary(c):
+    words, _, sram, eeprom = sizes(c, Header(c["header"]))
     regs = {r[0].partition("=")[0]: r[1] for r in c["registers"]}
     bits = " ".join(m for m in regs.values() if m not in (".", ".."))
     facts = {
         "words": words,
-        "sram": (h.values["RAMEND"] + 1 - 0x60) if h.values["RAMEND"] >= 0x60 else 0,
-        "eeprom": c.get("eeprom", h.values["E2END"] + 1 if "EECR" in regs else 0),
+        "sram": sram,
+        "eeprom": eeprom,
         "timers": [n for n in range(3) if f"TCNT{n}" in regs],
         "spi": "SPDR" in regs,
         "uarts": 2 if "UDR1" in regs else 1 if "UDR" in regs else 0,
@@ -895,9 +902,7 @@ def help_page(lang):
     T = HELP_TEXT[lang]
     out = [T["title"], "", T["intro"], "", T["head"], "|---|---|---|---|---|---|---|---|"]
     for name, c in CHIPS.items():
-        h = Header(c["header"])
-        words = c.get("program", (h.values["FLASHEND"] + 1) // 2)
-        f = chip_summary(name, c, words)
+        f = chip_summary(c)
         per = []
         if f["timers"]:
             per.append((T["timers"] if len(f["timers"]) > 1 else T["timer"]).format(
@@ -918,7 +923,7 @@ def help_page(lang):
             per.append(T["pcint"])
         mode = {0: "serial", 1: "page128", 2: "page64"}.get(c["mode"], "noserial")
         size = lambda b: T["bytes"].format(b=b) if b else T["none"]
-        out.append(f"| {name} | {c['family']} | {T['words'].format(w=words)} | {size(f['sram'])} | "
+        out.append(f"| {name} | {c['family']} | {T['words'].format(w=f['words'])} | {size(f['sram'])} | "
                    f"{size(f['eeprom'])} | {f['pins']} ({', '.join(f['ports'])}) | {', '.join(per)} | {T[mode]} |")
     out += ["", T["notes"], ""]
     return "\n".join(out).encode("utf-8")

@@ -13,6 +13,7 @@
 #include "chip/_Chip.h"
 
 #include "platform/Files.h"
+#include "support/TempDir.h"
 #include "support/TextBase.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,6 @@ const std::string HeaderFolder = "/usr/lib/avr/include/avr/";
 const std::string AvrdudeConf = "/etc/avrdude.conf";
 const std::string ChipFolder = TRELMIX_TEST_DATA "/../../data/chips/";
 
-std::string ReadText(const std::string& path)
-{
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string Hex(std::uint64_t v)
 {
@@ -704,7 +700,7 @@ protected:
         Ref = ReferenceOf(Chip);
         if (!Ref)
             GTEST_SKIP() << Chip << " has no public reference listed in this test";
-        const std::string text = ReadText(ChipFolder + Chip + ".txt");
+        const std::string text = ReadTextFile(ChipFolder + Chip + ".txt");
         try {
             Base = TTextBaseReader(text).Read();
         } catch (const std::exception& e) {
@@ -730,11 +726,11 @@ protected:
         // The status register's flag names come from common.h, every
         // register from the chip's own header.
         THeader common;
-        common.Parse(ReadText(HeaderFolder + "common.h"));
+        common.Parse(ReadTextFile(HeaderFolder + "common.h"));
         for (const auto& [name, d] : common.Defines)
             if (name.starts_with("SREG_"))
                 Header.Defines[name] = d;
-        Header.Parse(ReadText(path));
+        Header.Parse(ReadTextFile(path));
         for (const std::string& name : Ref->Lacks)
             Header.Defines.erase(name);
         // common.h gives every chip SREG; a stack pointer only to chips with
@@ -757,7 +753,7 @@ protected:
     {
         static const TAvrdudeConf conf = [] {
             TAvrdudeConf c;
-            c.Parse(ReadText(AvrdudeConf));
+            c.Parse(ReadTextFile(AvrdudeConf));
             return c;
         }();
         return conf.Find(id);

@@ -520,11 +520,6 @@ TEST_F(ChipTest, AHandOffThatFailsUnselectsTheChip)
 
 namespace {
 
-std::string ReadTextFile(const std::string& path)
-{
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 } // namespace
 

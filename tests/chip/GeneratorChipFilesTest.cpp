@@ -248,11 +248,6 @@ int LineOf(const std::string& text, const std::string& line)
     return 0;
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -261,7 +256,7 @@ void WriteText(const std::string& path, const std::string& text)
 
 std::string FixtureText()
 {
-    std::string text = ReadText(TRELMIX_TEST_DATA "/chips/AT90Sfix.txt");
+    std::string text = ReadTextFile(TRELMIX_TEST_DATA "/chips/AT90Sfix.txt");
     EXPECT_FALSE(text.empty());
     return text;
 }
@@ -800,7 +795,7 @@ TEST(GeneratorChipFilesTest, GenerateWritesBesideTheTextBase)
     TRecordingUserServices ui;
     TGeneratorChipFiles generator(ui);
     EXPECT_TRUE(generator.Generate(base));
-    EXPECT_EQ(ReadText(dir.File("AT90Sfix.Chp")), Convert(FixtureText()).Bytes);
+    EXPECT_EQ(ReadTextFile(dir.File("AT90Sfix.Chp")), Convert(FixtureText()).Bytes);
     ASSERT_EQ(ui.Boxes.size(), 1u);
     EXPECT_EQ(ui.Boxes[0].Text, "Ok");
     EXPECT_EQ(ui.Boxes[0].Type, TMsgDlgType::mtInformation);
@@ -835,7 +830,7 @@ TEST(GeneratorChipFilesTest, GenerateFailuresWriteNothing)
         TGeneratorChipFiles generator(ui);
         EXPECT_FALSE(generator.Generate(dir.File(c.File)));
         EXPECT_EQ(BoxTexts(ui), c.Boxes);
-        EXPECT_EQ(ReadText(dir.File("X.Chp")), "old");
+        EXPECT_EQ(ReadTextFile(dir.File("X.Chp")), "old");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
     }
 }
@@ -862,13 +857,13 @@ TEST(GeneratorChipFilesTest, GenerateRefusesWhatItCannotConvert)
     EXPECT_FALSE(generator.Generate(dir.File("Same.Chp")));
     ASSERT_EQ(ui.Boxes.size(), 1u);
     EXPECT_EQ(ui.Boxes[0].Type, TMsgDlgType::mtError);
-    EXPECT_EQ(ReadText(dir.File("Same.Chp")), FixtureText());
+    EXPECT_EQ(ReadTextFile(dir.File("Same.Chp")), FixtureText());
 
     // A name without extension gets one.
     ui.Reset();
     WriteText(dir.File("NoExt"), FixtureText());
     EXPECT_TRUE(generator.Generate(dir.File("NoExt")));
-    EXPECT_EQ(ReadText(dir.File("NoExt.Chp")), Convert(FixtureText()).Bytes);
+    EXPECT_EQ(ReadTextFile(dir.File("NoExt.Chp")), Convert(FixtureText()).Bytes);
 }
 
 // ---- The chipgen tool ----
@@ -899,7 +894,7 @@ TToolRun RunChipgen(const std::vector<std::string>& args, const std::string& err
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.ExitCode = WEXITSTATUS(status);
-    run.Errors = ReadText(errFile);
+    run.Errors = ReadTextFile(errFile);
     std::filesystem::remove(errFile);
     return run;
 }
@@ -915,7 +910,7 @@ TEST(GeneratorChipFilesTest, ChipgenExitCodes)
     TToolRun ok = RunChipgen({dir.File("AT90Sfix.txt")}, err);
     EXPECT_EQ(ok.ExitCode, 0);
     EXPECT_EQ(ok.Errors, "");
-    EXPECT_EQ(ReadText(dir.File("AT90Sfix.Chp")), Convert(FixtureText()).Bytes);
+    EXPECT_EQ(ReadTextFile(dir.File("AT90Sfix.Chp")), Convert(FixtureText()).Bytes);
 
     // A warning box is told, and the chip description still written.
     WriteText(dir.File("Warn.txt"), Base({{"Timer1 Clock Source:", "Stop\nCK\nCK/8\nCK/64\nEnd."}}));
@@ -930,7 +925,7 @@ TEST(GeneratorChipFilesTest, ChipgenExitCodes)
     TToolRun bad = RunChipgen({dir.File("Bad.txt")}, err);
     EXPECT_NE(bad.ExitCode, 0);
     EXPECT_NE(bad.Errors.find("Second name or \":\" Expected in Line"), std::string::npos) << bad.Errors;
-    EXPECT_EQ(ReadText(dir.File("Bad.Chp")), "old");
+    EXPECT_EQ(ReadTextFile(dir.File("Bad.Chp")), "old");
 
     WriteText(dir.File("Cyr.txt"), Base({{"Program Size:", "\xCF\xF0"}})); // "Пр" in Windows-1251
     TToolRun cyr = RunChipgen({dir.File("Cyr.txt")}, err);

@@ -15,6 +15,7 @@
 #include "chip/_Chip.h"
 #include "chip/_GeneratorChipFiles.h"
 #include "compiler/_Cliche.h"
+#include "model/_XStr.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/RecordingUserServices.h"
@@ -27,7 +28,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <cstdint>
 #include <cstdio>
@@ -45,13 +45,6 @@ namespace {
 const std::string DataDir = TRELMIX_TEST_DATA "/templates/";
 const std::string FragmentDir = TRELMIX_TEST_DATA "/../../data/chips/templates/";
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Trim(std::string_view text)
 {
@@ -96,7 +89,7 @@ std::string Replace(std::string text, std::string_view key, const std::string& v
 std::vector<std::pair<int, std::vector<std::string>>> TableLines(const std::string& file, std::size_t columns)
 {
     std::vector<std::pair<int, std::vector<std::string>>> lines;
-    std::istringstream in(ReadText(DataDir + file));
+    std::istringstream in(ReadTextFile(DataDir + file));
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -326,7 +319,7 @@ TRun Run(std::vector<std::string> args, const std::string& errFile)
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.ExitCode = WEXITSTATUS(status);
-    run.Errors = ReadText(errFile);
+    run.Errors = ReadTextFile(errFile);
     return run;
 }
 
@@ -388,7 +381,7 @@ std::string TestChipBase(const TFamily& f, const std::string& fragment)
         "\nSRAM Size:\n10000\nSRAM Org:\n60\nEEPROM Size:\n200\nRegisters Size:\n20\nRegisters Org:\n0\n"
         "Ports Size:\n40\nPorts Org:\n20\nProgrammer Mode:\n0\nChip Code:\n0\nExternalInterruptsType:\n0\n"
         "CTCPWM:\n0\n\n" +
-        fragment + "\n" + ReadText(DataDir + "chip-tail.txt");
+        fragment + "\n" + ReadTextFile(DataDir + "chip-tail.txt");
 }
 
 // A chip description loaded into the machine model and the template
@@ -445,7 +438,7 @@ struct TFamilyChip : TTestChip {
 
     explicit TFamilyChip(const TFamily& f)
     {
-        Fragment = ReadText(FragmentDir + f.Name + ".txt");
+        Fragment = ReadTextFile(FragmentDir + f.Name + ".txt");
         TGeneratorChipFiles generator(UI);
         Load(f.Name, generator.Convert(TestChipBase(f, Fragment)));
     }
@@ -738,23 +731,13 @@ std::string ChipImage(const TChipCase& c, std::string& problem)
     if (c.Name == FixtureChip) {
         TRecordingUserServices ui;
         TGeneratorChipFiles generator(ui);
-        return generator.Convert(ReadText(TRELMIX_TEST_DATA "/chips/" + c.Name + ".txt"));
+        return generator.Convert(ReadTextFile(TRELMIX_TEST_DATA "/chips/" + c.Name + ".txt"));
     }
     const std::string path = std::string(TRELMIX_PROGRAM_DIR) + "/" + c.Name + ".Chp";
-    std::string image = ReadText(path);
+    std::string image = ReadTextFile(path);
     if (image.empty())
         problem = path + " is missing: the build converts data/chips/" + c.Name + ".txt";
     return image;
-}
-
-bool IsNameStartAscii(char c)
-{
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-
-bool IsNameCharAscii(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
 class ChipTemplateTest : public ::testing::TestWithParam<TChipCase> {
@@ -779,23 +762,29 @@ protected:
     void AddWords(const std::string& pattern)
     {
         for (std::size_t i = 0; i < pattern.size();) {
-            if (!IsNameStartAscii(pattern[i])) {
+            if (!IsNameStart(pattern[i])) {
                 ++i;
                 continue;
             }
             std::size_t j = i;
-            while (j < pattern.size() && IsNameCharAscii(pattern[j]))
+            while (j < pattern.size() && IsNameChar(pattern[j]))
                 ++j;
-            PatternWords.insert(UpperAscii(pattern.substr(i, j - i)));
+            PatternWords.insert(Upper(pattern.substr(i, j - i)));
             i = j;
         }
     }
 
-    static std::string UpperAscii(std::string s)
+    static std::string Upper(std::string s)
     {
         for (char& c : s)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = UpCase(c);
         return s;
+    }
+
+    static bool IsReservedWord(std::string_view word)
+    {
+        return std::any_of(TCliche::ReservedWords.begin(), TCliche::ReservedWords.end(),
+            [&](std::string_view r) { return SameTextCI(r, word); });
     }
 
     // The statement with every register and bit name of the chip written as
@@ -807,16 +796,16 @@ protected:
         for (std::size_t i = 0; i < statement.size();) {
             const char c = statement[i];
             const bool radix = i > 0 && statement[i - 1] == '#';
-            if (!IsNameStartAscii(c) || radix) {
+            if (!IsNameStart(c) || radix) {
                 std::size_t j = i + 1;
-                while (radix && j < statement.size() && IsNameCharAscii(statement[j]))
+                while (radix && j < statement.size() && IsNameChar(statement[j]))
                     ++j;
                 out += statement.substr(i, j - i);
                 i = j;
                 continue;
             }
             std::size_t j = i;
-            while (j < statement.size() && IsNameCharAscii(statement[j]))
+            while (j < statement.size() && IsNameChar(statement[j]))
                 ++j;
             const std::string word = statement.substr(i, j - i);
             i = j;
@@ -825,13 +814,13 @@ protected:
             const std::int32_t bit = m.IOBits.IndexOf(word);
             // Reserved words come first for the matcher too: SREG's bits
             // C, Z, ... never stand for their register.
-            if (Reserved.count(UpperAscii(word))) {
+            if (IsReservedWord(word)) {
                 out += word;
             } else if (reg >= 0 && reg < m.IORegisters.ChipNameCount) {
                 out += "p" + std::to_string(m.IORegisters.Names[reg].Number);
             } else if (bit >= 0 && bit < m.ChipIOBitCount) {
                 out += "p" + std::to_string(m.IOBits[bit].Register) + "." + std::to_string(m.IOBits[bit].Bit);
-            } else if (PatternWords.count(UpperAscii(word)) || word == "count" ||
+            } else if (PatternWords.count(Upper(word)) || word == "count" ||
                        ((word[0] == 'r' || word[0] == 'R' || word[0] == 'p' || word[0] == 'P') && word.size() > 1 &&
                         word.find_first_not_of("0123456789", 1) == std::string::npos)) {
                 out += word;
@@ -845,9 +834,6 @@ protected:
     std::unique_ptr<TFamilyChip> Family;
     std::unique_ptr<TTestChip> Chip;
     std::set<std::string> PatternWords;
-    const std::set<std::string> Reserved{"C", "Z", "N", "V", "S", "H", "T", "I", "W", "X", "Y", "JMP", "RJMP",
-        "CALL", "LPM", "WDR", "SLEEP", "RET", "RETI", "SKIP", "EE", "VAR", "EEVAR", "INT8", "INT16", "INT24",
-        "INT32", "BYTE", "WORD", "DWORD", "SPM"};
 };
 
 TEST_P(ChipTemplateTest, ListsAreTheFamilysLists)

@@ -1,7 +1,11 @@
 #pragma once
-// A private folder for one test, removed with everything in it.
+// Files for tests: a private folder for one test, removed with everything
+// in it, and whole-file reads.
 
 #include <string>
+
+// The file's bytes as a string; empty when it cannot be read.
+std::string ReadTextFile(const std::string& path);
 
 class TTempDir {
 public:

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -54,7 +47,7 @@ TEST_F(QtSettingsTest, ValuesAreWrittenAtOnceAndReadBackWithTheirTypes)
     EXPECT_THROW(other.ReadInteger("Software\\Varkoda\\Versions", "Uninstall"), ERegistryException);
     EXPECT_THROW(other.ReadInteger(General, "Missing"), ERegistryException);
 
-    const std::string text = ReadText(Dir.File("CurrentUser.ini"));
+    const std::string text = ReadTextFile(Dir.File("CurrentUser.ini"));
     EXPECT_NE(text.find("dword:00000002"), std::string::npos) << text;
     EXPECT_NE(text.find("dword:ffffffff"), std::string::npos) << text;
 }
@@ -66,7 +59,7 @@ TEST_F(QtSettingsTest, KeyAndValueNamesIgnoreCase)
     s.WriteInteger("SOFTWARE\\varkoda\\COLORS", "ErrorexePoint", 2);
     EXPECT_TRUE(s.KeyExists("software\\VARKODA\\colors\\"));
     EXPECT_EQ(s.ReadInteger("Software\\Varkoda\\Colors", "errorexepoint"), 2);
-    const std::string text = ReadText(Dir.File("CurrentUser.ini"));
+    const std::string text = ReadTextFile(Dir.File("CurrentUser.ini"));
     // One value, under its first spelling, in one key.
     EXPECT_NE(text.find("ErrorExePoint="), std::string::npos) << text;
     EXPECT_EQ(text.find("ErrorexePoint"), std::string::npos) << text;
