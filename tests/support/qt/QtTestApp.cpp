@@ -3,11 +3,6 @@
 #include <QApplication>
 #include <QDir>
 
-// fontconfig keeps a cache for the life of the process that it never
-// frees; it is not ours to leak. Defined here, once for every Qt test
-// program, since EnsureApp pulls this object in.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 void EnsureApp()
 {
     static int argc = 1;

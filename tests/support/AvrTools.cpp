@@ -1,0 +1,115 @@
+#include "AvrTools.h"
+
+#include "TempDir.h"
+
+#include <fcntl.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    const std::string text = ReadTextFile(path);
+    return {text.begin(), text.end()};
+}
+
+} // namespace
+
+TRun RunProgram(const std::vector<std::string>& argv, const std::string& errFile)
+{
+    TRun run;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 2);
+            ::dup2(fd, 1);
+        }
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.ExitCode = WEXITSTATUS(status);
+    run.Errors = ReadTextFile(errFile);
+    return run;
+}
+
+TAssembly AssembleAvr(const std::string& source, const std::string& mcu)
+{
+    TTempDir dir;
+    const std::string s = dir.File("t.s"), o = dir.File("t.o"), bin = dir.File("t.bin"), err = dir.File("err");
+    std::ofstream(s) << source;
+    TAssembly a;
+    TRun as = RunProgram({"avr-as", "-mmcu=" + mcu, s, "-o", o}, err);
+    a.Errors = as.Errors;
+    std::istringstream lines(as.Errors);
+    for (std::string line; std::getline(lines, line);) {
+        // "<file>:<line>: Error: ..."
+        if (line.rfind(s + ":", 0) != 0 || line.find(": Error:") == std::string::npos)
+            continue;
+        a.ErrorLines.insert(std::atoi(line.c_str() + s.size() + 1));
+    }
+    if (as.ExitCode != 0)
+        return a;
+    TRun copy = RunProgram({"avr-objcopy", "-O", "binary", "-j", ".text", o, bin}, err);
+    if (copy.ExitCode != 0) {
+        a.Errors += copy.Errors;
+        return a;
+    }
+    const std::vector<std::uint8_t> bytes = FileBytes(bin);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        a.Words.push_back(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8));
+    a.Ok = true;
+    return a;
+}
+
+bool AvrAssemblerFound()
+{
+    TTempDir dir;
+    return RunProgram({"avr-as", "--version"}, dir.File("err")).ExitCode == 0 &&
+           RunProgram({"avr-objcopy", "--version"}, dir.File("err")).ExitCode == 0;
+}
+
+TAvrBuild BuildAvr(const std::string& name, const std::string& source, const std::string& mcu,
+                   const std::vector<std::string>& flags)
+{
+    TTempDir dir;
+    const std::string src = dir.File(name), elf = dir.File("t.elf"), hex = dir.File("t.hex"),
+                      bin = dir.File("t.bin"), err = dir.File("err");
+    std::ofstream(src) << source;
+    TAvrBuild b;
+    std::vector<std::string> cc = {"avr-gcc", "-mmcu=" + mcu};
+    cc.insert(cc.end(), flags.begin(), flags.end());
+    cc.insert(cc.end(), {src, "-o", elf});
+    TRun run = RunProgram(cc, err);
+    b.Errors = run.Errors;
+    if (run.ExitCode != 0)
+        return b;
+    run = RunProgram({"avr-objcopy", "-O", "ihex", "-j", ".text", "-j", ".data", elf, hex}, err);
+    if (run.ExitCode == 0)
+        run = RunProgram({"avr-objcopy", "-O", "binary", "-j", ".text", "-j", ".data", elf, bin}, err);
+    if (run.ExitCode != 0) {
+        b.Errors += run.Errors;
+        return b;
+    }
+    b.Hex = ReadTextFile(hex);
+    b.Flash = FileBytes(bin);
+    b.Ok = true;
+    return b;
+}
+
+bool AvrCompilerFound()
+{
+    TTempDir dir;
+    return RunProgram({"avr-gcc", "--version"}, dir.File("err")).ExitCode == 0 &&
+           RunProgram({"avr-objcopy", "--version"}, dir.File("err")).ExitCode == 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The GNU AVR tools as independent references for tests: the assembler
+// (avr-as with avr-objcopy) and the C compiler (avr-gcc). Tests that need
+// them skip when the packages are missing.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// A program run with its exit code and what it wrote to its error stream.
+struct TRun {
+    int ExitCode = -1;
+    std::string Errors;
+};
+
+// Runs argv[0] with the arguments (no shell), its error stream written to
+// errFile.
+TRun RunProgram(const std::vector<std::string>& argv, const std::string& errFile);
+
+// One assembly of a source for one -mmcu.
+struct TAssembly {
+    bool Ok = false;
+    std::string Errors;
+    std::vector<std::uint16_t> Words; // the .text image from address 0
+    std::set<int> ErrorLines;         // source lines avr-as refused
+};
+
+TAssembly AssembleAvr(const std::string& source, const std::string& mcu);
+
+// avr-as and avr-objcopy are installed.
+bool AvrAssemblerFound();
+
+// One build of a C (or assembly, by the extension) source with avr-gcc into
+// an Intel HEX image.
+struct TAvrBuild {
+    bool Ok = false;
+    std::string Errors;
+    std::string Hex;                  // the Intel HEX text of the flash image
+    std::vector<std::uint8_t> Flash;  // the same image as bytes from address 0
+};
+
+// Compiles source (named name, e.g. "t.c" or "t.S") for mcu with the
+// flags, links it and converts .text and .data to HEX.
+TAvrBuild BuildAvr(const std::string& name, const std::string& source, const std::string& mcu,
+                   const std::vector<std::string>& flags = {"-Os"});
+
+// avr-gcc with avr-libc is installed.
+bool AvrCompilerFound();
