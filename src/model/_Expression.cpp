@@ -65,11 +65,13 @@ void TExpression::Error(const std::string& text)
 bool TExpression::Evaluate()
 {
     TRestoreTrue literals(CharLiteralsAllowed);
+    TRestoreTrue selector(ByteSelectorAllowed);
     Defined = true;
     std::int32_t start = XStr.Position;
 
-    // A leading sign belongs to the first term only: -2+3 is 1. Before a
-    // parenthesis it negates the parenthesis' value.
+    // A leading sign belongs to the first term only: -2+3 is 1, and
+    // -a*b/c is -(a*b/c), whose value can differ from (-a)*b/c when a
+    // product wraps.
     NegateFirst = false;
     if (XStr.Char() == '+' || XStr.Char() == '-') {
         NegateFirst = XStr.Char() == '-';
@@ -81,7 +83,7 @@ bool TExpression::Evaluate()
     }
     Value = Pass == 0 ? 0 : static_cast<std::int64_t>(Compute());
 
-    if (XStr.Char() == '.') {
+    if (ByteSelectorAllowed && XStr.Char() == '.') {
         ++XStr.Position;
         std::int32_t at = XStr.Position;
         if (!XStr.ReadNumber())
@@ -200,7 +202,7 @@ bool TExpression::ReadOperand(std::uint64_t& operand)
 std::uint64_t TExpression::Compute()
 {
     Groups.clear();
-    FirstOperand = true;
+    FirstTermOpen = true;
     std::uint64_t result = 0;
     for (const TToken& t : Tokens) {
         switch (t.Operator) {
@@ -219,6 +221,11 @@ std::uint64_t TExpression::Compute()
         case '-':
         case ')': {
             TGroup& g = Groups.back();
+            if (FirstTermOpen && Groups.size() == 1) {
+                FirstTermOpen = false;
+                if (NegateFirst)
+                    g.Term = 0 - g.Term;
+            }
             g.Sum = g.AddOperator == '+' ? g.Sum + g.Term : g.Sum - g.Term;
             g.Term = 1;
             g.MulOperator = '*';
@@ -242,11 +249,6 @@ std::uint64_t TExpression::Compute()
 
 void TExpression::Apply(TGroup& group, std::uint64_t operand, std::int32_t position)
 {
-    if (FirstOperand && Groups.size() == 1) {
-        FirstOperand = false;
-        if (NegateFirst)
-            operand = 0 - operand;
-    }
     if (group.MulOperator == '*') {
         group.Term *= operand;
         return;

@@ -61,6 +61,11 @@ public:
     // reader clears this before each item, where a quoted string is text;
     // every Evaluate sets it again when it returns.
     bool CharLiteralsAllowed = true;
+    // A byte selector ".N" after the whole expression. The template matcher
+    // clears this for a bit index, after which a further ".N" is a second
+    // bit index, not a byte of the first; every Evaluate sets it again when
+    // it returns.
+    bool ByteSelectorAllowed = true;
 
 private:
     struct TToken {
@@ -94,5 +99,5 @@ private:
     TXDim<TToken> Tokens{256};
     std::vector<TGroup> Groups;
     bool NegateFirst = false; // a leading "-" before the first term
-    bool FirstOperand = true;
+    bool FirstTermOpen = true; // the outermost group's first term is not complete yet
 };

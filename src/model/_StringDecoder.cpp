@@ -40,10 +40,13 @@ void TStringDecoder::Decode(const std::string& name, std::string& text)
         fileName += ".dcd";
     std::string path = ProgramFile(fileName);
     Current = -1;
+    // A path would reach files outside the program's own data. The message
+    // names the file as the program would have read it.
+    if (path.empty()) {
+        LastFileName = ProgramFolder() + "/" + fileName;
+        Fail(FileNameText(LastFileName), "");
+    }
     LastFileName = path;
-    // A path would reach files outside the program's own data.
-    if (path.empty())
-        Fail(name, "");
 
     for (std::size_t i = 0; i < Tables.size() && Current < 0; ++i)
         if (Tables[i].FileName == path)

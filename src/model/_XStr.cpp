@@ -322,7 +322,9 @@ std::int64_t TXStr::StrToValue(std::string_view text)
     } else {
         return 0;
     }
-    if (SkipBlanks())
+    // A dialog's value has no comment: "//" is characters after it too.
+    SkipBlanks();
+    if (Position < Length())
         Error(OwnMessages[msgAfterValue]);
     return static_cast<std::int64_t>(negative ? 0 - value : value);
 }

@@ -109,6 +109,12 @@ TEST_F(ExpressionTest, Values)
         {"-2*3+1", -5, 6},
         {"-(2+3)", -5, 6},
         {"-(2+3)*2", -10, 8},
+        // ... to the whole term, not to its first factor: they differ where
+        // the term's product wraps around.
+        {"-(#h80000000*#h80000000*2)/2", 4611686018427387904, 28},
+        {"-#h80000000*#h80000000*2/2", 4611686018427387904, 26},
+        {"-min/2", 4611686018427387904, 6},
+        {"-min/2+1", 4611686018427387905, 8},
         {"+5", 5, 2},
         {"--2", 2, 3},
         {"-(-2)", 2, 5},
@@ -263,6 +269,17 @@ TEST_F(ExpressionTest, CharacterLiteralsCanBeSwitchedOff)
     EXPECT_TRUE(Expression.CharLiteralsAllowed);
 }
 
+TEST_F(ExpressionTest, TheByteSelectorCanBeSwitchedOff)
+{
+    Expression.ByteSelectorAllowed = false;
+    TResult r = Eval("3.1");
+    EXPECT_EQ(r.Value, 3);
+    EXPECT_EQ(r.Position, 1); // at the dot, for whoever reads on
+    // Every evaluation allows it again.
+    EXPECT_TRUE(Expression.ByteSelectorAllowed);
+    EXPECT_EQ(Eval("#h1234.1").Value, 0x12);
+}
+
 // Random expressions against a recursive-descent reference with the same
 // 64-bit wrap-around and truncating division.
 namespace {
@@ -276,15 +293,17 @@ public:
         bool negative = Peek() == '-';
         if (Peek() == '+' || Peek() == '-')
             ++I;
-        NegateNext = negative;
-        return Sum();
+        return Sum(negative);
     }
 
 private:
     char Peek() const { return I < S.size() ? S[I] : '\0'; }
-    std::optional<std::uint64_t> Sum()
+    // negateFirst: the leading sign, which negates the first term.
+    std::optional<std::uint64_t> Sum(bool negateFirst = false)
     {
         auto v = Product();
+        if (v && negateFirst)
+            v = 0 - *v;
         while (v && (Peek() == '+' || Peek() == '-')) {
             char op = S[I++];
             auto w = Product();
@@ -315,8 +334,6 @@ private:
     }
     std::optional<std::uint64_t> Factor()
     {
-        bool negate = NegateNext;
-        NegateNext = false;
         std::optional<std::uint64_t> v;
         if (Peek() == '(') {
             ++I;
@@ -339,14 +356,11 @@ private:
             }
             v = negative ? 0 - n : n;
         }
-        if (v && negate)
-            v = 0 - *v;
         return v;
     }
 
     const std::string& S;
     std::size_t I = 0;
-    bool NegateNext = false;
 };
 
 std::string RandomExpression(std::mt19937& rng, int depth)

@@ -154,12 +154,25 @@ TEST_F(StringDecoderTest, NamesLeavingTheProgramFolderAreRefused)
     Write(Dir.File("outside.dcd"), "41=42");
     std::filesystem::create_directory(Folder + "/sub");
     Write(Folder + "/sub/inner.dcd", "41=42");
-    const char* names[] = {"../outside", "..\\outside", "sub/inner", "sub\\inner", "..", "."};
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Decode(name, "A"), Message(name, ""));
+    // The message names the full file name, as the program would have
+    // read it.
+    struct {
+        std::string Name;
+        std::string File;
+    } cases[] = {
+        {"../outside", Folder + "/../outside.dcd"},
+        {"..\\outside", Folder + "/..\\outside.dcd"},
+        {"sub/inner", Folder + "/sub/inner.dcd"},
+        {"sub\\inner.dcd", Folder + "/sub\\inner.dcd"},
+        {"..", Folder + "/.."},
+        {".", Folder + "/."},
+        {Dir.File("outside"), Folder + "/" + Dir.File("outside") + ".dcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Decode(c.Name, "A"), Message(c.File, ""));
+        EXPECT_EQ(Decoder.FileName(), c.File);
     }
-    EXPECT_EQ(Decode(Dir.File("outside"), "A"), Message(Dir.File("outside"), ""));
     EXPECT_EQ(Decoder.Count(), 0);
 }
 

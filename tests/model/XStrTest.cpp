@@ -307,8 +307,10 @@ TEST_F(XStrTest, StrToValue)
     };
     for (const auto& c : cases)
         EXPECT_EQ(X.StrToValue(c.Text), c.Value) << c.Text;
-    EXPECT_EQ(LineMessage([&] { X.StrToValue("12 x"); }), "Characters after the value");
-    EXPECT_EQ(LineMessage([&] { X.StrToValue("\"a\"b"); }), "Characters after the value");
+    // Anything after the value is refused, a comment too: a dialog's value
+    // has none.
+    for (const char* text : {"12 x", "\"a\"b", "5 // c", "5//c", "-5 //", "\"a\" // c"})
+        EXPECT_EQ(LineMessage([&] { X.StrToValue(text); }), "Characters after the value") << text;
     EXPECT_EQ(LineMessage([&] { X.StrToValue("#x1"); }), BadRadix);
 }
 
