@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -531,25 +532,28 @@ void TPg::LoadFromFile(const std::string& name)
     Algorithm.UndoRing.Clear();
     FileName = name;
     std::vector<std::uint8_t> bytes = ReadFileBytes(name);
-    // The copy is written before anything is checked, so that whatever the
-    // reader makes of a damaged page, the file as it was is kept.
+    bool repaired = false;
+    try {
+        repaired = LoadFromImage(bytes.data(), bytes.size());
+    } catch (const EDamagedFile& e) {
+        throw EDamagedFile(Ctx.Messages[15] + " " + FileNameText(name) + ": " + e.Message);
+    }
+    // The backup keeps the last page that read: a page that is refused
+    // writes none, and a page that read only with a repair keeps the file
+    // as it was only where no backup exists yet, never over a sound one.
     std::string backup = ChangeFileExt(name, ".al~");
+    std::error_code ec;
+    if (repaired && (std::filesystem::exists(backup, ec) || ec))
+        return;
     try {
         WriteFileAtomic(backup, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const EInOutError&) {
         // A folder that takes no backup does not stop the page from opening.
         ShowErrorBox(Ctx.UI, Ctx.Messages[2] + "\"" + FileNameText(backup) + "\"");
     }
-    try {
-        LoadFromImage(bytes.data(), bytes.size());
-    } catch (const EDamagedFile& e) {
-        throw EDamagedFile(Ctx.Messages[15] + " " + FileNameText(name) + ": " + e.Message);
-    } catch (const EAbort&) {
-        throw;
-    }
 }
 
-void TPg::LoadFromImage(const std::uint8_t* bytes, std::size_t n)
+bool TPg::LoadFromImage(const std::uint8_t* bytes, std::size_t n)
 {
     std::int32_t version;
     std::size_t pos;
@@ -582,9 +586,18 @@ void TPg::LoadFromImage(const std::uint8_t* bytes, std::size_t n)
     scratch.Version = version;
     scratch.FileName = FileName;
     scratch.Algorithm.LoadFromBytes(bytes + pos, n - pos);
+    bool repaired = false;
     if (version >= 2) {
         TPg* page = &scratch;
-        CheckRecords(&page);
+        repaired = CheckRecords(&page);
+    } else {
+        // A version-1 page reads when its records convert; the conversion
+        // itself is the upgrade's, on the page's own bytes.
+        TPg trial(Ctx);
+        trial.FileName = FileName;
+        trial.Algorithm.LoadFromBytes(bytes + pos, n - pos);
+        TPg* page = &trial;
+        ConvertVersion1Records(&page);
     }
 
     Version = version;
@@ -595,6 +608,7 @@ void TPg::LoadFromImage(const std::uint8_t* bytes, std::size_t n)
         Data.NewBlock();
     Algorithm.SavedObjectPosition = 0;
     Data.First();
+    return repaired;
 }
 
 // ---------------------------------------------------------------- TDB

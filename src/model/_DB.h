@@ -201,10 +201,13 @@ public:
     // Writes the page file atomically; clears the modified flag only when
     // the file was written. EInOutError to the caller otherwise.
     void SaveToFile(const std::string& signature);
-    // Reads a page file and writes its backup copy (".al~") first.
+    // Reads a page file; a page that reads is copied to its backup
+    // (".al~"), except that a page read only with a repair of its end never
+    // replaces a backup that exists.
     void LoadFromFile(const std::string& name);
-    // The same from an image already in memory (no file, no backup).
-    void LoadFromImage(const std::uint8_t* bytes, std::size_t n);
+    // The same from an image already in memory (no file, no backup). True
+    // when the page read only with a repair of its end.
+    bool LoadFromImage(const std::uint8_t* bytes, std::size_t n);
 
     const TModelContext& Ctx;
     std::int32_t Version = 0;

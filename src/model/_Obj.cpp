@@ -205,15 +205,34 @@ TExtents PathExtents(std::int32_t column, std::int32_t row, std::int32_t count, 
     return x;
 }
 
+// The last record at p, of length len, as the repair below would leave it.
+std::vector<std::uint8_t> RepairedRecord(const std::uint8_t* m, std::int32_t size, std::int32_t p, std::int32_t len)
+{
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(len), 0);
+    // The bytes up to the buffer's final byte stay, opened bytes are zero;
+    // the final byte and anything past the record's end give way to the
+    // trailing length.
+    const std::int32_t kept = std::min(size - 1, p + len - 2) - p;
+    std::memcpy(r.data(), m + p, static_cast<std::size_t>(kept));
+    Put16(r.data() + len - 2, static_cast<std::uint32_t>(len));
+    return r;
+}
+
 // The last record at p, of length len, runs past the buffer's end or
 // leaves a stray byte after it: the buffer is made to end with the record
 // (bytes opened, zeroed, or removed before its final byte) and the
-// record's trailing length rewritten.
+// record's trailing length rewritten. A repair whose record would still not
+// be readable is not made: the page is damaged (EDamagedFile), and no box
+// tells of a repair.
 void RepairEnd(TP0& b, IUserServices& ui, std::int32_t p, std::int32_t len)
 {
-    ShowErrorBox(ui, "Error of End!");
     const std::int32_t end = p + len;
     const std::int32_t size = b.Size();
+    const std::vector<std::uint8_t> record = RepairedRecord(b.Memory(), size, p, len);
+    TLayout layout;
+    if (!RecordLayout(record.data(), len, 0, layout))
+        ThrowDamaged(p);
+    ShowErrorBox(ui, "Error of End!");
     if (end > size) {
         const std::int32_t at = b.LastIndex;
         b.InsertGap(at, end - size);
@@ -923,20 +942,24 @@ void ConvertVersion1Records(TPg* const* pageVar)
     b.Assign(converted.data(), static_cast<std::int32_t>(converted.size()));
 }
 
-void CheckRecords(TPg* const* pageVar)
+bool CheckRecords(TPg* const* pageVar)
 {
     TPg& page = **pageVar;
     TP0& b = page.Algorithm;
+    bool repaired = false;
     std::int32_t p = 0;
     while (p < b.Size()) {
         const std::int32_t len = HeadLength(b.Memory(), b.Size(), p);
         if (len < 0)
             ThrowDamaged(p);
-        if (p + len > b.Size() || p + len == b.LastIndex)
+        if (p + len > b.Size() || p + len == b.LastIndex) {
             RepairEnd(b, page.Ctx.UI, p, len);
+            repaired = true;
+        }
         TLayout l;
         if (!RecordLayout(b.Memory(), b.Size(), p, l))
             ThrowDamaged(p);
         p += len;
     }
+    return repaired;
 }

@@ -83,7 +83,8 @@ public:
     // Moves past the record under the cursor. False on the last record. A
     // last record that runs past the buffer's end, or leaves a stray byte
     // after it, is repaired ("Error of End!" box, the buffer made to end
-    // with the record) and False is returned.
+    // with the record) and False is returned; when the repaired record
+    // would still not be readable, EDamagedFile instead, with no box.
     bool StepForward();
     bool StepBack();
     // Row and column from the chain's vertex and the records after it.
@@ -258,6 +259,8 @@ public:
 void ConvertVersion1Records(TPg* const* pageVar);
 
 // Checks every record of a page just read. A last record that runs past the
-// buffer's end or leaves a stray byte is repaired as the walk repairs it;
-// any other damage raises EDamagedFile naming the record's address.
-void CheckRecords(TPg* const* pageVar);
+// buffer's end or leaves a stray byte is repaired as the walk repairs it,
+// and the result is true; any other damage, or a repair that would still
+// leave no readable record, raises EDamagedFile naming the record's
+// address (and shows no repair box).
+bool CheckRecords(TPg* const* pageVar);

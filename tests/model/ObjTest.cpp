@@ -740,6 +740,54 @@ TEST(ObjDamage, EndIsRepaired)
     }
 }
 
+// A last record cut at any byte has one outcome, told once: either the
+// repair makes it a readable record (one "Error of End!" box), or the page
+// is damaged (EDamagedFile) and no box tells of a repair that is thrown
+// away. The page check and the walk agree on which.
+TEST(ObjDamage, ACutLastRecordIsRepairedOrRefusedNeverBoth)
+{
+    const TBytes vertex = BuildRecords(R"(V 0 0 "A")");
+    for (const char* last : {R"(F "NOP")", R"(C "r16 = 1" path=3,0,0,2 dir=-1 to="Loop")", R"(J path=2,1 to="A")",
+             R"(S kind=3 payload=1,2,3)"}) {
+        const TBytes record = BuildRecords(last);
+        int repaired = 0, refused = 0;
+        for (std::size_t cut = 3; cut < record.size(); ++cut) {
+            SCOPED_TRACE(std::string(last) + " cut to " + std::to_string(cut));
+            const TBytes damaged = Cat(vertex, TBytes(record.begin(), record.begin() + static_cast<long>(cut)));
+            bool checkRefused = false;
+            {
+                TTestPage page;
+                page.SetBytes(damaged);
+                try {
+                    CheckRecords(&page.Current);
+                    EXPECT_EQ(BoxTexts(page.UI), std::vector<std::string>{"Error of End!"});
+                    EXPECT_EQ(page.Bytes().size(), vertex.size() + record.size());
+                    ++repaired;
+                } catch (const EDamagedFile&) {
+                    EXPECT_TRUE(page.UI.Boxes.empty());
+                    EXPECT_EQ(page.Bytes(), damaged); // nothing changed either
+                    checkRefused = true;
+                    ++refused;
+                }
+            }
+            TTestPage page;
+            page.SetBytes(damaged);
+            T_PObj obj(&page.Current);
+            obj.Pos = static_cast<std::int32_t>(vertex.size());
+            if (checkRefused) {
+                EXPECT_THROW(obj.StepForward(), EDamagedFile);
+                EXPECT_TRUE(page.UI.Boxes.empty());
+            } else {
+                EXPECT_FALSE(obj.StepForward());
+                EXPECT_EQ(BoxTexts(page.UI), std::vector<std::string>{"Error of End!"});
+            }
+        }
+        // Both outcomes occur.
+        EXPECT_GT(repaired, 0) << last;
+        EXPECT_GT(refused, 0) << last;
+    }
+}
+
 TEST(ObjDamage, WalkRepairsAStrayByteAfterTheLastRecord)
 {
     TTestPage page;

@@ -524,7 +524,94 @@ TEST_F(PageFile, DamagedRecordsRefuseThePage)
     }
     EXPECT_EQ(db.LastIndex(), -1);
     EXPECT_EQ(ReadFile(file), image);
-    EXPECT_EQ(ReadFile(Dir.File("bad.al~")), image);
+    // A page that does not read leaves no backup of itself.
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("bad.al~")));
+}
+
+// Opening a damaged file never costs the last good backup: only a page that
+// reads is copied to the backup, and one that reads only with a repair of
+// its end is copied only where there is no backup yet.
+TEST_F(PageFile, ADamagedFileNeverReplacesTheBackup)
+{
+    auto records = BuildRecords("V 0 0 \"A\"\nF \"NOP\"");
+    const std::string sound = Header(3) + "#" + Block(EmptySections()) + std::string(records.begin(), records.end());
+    auto badLength = records;
+    badLength[20 + 1] = 3; // the second record's length word
+    std::string badBlock = Block(EmptySections());
+    badBlock.replace(4, 4, LE32(0));
+    const auto unknown = BuildVersion1Records("V 1 2 \"A\"");
+    std::string unknownType(unknown.begin(), unknown.end());
+    unknownType += "Q";
+    struct Case {
+        const char* What;
+        std::string Image;
+        bool Opens;
+    } cases[] = {
+        {"bad version", Header(4), false},
+        {"cut in its version", "#\x03", false},
+        {"damaged data block", Header(3) + "#" + badBlock, false},
+        {"damaged record", Header(3) + std::string(badLength.begin(), badLength.end()), false},
+        {"version 1 with an unknown record", Signature + std::string(1, '\0') + unknownType, false},
+        {"last record repaired", sound.substr(0, sound.size() - 1), true},
+        {"stray byte repaired", sound + "x", true},
+    };
+    const std::string file = Dir.File("page.alp");
+    const std::string backup = Dir.File("page.al~");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (bool hadBackup : {true, false}) {
+            SCOPED_TRACE(hadBackup ? "with a backup" : "without a backup");
+            std::filesystem::remove(backup);
+            if (hadBackup)
+                WriteFile(backup, sound);
+            WriteFile(file, c.Image);
+            TDB db(Ctx);
+            bool opened = true;
+            try {
+                db.OpenFile(file);
+            } catch (const Exception&) {
+                opened = false;
+            }
+            EXPECT_EQ(opened, c.Opens);
+            EXPECT_EQ(ReadFile(file), c.Image);
+            if (hadBackup)
+                EXPECT_EQ(ReadFile(backup), sound);
+            else if (c.Opens) // the file as it was, before it is saved repaired
+                EXPECT_EQ(ReadFile(backup), c.Image);
+            else
+                EXPECT_FALSE(std::filesystem::exists(backup));
+        }
+    }
+}
+
+// A cut last record gives one outcome, told once: the page opens repaired
+// after one "Error of End!" box, or it is refused as damaged with no box.
+TEST_F(PageFile, ACutPageOpensRepairedOrIsRefusedWithoutARepairBox)
+{
+    const auto records = BuildRecords("V 0 0 \"A\"\nF \"r16 -> PORTB\" comment=\"c\"");
+    const std::string whole = Header(3) + "#" + Block(EmptySections()) + std::string(records.begin(), records.end());
+    const std::size_t lastRecord = whole.size() - (records.size() - 20);
+    int opened = 0, refused = 0;
+    for (std::size_t cut = lastRecord + 3; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const std::string file = Dir.File("cut.alp");
+        WriteFile(file, whole.substr(0, cut));
+        UI.Reset();
+        TDB db(Ctx);
+        try {
+            db.OpenFile(file);
+            ++opened;
+            ASSERT_EQ(UI.Boxes.size(), 1u);
+            EXPECT_EQ(UI.Boxes[0].Text, "Error of End!");
+            EXPECT_EQ(db.Current->Algorithm.Size(), static_cast<std::int32_t>(records.size()));
+        } catch (const EDamagedFile&) {
+            ++refused;
+            EXPECT_TRUE(UI.Boxes.empty());
+            EXPECT_EQ(db.LastIndex(), -1);
+        }
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(PageFile, ADamagedEndIsRepairedOnReading)
