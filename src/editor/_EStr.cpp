@@ -46,6 +46,13 @@ bool TEStr::FitLine(std::string& line)
     return static_cast<std::int32_t>(line.size()) <= MaxLength;
 }
 
+std::int32_t TEStr::AfterInsert(std::int32_t caret, std::size_t inserted) const
+{
+    // Behind the inserted text, unless FitLine cut its own trailing blanks:
+    // then at the end of the line.
+    return std::min(caret + static_cast<std::int32_t>(inserted), static_cast<std::int32_t>(Text->size()) + 1);
+}
+
 // ---------------------------------------------------------------- typing
 
 bool TEStr::KeyPress(char c)
@@ -104,6 +111,13 @@ void TEStr::InsertText(const std::string& text)
         return;
     std::string line = FirstKeyReplaces ? std::string() : *Text;
     std::int32_t caret = FirstKeyReplaces ? 1 : std::clamp(Caret, 1, static_cast<std::int32_t>(line.size()) + 1);
+    // The line's text and the whole template must fit, the template's own
+    // trailing blanks included; the line's padding gives way.
+    const std::size_t used = line.find_last_not_of(' ') + 1; // 0 for a blank line
+    if (used + text.size() > static_cast<std::size_t>(MaxLength)) {
+        UI.Beep();
+        return;
+    }
     line.insert(static_cast<std::size_t>(caret - 1), text);
     if (!FitLine(line)) {
         UI.Beep();
@@ -111,7 +125,7 @@ void TEStr::InsertText(const std::string& text)
     }
     EraseText();
     *Text = std::move(line);
-    Caret = caret + static_cast<std::int32_t>(text.size());
+    Caret = AfterInsert(caret, text.size());
     FirstKeyReplaces = false;
     Paint();
     RecordUndo("");
@@ -341,8 +355,12 @@ void TEStr::Copy()
     const auto size = static_cast<std::int32_t>(Text->size());
     const std::int32_t first = std::min(SelFirst, size + 1);
     const std::int32_t last = std::min(SelLast, size);
-    Clipboard = last >= first ? Text->substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1))
-                              : std::string();
+    // A selection that holds no character of the text copies nothing: an
+    // empty clipboard marked as text would make a later Paste in the flow
+    // chart insert nothing instead of the objects copied before.
+    if (last < first)
+        return;
+    Clipboard = Text->substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
     ClipboardFlag = true;
 }
 
@@ -379,7 +397,7 @@ void TEStr::Paste()
     }
     EraseText();
     *Text = std::move(line);
-    Caret = caret + static_cast<std::int32_t>(Clipboard.size());
+    Caret = AfterInsert(caret, Clipboard.size());
     // The pasted text is kept: the next key must not replace it.
     FirstKeyReplaces = false;
     ClearSelection();

@@ -45,8 +45,9 @@ public:
 
     // A typed character; false when refused (nothing changed, no signal).
     bool KeyPress(char c);
-    // A template's text at the caret; beeps when the line would grow past
-    // 250 characters.
+    // A template's text at the caret; beeps, changing nothing, unless the
+    // line's text without its trailing blanks and the whole template fit
+    // into 250 characters.
     void InsertText(const std::string& text);
     void Delete();
     void BackSpace();
@@ -144,6 +145,9 @@ private:
     // Cuts a line grown past 250 characters back by its trailing blanks;
     // false when it still does not fit.
     static bool FitLine(std::string& line);
+    // The caret after inserting at caret into the bound text, never past
+    // its end.
+    std::int32_t AfterInsert(std::int32_t caret, std::size_t inserted) const;
     void SetTextFont(TColor color) const;
     void DrawLine(TColor textColor, TColor backColor, TColor selColor, TColor selBackColor, bool markers);
     void DrawCaret(bool show);

@@ -520,7 +520,18 @@ void TDataTable::StoreEdit(bool hide)
     if (!d)
         return;
     if (EditorOnCurrentCell()) {
+        // The cell is stored trimmed, and the editor goes on with the
+        // trimmed text: the caret keeps its place in it, so that it still
+        // stands before the character it stood before (a search starts
+        // there).
+        const std::string typed = d->CellText;
         WriteCell();
+        // The trimmed text starts at the first character that is kept.
+        std::size_t lead = d->CellText.empty() ? typed.size() : typed.find(d->CellText);
+        if (lead == std::string::npos)
+            lead = 0;
+        EStr.Caret = std::clamp(EStr.Caret - static_cast<std::int32_t>(lead), 1,
+            static_cast<std::int32_t>(d->CellText.size()) + 1);
         if (hide) {
             EStr.HideCaret();
             EditorShown = false;
@@ -865,8 +876,9 @@ void TDataTable::PasteFromClipboard()
         return;
     }
     TakeUndo("");
-    const std::int32_t caret = EditorOnCurrentCell() ? EStr.Caret : 1;
+    const bool onCell = EditorOnCurrentCell();
     StoreEdit(false);
+    const std::int32_t caret = onCell ? EStr.Caret : 1;
     Selector.Clear();
     d->InsertBytes(Selector.Clipboard.Memory(), d->RowEnd(), Selector.Clipboard.Size());
     d->AddCount(Selector.CopiedRows);
@@ -1203,8 +1215,10 @@ void TDataTable::Search()
     TPD* d = Data();
     if (!d)
         return;
-    const std::int32_t caret = EditorOnCurrentCell() ? EStr.Caret : 1;
+    const bool onCell = EditorOnCurrentCell();
     StoreEdit(true);
+    // Taken after the cell was stored: trimmed, its caret moved with it.
+    const std::int32_t caret = onCell ? EStr.Caret : 1;
     SearchForm.Execute();
     if (SearchForm.Cancelled || SearchForm.Text.empty()) {
         PlaceEditor(caret);

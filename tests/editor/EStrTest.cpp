@@ -333,6 +333,63 @@ TEST_F(EStr, InsertedTemplatesAndPastesNeverPassTheLimit)
     }
 }
 
+// Trailing blanks of an inserted text count for a template and give way
+// for a paste; either way the caret stays within the line, so Backspace
+// and Copy go on working where it stands.
+TEST_F(EStr, TrailingBlanksOfAnInsertNeverPutTheCaretPastTheEnd)
+{
+    const std::string line(240, 'a');
+    const std::string insert = "bc" + std::string(10, ' ');
+
+    // A template: the line's text and the whole template must fit.
+    Bind(line);
+    E.Caret = 241;
+    E.InsertText(insert);
+    EXPECT_EQ(Text, line);
+    EXPECT_EQ(E.Caret, 241);
+    EXPECT_EQ(UI.Beeps, 1);
+    // Ten characters fit, blanks and all; the line's own padding gives way.
+    E.InsertText("bc" + std::string(8, ' '));
+    EXPECT_EQ(Text, line + "bc" + std::string(8, ' '));
+    EXPECT_EQ(E.Caret, 251);
+    Bind(std::string(230, 'a') + std::string(20, ' '));
+    E.Caret = 231;
+    E.InsertText(insert);
+    EXPECT_EQ(Text, std::string(230, 'a') + insert + std::string(8, ' '));
+    EXPECT_EQ(E.Caret, 243);
+
+    // A paste cuts its own trailing blanks; the caret stops at the end.
+    UI.Reset();
+    Bind(line);
+    E.Caret = 241;
+    E.Clipboard = insert;
+    E.Paste();
+    EXPECT_EQ(Text, line + "bc" + std::string(8, ' '));
+    EXPECT_EQ(E.Caret, 251);
+    EXPECT_EQ(UI.Beeps, 0);
+    E.BackSpace();
+    EXPECT_EQ(Text, line + "bc" + std::string(7, ' '));
+    EXPECT_EQ(E.Caret, 250);
+    Keys("{S-Left}{C-Ins}");
+    EXPECT_EQ(E.Clipboard, " ");
+    EXPECT_TRUE(E.ClipboardFlag);
+}
+
+// A selection that holds no character of the text (bound from outside
+// past its end) copies nothing and leaves the clipboard flag alone, so that
+// the flow chart's Paste still inserts the objects copied before.
+TEST_F(EStr, ASelectionPastTheEndCopiesNothing)
+{
+    Bind("abc");
+    E.Clipboard = "kept";
+    E.ClipboardFlag = false;
+    E.SelFirst = 5;
+    E.SelLast = 6;
+    E.Copy();
+    EXPECT_EQ(E.Clipboard, "kept");
+    EXPECT_FALSE(E.ClipboardFlag);
+}
+
 TEST_F(EStr, APasteThatDoesNotFitKeepsTheSelection)
 {
     Bind(std::string(250, 'a'));
@@ -367,7 +424,8 @@ TEST_F(EStr, NoSequenceOfKeysMakesALineLongerThan250)
             if (pick < keys.size()) {
                 E.KeyDown(keys[pick].first, keys[pick].second);
             } else if (pick == keys.size()) {
-                E.InsertText(std::string(random() % 40, 't'));
+                // Templates with trailing blanks of their own too.
+                E.InsertText(std::string(random() % 40, 't') + std::string(random() % 3 ? 0 : random() % 12, ' '));
             } else {
                 E.KeyPress(static_cast<char>(pick % 2 ? '`' : 'a' + random() % 26));
             }

@@ -94,6 +94,36 @@ TEST_F(SearchInDataTable, AMatchAtTheCaretIsFound)
     }
 }
 
+// The search stores the cell trimmed first; the caret keeps its place in
+// the text, so a match right at the caret is still found after leading
+// blanks were typed.
+TEST_F(SearchInDataTable, TrimmingTheCellKeepsTheCaretInItsPlace)
+{
+    struct Case {
+        const char* What;
+        const char* Typed;
+        std::int32_t Caret; // after typing; 0: behind the text
+        const char* Text;
+        TWhere Found;
+    } cases[] = {
+        {"blanks before the match", "  xy", 3, "xy", {5, 0, 0, 1}},
+        {"blanks before other text", "   abxy", 6, "xy", {5, 0, 0, 3}},
+        {"caret in the blanks", "   xy", 2, "xy", {5, 0, 0, 1}},
+        {"blanks behind the text", "xy   ", 0, "y", {5, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetRows("5: |y");
+        UI.Reset();
+        Goto(5, 0, 0, 1);
+        Type(c.Typed);
+        if (c.Caret > 0)
+            EStr.Caret = c.Caret;
+        Find(c.Text);
+        EXPECT_TRUE(UI.Boxes.empty());
+        EXPECT_EQ(Where(), c.Found);
+    }
+}
 TEST_F(SearchInDataTable, OnlyRepeatingMovesPastTheMatch)
 {
     SetRows("5: xyxy|xy");
