@@ -270,7 +270,8 @@ def dip40_8535(twi=False):
         [pin(40 - i, f"PA{i}", [f"ADC{i}"]) for i in range(8)]
 
 
-PDIP8_SPI_PINS = "PB5 (pin 5)", "PB7 (pin 7)", "PB6 (pin 6)"
+# MOSI, SCK and MISO of the 8-pin AT90S chips: PB0, PB2 and PB1.
+PDIP8_SPI_PINS = "PB0 (pin 5)", "PB2 (pin 7)", "PB1 (pin 6)"
 
 CHIPS = {}
 
@@ -462,7 +463,7 @@ chip("ATtiny15", header="iotn15.h", family="ATtiny", code=0x0690, mode=0, ext=1,
                  irq(3, "TIMER1_COMP", "OCIE1", "OCF1"), irq(4, "TIMER1_OVF", "TOIE1", "TOV1"),
                  irq(5, "TIMER0_OVF", "TOIE0", "TOV0"), irq(6, "EE_RDY", "EERIE", "EEWE", "-IO"),
                  irq(7, "ANA_COMP", "ACIE", "ACI"), irq(8, "ADC", "ADIE", "ADIF")],
-     pins=[pin(1, "PB5", ["ADC0"]), pin(2, "PB3", ["ADC2"]), pin(3, "PB4", ["ADC3"]), pin(5, "PB0", ["AC+"]),
+     pins=[pin(1, "PB5", ["ADC0"]), pin(2, "PB4", ["ADC3"]), pin(3, "PB3", ["ADC2"]), pin(5, "PB0", ["AC+"]),
            pin(6, "PB1", ["AC-"], "OC1A"), pin(7, "PB2", ["ADC1", "T0", "INT0"])],
      locks=LOCKS_2,
      fuses=[("E", "BODLEVEL"), ("D", "BODEN"), ("S", "SPIEN"), ("F", "RSTDISBL"), ("8", "CKSEL1"),
@@ -773,6 +774,17 @@ def text_base(name, c):
         lines.extend(patterns)
         add("End.")
         add("")
+    # Each connection text names a port bit and the pin that carries it.
+    carried = {p[0]: p[1] for p in c["pins"]}
+    for text in c["connection"]:
+        m = re.fullmatch(r"(MOSI|SCK|MISO) - (P[A-G][0-7]) \(pin (\d+)\)", text)
+        if m is None:
+            if c["connection"] != NOT_SERIAL:
+                sys.exit(f"{name}: connection text {text!r} names no port bit and pin")
+            continue
+        if carried.get(m.group(3)) != m.group(2):
+            sys.exit(f"{name}: {m.group(1)} is {m.group(2)} at pin {m.group(3)}, "
+                     f"but pin {m.group(3)} carries {carried.get(m.group(3)) or 'no port bit'}")
     add("Programmer Connection:")
     lines.extend(c["connection"])
     add("End.")

@@ -28,6 +28,11 @@ bool StartsWithCI(std::string_view text, std::string_view prefix)
 
 } // namespace
 
+bool IsLockFuseCode(char c)
+{
+    return c == 'a' || c == 'b' || (c >= '3' && c <= '9') || (c >= 'A' && c <= 'F') || c == 'R' || c == 'S';
+}
+
 TChip::TChip(IUserServices& ui, const TAVRMessages& msgs, TWComponents* model)
     : UI(ui), Messages(msgs), Model(model)
 {
@@ -198,6 +203,10 @@ void TChip::Parse()
         for (std::uint32_t n = ReadInteger(), i = 0; i < n; ++i) {
             TChipBit b;
             b.Code = ReadString();
+            // A count one too small would read a name as the next code; a
+            // code the generator never writes is a damaged description.
+            if (b.Code.size() != 1 || !IsLockFuseCode(b.Code[0]))
+                ReadError();
             b.Name = ReadString();
             list->push_back(std::move(b));
         }
@@ -211,6 +220,11 @@ void TChip::Parse()
 
     for (std::string& text : d.ProgrammerConnection)
         text = ReadString();
+    // The description is used exactly to its end: bytes after it, or a
+    // count that left some unread, mean the fields were not where they
+    // were read.
+    if (Position != Buffer.size())
+        ReadError();
 }
 
 // ---------------------------------------------------------------------------
@@ -348,6 +362,10 @@ void TChip::FillModel()
 
     for (const TPinRecord& p : d.Pins)
         m.Pins.Pins.Add(p);
+
+    for (const TChipTemplateList& list : d.Templates)
+        for (const TChipTemplate& t : list)
+            m.AddNotationWords(t.Pattern);
 }
 
 void TChip::HandOff()

@@ -69,6 +69,10 @@ struct TChipInterrupt {
     std::string Name;
 };
 
+// The characters that stand for a lock or fuse bit in the serial
+// programming instructions: "a", "b", "3" to "9", "A" to "F", "R", "S".
+bool IsLockFuseCode(char c);
+
 // A lock or fuse bit: its code character (a one-character text) and name.
 struct TChipBit {
     std::string Code;

@@ -1,5 +1,6 @@
 #include "chip/_GeneratorChipFiles.h"
 
+#include "chip/_Chip.h"
 #include "compiler/_Cliche.h"
 #include "platform/Files.h"
 
@@ -12,18 +13,19 @@ constexpr char dq = '"';
 const std::string EndLine = "End.";
 const std::string NotRead = "-----";
 
-// The serial programming instructions' symbols for lock and fuse bits.
-bool IsCodeChar(char c)
-{
-    return c == 'a' || c == 'b' || (c >= '3' && c <= '9') || (c >= 'A' && c <= 'F') || c == 'R' || c == 'S';
-}
-
 // The places of the lock bits, in the only order a chip may list them.
 const std::array<std::string, 6> LockBitNames = {
     "LockBit1", "LockBit2", "BootLockBit01", "BootLockBit02", "BootLockBit11", "BootLockBit12"};
 
 const std::array<std::string, 16> FuseBitNames = {"FSTRT", "RCEN", "SPIEN", "CKSEL0", "CKSEL1", "CKSEL2",
     "CKSEL3", "BODEN", "BODLEVEL", "SUT0", "SUT1", "EESAVE", "BOOTRST", "BOOTSZ0", "BOOTSZ1", "RSTDISBL"};
+
+// A zero byte in a line: the text base is damaged, whatever the line was
+// to hold, so no entry of a template list is blamed for it.
+class EZeroCharacter : public EChipBaseError {
+public:
+    using EChipBaseError::EChipBaseError;
+};
 
 constexpr std::size_t InstructionLength = 39;
 constexpr std::size_t MaxInstructions = 5;
@@ -81,6 +83,11 @@ std::string TGeneratorChipFiles::ReadRawLine()
     std::string line(Text.substr(Position, end - Position));
     Position = next;
     ++LineCounter;
+    // No line of a text base holds a zero byte: in a string it would end
+    // the string early and shift every field after it, elsewhere it would
+    // change a key, a marker or an option silently.
+    if (line.find('\0') != std::string::npos)
+        throw EZeroCharacter("Zero character in Line " + std::to_string(LineCounter));
     return line;
 }
 
@@ -171,12 +178,9 @@ void TGeneratorChipFiles::WriteByte(std::uint8_t value)
     Output.push_back(static_cast<char>(value));
 }
 
-// A string of the chip description ends at its first zero byte, so a text
-// holding one would split into two and shift every field after it.
+// Every text comes from a line, which holds no zero byte.
 void TGeneratorChipFiles::WriteString(const std::string& text)
 {
-    if (text.find('\0') != std::string::npos)
-        Fail("Zero character in Line " + std::to_string(LineCounter));
     Reserve(text.size() + 1);
     Output += text;
     Output.push_back('\0');
@@ -243,6 +247,8 @@ void TGeneratorChipFiles::ReadTemplateList(const std::string& key)
                 Fail(Quoted(":") + " expected in begin of Option (" + option + ")");
             WriteInteger(OptionMask(option));
             CountEntry(count);
+        } catch (const EZeroCharacter&) {
+            throw;
         } catch (const EChipBaseError&) {
             EntryFailed = true;
             ShowErrorBox(UI, "S= " + name + "\r\nSCode= " + code + "\r\nSOption= " + option);
@@ -394,7 +400,7 @@ void TGeneratorChipFiles::ReadLockBits()
         std::string line = ReadRawLine();
         if (line == EndLine)
             return;
-        if (line.empty() || !IsCodeChar(line[0]))
+        if (line.empty() || !IsLockFuseCode(line[0]))
             Fail("Bad LockFuse Char in: " + Spaced(CharText(line)));
         std::string name = BitName(line);
         if (place >= LockBitNames.size() || name != LockBitNames[place])
@@ -415,7 +421,7 @@ void TGeneratorChipFiles::ReadFuseBits()
         std::string line = ReadRawLine();
         if (line == EndLine)
             return;
-        if (line.empty() || !IsCodeChar(line[0]))
+        if (line.empty() || !IsLockFuseCode(line[0]))
             Fail("Bad LockFuse Char in: " + Spaced(CharText(line)));
         std::string name = BitName(line);
         bool known = false;
@@ -469,7 +475,7 @@ void TGeneratorChipFiles::ReadInstructionList(const std::string& key, char kind)
         for (std::size_t i = 0; i < InstructionLength; ++i) {
             std::size_t place = i + 1;
             char c = line[i];
-            if (place % 5 != 0 && !IsCodeChar(c) && c != 'x' && c != '0' && c != '1')
+            if (place % 5 != 0 && !IsLockFuseCode(c) && c != 'x' && c != '0' && c != '1')
                 Fail("Bad LockFuse Char in: " + Spaced(line));
         }
         WriteString(line);

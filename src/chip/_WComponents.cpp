@@ -327,6 +327,7 @@ void TWComponents::Resize(const TMemorySizes& sizes)
     Interrupts.Clear();
     VectorTableEnd = 0;
     Pins.Pins.Clear();
+    Notation.clear();
 }
 
 void TWComponents::Clear()
@@ -446,6 +447,12 @@ void TWComponents::CheckNewName(TXStr& xstr, bool isInterruptLabel)
     for (std::string_view word : ReservedWords)
         if (SameTextCI(name, word))
             Fail(Messages[14]);
+    // A name spelled like a word of the notation would be read as an
+    // operand where the word stands ("NOP" declared as r16 makes the
+    // statement NOP a TST).
+    for (const std::string& word : Notation)
+        if (SameTextCI(name, word))
+            Fail(Messages[14]);
 
     CheckTable(WorkingRegisters.Names.Find(xstr), 35);
     CheckTable(IORegisters.Names.Find(xstr), 36);
@@ -471,6 +478,47 @@ void TWComponents::CheckNewName(TXStr& xstr, bool isInterruptLabel)
         Fail(Messages[17]);
     if (ParsePortNumber(xstr))
         Fail(Messages[18]);
+}
+
+void TWComponents::AddNotationWord(std::string_view word)
+{
+    if (word.empty())
+        return;
+    // The codes of operands stand for operands, not for words.
+    for (std::string_view code : {"R", "P", "VAR", "EEVAR", "F"})
+        if (SameTextCI(word, code))
+            return;
+    for (std::string_view reserved : ReservedWords)
+        if (SameTextCI(word, reserved))
+            return;
+    for (const std::string& known : Notation)
+        if (SameTextCI(word, known))
+            return;
+    Notation.emplace_back(word);
+}
+
+void TWComponents::AddNotationWords(std::string_view pattern)
+{
+    for (std::size_t i = 0; i < pattern.size();) {
+        if (!IsNameStart(pattern[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < pattern.size() && IsNameChar(pattern[end]))
+            ++end;
+        const std::string_view run = pattern.substr(i, end - i);
+        i = end;
+        AddNotationWord(run);
+        // A register operand written after a word joins it in the pattern
+        // ("PUSH r16" gives "PUSHR"); the word is the run without its "R".
+        // A run that is a reserved word as a whole (WDR) is one word.
+        bool reserved = false;
+        for (std::string_view word : ReservedWords)
+            reserved = reserved || SameTextCI(run, word);
+        if (!reserved && run.size() > 1 && UpCase(run.back()) == 'R')
+            AddNotationWord(run.substr(0, run.size() - 1));
+    }
 }
 
 // ----- Expression names

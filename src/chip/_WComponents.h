@@ -421,8 +421,17 @@ public:
 
     // The scanner at a name about to be declared: returns when the name is
     // free, raises EAVRMessage otherwise. An interrupt label may carry a
-    // chip interrupt's name.
+    // chip interrupt's name. Reserved words and the chip's notation words
+    // are refused alike.
     void CheckNewName(TXStr& xstr, bool isInterruptLabel);
+
+    // Adds the words of the notation that a template pattern spells out
+    // (NOP, IJMP, SWAP in "SWAPR", ...): a statement uses them as written,
+    // so none of them may become a name. The chip loader adds every
+    // pattern of the loaded chip; Resize forgets them.
+    void AddNotationWords(std::string_view pattern);
+    // The chip's notation words that are not reserved words.
+    const std::vector<std::string>& NotationWords() const { return Notation; }
 
     // The expression evaluator's names: "@" and an SRAM or EEPROM variable
     // (its address), a constant, a label; each with an optional byte
@@ -484,9 +493,12 @@ private:
     [[noreturn]] void Fail(const std::string& text);
     void CheckTable(std::int32_t found, int kindMessage);
 
+    void AddNotationWord(std::string_view word);
+
     IUserServices& UI;
     const TAVRMessages& Messages;
     TPg* NoPage = nullptr;
     ILabelTable* Labels = nullptr;
+    std::vector<std::string> Notation;
     std::mt19937 Random;
 };

@@ -1017,6 +1017,122 @@ INSTANTIATE_TEST_SUITE_P(TextBases, ChipFactsTest, ::testing::ValuesIn(ChipNames
 // The instruction comparison itself, on the AT90S8535's instructions as
 // avrdude gives them: it must tell a misplaced or wrongly kinded bit.
 
+// The pin of the text base that carries a port bit ("PB3"); null when the
+// package has none.
+const TPinRecord* PinOfPortBit(const TChipDescription& base, const std::string& bit)
+{
+    for (const TPinRecord& p : base.Pins)
+        if (p.SecondName == bit)
+            return &p;
+    return nullptr;
+}
+
+// Every programmer connection text that names a port bit and a pin
+// ("MOSI - PB0 (pin 5)") names the port bit that the chip's own pin list
+// puts at that pin.
+TEST_P(ChipFactsTest, ConnectionTextsNameThePortBitsOfTheirPins)
+{
+    for (const std::string& text : Base.ProgrammerConnection) {
+        const std::size_t dash = text.find(" - ");
+        const std::size_t open = text.find(" (pin ");
+        if (dash == std::string::npos || open == std::string::npos || text.back() != ')')
+            continue; // a chip that cannot be programmed serially says so
+        const std::string bit = text.substr(dash + 3, open - dash - 3);
+        const std::string number = text.substr(open + 6, text.size() - open - 7);
+        const TPinRecord* pin = nullptr;
+        for (const TPinRecord& p : Base.Pins)
+            if (p.Name == number)
+                pin = &p;
+        if (!pin)
+            F.Faults.push_back("\"" + text + "\": the chip has no pin " + number);
+        else if (pin->SecondName != bit)
+            F.Faults.push_back("\"" + text + "\": pin " + number + " carries " +
+                               (pin->SecondName.empty() ? std::string("no port bit") : pin->SecondName));
+    }
+}
+
+// avr-libc's headers of the small chips comment the functions of each port
+// bit ("PB2 = SCK / ADC1 / T0 / INT0"). The text base's pin of that port bit
+// has the input functions, and the programmer connection texts name that
+// port bit and its pin for MOSI, MISO and SCK.
+TEST_P(ChipFactsTest, PinFunctionsAreTheHeaders)
+{
+    REQUIRE_HEADER();
+    std::map<std::string, std::vector<std::string>> functions;
+    std::istringstream in(ReadTextFile(HeaderFolder + Ref->Header));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string bit, equals;
+        if (!(words >> bit >> equals) || equals != "=" || bit.size() != 3 || bit[0] != 'P' || bit[2] < '0' ||
+            bit[2] > '7')
+            continue;
+        std::string rest;
+        std::getline(words, rest);
+        std::istringstream parts(rest);
+        for (std::string f; std::getline(parts, f, '/');) {
+            f.erase(0, f.find_first_not_of(' '));
+            f.erase(f.find_last_not_of(' ') + 1);
+            if (!f.empty())
+                functions[bit].push_back(f);
+        }
+    }
+    if (functions.empty())
+        GTEST_SKIP() << Ref->Header << " does not comment its pins";
+    // This design's input names for the header's functions.
+    std::map<std::string, std::string> inputs = {
+        {"AIN0", "AC+"}, {"AIN1", "AC-"}, {"T0", "T0"}, {"T1", "T1"}, {"INT0", "INT0"}, {"INT1", "INT1"}};
+    for (int i = 0; i < 8; ++i)
+        inputs["ADC" + std::to_string(i)] = "ADC" + std::to_string(i);
+    for (const auto& [bit, list] : functions) {
+        const TPinRecord* pin = PinOfPortBit(Base, bit);
+        if (!pin) {
+            F.Notes.push_back("the package has no pin for " + bit);
+            continue;
+        }
+        for (const std::string& f : list) {
+            if (f == "MOSI" || f == "MISO" || f == "SCK") {
+                const std::string want = f + " - " + bit + " (pin " + pin->Name + ")";
+                if (std::find(Base.ProgrammerConnection.begin(), Base.ProgrammerConnection.end(), want) ==
+                    Base.ProgrammerConnection.end())
+                    F.Faults.push_back("the header puts " + f + " on " + bit + ": no connection text \"" + want + "\"");
+            } else if (auto it = inputs.find(f); it != inputs.end()) {
+                if (std::find(pin->InputNames.begin(), pin->InputNames.end(), it->second) == pin->InputNames.end())
+                    F.Faults.push_back("the header puts " + f + " on " + bit + ", pin " + pin->Name +
+                                       " has no input " + it->second);
+            }
+        }
+    }
+}
+
+// The pin-outs of the 8-pin packages (the data sheets' pin configuration
+// figures): which port bit each pin carries. The ATtiny15 differs from the
+// ATtiny11 and ATtiny12 at pins 2 and 3.
+TEST(ChipPinOuts, EightPinPackagesCarryTheirPortBits)
+{
+    const std::map<std::string, std::string> tiny = {
+        {"1", "PB5"}, {"2", "PB3"}, {"3", "PB4"}, {"5", "PB0"}, {"6", "PB1"}, {"7", "PB2"}};
+    const std::map<std::string, std::string> at2343 = {
+        {"2", "PB3"}, {"3", "PB4"}, {"5", "PB0"}, {"6", "PB1"}, {"7", "PB2"}};
+    const std::vector<std::pair<std::string, std::map<std::string, std::string>>> chips = {
+        {"AT90S2323", {{"5", "PB0"}, {"6", "PB1"}, {"7", "PB2"}}},
+        {"AT90S2343", at2343},
+        {"ATtiny22", at2343},
+        {"ATtiny10", tiny},
+        {"ATtiny11", tiny},
+        {"ATtiny12", tiny},
+        {"ATtiny15", {{"1", "PB5"}, {"2", "PB4"}, {"3", "PB3"}, {"5", "PB0"}, {"6", "PB1"}, {"7", "PB2"}}},
+    };
+    for (const auto& [chip, pinOut] : chips) {
+        SCOPED_TRACE(chip);
+        const TChipDescription base = TTextBaseReader(ReadTextFile(ChipFolder + chip + ".txt")).Read();
+        std::map<std::string, std::string> carried;
+        for (const TPinRecord& p : base.Pins)
+            if (!p.SecondName.empty())
+                carried[p.Name] = p.SecondName;
+        EXPECT_EQ(carried, pinOut);
+    }
+}
+
 TEST(LockAndFuseInstructionCheck, FindsWhatDiffersFromAvrdude)
 {
     const std::vector<TAvrInstruction> writes = {{"fuse", AvrdudeBits("1010.1100--1011.111i--xxxx.xxxx--xxxx.xxxx")},

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -450,11 +451,69 @@ TEST_F(ChipTest, LimitValuesStillLoad)
     EXPECT_EQ(Model.EEPROM.AddressWidth, 2);
     EXPECT_EQ(Model.SRAM.ImplMask[0xFFFF], 0xFF);
     EXPECT_EQ(Listener.ADCMux.size(), 2u);
-    // Bytes after the last field are not read.
-    std::vector<std::uint8_t> longer = WriteChipImage(SmallChipSpec()).Bytes;
-    longer.insert(longer.end(), {1, 2, 3});
-    Chip.LoadFromImage("AT90S2313", longer, "x");
-    EXPECT_EQ(Chip.GetName(), "AT90S2313");
+}
+
+// A description is read exactly to its end, and its lock and fuse bits carry
+// only the code characters the generator writes: anything else means the
+// fields were not where they were read, and the load is refused.
+TEST_F(ChipTest, ADescriptionMustEndWithItsLastFieldAndCarryValidCodes)
+{
+    auto recount = [](const char* field, int by) {
+        return [field, by](TChipImage& image) {
+            const std::size_t at = image.Offsets[field];
+            std::uint32_t n = image.Bytes[at] | image.Bytes[at + 1] << 8;
+            n = static_cast<std::uint32_t>(static_cast<int>(n) + by);
+            image.Bytes[at] = static_cast<std::uint8_t>(n);
+            image.Bytes[at + 1] = static_cast<std::uint8_t>(n >> 8);
+        };
+    };
+    auto code = [](bool lock, std::size_t i, const char* text) {
+        return [=](TChipImage& image) {
+            TChipSpec s = SmallChipSpec();
+            (lock ? s.LockBits : s.FuseBits)[i].Code = text;
+            image = WriteChipImage(s);
+        };
+    };
+    struct TCase {
+        const char* What;
+        std::function<void(TChipImage&)> Damage;
+    };
+    const TCase cases[] = {
+        {"one byte after the end", [](TChipImage& image) { image.Bytes.push_back(0); }},
+        {"three bytes after the end", [](TChipImage& image) { image.Bytes.insert(image.Bytes.end(), {1, 2, 3}); }},
+        {"a fourth connection text", [](TChipImage& image) { image.Str("PB0"); }},
+        {"lock count one too small", recount("Lock Bits", -1)},
+        {"lock count one too large", recount("Lock Bits", 1)},
+        {"fuse count one too small", recount("Fuse Bits", -1)},
+        {"fuse count one too large", recount("Fuse Bits", 1)},
+        {"lock code x", code(true, 0, "x")},
+        {"lock code 1", code(true, 1, "1")},
+        {"fuse code 0", code(false, 0, "0")},
+        {"fuse code of two characters", code(false, 1, "33")},
+        {"empty fuse code", code(false, 1, "")},
+        {"lock code in lower case", code(true, 0, "c")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Chip.LoadFromImage("AT90S2313", WriteChipImage(SmallChipSpec()).Bytes, "good");
+        ASSERT_EQ(Chip.GetName(), "AT90S2313");
+        TChipImage image = WriteChipImage(SmallChipSpec());
+        c.Damage(image);
+        UI.Boxes.clear();
+        Chip.LoadFromImage("AT90S2313", image.Bytes, "AT90S2313.Chp");
+        ASSERT_EQ(UI.Boxes.size(), 1u);
+        EXPECT_EQ(UI.Boxes[0].Text, LoadBox("AT90S2313.Chp"));
+        EXPECT_EQ(UI.StatusTexts.back(), "Error in Chip File");
+        ExpectNoChip();
+    }
+    // Every code character the generator writes loads.
+    for (const char* valid : {"a", "b", "3", "9", "A", "F", "R", "S"}) {
+        SCOPED_TRACE(valid);
+        TChipSpec s = SmallChipSpec();
+        s.FuseBits[1].Code = valid;
+        Chip.LoadFromImage("AT90S2313", WriteChipImage(s).Bytes, "x");
+        EXPECT_EQ(Chip.GetName(), "AT90S2313");
+    }
 }
 
 TEST_F(ChipTest, AFailedLoadLeavesNothingOfThePreviousChip)

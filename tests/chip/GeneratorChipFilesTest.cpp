@@ -345,6 +345,7 @@ std::vector<TCase> Cases()
     std::string pinBase = Base({{"Pins:", "PD2\n\nEnd."}});
     int pinLine = LineOf(pinBase, "Pins:") + 2;
     std::string big(200, 'x');
+    const std::string zero(1, '\0');
     std::string sixteen;
     for (int i = 0; i < 16; ++i)
         sixteen += "CK/" + std::to_string(i) + "\n";
@@ -503,9 +504,22 @@ std::vector<TCase> Cases()
         {"no line after the connection texts", BaseCutAfter(base, "SCK"), "Read after end of File", {}},
         {"anything after the closing line", base + "whatever\n\n" + big + "\n", "", {}},
 
-        // Strings of the chip description end at a zero byte.
+        // No line holds a zero byte: a string would end early, and any
+        // other line would change its meaning silently.
         {"zero byte in a name", Base({{"Pins:", std::string("PD2\nIN\0T0\nEnd.", 14)}}),
             "Zero character in Line " + std::to_string(LineOf(base, "Pins:") + 2), {}},
+        {"zero byte after :in", Base({{"Pins:", "PD2\n:in" + zero + "\nINT0\nEnd."}}),
+            "Zero character in Line " + std::to_string(LineOf(base, "Pins:") + 2), {}},
+        {"zero byte in :out", Base({{"Pins:", "PD2\n:o" + zero + "ut\nTXD\nEnd."}}),
+            "Zero character in Line " + std::to_string(LineOf(base, "Pins:") + 2), {}},
+        {"zero byte as a separator line", Base({{"IORegisters:", "3F\nSREG\n.\n" + zero + "\n3E\nSPH\n.\nEnd."}}),
+            "Zero character in Line " + std::to_string(LineOf(base, "IORegisters:") + 4), {}},
+        {"zero byte after an option line's colon", Base({{"Mnemonics:", "NOP\n0000\n:" + zero + "K\nEnd."}}),
+            "Zero character in Line " + std::to_string(LineOf(base, "Mnemonics:") + 3), {}},
+        {"zero byte in a hex line", Base({{"SRAM Org:", "6" + zero + "0"}}),
+            "Zero character in Line " + std::to_string(LineOf(base, "SRAM Org:") + 1), {}},
+        {"zero byte in the closing line", Base({{"Programmer Connection:", "MOSI\nMISO\nSCK\nEnd." + zero}}),
+            "Zero character in Line " + std::to_string(LineOf(base, "Programmer Connection:") + 4), {}},
     };
 }
 

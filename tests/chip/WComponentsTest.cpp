@@ -1,10 +1,12 @@
 #include "chip/_WComponents.h"
 
+#include "chip/_Chip.h"
 #include "model/_AlgorithmMessages.h"
 #include "model/_DB.h"
 #include "model/_Expression.h"
 #include "model/_LineMessage.h"
 #include "platform/RecordingUserServices.h"
+#include "support/ChipImage.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +471,69 @@ TEST_F(TNameCheck, EveryTableAndRuleWithItsMessage)
             EXPECT_EQ(got, std::string(c.Expected)) << c.Text;
         else
             EXPECT_EQ(got, std::nullopt) << c.Text;
+    }
+}
+
+// The words that a chip's templates spell out are no names either: a name
+// spelled like one would be read as an operand where the word stands
+// ("NOP" declared as r16 makes the statement NOP a TST). The words come from
+// the loaded chip, so they differ by family.
+TEST(NotationWords, TheLoadedChipsTemplateWordsAreRefused)
+{
+    struct TCase {
+        const char* Chip;
+        const char* Name;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {"ATmega163", "NOP", true},
+        {"ATmega163", "nop", true},
+        {"ATmega163", "IJMP", true},
+        {"ATmega163", "ICALL", true},
+        {"ATmega163", "RCALL", true},
+        {"ATmega163", "Swap", true},
+        {"ATmega163", "PUSH", true},
+        {"ATmega163", "POP", true},
+        {"ATmega163", "PUSHR", true},
+        {"ATmega163", "WordR", true},
+        {"ATmega103", "ELPM", true},
+        {"AT90S1200", "NOP", true},
+        {"AT90S1200", "RCALL", true},
+        // Words that a chip's templates lack are free on it.
+        {"ATmega163", "ELPM", false},
+        {"AT90S1200", "PUSH", false},
+        {"AT90S1200", "IJMP", false},
+        // Parts of words, and words that merely begin like one, are free.
+        {"ATmega163", "NO", false},
+        {"ATmega163", "WD", false},
+        {"ATmega163", "JM", false},
+        {"ATmega163", "IJM", false},
+        {"ATmega163", "PUSHED", false},
+        {"ATmega163", "NOPE", false},
+        {"ATmega163", "count", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Chip) + ": " + c.Name);
+        TRecordingUserServices ui;
+        TAVRMessages msgs;
+        TAlgorithmMessages algorithmMessages;
+        TXStr xstr{ui, algorithmMessages};
+        TWComponents model{ui, msgs};
+        TChip chip{ui, msgs, &model};
+        chip.LoadFromImage(c.Chip, BuiltChipDescription(c.Chip), c.Chip);
+        ASSERT_EQ(chip.GetName(), c.Chip);
+        model.Clear();
+        xstr.SetText(c.Name);
+        std::optional<std::string> got;
+        try {
+            model.CheckNewName(xstr, false);
+        } catch (const EAVRMessage& e) {
+            got = e.Message;
+        }
+        if (c.Refused)
+            EXPECT_EQ(got, std::string("Reserves word"));
+        else
+            EXPECT_EQ(got, std::nullopt);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/ChipImage.h"
 
+#include "platform/Files.h"
+
 TChipSpec SmallChipSpec()
 {
     TChipSpec s;
@@ -159,4 +161,9 @@ TChipImage WriteChipImage(const TChipSpec& s)
         w.Str(t);
     w.Mark("End");
     return w;
+}
+
+std::vector<std::uint8_t> BuiltChipDescription(const std::string& name)
+{
+    return ReadFileBytes(std::string(TRELMIX_PROGRAM_DIR) + "/" + name + ".Chp");
 }

@@ -95,3 +95,7 @@ public:
 };
 
 TChipImage WriteChipImage(const TChipSpec& layout);
+
+// The chip description NAME.Chp that the build made of data/chips/NAME.txt;
+// EInOutError when it is missing.
+std::vector<std::uint8_t> BuiltChipDescription(const std::string& name);
