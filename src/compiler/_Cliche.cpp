@@ -87,6 +87,7 @@ void TCliche::ParseOperation(std::string_view statement)
 {
     XStr.SetText(statement);
     State.Clear();
+    OperandBefore = false;
     State.Start = XStr.Position;
     State.ConstantPosition = XStr.Position;
     for (;;) {
@@ -95,10 +96,18 @@ void TCliche::ParseOperation(std::string_view statement)
             ++XStr.Position;
         if (XStr.AtEnd())
             break;
-        if (ParseReservedWord() || ParseConstant() || ParseRegister() || ParseSRAMVariable() ||
-            ParseEEPROMVariable() || ParsePort() || ParseIOBit() || ParseBitIndex() || ParseFormat())
+        if (ParseReservedWord()) {
+            OperandBefore = false;
             continue;
+        }
+        // A format belongs to the operand before it.
+        if (ParseConstant() || ParseRegister() || ParseSRAMVariable() || ParseEEPROMVariable() || ParsePort() ||
+            ParseIOBit() || ParseBitIndex() || ParseFormat()) {
+            OperandBefore = true;
+            continue;
+        }
         CopyCharacters();
+        OperandBefore = false;
     }
 }
 
@@ -109,6 +118,14 @@ bool TCliche::ParseReservedWord()
     const std::int32_t start = XStr.Position;
     for (std::string_view word : ReservedWords)
         if (XStr.MatchName(word)) {
+            // The words of the variable codes stand for a declared variable
+            // in the templates; typed as such they would match a variable's
+            // template with no variable behind it, and the access would go
+            // to whatever address the default constant holds.
+            if (SameTextCI(word, "VAR") || SameTextCI(word, "EEVAR")) {
+                XStr.Position = start;
+                Fail(AVRMessages[14] + " \"" + XStr.Text().substr(static_cast<std::size_t>(start), word.size()) + "\"");
+            }
             State.Signature.append(XStr.Text(), static_cast<std::size_t>(start), word.size());
             return true;
         }
@@ -212,13 +229,21 @@ bool TCliche::ParseBitIndex()
         return false;
     const std::int32_t dot = XStr.Position;
     ++XStr.Position;
+    // The bit number takes no byte selector: a further ".N" is a second
+    // bit index.
+    Expression.ByteSelectorAllowed = false;
     if (!Expression.Evaluate()) {
-        // Not a bit index: the dot is an ordinary character.
         XStr.Position = dot;
+        // After an operand the dot can only mean a bit of it; taken as an
+        // ordinary character it would make the statement another one
+        // ("PORTB. = 1" the form of a named bit, on bit 0 of the wrong
+        // register).
+        if (OperandBefore)
+            Fail(AVRMessages[50]);
         return false;
     }
     if (State.BitIndex >= 0)
-        Fail(AVRMessages[52]);
+        FailAt(dot, AVRMessages[52]);
     if (Expression.Value < 0 || Expression.Value > 7)
         Fail(AVRMessages[51]);
     State.BitIndex = static_cast<std::int32_t>(Expression.Value);

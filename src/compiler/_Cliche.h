@@ -202,6 +202,10 @@ private:
     [[noreturn]] void FailAt(std::int32_t position, std::string text);
     void Emit(std::uint32_t word);
 
+    // The statement's last item was an operand (a bit index or format
+    // included), blanks aside.
+    bool OperandBefore = false;
+
     IUserServices& UI;
     const TAVRMessages& AVRMessages;
     const TAlgorithmMessages& Messages;

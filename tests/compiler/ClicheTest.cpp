@@ -1,6 +1,8 @@
 #include "compiler/_Cliche.h"
 
+#include "chip/_Chip.h"
 #include "model/_LineMessage.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/RecordingUserServices.h"
 #include "support/ChipImage.h"
@@ -8,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,9 +124,11 @@ TEST_F(ClicheTest, StatementsReduceToTheirSignatures)
         {"PB3 = 1", "P.=#"},
         {"PORTB.3=0", "P.=#"},
         {"r16.7 -> T", "R.->T"},
-        // A dot without an expression after it is an ordinary character.
-        {"SREG.Z = 1", "P.Z=#"},
-        {"r16.->r17", "R.->R"},
+        // A dot that follows no operand and no expression is an ordinary
+        // character.
+        {"T.->r1", "T.->R"},
+        {". -> r17", ".->R"},
+        {"foo.bar", "foo.bar"},
         // Variables and formats.
         {"counter -> r16", "VAR->R"},
         {"r16->setting", "R->EEVAR"},
@@ -533,6 +539,219 @@ bool HaveAvrAs()
 {
     return std::system("avr-as --version >/dev/null 2>&1") == 0 &&
            std::system("avr-objcopy --version >/dev/null 2>&1") == 0;
+}
+
+// ------------------------------------------------ on a chip of the build
+
+// The matcher with the templates of a chip description that the build made
+// of its text base, loaded as the environment loads it.
+struct ClicheOnChip : ::testing::Test {
+    TRecordingUserServices UI;
+    TAVRMessages AVR;
+    TAlgorithmMessages Messages;
+    TXStr XStr{UI, Messages};
+    TExpression Expression{XStr, UI, Messages};
+    TWComponents Model{UI, AVR};
+    TCliche Cliche{UI, AVR, Messages, XStr, Expression, Model};
+    TChip Chip{UI, AVR, &Model};
+
+    void Load(const std::string& name)
+    {
+        Chip.AddListener(Cliche);
+        Chip.LoadFromImage(name, BuiltChipDescription(name), name + ".Chp");
+        ASSERT_EQ(Chip.GetName(), name);
+        Model.Clear();
+        // The names of the help's examples.
+        Model.WorkingRegisters.Names.Add({"count", 20, 1});
+        Model.SRAM.Names.Add({"counter", 0x100, 1, 1});
+        Model.SRAM.Names.Add({"table", 0x110, 1, 16});
+        Model.EEPROM.Names.Add({"setting", 0x10, 1, 1});
+        Expression.SetResolver(&Model);
+        Expression.Pass = 1;
+    }
+
+    // The words the statement compiles to at address 0 ("9AC3 ..."), "no
+    // template", or the message it fails with and the scanner's position.
+    std::string Compile(std::string_view kind, std::string_view statement)
+    {
+        Model.Pgm.Reset();
+        try {
+            if (!Cliche.CompileTemplate(statement, kind))
+                return "no template";
+        } catch (const Exception& e) {
+            return "error: " + Cp1251ToUtf8(e.Message) + " @" + std::to_string(XStr.Position);
+        }
+        std::string words;
+        char hex[8];
+        for (std::int32_t a = 0; a < Model.Pgm.Address; ++a) {
+            std::snprintf(hex, sizeof hex, "%s%04X", a ? " " : "", Model.Pgm.Words[static_cast<std::size_t>(a)]);
+            words += hex;
+        }
+        return words;
+    }
+};
+
+// A dot after an operand can only be a bit of it: without a bit number it
+// is an error, never an ordinary character that makes the statement another
+// form; and the bit number takes no byte selector, so a second ".N" is a
+// second bit index. The same in every list.
+TEST_F(ClicheOnChip, ADotAfterAnOperandNeedsOneBitNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("ATmega163"));
+    struct TCase {
+        const char* Kind;
+        const char* Statement;
+        const char* Result;
+    };
+    const TCase cases[] = {
+        // No bit number: the scanner stands at the dot.
+        {"", "PORTB. = 1", "error: Bit index expected @5"},
+        {"", "PORTB.=0", "error: Bit index expected @5"},
+        {"", "0 -> PORTB.", "error: Bit index expected @10"},
+        {"", "p24 . = 1", "error: Bit index expected @4"},
+        {"", "r16. -> T", "error: Bit index expected @3"},
+        {"", "T -> r16.", "error: Bit index expected @8"},
+        {"", "SREG.Z = 1", "error: Bit index expected @4"},
+        {"", "PORTB3. = 1", "error: Bit index expected @6"},
+        {"", "count. -> r16", "error: Bit index expected @5"},
+        {"", "setting. -> r16", "error: Bit index expected @7"},
+        {"", "PORTB.3. = 1", "error: Bit index expected @7"},
+        {"C", "PINB. = 1", "error: Bit index expected @4"},
+        {"C", "r16. = 0", "error: Bit index expected @3"},
+        {"Skip", "PINB. = 0", "error: Bit index expected @4"},
+        {"Skip", "r16. = 1", "error: Bit index expected @3"},
+        {"ISkip", "PINB. = 1", "error: Bit index expected @4"},
+        {"ISkip", "r31. = 0", "error: Bit index expected @3"},
+        // A constant's dot is its byte selector, which needs a number too.
+        {"", "5. -> r16", "error: Byte number expected @2"},
+        // A second bit index after a bit number: the scanner at its dot.
+        {"", "PORTB.3.1 = 1", "error: Too many bits indexes @7"},
+        {"", "1 -> PORTB.5.0", "error: Too many bits indexes @12"},
+        {"", "r16.5.1 -> T", "error: Too many bits indexes @5"},
+        {"", "PORTB3.1 = 1", "error: Too many bits indexes @6"},
+        {"C", "PINB.3.1 = 1", "error: Too many bits indexes @6"},
+        {"Skip", "PINB.3.1 = 1", "error: Too many bits indexes @6"},
+        {"ISkip", "PINB.0.0 = 0", "error: Too many bits indexes @6"},
+        {"ISkip", "r16.7.0 = 1", "error: Too many bits indexes @5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + ": " + c.Statement);
+        EXPECT_EQ(Compile(c.Kind, c.Statement), c.Result);
+    }
+}
+
+// The words VAR and EEVAR stand for declared variables in the templates;
+// typed, they are no variable, and the access never goes to the address
+// that the default constant holds from the statement before.
+TEST_F(ClicheOnChip, TheWordsOfTheVariableCodesAreNoOperands)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("ATmega163"));
+    Cliche.DefaultConstant = 100;
+    struct TCase {
+        const char* Statement;
+        const char* Result;
+    };
+    const TCase cases[] = {
+        {"VAR -> r16", "error: Reserves word \"VAR\" @0"},
+        {"r16 -> var", "error: Reserves word \"var\" @7"},
+        {"EEVAR -> r16", "error: Reserves word \"EEVAR\" @0"},
+        {"r16 -> EEvar", "error: Reserves word \"EEvar\" @7"},
+        // Declared variables keep their forms.
+        {"counter -> r16", "9100 0100"},
+        {"r31 -> counter", "93F0 0100"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        EXPECT_EQ(Compile("", c.Statement), c.Result);
+    }
+    // The statements the compiler makes for a jump target still take it
+    // from the default constant: RJMP 100 at address 0.
+    EXPECT_EQ(Compile("", "RJMP"), "C063");
+}
+
+// The help's table of operand codes shows examples of each code; the
+// matcher reads every one of them as that code, in both languages.
+TEST_F(ClicheOnChip, TheHelpsOperandExamplesAreReadAsTheirCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("ATmega163"));
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        std::istringstream page(ReadTextFile(TRELMIX_TEST_DATA "/../../data/help/" + std::string(language) +
+                                             "/notation.md"));
+        // Backticked items of a table cell.
+        auto quoted = [](const std::string& cell) {
+            std::vector<std::string> items;
+            for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
+                const std::size_t close = cell.find('`', open + 1);
+                items.push_back(cell.substr(open + 1, close - open - 1));
+                open = close + 1;
+            }
+            return items;
+        };
+        int rows = 0;
+        bool inTable = false;
+        for (std::string line; std::getline(page, line);) {
+            if (line.starts_with("|---")) {
+                inTable = rows == 0;
+                continue;
+            }
+            if (!inTable)
+                continue;
+            if (!line.starts_with("|"))
+                break;
+            std::vector<std::string> cells;
+            std::istringstream row(line.substr(1));
+            for (std::string cell; std::getline(row, cell, '|');)
+                cells.push_back(cell);
+            ASSERT_EQ(cells.size(), 3u) << line;
+            const std::vector<std::string> codes = quoted(cells[0]);
+            ASSERT_EQ(codes.size(), 1u) << line;
+            ++rows;
+            if (codes[0].find(' ') != std::string::npos)
+                continue; // the pairs, which are words of the forms
+            for (const std::string& example : quoted(cells[2])) {
+                SCOPED_TRACE(example);
+                Cliche.ParseOperation(example);
+                EXPECT_EQ(Cliche.State.Signature, codes[0]);
+            }
+        }
+        EXPECT_EQ(rows, 7);
+    }
+}
+
+// The sound forms beside the refused ones keep their words, as avr-as
+// makes them.
+TEST_F(ClicheOnChip, SoundBitFormsKeepTheirWords)
+{
+    if (!HaveAvrAs())
+        GTEST_SKIP() << "avr-as or avr-objcopy (binutils-avr) is not installed: encodings not checked";
+    ASSERT_NO_FATAL_FAILURE(Load("ATmega163"));
+    struct TCase {
+        const char* Kind;
+        const char* Statement;
+        const char* Asm;
+    };
+    const TCase cases[] = {
+        {"", "PORTB.3 = 1", "sbi 0x18, 3"},
+        {"", "0 -> PORTB.5", "cbi 0x18, 5"},
+        {"", "1 -> PORTB .5", "sbi 0x18, 5"},
+        {"", "r16.5 -> T", "bst r16, 5"},
+        {"", "T -> r16.0", "bld r16, 0"},
+        {"", "PORTB3 = 0", "cbi 0x18, 3"},
+        {"", "NOP", "nop"},
+        {"Skip", "PINB.3 = 1", "sbis 0x16, 3"},
+        {"ISkip", "PINB.3 = 1", "sbic 0x16, 3"},
+        {"Skip", "r16.7 = 0", "sbrc r16, 7"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + ": " + c.Statement);
+        const TAssembly want = Assemble({{0, c.Asm}});
+        ASSERT_TRUE(want.Errors.empty()) << want.Errors;
+        ASSERT_EQ(want.Words.size(), 1u);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", want.Words[0]);
+        EXPECT_EQ(Compile(c.Kind, c.Statement), hex);
+    }
 }
 
 TEST_F(ClicheTest, OptionsFoldOperandsAsTheAssemblerEncodes)
