@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/RecordingUserServices.h"
+#include "support/AvrTools.h"
 #include "support/ChipImage.h"
 #include "support/TempDir.h"
 
@@ -505,40 +506,14 @@ TEST_F(ClicheTest, TwoWordInstructionThatDoesNotFitStoresNothing)
 
 // ---------------------------------------------- folding, checked by avr-as
 
-struct TAssembly {
-    std::vector<std::uint16_t> Words;
-    std::string Errors;
-};
-
 // Assembles the lines, each at its word address, for an ATmega128 and
 // returns the program words from address 0.
 TAssembly Assemble(const std::vector<std::pair<std::int32_t, std::string>>& lines)
 {
-    TTempDir dir;
-    {
-        std::ofstream s(dir.File("t.s"));
-        for (const auto& [address, line] : lines)
-            s << ".org " << 2 * address << "\n" << line << "\n";
-    }
-    const std::string command = "avr-as -mmcu=atmega128 -o '" + dir.File("t.o") + "' '" + dir.File("t.s") +
-                                "' 2>'" + dir.File("err") + "' && avr-objcopy -O binary -j .text '" +
-                                dir.File("t.o") + "' '" + dir.File("t.bin") + "' 2>>'" + dir.File("err") + "'";
-    TAssembly result;
-    if (std::system(command.c_str()) != 0) {
-        const std::vector<std::uint8_t> err = ReadFileBytes(dir.File("err"));
-        result.Errors.assign(err.begin(), err.end());
-        return result;
-    }
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(dir.File("t.bin"));
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        result.Words.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    return result;
-}
-
-bool HaveAvrAs()
-{
-    return std::system("avr-as --version >/dev/null 2>&1") == 0 &&
-           std::system("avr-objcopy --version >/dev/null 2>&1") == 0;
+    std::ostringstream source;
+    for (const auto& [address, line] : lines)
+        source << ".org " << 2 * address << "\n" << line << "\n";
+    return AssembleAvr(source.str(), "atmega128");
 }
 
 // ------------------------------------------------ on a chip of the build
@@ -723,7 +698,7 @@ TEST_F(ClicheOnChip, TheHelpsOperandExamplesAreReadAsTheirCodes)
 // makes them.
 TEST_F(ClicheOnChip, SoundBitFormsKeepTheirWords)
 {
-    if (!HaveAvrAs())
+    if (!AvrAssemblerFound())
         GTEST_SKIP() << "avr-as or avr-objcopy (binutils-avr) is not installed: encodings not checked";
     ASSERT_NO_FATAL_FAILURE(Load("ATmega163"));
     struct TCase {
@@ -756,7 +731,7 @@ TEST_F(ClicheOnChip, SoundBitFormsKeepTheirWords)
 
 TEST_F(ClicheTest, OptionsFoldOperandsAsTheAssemblerEncodes)
 {
-    if (!HaveAvrAs())
+    if (!AvrAssemblerFound())
         GTEST_SKIP() << "avr-as or avr-objcopy (binutils-avr) is not installed: encodings not checked";
 
     constexpr std::int32_t None = 1 << 30;

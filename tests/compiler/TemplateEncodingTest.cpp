@@ -19,13 +19,11 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/RecordingUserServices.h"
+#include "support/AvrTools.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -294,79 +292,6 @@ const TForm* Decode(std::uint16_t word)
     return nullptr;
 }
 
-// ---------------------------------------------------------------- the assembler
-
-struct TRun {
-    int ExitCode = -1;
-    std::string Errors;
-};
-
-TRun Run(std::vector<std::string> args, const std::string& errFile)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0)
-            ::_exit(127);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    TRun run;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.ExitCode = WEXITSTATUS(status);
-    run.Errors = ReadTextFile(errFile);
-    return run;
-}
-
-// One assembly of a source for one -mmcu.
-struct TAssembly {
-    bool Ok = false;
-    std::string Errors;
-    std::vector<std::uint16_t> Words; // the image from address 0
-    std::set<int> ErrorLines;         // source lines avr-as refused
-};
-
-TAssembly Assemble(const std::string& source, const std::string& mcu)
-{
-    TTempDir dir;
-    const std::string s = dir.File("t.s"), o = dir.File("t.o"), bin = dir.File("t.bin"), err = dir.File("err");
-    std::ofstream(s) << source;
-    TAssembly a;
-    TRun as = Run({"avr-as", "-mmcu=" + mcu, s, "-o", o}, err);
-    a.Errors = as.Errors;
-    std::istringstream lines(as.Errors);
-    for (std::string line; std::getline(lines, line);) {
-        // "<file>:<line>: Error: ..."
-        if (line.rfind(s + ":", 0) != 0 || line.find(": Error:") == std::string::npos)
-            continue;
-        a.ErrorLines.insert(std::atoi(line.c_str() + s.size() + 1));
-    }
-    if (as.ExitCode != 0)
-        return a;
-    TRun copy = Run({"avr-objcopy", "-O", "binary", "-j", ".text", o, bin}, err);
-    if (copy.ExitCode != 0) {
-        a.Errors += copy.Errors;
-        return a;
-    }
-    std::vector<std::uint8_t> bytes = ReadFileBytes(bin);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        a.Words.push_back(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8));
-    a.Ok = true;
-    return a;
-}
-
-bool AssemblerFound()
-{
-    TTempDir dir;
-    return Run({"avr-as", "--version"}, dir.File("err")).ExitCode == 0 &&
-        Run({"avr-objcopy", "--version"}, dir.File("err")).ExitCode == 0;
-}
-
 // ---------------------------------------------------------------- a family's chip
 
 // Every row of a family has its own two program words from here on, so that
@@ -502,12 +427,12 @@ protected:
     // assembler text, for every -mmcu of the family.
     void CheckEncodings(const std::vector<const TRow*>& rows)
     {
-        ASSERT_TRUE(AssemblerFound()) << "avr-as and avr-objcopy (binutils-avr) are needed";
+        ASSERT_TRUE(AvrAssemblerFound()) << "avr-as and avr-objcopy (binutils-avr) are needed";
         const TFamily& f = GetParam();
         const std::string source = SourceOf(rows, f, nullptr);
         std::vector<TAssembly> references;
         for (const std::string& mcu : f.Mcus) {
-            references.push_back(Assemble(source, mcu));
+            references.push_back(AssembleAvr(source, mcu));
             ASSERT_TRUE(references.back().Ok) << "avr-as -mmcu=" << mcu << ":\n" << references.back().Errors;
             // The image ends with the last instruction; its row has two words.
             std::vector<std::uint16_t>& w = references.back().Words;
@@ -576,7 +501,7 @@ TEST_P(TemplateEncodingTest, StatementsWithoutAnInstructionFindNoTemplate)
 
 TEST_P(TemplateEncodingTest, TheAssemblerRefusesWhatTheFamilyLacks)
 {
-    ASSERT_TRUE(AssemblerFound()) << "avr-as and avr-objcopy (binutils-avr) are needed";
+    ASSERT_TRUE(AvrAssemblerFound()) << "avr-as and avr-objcopy (binutils-avr) are needed";
     const TFamily& f = GetParam();
     std::vector<const TRow*> lacking;
     for (const TRow& r : Rows()) {
@@ -587,7 +512,7 @@ TEST_P(TemplateEncodingTest, TheAssemblerRefusesWhatTheFamilyLacks)
     std::map<const TRow*, int> lines;
     const std::string source = SourceOf(lacking, f, &lines);
     for (const std::string& mcu : f.Mcus) {
-        TAssembly a = Assemble(source, mcu);
+        TAssembly a = AssembleAvr(source, mcu);
         for (const TRow* r : lacking) {
             EXPECT_TRUE(a.ErrorLines.count(lines[r]))
                 << r->Where() << ": avr-as -mmcu=" << mcu << " takes " << r->Assembler << " (needs "
@@ -624,11 +549,11 @@ TEST_P(TemplateEncodingTest, NoPatternTwiceInAList)
 
 TEST_P(TemplateEncodingTest, EveryDecodedFormHasAStatement)
 {
-    ASSERT_TRUE(AssemblerFound()) << "avr-as and avr-objcopy (binutils-avr) are needed";
+    ASSERT_TRUE(AvrAssemblerFound()) << "avr-as and avr-objcopy (binutils-avr) are needed";
     const TFamily& f = GetParam();
     std::vector<const TRow*> rows = Applicable(false);
     const std::string source = SourceOf(rows, f, nullptr);
-    TAssembly a = Assemble(source, f.Mcus.front());
+    TAssembly a = AssembleAvr(source, f.Mcus.front());
     ASSERT_TRUE(a.Ok) << a.Errors;
     std::set<const TForm*> reached;
     for (std::size_t i = 0; i < rows.size(); ++i) {
