@@ -54,13 +54,19 @@ struct TSetterRig {
         return Chip.GetName() == name;
     }
 
-    // The words the template matcher emits for the statements.
-    std::vector<std::uint16_t> Compile(const TSetterPayload& payload)
+    // The words the template matcher emits for the setter objects' statements,
+    // one object after the other from address 0.
+    std::vector<std::uint16_t> Compile(const std::vector<TSetterPayload>& objects)
     {
         Model.Clear();
         TClicheSetterStatements sink(UI, AVRMessages, Cliche);
-        Setter.CompileSetter(payload, sink);
+        for (const TSetterPayload& payload : objects)
+            Setter.CompileSetter(payload, sink);
         return {Model.Pgm.Words.begin(), Model.Pgm.Words.begin() + Model.Pgm.Address};
+    }
+    std::vector<std::uint16_t> Compile(const TSetterPayload& payload)
+    {
+        return Compile(std::vector<TSetterPayload>{payload});
     }
 
     TRecordingUserServices UI;
