@@ -83,9 +83,7 @@ TSetterPayload TWDTCRSetter::Store(std::uint8_t period, bool enable, bool turnOf
 
 void TADCSetter::SetLanguage(char language)
 {
-    auto text = [language](const char* english, const char* russian) {
-        return LanguageText(language, english, russian);
-    };
+    const TLanguageTexts text{language};
     ControlGroupCaption = text("ADC Control and Status Register", "Регистр управления и статуса АЦП");
     PrescalerLabel = text("Division Facror", "Фактор деления частоты");
     RangeNote = text("( Must be between 50 and 200 kHz )", "( Должна быть между 50 и 200 кГц )");
@@ -354,9 +352,7 @@ void TACSRSetter::ChipChanged()
 
 void TACSRSetter::SetLanguage(char language)
 {
-    auto text = [language](const char* english, const char* russian) {
-        return LanguageText(language, english, russian);
-    };
+    const TLanguageTexts text{language};
     GroupCaption = text("Analog Comparator Control and Status Register", "Управляющий и статусный регистр аналогого компаратора");
     ModeLabel = text("Interrupt Mode:", "Режим прерывания:");
     BoxCaptions = {text("Input Capture Enable", "Захват включен"), text("Interrupt Enable", "Прерывание включено"),

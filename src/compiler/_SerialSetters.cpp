@@ -6,9 +6,7 @@
 
 void TSPISetter::SetLanguage(char language)
 {
-    auto text = [language](const char* english, const char* russian) {
-        return LanguageText(language, english, russian);
-    };
+    const TLanguageTexts text{language};
     GroupCaption = text("Serial Peripherial Interface", "Последовательный переферийный интерфейс");
     RateLabel = text("Clock Rate", "Задающая частота:");
     BoxCaptions = {text("Clock Phase", "Фаза задающей частоты"), text("Clock Polatity", "Полярность задающей частоты"),
@@ -65,9 +63,7 @@ TSetterPayload TSPISetter::Store(std::uint8_t rate, const std::array<bool, 7>& b
 
 void TControlUARTTabSheet::SetLanguage(char language)
 {
-    auto text = [language](const char* english, const char* russian) {
-        return LanguageText(language, english, russian);
-    };
+    const TLanguageTexts text{language};
     ReceiverCaption = text("Receiver", "Приемник");
     TransmitterCaption = text("Transmitter", "Передатчик");
     EnableCaption = text("Enable", "Включен");

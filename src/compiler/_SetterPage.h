@@ -46,6 +46,15 @@ struct TSetterStateWords {
 // of the core, by the language letter ("R" Russian, anything else English).
 std::string LanguageText(char language, const char* english, const char* russian);
 
+// The texts of one language: text("Enable", "Включен").
+struct TLanguageTexts {
+    char Language;
+    std::string operator()(const char* english, const char* russian) const
+    {
+        return LanguageText(Language, english, russian);
+    }
+};
+
 // The chip's own I/O register of that exact name (letter case included):
 // the first / the last entry so named; not found when none.
 TRegisterSlot FirstChipRegister(const TWComponents& model, std::string_view name);

@@ -82,9 +82,7 @@ void TCustomTimerSetter::SetLanguage(char language)
     const std::string& n = t.IndexText;
     const std::string& a = t.COMLetter;
     const std::string& f = t.FOCLetter;
-    auto text = [language](const char* english, const char* russian) {
-        return LanguageText(language, english, russian);
-    };
+    const TLanguageTexts text{language};
     GroupCaption = text("Timer\\Counter Control Register", "Управляющий регистр таймера-счетчика");
     TIMSKGroupCaption = text("Timer\\Counter ", "Таймер-счетчик ") + n;
     CSLabel = text("Clock Select", "Источник счета:");

@@ -56,6 +56,27 @@ QCheckBox* Box(QWidget* parent)
     return new QCheckBox(parent);
 }
 
+// A page of one group box: a labelled list, then a column of boxes.
+template <std::size_t N>
+QGroupBox* ListAndBoxesPage(QWidget* page, QLabel*& label, QComboBox*& list, std::array<QCheckBox*, N>& boxes)
+{
+    auto* group = new QGroupBox(page);
+    label = new QLabel(group);
+    list = new QComboBox(group);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(list, 0, 1);
+    for (std::size_t i = 0; i < N; ++i) {
+        boxes[i] = Box(group);
+        grid->addWidget(boxes[i], static_cast<int>(1 + i), 0, 1, 2);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(static_cast<int>(1 + N), 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(group);
+    return group;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- stack pointer
@@ -631,20 +652,7 @@ TSetterPayload TMCUCRPage::Store()
 
 TACSRPage::TACSRPage(TACSRSetter& page, QWidget* parent) : QWidget(parent), Page(page)
 {
-    Group = new QGroupBox(this);
-    ModeLabel = new QLabel(Group);
-    ModeList = new QComboBox(Group);
-    auto* grid = new QGridLayout(Group);
-    grid->addWidget(ModeLabel, 0, 0);
-    grid->addWidget(ModeList, 0, 1);
-    for (std::size_t i = 0; i < Boxes.size(); ++i) {
-        Boxes[i] = Box(Group);
-        grid->addWidget(Boxes[i], static_cast<int>(1 + i), 0, 1, 2);
-    }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(6, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Group);
+    Group = ListAndBoxesPage(this, ModeLabel, ModeList, Boxes);
 }
 
 void TACSRPage::ApplyLanguage()
@@ -685,20 +693,7 @@ TSetterPayload TACSRPage::Store() const
 
 TSPIPage::TSPIPage(TSPISetter& page, QWidget* parent) : QWidget(parent), Page(page)
 {
-    Group = new QGroupBox(this);
-    RateLabel = new QLabel(Group);
-    RateList = new QComboBox(Group);
-    auto* grid = new QGridLayout(Group);
-    grid->addWidget(RateLabel, 0, 0);
-    grid->addWidget(RateList, 0, 1);
-    for (std::size_t i = 0; i < Boxes.size(); ++i) {
-        Boxes[i] = Box(Group);
-        grid->addWidget(Boxes[i], static_cast<int>(1 + i), 0, 1, 2);
-    }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(8, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Group);
+    Group = ListAndBoxesPage(this, RateLabel, RateList, Boxes);
     connect(Boxes[6], &QCheckBox::clicked, this, &TSPIPage::FillRates);
     FillRates();
 }
