@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -159,6 +160,135 @@ bool SameTextAscii(std::string_view a, std::string_view b)
             y = static_cast<unsigned char>(y - 32);
         if (x != y)
             return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Names a project holds
+
+namespace {
+
+// Windows-1251 letters folded to upper case: Latin, Cyrillic, Yo.
+unsigned char FoldCp1251(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - 32);
+    if (c >= 0xE0)
+        return static_cast<unsigned char>(c - 32);
+    if (c == 0xB8)
+        return 0xA8;
+    return c;
+}
+
+bool SameNameCI(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCp1251(static_cast<unsigned char>(a[i])) != FoldCp1251(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals component (Windows-1251) with letter
+// case ignored; empty when none.
+std::string FindEntryCI(const std::string& dir, const std::string& component)
+{
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return {};
+    std::string found;
+    while (const dirent* e = ::readdir(d))
+        if (SameNameCI(Utf8ToCp1251(e->d_name), component)) {
+            found = e->d_name;
+            break;
+        }
+    ::closedir(d);
+    return found;
+}
+
+} // namespace
+
+std::string ResolveProjectFile(const std::string& folder, std::string_view name)
+{
+    std::string written(name);
+    for (char& c : written)
+        if (c == '\\')
+            c = '/';
+    const bool absolute = !written.empty() && written[0] == '/';
+    const std::string base = absolute ? std::string() : (folder.empty() ? std::string(".") : folder);
+    const std::string direct = absolute ? Cp1251ToUtf8(written) : base + "/" + Cp1251ToUtf8(written);
+    if (Exists(direct))
+        return direct;
+
+    // Component by component, each matched without letter case.
+    std::string path = absolute ? std::string() : base;
+    std::size_t from = absolute ? 1 : 0;
+    while (from <= written.size()) {
+        std::size_t to = written.find('/', from);
+        if (to == std::string::npos)
+            to = written.size();
+        const std::string component = written.substr(from, to - from);
+        from = to + 1;
+        if (component.empty())
+            continue;
+        std::string next = path + "/" + Cp1251ToUtf8(component);
+        if (!Exists(next)) {
+            const std::string entry = FindEntryCI(path.empty() ? "/" : path, component);
+            if (entry.empty())
+                return direct;
+            next = path + "/" + entry;
+        }
+        path = next;
+    }
+    return path;
+}
+
+TReadFile::~TReadFile()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+bool TReadFile::Open(const std::string& path)
+{
+    if (Fd >= 0) {
+        ::close(Fd);
+        Fd = -1;
+    }
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return false;
+    Bytes = static_cast<std::uint64_t>(st.st_size);
+    Fd = fd.release();
+    return true;
+}
+
+bool TReadFile::Read(std::uint8_t* buffer, std::size_t n)
+{
+    if (Fd < 0)
+        return false;
+    while (n > 0) {
+        const ssize_t got = ::read(Fd, buffer, n);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return false;
+        buffer += got;
+        n -= static_cast<std::size_t>(got);
     }
     return true;
 }
