@@ -135,6 +135,21 @@ struct TClicheState {
 
 // ---------------------------------------------------------------------------
 
+// Hears every statement the macro layer generates, just before it is
+// compiled: its text, the list it is compiled from (empty: the operations),
+// the program address it goes to and the default constant then in force.
+// Tests record the texts through it.
+class IMacroRecorder {
+public:
+    virtual ~IMacroRecorder() = default;
+    virtual void Generated(const std::string& text, std::string_view kind, std::int32_t address,
+        std::int32_t defaultConstant) = 0;
+};
+
+class TClicheMacro;
+
+// ---------------------------------------------------------------------------
+
 class TCliche : public IChipListener {
 public:
     // The 31 reserved words, in their table order (the machine model's name
@@ -176,6 +191,17 @@ public:
     // The signature equals the pattern, letter case ignored.
     static bool SamePattern(std::string_view pattern, std::string_view signature);
 
+    // The macro layer (_ClicheMacro.cpp): an operation or a comparison on
+    // operands of one to four bytes, rewritten into one-byte statements of
+    // the notation and compiled through the templates. A condition branches
+    // to the default constant; with longBranch over an RJMP, so that it
+    // reaches the whole program. Errors raise EAVRMessage or ELineMessage
+    // with the scanner on the statement.
+    void CompileMacroOperation(std::string_view statement);
+    void CompileMacroCondition(std::string_view statement, bool longBranch);
+    // Null, or the seam that hears every generated statement.
+    IMacroRecorder* Recorder = nullptr;
+
     TChipTemplates Templates; // indexed by TTemplateKind
     TClicheState State;
     // Stands for constant 0 when a statement has no constant: the branch
@@ -184,6 +210,8 @@ public:
     std::int32_t DefaultConstant = -1;
 
 private:
+    friend class TClicheMacro;
+
     bool ParseReservedWord();
     bool ParseConstant();
     bool ParseRegister();

@@ -305,14 +305,30 @@ const TBilingualTable<TAVRMessages::Count>& Tables()
     return tables;
 }
 
+const char* const ExtraEnglishUtf8[axCount] = {
+    "The macro statement needs r16 and r17 as go-between registers: an operand in them would be overwritten",
+};
+const char* const ExtraRussianUtf8[axCount] = {
+    "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
+};
+
+const TBilingualTable<axCount>& ExtraTables()
+{
+    static const TBilingualTable<axCount> tables(ExtraEnglishUtf8, ExtraRussianUtf8);
+    return tables;
+}
+
 } // namespace
 
-TAVRMessages::TAVRMessages() : Messages(&Tables().English) {}
+TAVRMessages::TAVRMessages() : Messages(&Tables().English), Extras(&ExtraTables().English) {}
 
 void TAVRMessages::SetLanguage(char letter)
 {
-    if (letter == 'E')
+    if (letter == 'E') {
         Messages = &Tables().English;
-    else if (letter == 'R')
+        Extras = &ExtraTables().English;
+    } else if (letter == 'R') {
         Messages = &Tables().Russian;
+        Extras = &ExtraTables().Russian;
+    }
 }

@@ -14,10 +14,20 @@
 #include <string>
 #include <utility>
 
+// Texts of this system that the numbered table has no entry for, in the
+// same two languages.
+enum TAVRExtra : int {
+    // A macro statement whose operand lies in a go-between register that
+    // the statement overwrites.
+    axGoBetweenOperand,
+    axCount
+};
+
 class TAVRMessages {
 public:
     static constexpr int Count = 142;
     using TTable = std::array<std::string, Count>;
+    using TExtraTable = std::array<std::string, axCount>;
 
     TAVRMessages(); // English
 
@@ -27,9 +37,12 @@ public:
     // Texts are Windows-1251; index 0 to Count - 1.
     const std::string& operator[](int index) const { return (*Messages)[static_cast<std::size_t>(index)]; }
     const TTable& Table() const { return *Messages; }
+    // A text beyond the numbered ones, in the current language.
+    const std::string& Extra(TAVRExtra id) const { return (*Extras)[static_cast<std::size_t>(id)]; }
 
 private:
     const TTable* Messages;
+    const TExtraTable* Extras;
 };
 
 // An error in the user's program, the chip or the programming run. Creating
