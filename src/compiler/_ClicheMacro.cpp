@@ -200,6 +200,11 @@ std::int64_t Negated(std::int64_t v)
     return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(v));
 }
 
+bool IsPostIncrement(const TMacroOperand& op)
+{
+    return op.Mode == mmPostX || op.Mode == mmPostY || op.Mode == mmPostZ;
+}
+
 std::uint64_t Bit(std::int64_t r)
 {
     return r >= 0 && r < 64 ? std::uint64_t{1} << r : 0;
@@ -827,7 +832,12 @@ void TClicheMacro::Compare()
 
     const bool aThrough = !a.IsRegister();
     const bool bThrough = b.Mode >= mmVariable || (b.Mode == mmConstant && a.Mode == mmLowRegister);
-    const bool ordered = Kind != ckEqual && Kind != ckNotEqual;
+    // (In)equality tests byte by byte and leaves at the first byte that
+    // tells; a post-increment pointer would then stop wherever that was.
+    // With one, every byte is compared with carry, so that the pointer
+    // always moves past the whole operand.
+    const bool stepping = a.Size > 1 && (IsPostIncrement(a) || IsPostIncrement(b));
+    const bool chained = (Kind != ckEqual && Kind != ckNotEqual) || stepping;
     const int steps = std::min(a.Size, b.Size);
 
     std::vector<std::int32_t> holes;
@@ -840,18 +850,18 @@ void TClicheMacro::Compare()
         if (bThrough) {
             Load(17, b, k, src);
             src = "r17";
-        } else if (ordered && k > 0 && b.Mode == mmConstant) {
+        } else if (chained && k > 0 && b.Mode == mmConstant) {
             // No compare with carry takes a constant.
             GoBetween(17);
             Gen(src + "->r17");
             src = "r17";
         }
-        Gen((aThrough ? std::string("r16") : Plain(a, k)) + "=" + src + (ordered && k > 0 ? "=" : ""));
+        Gen((aThrough ? std::string("r16") : Plain(a, k)) + "=" + src + (chained && k > 0 ? "=" : ""));
+        // A chain ends in one branch; (in)equality may leave at each byte.
         const bool last = k == steps - 1;
-        if (Kind == ckEqual) {
-            if (Long || !last)
-                holes.push_back(Hole());
-        } else if (Kind == ckNotEqual) {
+        if (!chained && Kind == ckEqual && (Long || !last))
+            holes.push_back(Hole());
+        if (!chained && Kind == ckNotEqual) {
             if (!Long)
                 Branch(Relation->Branch, t);
             else if (!last)
@@ -859,7 +869,14 @@ void TClicheMacro::Compare()
         }
     }
 
-    if (Kind == ckEqual) {
+    if (chained) {
+        if (!Long) {
+            Branch(Relation->Branch, t);
+        } else {
+            Branch(Relation->Negated, C.Model.Pgm.Address + 2);
+            Jump(t);
+        }
+    } else if (Kind == ckEqual) {
         if (!Long)
             Branch(Relation->Branch, t);
         else
@@ -867,19 +884,12 @@ void TClicheMacro::Compare()
         const std::int32_t after = C.Model.Pgm.Address;
         for (std::int32_t h : holes)
             Fill(h, "-=", after);
-    } else if (Kind == ckNotEqual) {
-        if (Long) {
-            Branch(Relation->Negated, C.Model.Pgm.Address + 2);
-            const std::int32_t jump = C.Model.Pgm.Address;
-            Jump(t);
-            for (std::int32_t h : holes)
-                Fill(h, "-=", jump);
-        }
-    } else if (!Long) {
-        Branch(Relation->Branch, t);
-    } else {
+    } else if (Long) {
         Branch(Relation->Negated, C.Model.Pgm.Address + 2);
+        const std::int32_t jump = C.Model.Pgm.Address;
         Jump(t);
+        for (std::int32_t h : holes)
+            Fill(h, "-=", jump);
     }
 }
 

@@ -339,8 +339,11 @@ TEST_F(MacroTest, ConditionsBranchToTheDefaultConstant)
         // Memory operands through r16 and r17.
         {"Sum = 5", false, "0@[96]->r16 ; 2@r16=5 ; 4@[97]->r16 ; 6@r16=0 ; 7@C:=>20 ; 3@C:-=>8"},
         {"Cnt -= Sum", false, "0@[96]->r17 ; 2@r20=r17 ; 3@C:-=>20 ; 4@[97]->r17 ; 6@r21=r17 ; 7@C:-=>20"},
-        // A post-increment pointer reaches each byte in turn.
-        {"[X++]:Int16 = W", false, "0@[X++]->r16 ; 1@r16=r24 ; 3@[X++]->r16 ; 4@r16=r25 ; 5@C:=>20 ; 2@C:-=>6"},
+        // A post-increment pointer reaches each byte in turn, and moves past
+        // the whole operand whatever the outcome: a chain and one branch.
+        {"[X++]:Int16 = W", false, "0@[X++]->r16 ; 1@r16=r24 ; 2@[X++]->r16 ; 3@r16=r25= ; 4@C:=>20"},
+        {"[X++]:Int16 -= W", true, "0@[X++]->r16 ; 1@r16=r24 ; 2@[X++]->r16 ; 3@r16=r25= ; 4@C:=>6 ; 5@RJMP>20"},
+        {"W = [Z++]:Int16", false, "0@[Z++]->r17 ; 1@r24=r17 ; 2@[Z++]->r17 ; 3@r25=r17= ; 4@C:=>20"},
         // Decrement and branch while not zero.
         {"r5--", false, "0@r5-- ; 1@C:-=>20"},
         {"r5--", true, "0@r5-- ; 1@C:=>3 ; 2@RJMP>20"},

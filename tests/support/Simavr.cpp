@@ -143,6 +143,18 @@ std::vector<std::uint8_t> TSimavr::Eeprom() const
     return {desc.ee, desc.ee + impl_->Avr->e2end + 1};
 }
 
+void TSimavr::SetEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes)
+{
+    if (std::uint32_t{address} + bytes.size() > impl_->Avr->e2end + 1u)
+        return;
+    std::vector<std::uint8_t> copy(bytes);
+    avr_eeprom_desc_t desc{};
+    desc.ee = copy.data();
+    desc.offset = address;
+    desc.size = static_cast<std::uint32_t>(copy.size());
+    avr_ioctl(impl_->Avr, AVR_IOCTL_EEPROM_SET, &desc);
+}
+
 std::uint32_t TSimavr::Pc() const { return impl_->Avr->pc / 2; }
 std::uint64_t TSimavr::Cycles() const { return impl_->Avr->cycle; }
 
@@ -164,6 +176,7 @@ TSimavrState TSimavr::State() const { return {}; }
 std::uint8_t TSimavr::Data(std::uint16_t) const { return 0; }
 void TSimavr::SetData(std::uint16_t, std::uint8_t) {}
 std::vector<std::uint8_t> TSimavr::Eeprom() const { return {}; }
+void TSimavr::SetEeprom(std::uint16_t, const std::vector<std::uint8_t>&) {}
 std::uint32_t TSimavr::Pc() const { return 0; }
 std::uint64_t TSimavr::Cycles() const { return 0; }
 

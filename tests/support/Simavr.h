@@ -52,6 +52,8 @@ public:
     std::uint8_t Data(std::uint16_t address) const;
     void SetData(std::uint16_t address, std::uint8_t value);
     std::vector<std::uint8_t> Eeprom() const;
+    // Bytes into the EEPROM from an address; beyond its end nothing.
+    void SetEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes);
     std::uint32_t Pc() const;
     std::uint64_t Cycles() const;
 
