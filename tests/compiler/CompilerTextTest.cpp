@@ -337,8 +337,9 @@ TEST_F(CompilerText, TheLastEEPROMByteCanBeFilled)
         C.Compiler.Section = 'E';
         EXPECT_EQ(Lines(c.Line), c.Error) << c.Line;
         EXPECT_EQ(C.Model.EEPROM.Data[511], c.Last) << c.Line;
-        if (!*c.Error)
+        if (!*c.Error) {
             EXPECT_EQ(C.Model.EEPROM.Highest, 511) << c.Line;
+        }
     }
 }
 
@@ -439,8 +440,9 @@ TEST_F(CompilerText, LoadFindsItsFile)
         C.Model.Pgm.Reset();
         C.Compiler.Section = 'W';
         EXPECT_EQ(Lines(c.Line), c.Error) << c.Line;
-        if (!*c.Error)
+        if (!*c.Error) {
             EXPECT_EQ(C.Words(), (std::vector<std::uint16_t>{0x2211})) << c.Line;
+        }
     }
     // Relative to the current folder when the project names none.
     C.Compiler.ProjectFolder.clear();

@@ -407,17 +407,21 @@ TEST_P(MacroOnSimavr, LeavesWhatTheArithmeticGives)
             ASSERT_TRUE(sim.RunUntilSleep(1000000)) << "the program did not end at its SLEEP";
 
             const TSimavrState got = sim.State();
-            for (std::int32_t r = 0; r < 32; ++r)
-                if (r != 16 && r != 17) // the go-betweens
+            for (std::int32_t r = 0; r < 32; ++r) {
+                if (r != 16 && r != 17) { // the go-betweens
                     EXPECT_EQ(got.Regs[r], want.Data[static_cast<std::size_t>(r)]) << "r" << r;
+                }
+            }
             for (std::int32_t i = SRAMFirst; i < SRAMEnd; ++i)
                 EXPECT_EQ(got.Data[static_cast<std::size_t>(i)], want.Data[static_cast<std::size_t>(i)])
                     << "SRAM " << i;
-            for (const TLoc& l : {c.A, c.B})
-                if (l.Space == TLoc::Data && l.Address >= 0x20 && l.Address < SRAMFirst)
-                    for (std::int32_t k = 0; k < l.Size; ++k)
-                        EXPECT_EQ(got.Data[static_cast<std::size_t>(l.Address + k)], want.Byte(l, k))
-                            << "I/O " << l.Address + k;
+            for (const TLoc& l : {c.A, c.B}) {
+                if (l.Space != TLoc::Data || l.Address < 0x20 || l.Address >= SRAMFirst)
+                    continue;
+                for (std::int32_t k = 0; k < l.Size; ++k)
+                    EXPECT_EQ(got.Data[static_cast<std::size_t>(l.Address + k)], want.Byte(l, k))
+                        << "I/O " << l.Address + k;
+            }
             const std::vector<std::uint8_t> eeprom = sim.Eeprom();
             ASSERT_GE(eeprom.size(), EEPROMCompared);
             for (std::size_t i = 0; i < EEPROMCompared; ++i)

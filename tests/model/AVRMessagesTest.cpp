@@ -204,3 +204,18 @@ TEST(AVRMessages, CreatingTheExceptionBeepsAndShowsItsText)
     EXPECT_EQ(ui.Beeps, 1);
     EXPECT_EQ(ui.StatusTexts, std::vector<std::string>{"Hardware stack is full"});
 }
+
+// The texts beyond the numbered ones follow the language with the table.
+TEST(AVRMessages, ExtraTextsFollowTheLanguage)
+{
+    TAVRMessages m;
+    const std::string english = m.Extra(axGoBetweenOperand);
+    EXPECT_NE(english.find("r16 and r17"), std::string::npos);
+    EXPECT_FALSE(HasCyrillic(english));
+    m.SetLanguage('R');
+    EXPECT_TRUE(HasCyrillic(m.Extra(axGoBetweenOperand)));
+    m.SetLanguage('X');
+    EXPECT_TRUE(HasCyrillic(m.Extra(axGoBetweenOperand)));
+    m.SetLanguage('E');
+    EXPECT_EQ(m.Extra(axGoBetweenOperand), english);
+}
