@@ -1,9 +1,10 @@
 #include "compiler/_AVRDataTableCompiler.h"
 
+#include "compiler/_Compiler.h"
+#include "model/_Arithmetic.h"
 #include "model/_LineMessage.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -16,20 +17,6 @@ enum TSection : std::int32_t {
     dsConstants = 5,
 };
 
-std::string Decimal(std::int64_t v)
-{
-    return std::to_string(v);
-}
-
-// The end of count elements of size bytes from address (count and address
-// not negative); the largest value when it does not fit.
-std::int64_t EndOf(std::int64_t address, std::int64_t size, std::int64_t count)
-{
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    if (count > (most - address) / size)
-        return most;
-    return address + size * count;
-}
 
 } // namespace
 
@@ -210,6 +197,22 @@ std::int32_t TAVRDataTableCompiler::ReadFormat()
     return size;
 }
 
+bool TAVRDataTableCompiler::ReadPlace(std::int64_t& address, std::int32_t& size, std::int64_t& count)
+{
+    if (Table.ParseValueCell()) {
+        if (!Value())
+            return false;
+        address = Expression.Value;
+    }
+    size = ReadFormat();
+    if (Table.ParseValueCell()) {
+        if (!Value())
+            return false;
+        count = Expression.Value;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Sections
 
@@ -217,33 +220,24 @@ bool TAVRDataTableCompiler::CompileSRAM()
 {
     TSRAM& sram = Model.SRAM;
     const std::int64_t limit = sram.Size;
-    std::int64_t address = sram.NextFree;
-    if (Table.ParseValueCell()) {
-        if (!Value())
-            return false;
-        address = Expression.Value;
-    }
-    const std::int32_t size = ReadFormat();
-    std::int64_t count = 1;
-    if (Table.ParseValueCell()) {
-        if (!Value())
-            return false;
-        count = Expression.Value;
-    }
+    std::int64_t address = sram.NextFree, count = 1;
+    std::int32_t size = 1;
+    if (!ReadPlace(address, size, count))
+        return false;
     Table.NextCell();
 
     if (address < 0) {
         PointAt(2);
-        Fail(AVRMessages[16] + Decimal(address) + AVRMessages[21] + Decimal(limit - 1));
+        Fail(AVRMessages[16] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
     }
     if (count < 0) {
         PointAt(4);
         Fail(AVRMessages[19]);
     }
-    const std::int64_t end = EndOf(address, size, count);
+    const std::int64_t end = TArithmetic::EndOf(address, size, count);
     if (end > limit) {
         PointAt(2);
-        Fail(AVRMessages[16] + Decimal(end - 1) + AVRMessages[21] + Decimal(limit - 1));
+        Fail(AVRMessages[16] + std::to_string(end - 1) + AVRMessages[21] + std::to_string(limit - 1));
     }
     sram.Names.Add({Name, static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(size),
         static_cast<std::uint32_t>(count)});
@@ -269,16 +263,10 @@ bool TAVRDataTableCompiler::CompileRegisters()
     const std::int64_t count = regs.RegisterCount;
     if (index + size > count) {
         PointAt(2);
-        Fail(AVRMessages[11] + Decimal(index + size - 1) + AVRMessages[12] + Decimal(count - 1) + ")");
+        Fail(AVRMessages[11] + std::to_string(index + size - 1) + AVRMessages[12] + std::to_string(count - 1) + ")");
     }
     // The byte parts, each a new name, all checked before any is declared.
-    std::vector<std::string> parts;
-    if (size == 2) {
-        parts = {Name + "L", Name + "H"};
-    } else if (size > 2) {
-        for (std::int32_t k = 0; k < size; ++k)
-            parts.push_back(Name + static_cast<char>('0' + k));
-    }
+    const std::vector<std::string> parts = TCompiler::PartNames(Name, size);
     try {
         for (const std::string& part : parts) {
             XStr.SetText(part);
@@ -301,22 +289,13 @@ bool TAVRDataTableCompiler::CompileEEPROM()
 {
     TEEPROM& eeprom = Model.EEPROM;
     const std::int64_t limit = eeprom.Size;
-    std::int64_t address = eeprom.NextFree;
-    if (Table.ParseValueCell()) {
-        if (!Value())
-            return false;
-        address = Expression.Value;
-    }
-    const std::int32_t size = ReadFormat();
-    std::int64_t count = 1;
-    if (Table.ParseValueCell()) {
-        if (!Value())
-            return false;
-        count = Expression.Value;
-    }
+    std::int64_t address = eeprom.NextFree, count = 1;
+    std::int32_t size = 1;
+    if (!ReadPlace(address, size, count))
+        return false;
     if (address < 0) {
         PointAt(2);
-        Fail(AVRMessages[20] + Decimal(address) + AVRMessages[21] + Decimal(limit - 1));
+        Fail(AVRMessages[20] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
     }
 
     // The value list, up to the last byte of the EEPROM; written only once
@@ -335,10 +314,10 @@ bool TAVRDataTableCompiler::CompileEEPROM()
         PointAt(4);
         Fail(AVRMessages[19]);
     }
-    const std::int64_t end = EndOf(address, size, count);
+    const std::int64_t end = TArithmetic::EndOf(address, size, count);
     if (end > limit) {
         PointAt(2);
-        Fail(AVRMessages[20] + Decimal(end - 1) + AVRMessages[21] + Decimal(limit - 1));
+        Fail(AVRMessages[20] + std::to_string(end - 1) + AVRMessages[21] + std::to_string(limit - 1));
     }
     std::copy_n(data.begin(), bytes, eeprom.Data.begin() + address);
     eeprom.Names.Add({Name, static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(size),
@@ -384,7 +363,7 @@ bool TAVRDataTableCompiler::CompileIOBits()
         Fail(AVRMessages[4]);
     const std::int64_t bit = Expression.Value;
     if (bit < 0 || bit > 7)
-        Fail(AVRMessages[11] + Decimal(bit) + AVRMessages[12] + "7 )");
+        Fail(AVRMessages[11] + std::to_string(bit) + AVRMessages[12] + "7 )");
     Table.NextCell();
     Model.IOBits.Add({Name, static_cast<std::uint8_t>(bit), number});
     return true;

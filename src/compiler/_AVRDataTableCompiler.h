@@ -77,6 +77,9 @@ private:
     bool Value();
     // The format cell: 1 to 4 bytes.
     std::int32_t ReadFormat();
+    // The address, format and count cells of SRAM and EEPROM rows; empty
+    // cells leave the values given. False when the row is deferred.
+    bool ReadPlace(std::int64_t& address, std::int32_t& size, std::int64_t& count);
     // The place of the error: the cell the given number of cells into the
     // row (the name cell is 1).
     void PointAt(std::int32_t cellsRead);

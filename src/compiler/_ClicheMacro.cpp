@@ -19,6 +19,7 @@
 
 #include "compiler/_Cliche.h"
 
+#include "model/_Arithmetic.h"
 #include "model/_LineMessage.h"
 
 #include <algorithm>
@@ -189,11 +190,6 @@ const TConditionForm ConditionForms[] = {
     {"\xB1>=", true, ckGreaterOrEqual, "\xB1>=", "\xB1<"},
     {"--", false, ckDecrement, "-=", "="},
 };
-
-std::string Decimal(std::int64_t v)
-{
-    return std::to_string(v);
-}
 
 std::int64_t Negated(std::int64_t v)
 {
@@ -489,19 +485,19 @@ std::string TClicheMacro::Expand(const char* pattern, const TMacroOperand& op, i
     std::string out;
     for (const char* p = pattern; *p; ++p) {
         if (std::strncmp(p, "VAR", 3) == 0) {
-            out += "[" + Decimal(std::int64_t{op.Address} + b) + "]";
+            out += "[" + std::to_string(std::int64_t{op.Address} + b) + "]";
             p += 2;
         } else if (*p == 'R') {
-            out += "r" + Decimal(std::int64_t{op.Register} + b);
+            out += "r" + std::to_string(std::int64_t{op.Register} + b);
         } else if (*p == 'P') {
-            out += "p" + Decimal(std::int64_t{op.Port} + b);
+            out += "p" + std::to_string(std::int64_t{op.Port} + b);
         } else if (*p == '#' && p[1] == 'i') {
-            out += Decimal(static_cast<std::int64_t>((static_cast<std::uint64_t>(op.Constant) >> (8 * b)) & 0xFF));
+            out += std::to_string(TArithmetic::ByteOf(b, op.Constant));
             ++p;
         } else if (*p == '#') {
-            out += Decimal(op.Constant);
+            out += std::to_string(op.Constant);
         } else if (*p == 'i') {
-            out += Decimal(b);
+            out += std::to_string(b);
         } else {
             out += *p;
         }
@@ -623,7 +619,7 @@ void TClicheMacro::Load(int go, const TMacroOperand& op, int b, const std::strin
     if (op.InEEPROM())
         EmitEepromAccess(op, b, false, go);
     else
-        Gen(text + "->r" + Decimal(go));
+        Gen(text + "->r" + std::to_string(go));
 }
 
 void TClicheMacro::Store(int go, const TMacroOperand& op, int b)
@@ -631,7 +627,7 @@ void TClicheMacro::Store(int go, const TMacroOperand& op, int b)
     if (op.InEEPROM())
         EmitEepromAccess(op, b, true, go);
     else
-        Gen("r" + Decimal(go) + "->" + WriteText(op, b));
+        Gen("r" + std::to_string(go) + "->" + WriteText(op, b));
 }
 
 void TClicheMacro::EmitEepromAccess(const TMacroOperand& op, int b, bool write, std::int32_t data)
@@ -639,20 +635,20 @@ void TClicheMacro::EmitEepromAccess(const TMacroOperand& op, int b, bool write, 
     const TEEPROM& eeprom = C.Model.EEPROM;
     const std::int64_t address = (op.Mode == mmEEVariable ? std::int64_t{op.Address} : op.Constant) + b;
     if (address < 0 || address >= std::int64_t{eeprom.Size})
-        Fail(C.AVRMessages[20] + Decimal(address) + C.AVRMessages[21] + Decimal(std::int64_t{eeprom.Size} - 1));
+        Fail(C.AVRMessages[20] + std::to_string(address) + C.AVRMessages[21] + std::to_string(std::int64_t{eeprom.Size} - 1));
 
     // The address, through r17.
     GoBetween(17);
     if (eeprom.AddressWidth == 1) {
-        Gen(Decimal(address) + "->r17");
+        Gen(std::to_string(address) + "->r17");
         Gen("r17->eear");
     } else {
-        Gen(Decimal(address & 0xFF) + "->r17");
+        Gen(std::to_string(address & 0xFF) + "->r17");
         Gen("r17->eearl");
-        Gen(Decimal((address >> 8) & 0xFF) + "->r17");
+        Gen(std::to_string((address >> 8) & 0xFF) + "->r17");
         Gen("r17->eearh");
     }
-    const std::string reg = "r" + Decimal(data);
+    const std::string reg = "r" + std::to_string(data);
     if (!write) {
         Gen("1->eere");
         Gen("eedr->" + reg);
@@ -813,7 +809,7 @@ void TClicheMacro::Compare()
     if (Kind == ckDecrement) {
         if (a.Size != 1)
             Fail(C.AVRMessages[122]);
-        Gen("r" + Decimal(a.Register) + "--");
+        Gen("r" + std::to_string(a.Register) + "--");
         if (!Long) {
             Branch(Relation->Branch, t);
         } else {

@@ -1,10 +1,10 @@
 #include "compiler/_Compiler.h"
 
+#include "model/_Arithmetic.h"
 #include "platform/Files.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -24,20 +24,6 @@ constexpr TSectionHeader SectionHeaders[] = {
     {"Program:", TCompiler::scProgram},
 };
 
-std::string Decimal(std::int64_t v)
-{
-    return std::to_string(v);
-}
-
-// The end of count elements of size bytes from address (count and address
-// not negative); the largest value when it does not fit.
-std::int64_t EndOf(std::int64_t address, std::int64_t size, std::int64_t count)
-{
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    if (count > (most - address) / size)
-        return most;
-    return address + size * count;
-}
 
 } // namespace
 
@@ -62,6 +48,17 @@ void TCompiler::CheckLineEnd()
 {
     if (XStr.SkipBlanks())
         Fail(AVRMessages[4]);
+}
+
+std::vector<std::string> TCompiler::PartNames(const std::string& name, std::int32_t size)
+{
+    if (size == 2)
+        return {name + "L", name + "H"};
+    std::vector<std::string> parts;
+    if (size > 2)
+        for (std::int32_t k = 0; k < size; ++k)
+            parts.push_back(name + static_cast<char>('0' + k));
+    return parts;
 }
 
 std::string TCompiler::AddPartName(std::string_view name)
@@ -187,7 +184,7 @@ bool TCompiler::DeclareRegister()
     if (XStr.ReadNumber())
         index = XStr.Number;
     if (index < 0 || index >= count)
-        Fail(AVRMessages[11] + Decimal(index) + AVRMessages[12] + Decimal(count - 1) + ")");
+        Fail(AVRMessages[11] + std::to_string(index) + AVRMessages[12] + std::to_string(count - 1) + ")");
 
     XStr.SkipBlanks();
     const std::int32_t nameAt = XStr.Position;
@@ -197,18 +194,12 @@ bool TCompiler::DeclareRegister()
     // Every byte of the variable must be a register of the chip.
     if (index + size - 1 >= count) {
         XStr.Position = nameAt;
-        Fail(AVRMessages[11] + Decimal(index + size - 1) + AVRMessages[12] + Decimal(count - 1) + ")");
+        Fail(AVRMessages[11] + std::to_string(index + size - 1) + AVRMessages[12] + std::to_string(count - 1) + ")");
     }
 
-    // The byte parts: L and H, or 0 to 3. All are checked, and the pool's
-    // room with them, before anything is declared.
-    std::vector<std::string> parts;
-    if (size == 2) {
-        parts = {name + "L", name + "H"};
-    } else if (size > 2) {
-        for (std::int32_t k = 0; k < size; ++k)
-            parts.push_back(name + static_cast<char>('0' + k));
-    }
+    // The byte parts are checked, and the pool's room with them, before
+    // anything is declared.
+    const std::vector<std::string> parts = PartNames(name, size);
     const std::string line = XStr.Text();
     std::int32_t fill = PartNameFill;
     try {
@@ -244,7 +235,7 @@ bool TCompiler::DeclareIORegister()
         Fail(AVRMessages[128]);
     const std::int64_t count = Model.IORegisters.PortCount;
     if (number < 0 || number >= count)
-        Fail(AVRMessages[11] + Decimal(number) + AVRMessages[12] + Decimal(count - 1) + ")");
+        Fail(AVRMessages[11] + std::to_string(number) + AVRMessages[12] + std::to_string(count - 1) + ")");
     const std::string name = NewName();
     CheckLineEnd();
     Model.IORegisters.Names.Add({name, static_cast<std::uint32_t>(number), size});
@@ -260,7 +251,7 @@ bool TCompiler::DeclareIOBit()
         Fail(AVRMessages[98]);
     const std::int64_t count = Model.IORegisters.PortCount;
     if (number < 0 || number >= count)
-        Fail(AVRMessages[11] + Decimal(number) + AVRMessages[12] + Decimal(count - 1) + ")");
+        Fail(AVRMessages[11] + std::to_string(number) + AVRMessages[12] + std::to_string(count - 1) + ")");
     if (XStr.Char() != '.')
         Fail(AVRMessages[99]);
     ++XStr.Position;
@@ -268,7 +259,7 @@ bool TCompiler::DeclareIOBit()
         Fail(AVRMessages[100]);
     const std::int64_t bit = Expression.Value;
     if (bit < 0 || bit > 7)
-        Fail(AVRMessages[11] + Decimal(bit) + AVRMessages[12] + "7 )");
+        Fail(AVRMessages[11] + std::to_string(bit) + AVRMessages[12] + "7 )");
     const std::string name = NewName();
     CheckLineEnd();
     Model.IOBits.Add({name, static_cast<std::uint8_t>(bit), static_cast<std::uint32_t>(number)});
@@ -283,7 +274,7 @@ bool TCompiler::DeclareSRAMVariable()
     if (Expression.Evaluate())
         address = Expression.Value;
     if (address < 0 || address >= limit)
-        Fail(AVRMessages[16] + Decimal(address) + AVRMessages[21] + Decimal(limit - 1));
+        Fail(AVRMessages[16] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
 
     const std::string name = NewName();
     const std::int32_t size = ReadIntSize();
@@ -294,9 +285,9 @@ bool TCompiler::DeclareSRAMVariable()
         count = Expression.Value;
     }
     CheckLineEnd();
-    const std::int64_t end = EndOf(address, size, count);
+    const std::int64_t end = TArithmetic::EndOf(address, size, count);
     if (end > limit)
-        Fail(AVRMessages[16] + Decimal(end) + AVRMessages[21] + Decimal(limit - 1));
+        Fail(AVRMessages[16] + std::to_string(end) + AVRMessages[21] + std::to_string(limit - 1));
 
     sram.Names.Add({name, static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(size),
         static_cast<std::uint32_t>(count)});
@@ -308,7 +299,7 @@ void TCompiler::CheckEEPROMEnd(std::int64_t end)
 {
     const std::int64_t size = Model.EEPROM.Size;
     if (end > size)
-        Fail(AVRMessages[20] + Decimal(end) + AVRMessages[21] + Decimal(size - 1));
+        Fail(AVRMessages[20] + std::to_string(end) + AVRMessages[21] + std::to_string(size - 1));
 }
 
 bool TCompiler::DeclareEEPROMVariable()
@@ -321,7 +312,7 @@ bool TCompiler::DeclareEEPROMVariable()
     if (Expression.Evaluate()) {
         const std::int64_t address = Expression.Value;
         if (address < 0 || address >= limit)
-            Fail(AVRMessages[20] + Decimal(address) + AVRMessages[21] + Decimal(limit - 1));
+            Fail(AVRMessages[20] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
         eeprom.NextFree = static_cast<std::uint32_t>(address);
         if (CheckEmptyText())
             Fail(AVRMessages[3]);
@@ -349,7 +340,7 @@ bool TCompiler::DeclareEEPROMVariable()
     CheckLineEnd();
     std::int64_t end = eeprom.NextFree;
     if (!placed) {
-        end = EndOf(address, size, count);
+        end = TArithmetic::EndOf(address, size, count);
         CheckEEPROMEnd(end);
     }
 
@@ -412,7 +403,7 @@ bool TCompiler::LoadDataFile(char section)
         const std::int64_t size = eeprom.Size;
         const std::int64_t end = std::int64_t{eeprom.NextFree} + static_cast<std::int64_t>(std::min<std::uint64_t>(n, std::uint64_t{1} << 40));
         if (end > size)
-            Fail(AVRMessages[20] + Decimal(end - 1) + AVRMessages[21] + Decimal(size - 1));
+            Fail(AVRMessages[20] + std::to_string(end - 1) + AVRMessages[21] + std::to_string(size - 1));
         if (n > 0 && !file.Read(eeprom.Data.data() + eeprom.NextFree, static_cast<std::size_t>(n)))
             Fail(AVRMessages[74]);
         eeprom.NextFree = static_cast<std::uint32_t>(end);
@@ -475,8 +466,8 @@ bool TCompiler::ReadStringData(char section)
         TEEPROM& eeprom = Model.EEPROM;
         for (char c : text) {
             if (eeprom.NextFree >= eeprom.Size)
-                Fail(AVRMessages[20] + Decimal(eeprom.NextFree) + AVRMessages[21] +
-                     Decimal(std::int64_t{eeprom.Size} - 1));
+                Fail(AVRMessages[20] + std::to_string(eeprom.NextFree) + AVRMessages[21] +
+                     std::to_string(std::int64_t{eeprom.Size} - 1));
             eeprom.Data[eeprom.NextFree++] = static_cast<std::uint8_t>(c);
             eeprom.Highest = std::max(eeprom.Highest, static_cast<std::int32_t>(eeprom.NextFree) - 1);
         }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TCompiler {
 public:
@@ -75,6 +76,10 @@ public:
     // comment follows.
     void CheckLineEnd();
 
+    // The names of the byte parts of a register variable of size bytes:
+    // name and "L", "H" for two; name and "0" to "3" for three or four;
+    // none for one.
+    static std::vector<std::string> PartNames(const std::string& name, std::int32_t size);
     // A copy of name kept in the part-name pool; fails when the pool is
     // full.
     std::string AddPartName(std::string_view name);
