@@ -633,7 +633,10 @@ void TClicheMacro::Store(int go, const TMacroOperand& op, int b)
 void TClicheMacro::EmitEepromAccess(const TMacroOperand& op, int b, bool write, std::int32_t data)
 {
     const TEEPROM& eeprom = C.Model.EEPROM;
-    const std::int64_t address = (op.Mode == mmEEVariable ? std::int64_t{op.Address} : op.Constant) + b;
+    // In two's complement: a constant address may be any 64-bit value.
+    const auto address = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(op.Mode == mmEEVariable ? std::int64_t{op.Address} : op.Constant) +
+        static_cast<std::uint64_t>(b));
     if (address < 0 || address >= std::int64_t{eeprom.Size})
         Fail(C.AVRMessages[20] + std::to_string(address) + C.AVRMessages[21] + std::to_string(std::int64_t{eeprom.Size} - 1));
 

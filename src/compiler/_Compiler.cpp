@@ -445,7 +445,8 @@ bool TCompiler::ReadDataList(char section)
     // Room up to the end of program memory; the words must be free, as for
     // every other word placed there.
     TPgm& pgm = Model.Pgm;
-    const std::int64_t room = std::max<std::int64_t>(0, std::int64_t{pgm.Size} - pgm.Address);
+    const std::int64_t room =
+        pgm.Address >= 0 && std::int64_t{pgm.Address} < std::int64_t{pgm.Size} ? std::int64_t{pgm.Size} - pgm.Address : 0;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(2 * room));
     DataLine.ReadDataLine(bytes, true);
     const std::int64_t words = DataLine.Count / 2;

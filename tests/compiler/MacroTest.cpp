@@ -421,6 +421,9 @@ TEST_F(MacroTest, RefusedStatementsSayWhy)
         {"", true, "Unknown macrooperation"},
         // An EEPROM byte beyond the EEPROM.
         {"r5 -> EE[512]", false, "EEPROM address: 512, out of limit: 511"},
+        {"Cnt -> EE[-1]", false, "EEPROM address: -1, out of limit: 511"},
+        {"Cnt -> EE[511]:Int16", false, "EEPROM address: 512, out of limit: 511"},
+        {"Cnt -> EE[511]", false, ""},
         // A generated statement that no template takes.
         {"[Y+70] -> r5", false, "Constant is: 70, can be less or equal then 63"},
     };
