@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class IUserServices;
+class TWComponents;
+
 class TProcessorState {
 public:
     // I/O numbers, -1 when the chip lacks the register.
@@ -24,4 +27,11 @@ public:
     // The clock frequency clamped to at least 1 Hz, so that no period,
     // rate or baud computation divides by zero.
     std::int64_t ClockHz() const { return ClockFrequency < 1 ? 1 : ClockFrequency; }
+
+    // At the start of every debugging run, for the loaded chip: finds SREG,
+    // SPL (or SP) and SPH among the chip's I/O registers, letter case
+    // ignored, the first of the list winning, and the chip's bit "SE",
+    // exactly. A missing SE bit, then a missing SREG, each get an error
+    // box; set-up goes on. The stack limit and the clock frequency stay.
+    void SetupForChip(const TWComponents& model, IUserServices& ui);
 };
