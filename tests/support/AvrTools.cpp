@@ -43,10 +43,11 @@ TRun RunProgram(const std::vector<std::string>& argv, const std::string& errFile
     return run;
 }
 
-TAssembly AssembleAvr(const std::string& source, const std::string& mcu)
+TAssembly AssembleAvr(const std::string& source, const std::string& mcu, bool link)
 {
     TTempDir dir;
-    const std::string s = dir.File("t.s"), o = dir.File("t.o"), bin = dir.File("t.bin"), err = dir.File("err");
+    const std::string s = dir.File("t.s"), o = dir.File("t.o"), elf = dir.File("t.elf"), bin = dir.File("t.bin"),
+                      err = dir.File("err");
     std::ofstream(s) << source;
     TAssembly a;
     TRun as = RunProgram({"avr-as", "-mmcu=" + mcu, s, "-o", o}, err);
@@ -60,7 +61,14 @@ TAssembly AssembleAvr(const std::string& source, const std::string& mcu)
     }
     if (as.ExitCode != 0)
         return a;
-    TRun copy = RunProgram({"avr-objcopy", "-O", "binary", "-j", ".text", o, bin}, err);
+    if (link) {
+        TRun ld = RunProgram({"avr-ld", "-Ttext=0", o, "-o", elf}, err);
+        if (ld.ExitCode != 0) {
+            a.Errors += ld.Errors;
+            return a;
+        }
+    }
+    TRun copy = RunProgram({"avr-objcopy", "-O", "binary", "-j", ".text", link ? elf : o, bin}, err);
     if (copy.ExitCode != 0) {
         a.Errors += copy.Errors;
         return a;

@@ -26,7 +26,10 @@ struct TAssembly {
     std::set<int> ErrorLines;         // source lines avr-as refused
 };
 
-TAssembly AssembleAvr(const std::string& source, const std::string& mcu);
+// With link, the object is linked at address 0 first (avr-ld), so that
+// relative jumps and branches to labels are resolved; unlinked, avr-as
+// leaves them as relocations and their words hold offset 0.
+TAssembly AssembleAvr(const std::string& source, const std::string& mcu, bool link = false);
 
 // avr-as and avr-objcopy are installed.
 bool AvrAssemblerFound();

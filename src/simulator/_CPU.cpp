@@ -1,0 +1,1001 @@
+#include "simulator/_CPU.h"
+
+#include "model/_MessageTable.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// SREG bits.
+constexpr std::uint8_t fC = 0x01;
+constexpr std::uint8_t fZ = 0x02;
+constexpr std::uint8_t fN = 0x04;
+constexpr std::uint8_t fV = 0x08;
+constexpr std::uint8_t fS = 0x10;
+constexpr std::uint8_t fH = 0x20;
+constexpr std::uint8_t fT = 0x40;
+constexpr std::uint8_t fI = 0x80;
+
+// N, Z and S from a result whose N and V are known; S is always N xor V.
+constexpr std::uint8_t NZS(std::uint8_t flags, unsigned n, unsigned v, bool zero)
+{
+    return static_cast<std::uint8_t>(flags | (n ? fN : 0) | (v ? fV : 0) | ((n ^ v) ? fS : 0) | (zero ? fZ : 0));
+}
+
+// Flags of R := a + b (+ carry).
+std::uint8_t AddFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned r)
+{
+    const unsigned carries = (a & b) | (b & ~r) | (~r & a);
+    const unsigned overflow = (a & b & ~r) | (~a & ~b & r);
+    std::uint8_t f = static_cast<std::uint8_t>((sreg & (fT | fI)) | ((carries >> 7) & 1) | (((carries >> 3) & 1) << 5));
+    return NZS(f, (r >> 7) & 1, (overflow >> 7) & 1, (r & 0xFF) == 0);
+}
+
+// Flags of R := a - b (- carry); chained: Z stays 1 only when R is 0 and Z
+// was 1 (the high bytes of a multi-byte subtraction or compare).
+std::uint8_t SubFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned r, bool chained)
+{
+    const unsigned borrows = (~a & b) | (b & r) | (r & ~a);
+    const unsigned overflow = (a & ~b & ~r) | (~a & b & r);
+    std::uint8_t f = static_cast<std::uint8_t>((sreg & (fT | fI)) | ((borrows >> 7) & 1) | (((borrows >> 3) & 1) << 5));
+    const bool zero = (r & 0xFF) == 0 && (!chained || (sreg & fZ));
+    return NZS(f, (r >> 7) & 1, (overflow >> 7) & 1, zero);
+}
+
+// AND, OR, EOR and their immediate forms: V := 0; H and C stay.
+std::uint8_t LogicFlags(std::uint8_t sreg, unsigned r)
+{
+    return NZS(static_cast<std::uint8_t>(sreg & (fT | fI | fH | fC)), (r >> 7) & 1, 0, r == 0);
+}
+
+// The multiplications: C := bit 15 of the product (before the fractional
+// shift), Z from the result; N and V stay, S is made N xor V again.
+std::uint8_t MulFlags(std::uint8_t sreg, unsigned carryBit, unsigned result)
+{
+    const std::uint8_t f = static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (carryBit ? fC : 0));
+    return NZS(f, (sreg & fN) != 0, (sreg & fV) != 0, (result & 0xFFFF) == 0);
+}
+
+std::string Hex(std::uint64_t value, int digits = 1)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The text of a word that no level of the decoder knows. Not one of the
+// numbered AVR messages: it follows their language.
+const std::string& UnknownInstructionText(const TAVRMessages& messages, int part)
+{
+    static const char* const english[2] = {"Unknown instruction: ", ", at address: "};
+    static const char* const russian[2] = {"Неизвестная команда: ", ", по адресу: "};
+    static const TBilingualTable<2> texts(english, russian);
+    static const TAVRMessages englishTable;
+    const bool isEnglish = &messages.Table() == &englishTable.Table();
+    return (isEnglish ? texts.English : texts.Russian)[static_cast<std::size_t>(part)];
+}
+
+// Operand fields of the instruction set's encodings.
+constexpr std::uint8_t Dst5(std::uint16_t w) { return static_cast<std::uint8_t>((w >> 4) & 0x1F); }
+constexpr std::uint8_t Src5(std::uint16_t w) { return static_cast<std::uint8_t>((w & 0x0F) | ((w >> 5) & 0x10)); }
+constexpr std::uint8_t Upper4(std::uint16_t w) { return static_cast<std::uint8_t>(16 + ((w >> 4) & 0x0F)); }
+constexpr std::int16_t K8(std::uint16_t w) { return static_cast<std::int16_t>(((w >> 4) & 0xF0) | (w & 0x0F)); }
+constexpr std::int16_t IO6(std::uint16_t w) { return static_cast<std::int16_t>((w & 0x0F) | ((w >> 5) & 0x30)); }
+constexpr std::int16_t IO5(std::uint16_t w) { return static_cast<std::int16_t>((w >> 3) & 0x1F); }
+constexpr std::int16_t Q6(std::uint16_t w)
+{
+    return static_cast<std::int16_t>((w & 0x07) | ((w >> 7) & 0x18) | ((w >> 8) & 0x20));
+}
+
+constexpr TDecoded Make(std::uint16_t w, TOp op, unsigned d = 0, unsigned r = 0, int k = 0)
+{
+    return {w, op, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(r), static_cast<std::int16_t>(k)};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// THardwareStack
+
+THardwareStack::THardwareStack(std::int32_t size, IUserServices& ui, const TAVRMessages& msgs)
+    : Size(size), Entries(static_cast<std::size_t>(std::max(size, 0))), UI(ui), Messages(msgs)
+{
+}
+
+void THardwareStack::Push(std::uint32_t address)
+{
+    if (Count >= Size)
+        throw EAVRMessage(UI, Messages[106]);
+    Entries[static_cast<std::size_t>(Count)] = address;
+    ++Count;
+}
+
+std::uint32_t THardwareStack::Pop()
+{
+    if (Count <= 0)
+        throw EAVRMessage(UI, Messages[107]);
+    --Count;
+    return Entries[static_cast<std::size_t>(Count)];
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+TDecoded TCPU::Decode(std::uint16_t w)
+{
+    // Level 1: two registers, branches on SREG bits.
+    switch (w & 0xFC00) {
+    case 0x0C00: return Make(w, TOp::ADD, Dst5(w), Src5(w));
+    case 0x1C00: return Make(w, TOp::ADC, Dst5(w), Src5(w));
+    case 0x1800: return Make(w, TOp::SUB, Dst5(w), Src5(w));
+    case 0x0800: return Make(w, TOp::SBC, Dst5(w), Src5(w));
+    case 0x1400: return Make(w, TOp::CP, Dst5(w), Src5(w));
+    case 0x0400: return Make(w, TOp::CPC, Dst5(w), Src5(w));
+    case 0x2000: return Make(w, TOp::AND, Dst5(w), Src5(w));
+    case 0x2800: return Make(w, TOp::OR, Dst5(w), Src5(w));
+    case 0x2400: return Make(w, TOp::EOR, Dst5(w), Src5(w));
+    case 0x2C00: return Make(w, TOp::MOV, Dst5(w), Src5(w));
+    case 0x9C00: return Make(w, TOp::MUL, Dst5(w), Src5(w));
+    case 0x1000: return Make(w, TOp::CPSE, Dst5(w), Src5(w));
+    case 0xF000:
+    case 0xF400: {
+        int k = (w >> 3) & 0x7F;
+        if (k & 0x40)
+            k -= 0x80;
+        return Make(w, (w & 0x0400) ? TOp::BRBC : TOp::BRBS, 0, w & 7, k);
+    }
+    default: break;
+    }
+    // Level 2: register pairs, I/O bits.
+    switch (w & 0xFF00) {
+    case 0x0100: return Make(w, TOp::MOVW, 2 * ((w >> 4) & 0x0F), 2 * (w & 0x0F));
+    case 0x0200: return Make(w, TOp::MULS, Upper4(w), 16 + (w & 0x0F));
+    case 0x9600:
+    case 0x9700:
+        return Make(w, (w & 0x0100) ? TOp::SBIW : TOp::ADIW, 24 + 2 * ((w >> 4) & 3), 0,
+            (w & 0x0F) | ((w >> 2) & 0x30));
+    case 0x9800: return Make(w, TOp::CBI, 0, w & 7, IO5(w));
+    case 0x9900: return Make(w, TOp::SBIC, 0, w & 7, IO5(w));
+    case 0x9A00: return Make(w, TOp::SBI, 0, w & 7, IO5(w));
+    case 0x9B00: return Make(w, TOp::SBIS, 0, w & 7, IO5(w));
+    default: break;
+    }
+    // Level 3: a register with a constant, relative jumps.
+    switch (w & 0xF000) {
+    case 0x3000: return Make(w, TOp::CPI, Upper4(w), 0, K8(w));
+    case 0x4000: return Make(w, TOp::SBCI, Upper4(w), 0, K8(w));
+    case 0x5000: return Make(w, TOp::SUBI, Upper4(w), 0, K8(w));
+    case 0x6000: return Make(w, TOp::ORI, Upper4(w), 0, K8(w));
+    case 0x7000: return Make(w, TOp::ANDI, Upper4(w), 0, K8(w));
+    case 0xE000: return Make(w, TOp::LDI, Upper4(w), 0, K8(w));
+    case 0xC000:
+    case 0xD000: {
+        int k = w & 0x0FFF;
+        if (k & 0x0800)
+            k -= 0x1000;
+        return Make(w, (w & 0x1000) ? TOp::RCALL : TOp::RJMP, 0, 0, k);
+    }
+    default: break;
+    }
+    // Level 4: loads, stores, one-register instructions.
+    {
+        TOp op = TOp::Unknown;
+        switch (w & 0xFE0F) {
+        case 0x8000: op = TOp::LD_Z; break;
+        case 0x8008: op = TOp::LD_Y; break;
+        case 0x8200: op = TOp::ST_Z; break;
+        case 0x8208: op = TOp::ST_Y; break;
+        case 0x9000: op = TOp::LDS; break;
+        case 0x9001: op = TOp::LD_ZInc; break;
+        case 0x9002: op = TOp::LD_ZDec; break;
+        case 0x9004: op = TOp::LPM_Z; break;
+        case 0x9005: op = TOp::LPM_ZInc; break;
+        case 0x9009: op = TOp::LD_YInc; break;
+        case 0x900A: op = TOp::LD_YDec; break;
+        case 0x900C: op = TOp::LD_X; break;
+        case 0x900D: op = TOp::LD_XInc; break;
+        case 0x900E: op = TOp::LD_XDec; break;
+        case 0x900F: op = TOp::POP; break;
+        case 0x9200: op = TOp::STS; break;
+        case 0x9201: op = TOp::ST_ZInc; break;
+        case 0x9202: op = TOp::ST_ZDec; break;
+        case 0x9209: op = TOp::ST_YInc; break;
+        case 0x920A: op = TOp::ST_YDec; break;
+        case 0x920C: op = TOp::ST_X; break;
+        case 0x920D: op = TOp::ST_XInc; break;
+        case 0x920E: op = TOp::ST_XDec; break;
+        case 0x920F: op = TOp::PUSH; break;
+        case 0x9400: op = TOp::COM; break;
+        case 0x9401: op = TOp::NEG; break;
+        case 0x9402: op = TOp::SWAP; break;
+        case 0x9403: op = TOp::INC; break;
+        case 0x9405: op = TOp::ASR; break;
+        case 0x9406: op = TOp::LSR; break;
+        case 0x9407: op = TOp::ROR; break;
+        case 0x940A: op = TOp::DEC; break;
+        default: break;
+        }
+        if (op != TOp::Unknown)
+            return Make(w, op, Dst5(w));
+    }
+    // Level 5: I/O registers.
+    switch (w & 0xF800) {
+    case 0xB000: return Make(w, TOp::IN, Dst5(w), 0, IO6(w));
+    case 0xB800: return Make(w, TOp::OUT, Dst5(w), 0, IO6(w));
+    default: break;
+    }
+    // Level 6: loads and stores with a displacement.
+    switch (w & 0xD208) {
+    case 0x8000: return Make(w, TOp::LDD_Z, Dst5(w), 0, Q6(w));
+    case 0x8008: return Make(w, TOp::LDD_Y, Dst5(w), 0, Q6(w));
+    case 0x8200: return Make(w, TOp::STD_Z, Dst5(w), 0, Q6(w));
+    case 0x8208: return Make(w, TOp::STD_Y, Dst5(w), 0, Q6(w));
+    default: break;
+    }
+    // Level 7: SREG bits.
+    switch (w & 0xFF8F) {
+    case 0x9408: return Make(w, TOp::BSET, 0, (w >> 4) & 7);
+    case 0x9488: return Make(w, TOp::BCLR, 0, (w >> 4) & 7);
+    default: break;
+    }
+    // Level 8: register bits.
+    switch (w & 0xFE08) {
+    case 0xF800: return Make(w, TOp::BLD, Dst5(w), w & 7);
+    case 0xFA00: return Make(w, TOp::BST, Dst5(w), w & 7);
+    case 0xFC00: return Make(w, TOp::SBRC, Dst5(w), w & 7);
+    case 0xFE00: return Make(w, TOp::SBRS, Dst5(w), w & 7);
+    default: break;
+    }
+    // Level 9: absolute jumps and calls (the second word follows).
+    switch (w & 0xFE0E) {
+    case 0x940C: return Make(w, TOp::JMP, 0, 0, (w & 1) | ((w >> 3) & 0x3E));
+    case 0x940E: return Make(w, TOp::CALL, 0, 0, (w & 1) | ((w >> 3) & 0x3E));
+    default: break;
+    }
+    // Level 10: whole words.
+    switch (w) {
+    case 0x0000: return Make(w, TOp::NOP);
+    case 0x9409: return Make(w, TOp::IJMP);
+    case 0x9509: return Make(w, TOp::ICALL);
+    case 0x9508: return Make(w, TOp::RET);
+    case 0x9518: return Make(w, TOp::RETI);
+    case 0x9588: return Make(w, TOp::SLEEP);
+    case 0x95A8: return Make(w, TOp::WDR);
+    case 0x95C8: return Make(w, TOp::LPM);
+    case 0x95D8: return Make(w, TOp::ELPM);
+    case 0x95E8: return Make(w, TOp::SPM);
+    default: break;
+    }
+    // Level 11: the multiplications on r16 to r23.
+    {
+        const unsigned d = 16 + ((w >> 4) & 7), r = 16 + (w & 7);
+        switch (w & 0xFF88) {
+        case 0x0300: return Make(w, TOp::MULSU, d, r);
+        case 0x0308: return Make(w, TOp::FMUL, d, r);
+        case 0x0380: return Make(w, TOp::FMULS, d, r);
+        case 0x0388: return Make(w, TOp::FMULSU, d, r);
+        default: break;
+        }
+    }
+    return Make(w, TOp::Unknown);
+}
+
+// ---------------------------------------------------------------------------
+// TCPU
+
+TCPU::TCPU(TWComponents& model, const TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs)
+    : HardwareStack(3, ui, msgs), Model(model), Processor(processor), UI(ui), Messages(msgs)
+{
+    Refresh();
+}
+
+void TCPU::Reset()
+{
+    Sleeping = false;
+    PC = 0;
+    CyclesLeft = 0;
+    CycleCounter = 0;
+    CallDone = false;
+    ReturnDone = false;
+    InterruptsHeld = false;
+    Model.SRAM.LastAccess = -1;
+    HardwareStack.Clear();
+    Refresh();
+}
+
+void TCPU::Refresh()
+{
+    const TSRAM& sram = Model.SRAM;
+    std::uint8_t* const data = Model.SRAM.Data.data();
+    const std::uint64_t size = sram.Data.size();
+    View.DataFor = data;
+    View.DataSize = static_cast<std::size_t>(size);
+    View.RegisterBase = Model.WorkingRegisters.RegisterBase;
+    View.IOBase = Model.IORegisters.IOBase;
+    // The register fields of the opcodes reach r0 to r31, the bit
+    // instructions I/O registers 0 to 31; both are read in place.
+    View.RegistersFit = std::uint64_t{View.RegisterBase} + 32 <= size && std::uint64_t{View.IOBase} + 32 <= size;
+
+    auto ioAddress = [&](int index) -> std::int32_t {
+        if (index < 0)
+            return -1;
+        const std::uint64_t a = std::uint64_t{View.IOBase} + static_cast<unsigned>(index);
+        return a < size ? static_cast<std::int32_t>(a) : -1;
+    };
+    View.SREG = ioAddress(Processor.SREGIndex);
+    View.SPL = ioAddress(Processor.SPLIndex);
+    View.SPH = View.SPL >= 0 ? ioAddress(Processor.SPHIndex) : -1;
+
+    const std::vector<std::uint16_t>& words = Model.Pgm.Words;
+    if (Cache.size() != words.size()) {
+        Cache.resize(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i)
+            Cache[i] = Decode(words[i]);
+    }
+}
+
+// ----- SREG, I/O registers and the stack
+
+std::uint8_t& TCPU::SREGByte() const
+{
+    std::vector<std::uint8_t>& data = Model.SRAM.Data;
+    if (View.SREG >= 0 && static_cast<std::size_t>(View.SREG) < data.size())
+        return data[static_cast<std::size_t>(View.SREG)];
+    return OwnSREG;
+}
+
+std::uint8_t TCPU::ReadIO(std::uint32_t a) const
+{
+    const std::uint64_t address = std::uint64_t{View.IOBase} + a;
+    return address < Model.SRAM.Data.size() ? Model.SRAM.Data[static_cast<std::size_t>(address)] : 0;
+}
+
+void TCPU::WriteIO(std::uint32_t a, std::uint8_t value)
+{
+    Model.SRAM.Write(static_cast<std::int32_t>(View.IOBase + a), value);
+}
+
+std::uint32_t TCPU::GetSP() const
+{
+    const std::vector<std::uint8_t>& data = Model.SRAM.Data;
+    if (View.SPL < 0 || static_cast<std::size_t>(View.SPL) >= data.size())
+        return 0;
+    std::uint32_t sp = data[static_cast<std::size_t>(View.SPL)];
+    if (View.SPH >= 0 && static_cast<std::size_t>(View.SPH) < data.size())
+        sp += 256u * data[static_cast<std::size_t>(View.SPH)];
+    return sp;
+}
+
+void TCPU::SetSP(std::uint32_t value)
+{
+    std::vector<std::uint8_t>& data = Model.SRAM.Data;
+    if (View.SPL < 0 || static_cast<std::size_t>(View.SPL) >= data.size())
+        return;
+    data[static_cast<std::size_t>(View.SPL)] = static_cast<std::uint8_t>(value);
+    if (View.SPH >= 0 && static_cast<std::size_t>(View.SPH) < data.size())
+        data[static_cast<std::size_t>(View.SPH)] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void TCPU::Push(std::uint8_t value)
+{
+    const std::uint32_t sp = GetSP();
+    if (sp >= Model.SRAM.Size)
+        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[104] +
+                                  std::to_string(std::int64_t{Model.SRAM.Size} - 1));
+    if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
+        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[103] + std::to_string(Processor.StackLimit));
+    Model.SRAM.Write(static_cast<std::int32_t>(sp), value);
+    SetSP(sp - 1);
+}
+
+std::uint8_t TCPU::Pop()
+{
+    SetSP(GetSP() + 1);
+    const std::uint32_t sp = GetSP();
+    if (sp >= Model.SRAM.Size)
+        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[104] +
+                                  std::to_string(std::int64_t{Model.SRAM.Size} - 1));
+    if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
+        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[103] + std::to_string(Processor.StackLimit));
+    return Model.SRAM.Read(static_cast<std::int32_t>(sp));
+}
+
+void TCPU::PushPC(std::uint32_t length)
+{
+    const std::uint32_t old = PC;
+    const std::uint32_t address = PC + length;
+    PC = address;
+    try {
+        if (View.SPL >= 0) {
+            // As on the chips: the low byte first, so the high byte lies at
+            // the lower address, one above the final stack pointer.
+            Push(static_cast<std::uint8_t>(address));
+            Push(static_cast<std::uint8_t>(address >> 8));
+        } else {
+            HardwareStack.Push(address);
+        }
+    } catch (...) {
+        PC = old;
+        throw;
+    }
+}
+
+void TCPU::PopPC()
+{
+    const std::uint32_t old = PC;
+    try {
+        if (View.SPL >= 0) {
+            const std::uint32_t high = Pop();
+            PC = 256 * high + Pop();
+        } else {
+            PC = HardwareStack.Pop();
+        }
+        if (PC >= Model.Pgm.Size)
+            throw EAVRMessage(UI, Messages[101] + Hex(PC) + Messages[105] + Hex(Model.Pgm.Size - 1));
+    } catch (...) {
+        PC = old;
+        throw;
+    }
+}
+
+// ----- The program counter
+
+std::uint32_t TCPU::LastWord() const
+{
+    // The program's last address, and never past program memory.
+    const std::int64_t highest = Model.Pgm.Highest;
+    const std::int64_t last = static_cast<std::int64_t>(Model.Pgm.Words.size()) - 1;
+    const std::int64_t l = std::min(highest, last);
+    return l < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(l);
+}
+
+void TCPU::PCOutOfProgram(std::int64_t value) const
+{
+    throw EAVRMessage(UI, Messages[101] + std::to_string(value) + Messages[105] + std::to_string(Model.Pgm.Highest));
+}
+
+void TCPU::NextPC()
+{
+    const std::uint32_t next = PC + 1;
+    const std::uint32_t last = LastWord();
+    if (last == 0xFFFFFFFFu || next > last)
+        PCOutOfProgram(std::int64_t{PC} + 1);
+    PC = next;
+}
+
+void TCPU::SetPC(std::uint32_t word)
+{
+    const std::uint32_t last = LastWord();
+    if (last == 0xFFFFFFFFu || word > last)
+        PCOutOfProgram(word);
+    PC = word;
+}
+
+std::uint32_t TCPU::DecodeK22(std::int32_t high)
+{
+    // The second word must be part of the program.
+    const std::uint32_t last = LastWord();
+    if (last == 0xFFFFFFFFu || PC + 1 > last)
+        PCOutOfProgram(std::int64_t{PC} + 1);
+    const std::uint32_t k = static_cast<std::uint32_t>(high) * 65536u + Model.Pgm.Words[PC + 1];
+    if (std::int64_t{k} > Model.Pgm.Highest)
+        throw EAVRMessage(UI, Messages[28] + std::to_string(k) + Messages[105] + std::to_string(Model.Pgm.Highest));
+    return k;
+}
+
+std::int32_t TCPU::Skip()
+{
+    const std::uint16_t skipped = Model.Pgm.Words[PC];
+    NextPC();
+    if (IsTwoWord(skipped)) {
+        NextPC();
+        return 2;
+    }
+    return 1;
+}
+
+std::uint8_t TCPU::ProgramByte(std::uint32_t z) const
+{
+    const std::uint32_t word = z / 2;
+    const std::uint32_t last = LastWord();
+    if (last == 0xFFFFFFFFu || word > last)
+        PCOutOfProgram(word);
+    return static_cast<std::uint8_t>(Model.Pgm.Words[word] >> (8 * (z & 1)));
+}
+
+// ----- Errors
+
+void TCPU::UnknownInstruction() const
+{
+    throw EAVRMessage(UI, UnknownInstructionText(Messages, 0) + Hex(Opcode, 4) + UnknownInstructionText(Messages, 1) +
+                              Hex(PC));
+}
+
+void TCPU::RegistersOutside() const
+{
+    const std::uint64_t address =
+        std::uint64_t{View.RegisterBase} + 32 > View.DataSize ? View.RegisterBase + 31ull : View.IOBase + 31ull;
+    throw EAVRMessage(UI, Messages[16] + std::to_string(address) + Messages[21] + std::to_string(Model.SRAM.Size));
+}
+
+// ----- Execute
+
+void TCPU::Execute()
+{
+    const TPgm& pgm = Model.Pgm;
+    if (PC >= pgm.Size || PC >= pgm.Words.size())
+        throw EAVRMessage(UI, Messages[101]);
+    if (Sleeping) {
+        CyclesLeft = 1;
+        return;
+    }
+    CallDone = false;
+    ReturnDone = false;
+    InterruptsHeld = false;
+    TSRAM& sram = Model.SRAM;
+    sram.LastAccess = -1;
+    if (sram.Data.data() != View.DataFor || sram.Data.size() != View.DataSize || PC >= Cache.size()) [[unlikely]] {
+        Refresh();
+    }
+    if (!View.RegistersFit) [[unlikely]] {
+        View.DataFor = nullptr;
+        RegistersOutside();
+    }
+
+    const std::uint16_t word = pgm.Words[PC];
+    Opcode = word;
+    TDecoded& e = Cache[PC];
+    if (e.Word != word) [[unlikely]]
+        e = Decode(word);
+
+    std::uint8_t* const data = sram.Data.data();
+    const std::uint32_t rb = View.RegisterBase;
+    std::uint8_t* const regs = data + rb;
+    std::uint8_t& sreg = View.SREG >= 0 ? data[View.SREG] : OwnSREG;
+    const unsigned d = e.D;
+    const unsigned r = e.R;
+    const int k = e.K;
+
+    auto setReg = [&](unsigned reg, unsigned value) {
+        sram.Write(static_cast<std::int32_t>(rb + reg), static_cast<std::uint8_t>(value));
+    };
+    auto pointer = [&](unsigned low) -> unsigned { return regs[low] | (regs[low + 1] << 8); };
+    auto setPointer = [&](unsigned low, unsigned value) {
+        regs[low] = static_cast<std::uint8_t>(value);
+        regs[low + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    auto load = [&](unsigned address) {
+        setReg(d, sram.Read(static_cast<std::int32_t>(address)));
+    };
+    auto store = [&](unsigned address) { sram.Write(static_cast<std::int32_t>(address), regs[d]); };
+    // The register as stored, for the flags of the one-operand group.
+    auto stored = [&](unsigned reg) -> unsigned { return regs[reg]; };
+
+    std::int32_t cycles = 1;
+    switch (e.Op) {
+    // ----- Two registers
+    case TOp::ADD: {
+        const unsigned a = regs[d], b = regs[r], res = (a + b) & 0xFF;
+        setReg(d, res);
+        sreg = AddFlags(sreg, a, b, res);
+        NextPC();
+        break;
+    }
+    case TOp::ADC: {
+        const unsigned a = regs[d], b = regs[r], res = (a + b + (sreg & fC)) & 0xFF;
+        setReg(d, res);
+        sreg = AddFlags(sreg, a, b, res);
+        NextPC();
+        break;
+    }
+    case TOp::SUB: {
+        const unsigned a = regs[d], b = regs[r], res = (a - b) & 0xFF;
+        setReg(d, res);
+        sreg = SubFlags(sreg, a, b, res, false);
+        NextPC();
+        break;
+    }
+    case TOp::SBC: {
+        const unsigned a = regs[d], b = regs[r], res = (a - b - (sreg & fC)) & 0xFF;
+        setReg(d, res);
+        sreg = SubFlags(sreg, a, b, res, true);
+        NextPC();
+        break;
+    }
+    case TOp::CP: {
+        const unsigned a = regs[d], b = regs[r];
+        sreg = SubFlags(sreg, a, b, (a - b) & 0xFF, false);
+        NextPC();
+        break;
+    }
+    case TOp::CPC: {
+        const unsigned a = regs[d], b = regs[r];
+        sreg = SubFlags(sreg, a, b, (a - b - (sreg & fC)) & 0xFF, true);
+        NextPC();
+        break;
+    }
+    case TOp::AND: {
+        const unsigned res = regs[d] & regs[r];
+        setReg(d, res);
+        sreg = LogicFlags(sreg, res);
+        NextPC();
+        break;
+    }
+    case TOp::OR: {
+        const unsigned res = regs[d] | regs[r];
+        setReg(d, res);
+        sreg = LogicFlags(sreg, res);
+        NextPC();
+        break;
+    }
+    case TOp::EOR: {
+        const unsigned res = regs[d] ^ regs[r];
+        setReg(d, res);
+        sreg = LogicFlags(sreg, res);
+        NextPC();
+        break;
+    }
+    case TOp::MOV:
+        setReg(d, sram.Read(static_cast<std::int32_t>(rb + r)));
+        NextPC();
+        break;
+    case TOp::MUL:
+    case TOp::MULS:
+    case TOp::MULSU:
+    case TOp::FMUL:
+    case TOp::FMULS:
+    case TOp::FMULSU: {
+        const int a = (e.Op == TOp::MUL || e.Op == TOp::FMUL) ? regs[d] : static_cast<std::int8_t>(regs[d]);
+        const int b = (e.Op == TOp::MULS || e.Op == TOp::FMULS) ? static_cast<std::int8_t>(regs[r]) : regs[r];
+        const unsigned product = static_cast<unsigned>(a * b) & 0xFFFF;
+        const bool fractional = e.Op == TOp::FMUL || e.Op == TOp::FMULS || e.Op == TOp::FMULSU;
+        const unsigned result = fractional ? (product << 1) & 0xFFFF : product;
+        regs[0] = static_cast<std::uint8_t>(result);
+        regs[1] = static_cast<std::uint8_t>(result >> 8);
+        sreg = MulFlags(sreg, product >> 15, result);
+        cycles = 2;
+        NextPC();
+        break;
+    }
+    case TOp::CPSE:
+        NextPC();
+        if (regs[d] == regs[r])
+            cycles += Skip();
+        break;
+    case TOp::MOVW:
+        regs[d] = regs[r];
+        regs[d + 1] = regs[r + 1];
+        NextPC();
+        break;
+
+    // ----- Branches
+    case TOp::BRBS:
+    case TOp::BRBC: {
+        NextPC();
+        const bool set = (sreg >> r) & 1;
+        if (set == (e.Op == TOp::BRBS)) {
+            SetPC((PC + static_cast<std::uint32_t>(k)) & 0xFFFF);
+            cycles = 2;
+        }
+        break;
+    }
+
+    // ----- Register pairs with a constant
+    case TOp::ADIW:
+    case TOp::SBIW: {
+        const unsigned high = regs[d + 1];
+        const unsigned value = pointer(d);
+        const bool add = e.Op == TOp::ADIW;
+        const unsigned res = (add ? value + static_cast<unsigned>(k) : value - static_cast<unsigned>(k)) & 0xFFFF;
+        setReg(d, res & 0xFF);
+        setReg(d + 1, res >> 8);
+        const unsigned h7 = (high >> 7) & 1, r15 = (res >> 15) & 1;
+        const unsigned v = add ? (!h7 && r15) : (h7 && !r15);
+        const unsigned c = add ? (!r15 && h7) : (r15 && !h7);
+        sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (c ? fC : 0)), r15, v, res == 0);
+        cycles = 2;
+        NextPC();
+        break;
+    }
+
+    // ----- I/O bits
+    case TOp::CBI:
+    case TOp::SBI: {
+        const std::uint32_t address = View.IOBase + static_cast<std::uint32_t>(k);
+        const unsigned mask = 1u << r;
+        const unsigned value = e.Op == TOp::SBI ? (data[address] | mask) : (data[address] & ~mask);
+        sram.Write(static_cast<std::int32_t>(address), static_cast<std::uint8_t>(value));
+        cycles = 2;
+        NextPC();
+        break;
+    }
+    case TOp::SBIC:
+    case TOp::SBIS: {
+        const unsigned value = sram.Read(static_cast<std::int32_t>(View.IOBase + static_cast<std::uint32_t>(k)));
+        NextPC();
+        if (((value >> r) & 1) == (e.Op == TOp::SBIS ? 1u : 0u))
+            cycles += Skip();
+        break;
+    }
+
+    // ----- A register with a constant
+    case TOp::CPI: {
+        const unsigned a = regs[d], b = static_cast<unsigned>(k);
+        sreg = SubFlags(sreg, a, b, (a - b) & 0xFF, false);
+        NextPC();
+        break;
+    }
+    case TOp::SBCI: {
+        const unsigned a = regs[d], b = static_cast<unsigned>(k), res = (a - b - (sreg & fC)) & 0xFF;
+        setReg(d, res);
+        sreg = SubFlags(sreg, a, b, res, true);
+        NextPC();
+        break;
+    }
+    case TOp::SUBI: {
+        const unsigned a = regs[d], b = static_cast<unsigned>(k), res = (a - b) & 0xFF;
+        setReg(d, res);
+        sreg = SubFlags(sreg, a, b, res, false);
+        NextPC();
+        break;
+    }
+    case TOp::ORI: {
+        const unsigned res = regs[d] | static_cast<unsigned>(k);
+        setReg(d, res);
+        sreg = LogicFlags(sreg, res);
+        NextPC();
+        break;
+    }
+    case TOp::ANDI: {
+        const unsigned res = regs[d] & static_cast<unsigned>(k);
+        setReg(d, res);
+        sreg = LogicFlags(sreg, res);
+        NextPC();
+        break;
+    }
+    case TOp::LDI:
+        setReg(d, static_cast<unsigned>(k));
+        NextPC();
+        break;
+    case TOp::RJMP:
+        PC = (PC + 1 + static_cast<std::uint32_t>(k)) & 0xFFFF;
+        cycles = 2;
+        break;
+    case TOp::RCALL:
+        PushPC(1);
+        PC = (PC + static_cast<std::uint32_t>(k)) & 0xFFFF;
+        CallDone = true;
+        cycles = 3;
+        break;
+
+    // ----- Loads and stores
+    case TOp::LD_X: load(pointer(26)); cycles = 2; NextPC(); break;
+    case TOp::LD_Y: load(pointer(28)); cycles = 2; NextPC(); break;
+    case TOp::LD_Z: load(pointer(30)); cycles = 2; NextPC(); break;
+    case TOp::LDD_Y: load(pointer(28) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
+    case TOp::LDD_Z: load(pointer(30) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
+    case TOp::LD_XInc:
+    case TOp::LD_YInc:
+    case TOp::LD_ZInc: {
+        const unsigned p = e.Op == TOp::LD_XInc ? 26 : e.Op == TOp::LD_YInc ? 28 : 30;
+        const unsigned address = pointer(p);
+        load(address);
+        setPointer(p, address + 1);
+        cycles = 2;
+        NextPC();
+        break;
+    }
+    case TOp::LD_XDec:
+    case TOp::LD_YDec:
+    case TOp::LD_ZDec: {
+        const unsigned p = e.Op == TOp::LD_XDec ? 26 : e.Op == TOp::LD_YDec ? 28 : 30;
+        const unsigned address = (pointer(p) - 1) & 0xFFFF;
+        setPointer(p, address);
+        load(address);
+        cycles = 2;
+        NextPC();
+        break;
+    }
+    case TOp::ST_X: store(pointer(26)); cycles = 2; NextPC(); break;
+    case TOp::ST_Y: store(pointer(28)); cycles = 2; NextPC(); break;
+    case TOp::ST_Z: store(pointer(30)); cycles = 2; NextPC(); break;
+    case TOp::STD_Y: store(pointer(28) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
+    case TOp::STD_Z: store(pointer(30) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
+    case TOp::ST_XInc:
+    case TOp::ST_YInc:
+    case TOp::ST_ZInc: {
+        const unsigned p = e.Op == TOp::ST_XInc ? 26 : e.Op == TOp::ST_YInc ? 28 : 30;
+        const unsigned address = pointer(p);
+        store(address);
+        setPointer(p, address + 1);
+        cycles = 2;
+        NextPC();
+        break;
+    }
+    case TOp::ST_XDec:
+    case TOp::ST_YDec:
+    case TOp::ST_ZDec: {
+        const unsigned p = e.Op == TOp::ST_XDec ? 26 : e.Op == TOp::ST_YDec ? 28 : 30;
+        const unsigned address = (pointer(p) - 1) & 0xFFFF;
+        setPointer(p, address);
+        store(address);
+        cycles = 2;
+        NextPC();
+        break;
+    }
+    case TOp::LDS:
+        NextPC();
+        load(pgm.Words[PC]);
+        cycles = 2;
+        NextPC();
+        break;
+    case TOp::STS:
+        NextPC();
+        store(pgm.Words[PC]);
+        cycles = 2;
+        NextPC();
+        break;
+    case TOp::PUSH:
+        Push(regs[d]);
+        cycles = 2;
+        NextPC();
+        break;
+    case TOp::POP:
+        setReg(d, Pop());
+        cycles = 2;
+        NextPC();
+        break;
+    case TOp::LPM_Z:
+    case TOp::LPM_ZInc:
+    case TOp::LPM:
+    case TOp::ELPM: {
+        const unsigned z = pointer(30);
+        setReg(d, ProgramByte(z));
+        if (e.Op == TOp::LPM_ZInc)
+            setPointer(30, z + 1);
+        cycles = 3;
+        NextPC();
+        break;
+    }
+
+    // ----- One register
+    case TOp::COM: {
+        setReg(d, 0xFF - regs[d]);
+        const unsigned res = stored(d);
+        sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | fC), (res >> 7) & 1, 0, res == 0);
+        NextPC();
+        break;
+    }
+    case TOp::NEG: {
+        const unsigned a = regs[d], res = (0u - a) & 0xFF;
+        const unsigned h = ((res >> 3) | (a >> 3)) & 1;
+        sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI)) | (h ? fH : 0) | (res != 0 ? fC : 0)), (res >> 7) & 1,
+            res == 0x80, res == 0);
+        setReg(d, res);
+        NextPC();
+        break;
+    }
+    case TOp::SWAP: {
+        const unsigned a = regs[d];
+        setReg(d, ((a << 4) | (a >> 4)) & 0xFF);
+        NextPC();
+        break;
+    }
+    case TOp::INC:
+    case TOp::DEC: {
+        const unsigned a = e.Op == TOp::INC ? sram.Read(static_cast<std::int32_t>(rb + d)) : regs[d];
+        const unsigned res = (e.Op == TOp::INC ? a + 1 : a - 1) & 0xFF;
+        setReg(d, res);
+        const unsigned s = stored(d);
+        sreg = NZS(static_cast<std::uint8_t>(sreg & (fT | fI | fH | fC)), (s >> 7) & 1,
+            res == (e.Op == TOp::INC ? 0x80u : 0x7Fu), s == 0);
+        NextPC();
+        break;
+    }
+    case TOp::ASR:
+    case TOp::LSR:
+    case TOp::ROR: {
+        const unsigned a = regs[d];
+        const unsigned top = e.Op == TOp::ASR ? (a & 0x80) : e.Op == TOp::ROR ? ((sreg & fC) << 7) : 0;
+        setReg(d, (a >> 1) | top);
+        const unsigned s = stored(d), n = (s >> 7) & 1, c = a & 1;
+        sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (c ? fC : 0)), n, n ^ c, s == 0);
+        NextPC();
+        break;
+    }
+
+    // ----- I/O registers
+    case TOp::IN:
+        setReg(d, sram.Read(static_cast<std::int32_t>(View.IOBase + static_cast<std::uint32_t>(k))));
+        NextPC();
+        break;
+    case TOp::OUT:
+        WriteIO(static_cast<std::uint32_t>(k), regs[d]);
+        NextPC();
+        break;
+
+    // ----- SREG and register bits
+    case TOp::BSET:
+        sreg = static_cast<std::uint8_t>(sreg | (1u << r));
+        if (r == 7)
+            InterruptsHeld = true;
+        NextPC();
+        break;
+    case TOp::BCLR:
+        sreg = static_cast<std::uint8_t>(sreg & ~(1u << r));
+        NextPC();
+        break;
+    case TOp::BLD:
+        regs[d] = static_cast<std::uint8_t>((sreg & fT) ? (regs[d] | (1u << r)) : (regs[d] & ~(1u << r)));
+        NextPC();
+        break;
+    case TOp::BST:
+        sreg = static_cast<std::uint8_t>(((regs[d] >> r) & 1) ? (sreg | fT) : (sreg & ~fT));
+        NextPC();
+        break;
+    case TOp::SBRC:
+    case TOp::SBRS:
+        NextPC();
+        if (((regs[d] >> r) & 1) == (e.Op == TOp::SBRS ? 1u : 0u))
+            cycles += Skip();
+        break;
+
+    // ----- Absolute jumps and calls
+    case TOp::JMP:
+        SetPC(DecodeK22(k));
+        cycles = 3;
+        break;
+    case TOp::CALL: {
+        const std::uint32_t target = DecodeK22(k);
+        PushPC(2);
+        SetPC(target);
+        CallDone = true;
+        cycles = 4;
+        break;
+    }
+
+    // ----- Whole words
+    case TOp::NOP:
+    case TOp::SPM:
+        NextPC();
+        break;
+    case TOp::IJMP:
+        SetPC(pointer(30));
+        cycles = 2;
+        break;
+    case TOp::ICALL:
+        PushPC(1);
+        SetPC(pointer(30));
+        CallDone = true;
+        cycles = 3;
+        break;
+    case TOp::RET:
+        PopPC();
+        ReturnDone = true;
+        cycles = 4;
+        break;
+    case TOp::RETI:
+        PopPC();
+        sreg = static_cast<std::uint8_t>(sreg | fI);
+        ReturnDone = true;
+        InterruptsHeld = true;
+        cycles = 4;
+        break;
+    case TOp::SLEEP:
+        if (Model.GetIOBit(Processor.SEBit))
+            Sleeping = true;
+        else
+            NextPC();
+        break;
+    case TOp::WDR:
+        if (WatchdogReset)
+            WatchdogReset();
+        NextPC();
+        break;
+
+    case TOp::Unknown:
+        UnknownInstruction();
+    }
+    CyclesLeft = cycles;
+}

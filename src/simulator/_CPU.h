@@ -1,0 +1,245 @@
+#pragma once
+// The simulated AVR processor: program counter, cycle bookkeeping, the
+// instruction set decoded the same way for every chip, executed on the
+// machine model (working registers, I/O registers and SRAM as one data
+// space). What differs between chips comes from the machine model (sizes,
+// the program image, the data space with its masks and hooks) and from
+// the processor facts (SREG, SPL, SPH, the SE bit, the stack limit).
+//
+// The debugger clocks it one cycle at a time, after every peripheral's tick
+// of that cycle: an instruction takes effect on its first clock and lets
+// its remaining cycles pass. Runners that clock nothing else take whole
+// instructions with RunInstruction, which has the same effect.
+//
+// Every program word is decoded once into a small record kept beside the
+// program image. The record remembers the word it was made from and is
+// made again whenever the image holds another word there, so any change of
+// program memory (a compilation, a loaded file, an edit in a window) is
+// seen at the next fetch without anyone telling the core.
+//
+// Errors of the simulated program are EAVRMessage exceptions raised out of
+// Clock; the core writes nothing anywhere else. The failing instruction
+// keeps what it changed before the failing check.
+//
+// Reset the core after a chip change or a new processor set-up: it takes
+// the places of the registers, SREG and the stack pointer then.
+
+#include "chip/_ProcessorState.h"
+#include "chip/_WComponents.h"
+#include "model/_AVRMessages.h"
+#include "platform/UserServices.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The return stack of chips without a stack pointer.
+class THardwareStack {
+public:
+    THardwareStack(std::int32_t size, IUserServices& ui, const TAVRMessages& msgs);
+
+    void Clear() { Count = 0; }
+    // "Hardware stack is full" when Count has reached Size.
+    void Push(std::uint32_t address);
+    // "Hardware stack is empty" when Count is 0.
+    std::uint32_t Pop();
+
+    std::int32_t Count = 0;
+    std::int32_t Size = 0;
+    std::vector<std::uint32_t> Entries;
+
+private:
+    IUserServices& UI;
+    const TAVRMessages& Messages;
+};
+
+// A call-back of the core into a model (the watchdog's restart on WDR).
+struct TCPUAction {
+    using TFunction = void (*)(void* self);
+    void* Self = nullptr;
+    TFunction Function = nullptr;
+
+    explicit operator bool() const { return Function != nullptr; }
+    void operator()() const { Function(Self); }
+};
+
+// The instruction a program word holds, as the decoder tells them apart.
+enum class TOp : std::uint8_t {
+    Unknown,
+    // Two registers
+    ADD, ADC, SUB, SBC, CP, CPC, AND, OR, EOR, MOV, MUL, CPSE, MOVW, MULS, MULSU, FMUL, FMULS, FMULSU,
+    // Branches on an SREG bit
+    BRBS, BRBC,
+    // Register pairs with a constant; I/O bits
+    ADIW, SBIW, CBI, SBIC, SBI, SBIS,
+    // A register with a constant; relative jumps
+    CPI, SBCI, SUBI, ORI, ANDI, LDI, RJMP, RCALL,
+    // Loads and stores
+    LD_Z, LD_Y, ST_Z, ST_Y, LDS, LD_ZInc, LD_ZDec, LPM_Z, LPM_ZInc, LD_YInc, LD_YDec, LD_X, LD_XInc, LD_XDec, POP,
+    STS, ST_ZInc, ST_ZDec, ST_YInc, ST_YDec, ST_X, ST_XInc, ST_XDec, PUSH, LDD_Z, LDD_Y, STD_Z, STD_Y,
+    // One register
+    COM, NEG, SWAP, INC, ASR, LSR, ROR, DEC,
+    // I/O registers
+    IN, OUT,
+    // SREG and register bits
+    BSET, BCLR, BLD, BST, SBRC, SBRS,
+    // Absolute jumps and calls
+    JMP, CALL,
+    // Whole words
+    NOP, IJMP, ICALL, RET, RETI, SLEEP, WDR, LPM, ELPM, SPM,
+};
+
+// A decoded program word. D and R are register numbers (0 to 31) or, for
+// the bit instructions, R is the bit; K is the constant, offset, I/O
+// address, displacement or, for JMP and CALL, the address bits of the
+// first word (bits 16 to 21).
+struct TDecoded {
+    std::uint16_t Word = 0;
+    TOp Op = TOp::Unknown;
+    std::uint8_t D = 0;
+    std::uint8_t R = 0;
+    std::int16_t K = 0;
+};
+
+class TCPU {
+public:
+    TCPU(TWComponents& model, const TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs);
+    TCPU(const TCPU&) = delete;
+    TCPU& operator=(const TCPU&) = delete;
+
+    // The word's instruction and operands, by the fixed cascade of masks.
+    static TDecoded Decode(std::uint16_t word);
+    // Words of the two-word instructions (LDS, STS, JMP, CALL).
+    static bool IsTwoWord(std::uint16_t word)
+    {
+        return (word & 0xFC0F) == 0x9000 || (word & 0xFE0C) == 0x940C;
+    }
+
+    // Not sleeping, PC 0, no cycles pending, cycle counter 0, no last
+    // access, the hardware stack empty. Registers and memories stay.
+    void Reset();
+
+    // One clock cycle: true when the current instruction has used its last
+    // cycle. An exception leaves CyclesLeft at 0, so the next clock fetches
+    // at the program counter as it then stands.
+    bool Clock()
+    {
+        ++CycleCounter;
+        if (CyclesLeft == 0)
+            Execute();
+        return --CyclesLeft == 0;
+    }
+
+    // The start of a debugger step, before the interrupt dispatch: no call
+    // or return is reported for it yet, also when an interrupt entry takes
+    // the step instead of an instruction.
+    void BeginStep()
+    {
+        CallDone = false;
+        ReturnDone = false;
+    }
+
+    // One step with nothing else clocked: BeginStep, then clocks until the
+    // instruction (or the cycles an interrupt entry left) has ended.
+    void RunInstruction()
+    {
+        BeginStep();
+        if (CyclesLeft == 0) {
+            ++CycleCounter;
+            Execute();
+            --CyclesLeft;
+        }
+        CycleCounter += CyclesLeft;
+        CyclesLeft = 0;
+    }
+
+    // SREG, read and stored directly (no hooks, not marked as last
+    // written). A chip without SREG has a status byte of the core's own.
+    std::uint8_t GetSREG() const { return SREGByte(); }
+    void SetSREG(std::uint8_t value) { SREGByte() = value; }
+    // I/O register A: read directly; written through the data space's
+    // write (hooks and masks apply).
+    std::uint8_t ReadIO(std::uint32_t a) const;
+    void WriteIO(std::uint32_t a, std::uint8_t value);
+    // The stack pointer, SPL plus SPH when the chip has it, stored directly.
+    std::uint32_t GetSP() const;
+    void SetSP(std::uint32_t value);
+    // The data-space stack, with its checks against the data-space size
+    // and the stack limit.
+    void Push(std::uint8_t value);
+    std::uint8_t Pop();
+    // Return addresses: PC + length is pushed (high byte at the lower
+    // address) and becomes the program counter; the interrupt entry pushes
+    // with length 0. On chips without a stack pointer the hardware stack
+    // holds them. Both restore the program counter when they fail.
+    void PushPC(std::uint32_t length);
+    void PopPC();
+    // PC + 1, or PC := word, with the check against the program's last
+    // address.
+    void NextPC();
+    void SetPC(std::uint32_t word);
+
+    // Word address of the instruction to execute next.
+    std::uint32_t PC = 0;
+    // Clock cycles since the last reset; the EEPROM model adds its own.
+    std::int64_t CycleCounter = 0;
+    // Cycles the current instruction still takes; 0: the next clock
+    // fetches. The interrupt entry sets 4.
+    std::int32_t CyclesLeft = 0;
+    // Set by RCALL, CALL and ICALL / by RET and RETI; cleared at every
+    // fetch and by BeginStep. Trace-over and trace-out read them.
+    bool CallDone = false;
+    bool ReturnDone = false;
+    // Set by SEI and RETI, cleared at every fetch: the interrupt controller
+    // enters no interrupt before one more instruction has run.
+    bool InterruptsHeld = false;
+    THardwareStack HardwareStack;
+    // The word being executed.
+    std::uint16_t Opcode = 0;
+    // Set by SLEEP while SE is set; cleared by Reset and by the interrupt
+    // controller when it wakes the core.
+    bool Sleeping = false;
+    // Called on WDR; the watchdog model binds it.
+    TCPUAction WatchdogReset;
+
+private:
+    // Where the core finds its registers, refreshed by Reset and whenever
+    // the data space has been sized anew. Every address in it has been
+    // checked against the data space it was taken from.
+    struct TView {
+        const std::uint8_t* DataFor = nullptr; // the data space the view was taken from
+        std::size_t DataSize = 0;
+        std::uint32_t RegisterBase = 0;
+        std::uint32_t IOBase = 0;
+        // Data-space addresses, -1 when absent.
+        std::int32_t SREG = -1;
+        std::int32_t SPL = -1;
+        std::int32_t SPH = -1;
+        bool RegistersFit = false; // 32 registers and 32 bit-addressable I/O registers
+    };
+
+    void Execute();
+    void Refresh();
+    // SREG's byte in the data space, or the core's own.
+    std::uint8_t& SREGByte() const;
+    void Decoded(std::uint32_t pc);
+    // Past the instruction at PC; the extra cycles it took.
+    std::int32_t Skip();
+    // The program word at PC + 1 as the low 16 bits of a 22-bit address
+    // whose high bits the decoded word carries.
+    std::uint32_t DecodeK22(std::int32_t high);
+    std::uint8_t ProgramByte(std::uint32_t z) const;
+    std::uint32_t LastWord() const;
+
+    [[noreturn]] void PCOutOfProgram(std::int64_t value) const;
+    [[noreturn]] void UnknownInstruction() const;
+    [[noreturn]] void RegistersOutside() const;
+
+    TWComponents& Model;
+    const TProcessorState& Processor;
+    IUserServices& UI;
+    const TAVRMessages& Messages;
+    TView View;
+    std::vector<TDecoded> Cache;
+    mutable std::uint8_t OwnSREG = 0;
+};

@@ -1,0 +1,508 @@
+// The core's clocking, sleep, stacks, hooks and messages, on the chips'
+// descriptions, with programs assembled by avr-as.
+
+#include "platform/CodePage.h"
+#include "platform/ProgramFolder.h"
+#include "support/AvrTools.h"
+#include "support/ChipImage.h"
+#include "support/SimulatedChip.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t SREG = 0x5F, SPL = 0x5D, SPH = 0x5E, MCUCR = 0x55;
+constexpr std::uint8_t C = 0x01, Z = 0x02, I = 0x80, SE = 0x40;
+
+std::vector<std::uint16_t> Assemble(const std::string& source, const std::string& mcu = "atmega163")
+{
+    const TAssembly a = AssembleAvr(source, mcu, true);
+    EXPECT_TRUE(a.Ok) << a.Errors;
+    return a.Words;
+}
+
+// The message an action raises, nullopt when it raises none.
+std::optional<std::string> Message(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EAVRMessage& e) {
+        return e.Message;
+    }
+    return std::nullopt;
+}
+
+class CPUTest : public ::testing::Test {
+protected:
+    void Load(const std::string& source)
+    {
+        ASSERT_TRUE(Chip.Loaded());
+        Chip.LoadProgram(Assemble(source));
+        SetSP(0x45F);
+    }
+    void SetSP(unsigned sp)
+    {
+        Chip.Data(SPL) = static_cast<std::uint8_t>(sp);
+        Chip.Data(SPH) = static_cast<std::uint8_t>(sp >> 8);
+    }
+    unsigned SP() { return Chip.Data(SPL) | Chip.Data(SPH) << 8; }
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            Chip.CPU.RunInstruction();
+    }
+    std::optional<std::string> StepMessage()
+    {
+        return Message([this] { Chip.CPU.RunInstruction(); });
+    }
+
+    TSimulatedChip Chip{"ATmega163"};
+    TCPU& CPU = Chip.CPU;
+};
+
+// ----- Clocking
+
+TEST_F(CPUTest, AnInstructionTakesEffectOnItsFirstClock)
+{
+    Load("ret\n nop\n nop\n nop\n nop\n nop\n nop");
+    SetSP(0x45D);
+    Chip.Data(0x45E) = 0x00;
+    Chip.Data(0x45F) = 0x05;
+    EXPECT_FALSE(CPU.Clock());
+    EXPECT_EQ(CPU.PC, 5u); // already returned
+    EXPECT_TRUE(CPU.ReturnDone);
+    EXPECT_FALSE(CPU.Clock());
+    EXPECT_FALSE(CPU.Clock());
+    EXPECT_TRUE(CPU.Clock());
+    EXPECT_EQ(CPU.CycleCounter, 4);
+    EXPECT_EQ(CPU.CyclesLeft, 0);
+    // The next clock fetches the next instruction.
+    EXPECT_TRUE(CPU.Clock());
+    EXPECT_EQ(CPU.PC, 6u);
+}
+
+TEST_F(CPUTest, AFailingInstructionLeavesNoCyclesPending)
+{
+    Load(".word 0xFFFF\n nop");
+    EXPECT_TRUE(Message([this] { CPU.Clock(); }));
+    EXPECT_EQ(CPU.CyclesLeft, 0);
+    EXPECT_EQ(CPU.CycleCounter, 1);
+    // Fetched again, failing again: never a wait through 2^32 cycles.
+    EXPECT_TRUE(Message([this] { CPU.Clock(); }));
+    EXPECT_EQ(CPU.CycleCounter, 2);
+    EXPECT_EQ(CPU.PC, 0u);
+}
+
+TEST_F(CPUTest, SixteenBitCompareChainsZ)
+{
+    const std::string program = "cp r24, r26\n cpc r25, r27\n breq .+2\n nop\n nop\n nop";
+    Load(program);
+    Chip.Data(24) = 0x01; // 0x0001 against 0x0000
+    Step(2);
+    EXPECT_FALSE(Chip.Data(SREG) & Z);
+    Step();
+    EXPECT_EQ(CPU.PC, 3u); // BREQ not taken
+
+    Load(program);
+    Chip.Data(24) = 0x00;
+    Step(3);
+    EXPECT_TRUE(Chip.Data(SREG) & Z);
+    EXPECT_EQ(CPU.PC, 4u);
+    EXPECT_EQ(CPU.CycleCounter, 4);
+}
+
+// ----- Sleep
+
+TEST_F(CPUTest, SleepWithSEStaysOnTheSleepWord)
+{
+    Load("sleep\n nop");
+    Chip.Data(MCUCR) = SE;
+    Step();
+    EXPECT_TRUE(CPU.Sleeping);
+    EXPECT_EQ(CPU.PC, 0u);
+    Chip.Data(1) = 0x11;
+    Step(3);
+    EXPECT_EQ(CPU.PC, 0u);
+    EXPECT_EQ(CPU.CycleCounter, 4); // one cycle per step
+    EXPECT_EQ(Chip.Data(1), 0x11);
+    CPU.Reset();
+    EXPECT_FALSE(CPU.Sleeping);
+}
+
+// ----- The program counter
+
+TEST_F(CPUTest, AJumpPastTheProgramFailsAtTheNextFetch)
+{
+    Load("rjmp .+100\n nop");
+    Step();
+    EXPECT_EQ(CPU.PC, 51u); // no check of its own
+    // Program memory holds a NOP there, but the program ends at word 1.
+    EXPECT_EQ(StepMessage(), "Program Counter: 52, out of end of program: 1");
+    EXPECT_EQ(CPU.PC, 51u);
+
+    Load("rjmp .-4\n nop");
+    Step();
+    EXPECT_EQ(CPU.PC, 0xFFFFu); // 16-bit wrap, beyond the 8 K words
+    EXPECT_EQ(StepMessage(), "Program Counter: ");
+}
+
+TEST_F(CPUTest, MessagesOfTheProgramRange)
+{
+    struct TRow {
+        const char* Source;
+        std::uint8_t Z;
+        int Steps; // run before the failing one
+        const char* Message;
+    } rows[] = {
+        {"nop", 0, 0, "Program Counter: 1, out of end of program: 0"},
+        {"jmp 0x100\n nop", 0, 0, "Program address: 128, out of end of program: 2"},
+        {"ijmp\n nop", 3, 0, "Program Counter: 3, out of end of program: 1"},
+        {"lpm r0, Z\n nop", 4, 0, "Program Counter: 2, out of end of program: 1"},
+        // The second word of a two-word instruction must be part of the program.
+        {".word 0x940C", 0, 0, "Program Counter: 1, out of end of program: 0"},
+        {".word 0x940E", 0, 0, "Program Counter: 1, out of end of program: 0"},
+        {".word 0x9000", 0, 0, "Program Counter: 1, out of end of program: 0"},
+        {"nop\n .word 0x9200", 0, 1, "Program Counter: 2, out of end of program: 1"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Source);
+        Load(row.Source);
+        Chip.Data(30) = row.Z;
+        Step(row.Steps);
+        EXPECT_EQ(StepMessage(), row.Message);
+        EXPECT_EQ(CPU.PC, static_cast<std::uint32_t>(row.Steps));
+        EXPECT_EQ(SP(), 0x45Fu);
+    }
+}
+
+TEST_F(CPUTest, TwoWordInstructionsInTheLastWordOfProgramMemory)
+{
+    // Nothing is read past program memory.
+    const std::uint32_t last = Chip.Model.Pgm.Size - 1;
+    for (std::uint16_t word : {0x940C, 0x940E, 0x9000, 0x9200}) {
+        SCOPED_TRACE(word);
+        Chip.LoadProgram({});
+        Chip.Model.Pgm.Words[last] = word;
+        Chip.Model.Pgm.Highest = static_cast<std::int32_t>(last);
+        CPU.PC = last;
+        EXPECT_EQ(StepMessage(), "Program Counter: 8192, out of end of program: 8191");
+        EXPECT_EQ(CPU.PC, last);
+    }
+}
+
+TEST_F(CPUTest, AnUnknownWordStopsWithItsWordAndAddress)
+{
+    Load("nop\n nop\n nop\n .word 0x0001\n .word 0x9598");
+    Step(3);
+    EXPECT_EQ(StepMessage(), "Unknown instruction: 0001, at address: 3");
+    EXPECT_EQ(CPU.PC, 3u);
+    CPU.PC = 4;
+    Chip.Messages.SetLanguage('R');
+    EXPECT_EQ(StepMessage(), Utf8ToCp1251("Неизвестная команда: 9598, по адресу: 4"));
+    EXPECT_EQ(Chip.UI.StatusTexts.back(), Utf8ToCp1251("Неизвестная команда: 9598, по адресу: 4"));
+}
+
+TEST_F(CPUTest, CallStoresTheReturnAddressHighByteFirstInMemory)
+{
+    Chip.LoadProgram(std::vector<std::uint16_t>(0x130));
+    const std::vector<std::uint16_t> call = Assemble("call 0x200");
+    std::copy(call.begin(), call.end(), Chip.Model.Pgm.Words.begin() + 0x123);
+    Chip.Model.Pgm.Words[0x100] = 0x9508; // RET
+    SetSP(0x45F);
+    CPU.PC = 0x123;
+    Step();
+    EXPECT_EQ(CPU.PC, 0x100u);
+    EXPECT_EQ(SP(), 0x45Du);
+    EXPECT_EQ(Chip.Data(0x45E), 0x01); // SP + 1: high byte
+    EXPECT_EQ(Chip.Data(0x45F), 0x25); // SP + 2: low byte
+    EXPECT_TRUE(CPU.CallDone);
+    Step();
+    EXPECT_EQ(CPU.PC, 0x125u);
+    EXPECT_EQ(SP(), 0x45Fu);
+    EXPECT_TRUE(CPU.ReturnDone);
+    EXPECT_FALSE(CPU.CallDone);
+}
+
+TEST_F(CPUTest, AReturnPastProgramMemoryIsRefused)
+{
+    Load("ret\n nop");
+    SetSP(0x45D);
+    Chip.Data(0x45E) = 0x30; // 0x3000: beyond the 0x2000 words
+    Chip.Data(0x45F) = 0x00;
+    EXPECT_EQ(StepMessage(), "Program Counter: 3000, out of end of program: 1FFF");
+    EXPECT_EQ(CPU.PC, 0u);
+    EXPECT_EQ(SP(), 0x45Fu); // popped all the same
+}
+
+// ----- The data-space stack
+
+TEST_F(CPUTest, StackChecks)
+{
+    Load("push r0\n nop");
+    Chip.Processor.StackLimit = 0x100;
+    SetSP(0x100);
+    EXPECT_EQ(StepMessage(), "Stack pointer: 256, less then Stack limit: 256");
+    EXPECT_EQ(SP(), 0x100u);
+    EXPECT_EQ(CPU.PC, 0u);
+    SetSP(0x101);
+    Step();
+    EXPECT_EQ(SP(), 0x100u);
+
+    Load("pop r0\n nop");
+    SetSP(0x45F);
+    EXPECT_EQ(StepMessage(), "Stack pointer: 1120, out of SRAM space: 1119");
+    EXPECT_EQ(SP(), 0x460u); // stays incremented
+
+    Load("push r0\n nop");
+    SetSP(0x460);
+    EXPECT_EQ(StepMessage(), "Stack pointer: 1120, out of SRAM space: 1119");
+    EXPECT_EQ(SP(), 0x460u);
+}
+
+TEST_F(CPUTest, AFailingCallKeepsTheProgramCounter)
+{
+    Load("nop\n rcall .+10\n nop");
+    Chip.Processor.StackLimit = 0x45E;
+    Step();
+    EXPECT_EQ(StepMessage(), "Stack pointer: 1118, less then Stack limit: 1118");
+    EXPECT_EQ(CPU.PC, 1u);
+    EXPECT_FALSE(CPU.CallDone);
+    EXPECT_EQ(Chip.Data(0x45F), 0x02); // the low byte went in before the check failed
+}
+
+TEST(CPUHardwareStack, AChipWithoutStackPointerNestsThreeCalls)
+{
+    TSimulatedChip chip("AT90S1200");
+    ASSERT_TRUE(chip.Loaded());
+    chip.LoadProgram(Assemble("rcall .+0\n rcall .+0\n rcall .+0\n rcall .+0\n nop", "at90s1200"));
+    TCPU& cpu = chip.CPU;
+    const std::vector<std::uint8_t> before = chip.Model.SRAM.Data;
+    for (int i = 0; i < 3; ++i)
+        cpu.RunInstruction();
+    EXPECT_EQ(cpu.HardwareStack.Count, 3);
+    EXPECT_EQ(cpu.PC, 3u);
+    EXPECT_EQ(Message([&] { cpu.RunInstruction(); }), "Hardware stack is full");
+    EXPECT_EQ(cpu.PC, 3u);
+    EXPECT_EQ(cpu.HardwareStack.Count, 3);
+    EXPECT_EQ(chip.Model.SRAM.Data, before); // nothing of the data space is a stack
+
+    chip.LoadProgram({0x9508, 0x9508, 0x9508, 0x9508}); // RET
+    cpu.HardwareStack.Push(1);
+    cpu.HardwareStack.Push(2);
+    cpu.RunInstruction();
+    EXPECT_EQ(cpu.PC, 2u);
+    cpu.RunInstruction();
+    EXPECT_EQ(cpu.PC, 1u);
+    EXPECT_EQ(Message([&] { cpu.RunInstruction(); }), "Hardware stack is empty");
+    EXPECT_EQ(cpu.PC, 1u);
+}
+
+// ----- Memory
+
+TEST_F(CPUTest, AnAccessBeyondTheDataSpaceFails)
+{
+    Load("ld r0, X+\n nop");
+    Chip.Data(26) = 0x60;
+    Chip.Data(27) = 0x04;
+    EXPECT_EQ(StepMessage(), "SRAM address: 1120, out of limit: 1120");
+    EXPECT_EQ(CPU.PC, 0u);
+    EXPECT_EQ(Chip.Data(26), 0x60); // the pointer not yet moved
+
+    Load("std Y+63, r0\n nop");
+    Chip.Data(28) = 0x21;
+    Chip.Data(29) = 0x04;
+    EXPECT_EQ(StepMessage(), "SRAM address: 1120, out of limit: 1120");
+}
+
+// ----- SREG
+
+TEST_F(CPUTest, AChipWithoutSREGKeepsItsFlagsApart)
+{
+    Load("sec\n add r1, r2\n brcs .+2\n nop\n nop\n nop");
+    Chip.Processor.SREGIndex = -1;
+    CPU.Reset();
+    Chip.Data(1) = 0x80;
+    Chip.Data(2) = 0x80;
+    const std::vector<std::uint8_t> before = Chip.Model.SRAM.Data;
+    Step(2);
+    EXPECT_EQ(CPU.GetSREG(), C | Z | 0x08 | 0x10);
+    Step();
+    EXPECT_EQ(CPU.PC, 4u); // BRCS reads the same byte
+    std::vector<std::uint8_t> after = Chip.Model.SRAM.Data;
+    after[1] = 0x80;
+    EXPECT_EQ(after, before); // neither SREG's place nor r31 written
+    CPU.SetSREG(I);
+    EXPECT_EQ(CPU.GetSREG(), I);
+    EXPECT_EQ(Chip.Data(SREG), 0);
+}
+
+// ----- What the debugger and the interrupt controller read
+
+TEST_F(CPUTest, CallAndReturnMarksLastOneStep)
+{
+    Load("rcall .+4\n nop\n nop\n ret\n nop");
+    Step();
+    EXPECT_TRUE(CPU.CallDone);
+    Step();
+    EXPECT_FALSE(CPU.CallDone);
+    EXPECT_TRUE(CPU.ReturnDone);
+    EXPECT_EQ(CPU.PC, 1u);
+
+    // An interrupt entry takes the next step instead of an instruction: the
+    // step starts with BeginStep, so it does not report the RET again.
+    CPU.BeginStep();
+    CPU.PushPC(0);
+    CPU.PC = 4;
+    CPU.CyclesLeft = 4;
+    int clocks = 1;
+    while (!CPU.Clock())
+        ++clocks;
+    EXPECT_EQ(clocks, 4);
+    EXPECT_FALSE(CPU.ReturnDone);
+    EXPECT_FALSE(CPU.CallDone);
+    EXPECT_EQ(Chip.Data(0x45E), 0x00);
+    EXPECT_EQ(Chip.Data(0x45F), 0x01);
+}
+
+TEST_F(CPUTest, SeiAndRetiHoldInterruptsForOneInstruction)
+{
+    Load("sei\n nop\n reti\n nop");
+    Step();
+    EXPECT_TRUE(CPU.InterruptsHeld);
+    Step();
+    EXPECT_FALSE(CPU.InterruptsHeld);
+    SetSP(0x45D);
+    Chip.Data(0x45E) = 0x00;
+    Chip.Data(0x45F) = 0x03;
+    Step();
+    EXPECT_TRUE(CPU.InterruptsHeld);
+    EXPECT_EQ(CPU.PC, 3u);
+}
+
+// ----- Hooks and masks
+
+struct TPeripheral {
+    std::uint8_t Value = 0;
+    int Reads = 0;
+    std::vector<std::uint8_t> Written;
+    int Restarts = 0;
+    std::uint8_t Read()
+    {
+        ++Reads;
+        return Value;
+    }
+    void Write(std::uint8_t v) { Written.push_back(v); }
+    void Restart() { ++Restarts; }
+};
+
+TEST_F(CPUTest, ReadsOfIOGoThroughTheHooksBitInstructionsReadInPlace)
+{
+    Load("in r16, 0x0c\n sbis 0x0c, 7\n nop\n sbic 0x0c, 7\n nop\n sbi 0x0c, 0\n nop");
+    TPeripheral udr;
+    udr.Value = 0x80;
+    const std::int32_t address = 0x2C; // UDR
+    Chip.Model.SRAM.SetReadAction(address, TReadAction::Bind<&TPeripheral::Read>(&udr));
+    Chip.Model.SRAM.SetWriteAction(address, TWriteAction::Bind<&TPeripheral::Write>(&udr));
+    Chip.Data(address) = 0x02;
+    Step();
+    EXPECT_EQ(Chip.Data(16), 0x80);
+    Step();
+    EXPECT_EQ(CPU.PC, 3u); // skipped: the hook's bit 7 is set
+    Step();
+    EXPECT_EQ(CPU.PC, 4u);
+    EXPECT_EQ(udr.Reads, 3);
+    Step(2);
+    EXPECT_EQ(udr.Reads, 3); // SBI reads the byte in place ...
+    EXPECT_EQ(udr.Written, std::vector<std::uint8_t>{0x03}); // ... and writes through the hook
+}
+
+TEST_F(CPUTest, StoresApplyTheMasks)
+{
+    Load("out 0x38, r16\n out 0x39, r16\n ldi r17, 0x0F\n st X, r17\n nop");
+    Chip.Model.SRAM.W1CMask[0x58] = 0xFF; // TIFR: flags cleared by writing 1
+    Chip.Model.SRAM.ImplMask[0x59] = 0x3C;
+    Chip.Model.SRAM.ImplMask[0x100] = 0x07;
+    Chip.Data(0x58) = 0x81;
+    Chip.Data(16) = 0x01;
+    Chip.Data(26) = 0x00;
+    Chip.Data(27) = 0x01;
+    Step();
+    EXPECT_EQ(Chip.Data(0x58), 0x80);
+    Chip.Data(16) = 0xFF;
+    Step();
+    EXPECT_EQ(Chip.Data(0x59), 0x3C);
+    Step(2);
+    EXPECT_EQ(Chip.Data(0x100), 0x07);
+    EXPECT_EQ(Chip.Model.SRAM.LastAccess, 0x100);
+}
+
+TEST_F(CPUTest, WdrRestartsTheWatchdog)
+{
+    Load("wdr\n wdr\n nop");
+    TPeripheral watchdog;
+    CPU.WatchdogReset = {&watchdog, [](void* self) { static_cast<TPeripheral*>(self)->Restart(); }};
+    Step(2);
+    EXPECT_EQ(watchdog.Restarts, 2);
+    EXPECT_EQ(CPU.PC, 2u);
+}
+
+// ----- Program memory that changes
+
+TEST_F(CPUTest, AChangedProgramWordIsDecodedAgain)
+{
+    Load("ldi r16, 1\n nop");
+    Step();
+    EXPECT_EQ(Chip.Data(16), 1);
+    Chip.Model.Pgm.Words[0] = Assemble("ldi r16, 2")[0];
+    CPU.PC = 0;
+    Step();
+    EXPECT_EQ(Chip.Data(16), 2);
+    // A compilation emits into a cleared image.
+    Chip.Model.Pgm.Reset();
+    Chip.Model.Pgm.Emit(Assemble("ldi r17, 3")[0], 0);
+    Chip.Model.Pgm.Emit(0, 0);
+    CPU.PC = 0;
+    Step();
+    EXPECT_EQ(Chip.Data(17), 3);
+}
+
+TEST_F(CPUTest, AnotherChipWithoutResetIsSafe)
+{
+    Load("ldi r16, 1\n push r16\n nop");
+    Step();
+    // The chip changes under the core; the core sees it at the next fetch.
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    Chip.Chip.LoadFromFile("AT90S1200");
+    SetProgramFolderForTests("");
+    Chip.Model.Pgm.Words[0] = 0x0000;
+    Chip.Model.Pgm.Words[1] = 0x0000;
+    Chip.Model.Pgm.Highest = 1;
+    CPU.PC = 0;
+    EXPECT_EQ(StepMessage(), std::nullopt);
+    CPU.PC = 5000;
+    EXPECT_EQ(StepMessage(), "Program Counter: ");
+}
+
+TEST(CPURegisters, AChipWhoseDataSpaceLacksTheRegistersCannotRun)
+{
+    TChipSpec spec = SmallChipSpec();
+    spec.RegistersSize = 16;
+    spec.SRAMSize = 0x18;
+    spec.SRAMOrg = 0x18;
+    spec.PortsOrg = 0x10;
+    spec.PortsSize = 8;
+    spec.Registers = {};
+    spec.Interrupts = {{0, "-", 0x00, "-", "RESET"}};
+    TSimulatedChip chip("");
+    chip.Chip.LoadFromImage("AT90S2313", WriteChipImage(spec).Bytes, "tiny.Chp");
+    ASSERT_TRUE(chip.Loaded());
+    chip.LoadProgram({0x0000, 0x0000});
+    EXPECT_EQ(Message([&] { chip.CPU.RunInstruction(); }), "SRAM address: 31, out of limit: 24");
+}
+
+} // namespace
