@@ -3,6 +3,7 @@
 #include "model/_MessageTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -23,35 +24,54 @@ constexpr std::uint8_t NZS(std::uint8_t flags, unsigned n, unsigned v, bool zero
     return static_cast<std::uint8_t>(flags | (n ? fN : 0) | (v ? fV : 0) | ((n ^ v) ? fS : 0) | (zero ? fZ : 0));
 }
 
-// Flags of R := a + b (+ carry).
-std::uint8_t AddFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned r)
+// N, Z and S of every 8-bit result with V = 0 (so S = N).
+constexpr std::array<std::uint8_t, 256> ResultFlags = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned r = 0; r < 256; ++r)
+        t[r] = NZS(0, r >> 7, 0, r == 0);
+    return t;
+}();
+
+// N, Z, S and V of an 8-bit result: V set flips S, so S stays N xor V.
+[[gnu::always_inline]] inline std::uint8_t NVZS(unsigned r, bool v)
 {
-    const unsigned carries = (a & b) | (b & ~r) | (~r & a);
-    const unsigned overflow = (a & b & ~r) | (~a & ~b & r);
-    std::uint8_t f = static_cast<std::uint8_t>((sreg & (fT | fI)) | ((carries >> 7) & 1) | (((carries >> 3) & 1) << 5));
-    return NZS(f, (r >> 7) & 1, (overflow >> 7) & 1, (r & 0xFF) == 0);
+    return static_cast<std::uint8_t>(ResultFlags[r & 0xFF] ^ (v ? fV | fS : 0));
 }
 
-// Flags of R := a - b (- carry); chained: Z stays 1 only when R is 0 and Z
-// was 1 (the high bytes of a multi-byte subtraction or compare).
-std::uint8_t SubFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned r, bool chained)
+// Flags of sum := a + b (+ carry), the sum taken to 9 bits: C is the carry
+// out of bit 7, H the carry out of bit 3 (into bit 4), V a sum whose sign
+// differs from that of two operands of equal signs.
+[[gnu::always_inline]] inline std::uint8_t AddFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned sum)
 {
-    const unsigned borrows = (~a & b) | (b & r) | (r & ~a);
-    const unsigned overflow = (a & ~b & ~r) | (~a & b & r);
-    std::uint8_t f = static_cast<std::uint8_t>((sreg & (fT | fI)) | ((borrows >> 7) & 1) | (((borrows >> 3) & 1) << 5));
-    const bool zero = (r & 0xFF) == 0 && (!chained || (sreg & fZ));
-    return NZS(f, (r >> 7) & 1, (overflow >> 7) & 1, zero);
+    const unsigned h = (a ^ b ^ sum) & 0x10;
+    const bool v = (~(a ^ b) & (a ^ sum) & 0x80) != 0;
+    return static_cast<std::uint8_t>((sreg & (fT | fI)) | ((sum >> 8) & 1) | (h << 1) | NVZS(sum, v));
+}
+
+// Flags of difference := a - b (- carry), in unsigned arithmetic (bit 8
+// is the borrow out of bit 7, bit 4 of a ^ b ^ difference the borrow out of
+// bit 3); chained: Z stays 1 only when the result is 0 and Z was 1 (the
+// high bytes of a multi-byte subtraction or compare).
+[[gnu::always_inline]] inline std::uint8_t SubFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned difference,
+    bool chained)
+{
+    const unsigned h = (a ^ b ^ difference) & 0x10;
+    const bool v = ((a ^ b) & (a ^ difference) & 0x80) != 0;
+    std::uint8_t nvzs = NVZS(difference, v);
+    if (chained && !(sreg & fZ))
+        nvzs = static_cast<std::uint8_t>(nvzs & ~fZ);
+    return static_cast<std::uint8_t>((sreg & (fT | fI)) | ((difference >> 8) & 1) | (h << 1) | nvzs);
 }
 
 // AND, OR, EOR and their immediate forms: V := 0; H and C stay.
-std::uint8_t LogicFlags(std::uint8_t sreg, unsigned r)
+[[gnu::always_inline]] inline std::uint8_t LogicFlags(std::uint8_t sreg, unsigned r)
 {
-    return NZS(static_cast<std::uint8_t>(sreg & (fT | fI | fH | fC)), (r >> 7) & 1, 0, r == 0);
+    return static_cast<std::uint8_t>((sreg & (fT | fI | fH | fC)) | ResultFlags[r & 0xFF]);
 }
 
 // The multiplications: C := bit 15 of the product (before the fractional
 // shift), Z from the result; N and V stay, S is made N xor V again.
-std::uint8_t MulFlags(std::uint8_t sreg, unsigned carryBit, unsigned result)
+[[gnu::always_inline]] inline std::uint8_t MulFlags(std::uint8_t sreg, unsigned carryBit, unsigned result)
 {
     const std::uint8_t f = static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (carryBit ? fC : 0));
     return NZS(f, (sreg & fN) != 0, (sreg & fV) != 0, (result & 0xFFFF) == 0);
@@ -306,16 +326,18 @@ void TCPU::Reset()
 
 void TCPU::Refresh()
 {
-    const TSRAM& sram = Model.SRAM;
-    std::uint8_t* const data = Model.SRAM.Data.data();
-    const std::uint64_t size = sram.Data.size();
-    View.DataFor = data;
+    std::vector<std::uint8_t>& data = Model.SRAM.Data;
+    const std::uint64_t size = data.size();
+    View.DataFor = data.data();
     View.DataSize = static_cast<std::size_t>(size);
     View.RegisterBase = Model.WorkingRegisters.RegisterBase;
     View.IOBase = Model.IORegisters.IOBase;
     // The register fields of the opcodes reach r0 to r31, the bit
     // instructions I/O registers 0 to 31; both are read in place.
     View.RegistersFit = std::uint64_t{View.RegisterBase} + 32 <= size && std::uint64_t{View.IOBase} + 32 <= size;
+    View.Registers = View.RegistersFit ? data.data() + View.RegisterBase : nullptr;
+    if (!View.RegistersFit)
+        View.DataFor = nullptr; // checked again at every fetch, so that every fetch fails
 
     auto ioAddress = [&](int index) -> std::int32_t {
         if (index < 0)
@@ -324,10 +346,16 @@ void TCPU::Refresh()
         return a < size ? static_cast<std::int32_t>(a) : -1;
     };
     View.SREG = ioAddress(Processor.SREGIndex);
+    View.SREGByte = View.SREG >= 0 ? data.data() + View.SREG : &OwnSREG;
     View.SPL = ioAddress(Processor.SPLIndex);
     View.SPH = View.SPL >= 0 ? ioAddress(Processor.SPHIndex) : -1;
 
     const std::vector<std::uint16_t>& words = Model.Pgm.Words;
+    View.WordsFor = words.data();
+    View.WordsSize = words.size();
+    TSRAM& sram = Model.SRAM;
+    View.Machine = {&sram, sram.Data.data(), View.Registers, View.SREGByte, sram.ImplMask.data(), sram.W1CMask.data(),
+        sram.WriteActions.data(), View.RegisterBase, View.IOBase, 0, false};
     if (Cache.size() != words.size()) {
         Cache.resize(words.size());
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -340,6 +368,8 @@ void TCPU::Refresh()
 std::uint8_t& TCPU::SREGByte() const
 {
     std::vector<std::uint8_t>& data = Model.SRAM.Data;
+    if (ViewIsCurrent())
+        return *View.SREGByte;
     if (View.SREG >= 0 && static_cast<std::size_t>(View.SREG) < data.size())
         return data[static_cast<std::size_t>(View.SREG)];
     return OwnSREG;
@@ -377,14 +407,20 @@ void TCPU::SetSP(std::uint32_t value)
         data[static_cast<std::size_t>(View.SPH)] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void TCPU::Push(std::uint8_t value)
+void TCPU::CheckStackPointer(std::uint32_t sp) const
 {
-    const std::uint32_t sp = GetSP();
+    // Strictly between the stack limit and the end of the data space.
     if (sp >= Model.SRAM.Size)
         throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[104] +
                                   std::to_string(std::int64_t{Model.SRAM.Size} - 1));
     if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
         throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[103] + std::to_string(Processor.StackLimit));
+}
+
+void TCPU::Push(std::uint8_t value)
+{
+    const std::uint32_t sp = GetSP();
+    CheckStackPointer(sp);
     Model.SRAM.Write(static_cast<std::int32_t>(sp), value);
     SetSP(sp - 1);
 }
@@ -393,11 +429,7 @@ std::uint8_t TCPU::Pop()
 {
     SetSP(GetSP() + 1);
     const std::uint32_t sp = GetSP();
-    if (sp >= Model.SRAM.Size)
-        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[104] +
-                                  std::to_string(std::int64_t{Model.SRAM.Size} - 1));
-    if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
-        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[103] + std::to_string(Processor.StackLimit));
+    CheckStackPointer(sp);
     return Model.SRAM.Read(static_cast<std::int32_t>(sp));
 }
 
@@ -441,13 +473,12 @@ void TCPU::PopPC()
 
 // ----- The program counter
 
-std::uint32_t TCPU::LastWord() const
+std::uint32_t TCPU::ProgramEnd(std::size_t words) const
 {
-    // The program's last address, and never past program memory.
-    const std::int64_t highest = Model.Pgm.Highest;
-    const std::int64_t last = static_cast<std::int64_t>(Model.Pgm.Words.size()) - 1;
-    const std::int64_t l = std::min(highest, last);
-    return l < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(l);
+    // Highest is -1 without a program: the end is then 0.
+    const std::int32_t highest = Model.Pgm.Highest;
+    const std::uint64_t end = highest < 0 ? 0u : std::uint64_t{static_cast<std::uint32_t>(highest)} + 1;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, words));
 }
 
 void TCPU::PCOutOfProgram(std::int64_t value) const
@@ -458,16 +489,14 @@ void TCPU::PCOutOfProgram(std::int64_t value) const
 void TCPU::NextPC()
 {
     const std::uint32_t next = PC + 1;
-    const std::uint32_t last = LastWord();
-    if (last == 0xFFFFFFFFu || next > last)
-        PCOutOfProgram(std::int64_t{PC} + 1);
+    if (next >= ProgramEnd(Model.Pgm.Words.size()))
+        PCOutOfProgram(next);
     PC = next;
 }
 
 void TCPU::SetPC(std::uint32_t word)
 {
-    const std::uint32_t last = LastWord();
-    if (last == 0xFFFFFFFFu || word > last)
+    if (word >= ProgramEnd(Model.Pgm.Words.size()))
         PCOutOfProgram(word);
     PC = word;
 }
@@ -475,8 +504,7 @@ void TCPU::SetPC(std::uint32_t word)
 std::uint32_t TCPU::DecodeK22(std::int32_t high)
 {
     // The second word must be part of the program.
-    const std::uint32_t last = LastWord();
-    if (last == 0xFFFFFFFFu || PC + 1 > last)
+    if (PC + 1 >= ProgramEnd(Model.Pgm.Words.size()))
         PCOutOfProgram(std::int64_t{PC} + 1);
     const std::uint32_t k = static_cast<std::uint32_t>(high) * 65536u + Model.Pgm.Words[PC + 1];
     if (std::int64_t{k} > Model.Pgm.Highest)
@@ -498,8 +526,7 @@ std::int32_t TCPU::Skip()
 std::uint8_t TCPU::ProgramByte(std::uint32_t z) const
 {
     const std::uint32_t word = z / 2;
-    const std::uint32_t last = LastWord();
-    if (last == 0xFFFFFFFFu || word > last)
+    if (word >= ProgramEnd(Model.Pgm.Words.size()))
         PCOutOfProgram(word);
     return static_cast<std::uint8_t>(Model.Pgm.Words[word] >> (8 * (z & 1)));
 }
@@ -514,8 +541,9 @@ void TCPU::UnknownInstruction() const
 
 void TCPU::RegistersOutside() const
 {
-    const std::uint64_t address =
-        std::uint64_t{View.RegisterBase} + 32 > View.DataSize ? View.RegisterBase + 31ull : View.IOBase + 31ull;
+    const std::uint64_t address = std::uint64_t{View.RegisterBase} + 32 > Model.SRAM.Data.size()
+                                      ? View.RegisterBase + 31ull
+                                      : View.IOBase + 31ull;
     throw EAVRMessage(UI, Messages[16] + std::to_string(address) + Messages[21] + std::to_string(Model.SRAM.Size));
 }
 
@@ -523,122 +551,267 @@ void TCPU::RegistersOutside() const
 
 void TCPU::Execute()
 {
+    CyclesLeft = Instruction();
+}
+
+TCPU::TMachine TCPU::Machine() const
+{
+    TMachine m = View.Machine;
+    m.End = ProgramEnd(View.WordsSize);
+    return m;
+}
+
+
+
+bool TCPU::RegistersArePlain() const
+{
+    const TSRAM& sram = Model.SRAM;
+    for (std::uint32_t a = View.RegisterBase; a < View.RegisterBase + 32; ++a)
+        if (sram.ImplMask[a] != 0xFF || sram.W1CMask[a] != 0 || sram.ReadActions[a] || sram.WriteActions[a])
+            return false;
+    return true;
+}
+
+namespace {
+
+// Instructions after which a run of instructions looks again: those that
+// may reach a hook of a peripheral model (the data space's read and write
+// of anything but a plain register, the watchdog), and SLEEP, which ends
+// the run. AfterAny marks every instruction, for machines whose registers
+// have masks or hooks.
+constexpr std::array<bool, 256> AfterSome = [] {
+    std::array<bool, 256> t{};
+    for (TOp op : {TOp::SLEEP, TOp::CBI, TOp::SBIC, TOp::SBI, TOp::SBIS, TOp::RCALL, TOp::LD_Z, TOp::LD_Y, TOp::ST_Z, TOp::ST_Y,
+             TOp::LDS, TOp::LD_ZInc, TOp::LD_ZDec, TOp::LD_YInc, TOp::LD_YDec, TOp::LD_X, TOp::LD_XInc, TOp::LD_XDec,
+             TOp::POP, TOp::STS, TOp::ST_ZInc, TOp::ST_ZDec, TOp::ST_YInc, TOp::ST_YDec, TOp::ST_X, TOp::ST_XInc,
+             TOp::ST_XDec, TOp::PUSH, TOp::LDD_Z, TOp::LDD_Y, TOp::STD_Z, TOp::STD_Y, TOp::IN, TOp::OUT, TOp::CALL,
+             TOp::ICALL, TOp::RET, TOp::RETI, TOp::WDR})
+        t[static_cast<std::size_t>(op)] = true;
+    return t;
+}();
+constexpr std::array<bool, 256> AfterAny = [] {
+    std::array<bool, 256> t{};
+    t.fill(true);
+    return t;
+}();
+
+} // namespace
+
+bool TCPU::ViewIsCurrent() const
+{
     const TPgm& pgm = Model.Pgm;
-    if (PC >= pgm.Size || PC >= pgm.Words.size())
-        throw EAVRMessage(UI, Messages[101]);
-    if (Sleeping) {
-        CyclesLeft = 1;
-        return;
+    const TSRAM& sram = Model.SRAM;
+    return pgm.Words.data() == View.WordsFor && pgm.Words.size() == View.WordsSize &&
+           sram.Data.data() == View.DataFor && sram.Data.size() == View.DataSize;
+}
+
+// The checks of a fetch at PC: entry 101 beyond program memory; the decoded
+// word, or null while the core sleeps.
+__attribute__((always_inline)) inline const TDecoded* TCPU::Fetch()
+{
+    if (!ViewIsCurrent()) [[unlikely]] {
+        Refresh();
+        if (!View.RegistersFit)
+            RegistersOutside();
     }
+    const std::uint32_t pc = PC;
+    if (pc >= Model.Pgm.Size || pc >= View.WordsSize) [[unlikely]]
+        throw EAVRMessage(UI, Messages[101]);
+    if (Sleeping) [[unlikely]]
+        return nullptr;
     CallDone = false;
     ReturnDone = false;
     InterruptsHeld = false;
-    TSRAM& sram = Model.SRAM;
-    sram.LastAccess = -1;
-    if (sram.Data.data() != View.DataFor || sram.Data.size() != View.DataSize || PC >= Cache.size()) [[unlikely]] {
-        Refresh();
-    }
-    if (!View.RegistersFit) [[unlikely]] {
-        View.DataFor = nullptr;
-        RegistersOutside();
-    }
-
-    const std::uint16_t word = pgm.Words[PC];
+    Model.SRAM.LastAccess = -1;
+    const std::uint16_t word = View.WordsFor[pc];
     Opcode = word;
-    TDecoded& e = Cache[PC];
+    TDecoded& e = Cache[pc];
     if (e.Word != word) [[unlikely]]
         e = Decode(word);
+    return &e;
+}
 
-    std::uint8_t* const data = sram.Data.data();
-    const std::uint32_t rb = View.RegisterBase;
-    std::uint8_t* const regs = data + rb;
-    std::uint8_t& sreg = View.SREG >= 0 ? data[View.SREG] : OwnSREG;
+std::int32_t TCPU::Instruction()
+{
+    const TDecoded* e = Fetch();
+    if (!e) [[unlikely]]
+        return 1;
+    View.Machine.End = ProgramEnd(View.WordsSize);
+    return Perform(*e, View.Machine);
+}
+
+void TCPU::RunInstructions(std::int64_t cycleLimit)
+{
+    constexpr std::uint16_t sleepWord = 0x9588;
+    TMachine m = Machine();
+    std::uint32_t limit = 0;
+    const bool* lookAgain = nullptr;
+    auto look = [&] {
+        m = Machine();
+        m.PlainRegisters = RegistersArePlain();
+        limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(Model.Pgm.Size, View.WordsSize));
+        lookAgain = (m.PlainRegisters ? AfterSome : AfterAny).data();
+    };
+    for (;;) {
+        // Steps the general way while one needs it: the cycles an interrupt
+        // entry left, a sleeping core, a machine sized anew.
+        while (CyclesLeft > 0 || Sleeping || !ViewIsCurrent()) {
+            const bool asleep = Sleeping;
+            const bool fetches = CyclesLeft == 0 && !asleep;
+            RunInstruction();
+            if (asleep) {
+                // Nothing wakes the core within a run: one cycle a step up to
+                // the limit.
+                CycleCounter = std::max(CycleCounter, cycleLimit);
+                return;
+            }
+            if ((fetches && Opcode == sleepWord) || CycleCounter >= cycleLimit)
+                return;
+        }
+        look();
+        do {
+            // A fetch's work, with what only a model could change taken once.
+            ++CycleCounter;
+            const std::uint32_t pc = PC;
+            if (pc >= limit) [[unlikely]]
+                throw EAVRMessage(UI, Messages[101]);
+            CallDone = false;
+            ReturnDone = false;
+            InterruptsHeld = false;
+            Model.SRAM.LastAccess = -1;
+            const std::uint16_t word = View.WordsFor[pc];
+            Opcode = word;
+            TDecoded& e = Cache[pc];
+            if (e.Word != word) [[unlikely]]
+                e = Decode(word);
+            CycleCounter += Perform(e, m) - 1;
+            if (lookAgain[static_cast<std::size_t>(e.Op)]) [[unlikely]] {
+                if (e.Op == TOp::SLEEP)
+                    return;
+                if (CyclesLeft > 0 || Sleeping || !ViewIsCurrent())
+                    break;
+                look();
+            }
+        } while (CycleCounter < cycleLimit);
+        if (CycleCounter >= cycleLimit)
+            return;
+    }
+}
+
+__attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded& e, const TMachine& m)
+{
+    TSRAM& sram = *m.SRAM;
+    const TPgm& pgm = Model.Pgm;
+    std::uint8_t* const data = m.Data;
+    const std::uint32_t rb = m.RegisterBase;
+    std::uint8_t* const regs = m.Registers;
+    std::uint8_t& sreg = *m.SREG;
     const unsigned d = e.D;
     const unsigned r = e.R;
     const int k = e.K;
 
-    auto setReg = [&](unsigned reg, unsigned value) {
-        sram.Write(static_cast<std::int32_t>(rb + reg), static_cast<std::uint8_t>(value));
+    // The data space's write (masks, hook, last access) for a register,
+    // whose address lies inside the data space.
+    auto setReg = [&](unsigned reg, unsigned value) __attribute__((always_inline)) {
+        const std::uint32_t a = rb + reg;
+        std::uint8_t v = static_cast<std::uint8_t>(value);
+        sram.LastAccess = static_cast<std::int32_t>(a);
+        if (m.PlainRegisters) [[likely]] {
+            data[a] = v;
+            return;
+        }
+        if (const std::uint8_t mask = m.OneToClear[a]) [[unlikely]]
+            v = static_cast<std::uint8_t>((v & ~mask) | (~v & data[a] & mask));
+        data[a] = static_cast<std::uint8_t>(v & m.Implemented[a]);
+        if (const TWriteAction& hook = m.WriteHooks[a]) [[unlikely]]
+            hook(v);
     };
-    auto pointer = [&](unsigned low) -> unsigned { return regs[low] | (regs[low + 1] << 8); };
-    auto setPointer = [&](unsigned low, unsigned value) {
+    auto pointer = [&](unsigned low) __attribute__((always_inline)) -> unsigned { return regs[low] | (regs[low + 1] << 8); };
+    auto setPointer = [&](unsigned low, unsigned value) __attribute__((always_inline)) {
         regs[low] = static_cast<std::uint8_t>(value);
         regs[low + 1] = static_cast<std::uint8_t>(value >> 8);
     };
-    auto load = [&](unsigned address) {
+    auto load = [&](unsigned address) __attribute__((always_inline)) {
         setReg(d, sram.Read(static_cast<std::int32_t>(address)));
     };
-    auto store = [&](unsigned address) { sram.Write(static_cast<std::int32_t>(address), regs[d]); };
+    auto store = [&](unsigned address) __attribute__((always_inline)) { sram.Write(static_cast<std::int32_t>(address), regs[d]); };
     // The register as stored, for the flags of the one-operand group.
-    auto stored = [&](unsigned reg) -> unsigned { return regs[reg]; };
+    auto stored = [&](unsigned reg) __attribute__((always_inline)) -> unsigned { return regs[reg]; };
+    // NextPC.
+    auto advance = [&]() __attribute__((always_inline)) {
+        const std::uint32_t next = PC + 1;
+        if (next >= m.End) [[unlikely]]
+            PCOutOfProgram(next);
+        PC = next;
+    };
 
     std::int32_t cycles = 1;
     switch (e.Op) {
     // ----- Two registers
     case TOp::ADD: {
-        const unsigned a = regs[d], b = regs[r], res = (a + b) & 0xFF;
-        setReg(d, res);
-        sreg = AddFlags(sreg, a, b, res);
-        NextPC();
+        const unsigned a = regs[d], b = regs[r], sum = a + b;
+        setReg(d, sum);
+        sreg = AddFlags(sreg, a, b, sum);
+        advance();
         break;
     }
     case TOp::ADC: {
-        const unsigned a = regs[d], b = regs[r], res = (a + b + (sreg & fC)) & 0xFF;
-        setReg(d, res);
-        sreg = AddFlags(sreg, a, b, res);
-        NextPC();
+        const unsigned a = regs[d], b = regs[r], sum = a + b + (sreg & fC);
+        setReg(d, sum);
+        sreg = AddFlags(sreg, a, b, sum);
+        advance();
         break;
     }
     case TOp::SUB: {
-        const unsigned a = regs[d], b = regs[r], res = (a - b) & 0xFF;
-        setReg(d, res);
-        sreg = SubFlags(sreg, a, b, res, false);
-        NextPC();
+        const unsigned a = regs[d], b = regs[r], difference = a - b;
+        setReg(d, difference);
+        sreg = SubFlags(sreg, a, b, difference, false);
+        advance();
         break;
     }
     case TOp::SBC: {
-        const unsigned a = regs[d], b = regs[r], res = (a - b - (sreg & fC)) & 0xFF;
-        setReg(d, res);
-        sreg = SubFlags(sreg, a, b, res, true);
-        NextPC();
+        const unsigned a = regs[d], b = regs[r], difference = a - b - (sreg & fC);
+        setReg(d, difference);
+        sreg = SubFlags(sreg, a, b, difference, true);
+        advance();
         break;
     }
     case TOp::CP: {
         const unsigned a = regs[d], b = regs[r];
-        sreg = SubFlags(sreg, a, b, (a - b) & 0xFF, false);
-        NextPC();
+        sreg = SubFlags(sreg, a, b, a - b, false);
+        advance();
         break;
     }
     case TOp::CPC: {
         const unsigned a = regs[d], b = regs[r];
-        sreg = SubFlags(sreg, a, b, (a - b - (sreg & fC)) & 0xFF, true);
-        NextPC();
+        sreg = SubFlags(sreg, a, b, a - b - (sreg & fC), true);
+        advance();
         break;
     }
     case TOp::AND: {
         const unsigned res = regs[d] & regs[r];
         setReg(d, res);
         sreg = LogicFlags(sreg, res);
-        NextPC();
+        advance();
         break;
     }
     case TOp::OR: {
         const unsigned res = regs[d] | regs[r];
         setReg(d, res);
         sreg = LogicFlags(sreg, res);
-        NextPC();
+        advance();
         break;
     }
     case TOp::EOR: {
         const unsigned res = regs[d] ^ regs[r];
         setReg(d, res);
         sreg = LogicFlags(sreg, res);
-        NextPC();
+        advance();
         break;
     }
     case TOp::MOV:
         setReg(d, sram.Read(static_cast<std::int32_t>(rb + r)));
-        NextPC();
+        advance();
         break;
     case TOp::MUL:
     case TOp::MULS:
@@ -655,24 +828,24 @@ void TCPU::Execute()
         regs[1] = static_cast<std::uint8_t>(result >> 8);
         sreg = MulFlags(sreg, product >> 15, result);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     }
     case TOp::CPSE:
-        NextPC();
+        advance();
         if (regs[d] == regs[r])
             cycles += Skip();
         break;
     case TOp::MOVW:
         regs[d] = regs[r];
         regs[d + 1] = regs[r + 1];
-        NextPC();
+        advance();
         break;
 
     // ----- Branches
     case TOp::BRBS:
     case TOp::BRBC: {
-        NextPC();
+        advance();
         const bool set = (sreg >> r) & 1;
         if (set == (e.Op == TOp::BRBS)) {
             SetPC((PC + static_cast<std::uint32_t>(k)) & 0xFFFF);
@@ -695,25 +868,25 @@ void TCPU::Execute()
         const unsigned c = add ? (!r15 && h7) : (r15 && !h7);
         sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (c ? fC : 0)), r15, v, res == 0);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     }
 
     // ----- I/O bits
     case TOp::CBI:
     case TOp::SBI: {
-        const std::uint32_t address = View.IOBase + static_cast<std::uint32_t>(k);
+        const std::uint32_t address = m.IOBase + static_cast<std::uint32_t>(k);
         const unsigned mask = 1u << r;
         const unsigned value = e.Op == TOp::SBI ? (data[address] | mask) : (data[address] & ~mask);
         sram.Write(static_cast<std::int32_t>(address), static_cast<std::uint8_t>(value));
         cycles = 2;
-        NextPC();
+        advance();
         break;
     }
     case TOp::SBIC:
     case TOp::SBIS: {
-        const unsigned value = sram.Read(static_cast<std::int32_t>(View.IOBase + static_cast<std::uint32_t>(k)));
-        NextPC();
+        const unsigned value = sram.Read(static_cast<std::int32_t>(m.IOBase + static_cast<std::uint32_t>(k)));
+        advance();
         if (((value >> r) & 1) == (e.Op == TOp::SBIS ? 1u : 0u))
             cycles += Skip();
         break;
@@ -722,41 +895,41 @@ void TCPU::Execute()
     // ----- A register with a constant
     case TOp::CPI: {
         const unsigned a = regs[d], b = static_cast<unsigned>(k);
-        sreg = SubFlags(sreg, a, b, (a - b) & 0xFF, false);
-        NextPC();
+        sreg = SubFlags(sreg, a, b, a - b, false);
+        advance();
         break;
     }
     case TOp::SBCI: {
-        const unsigned a = regs[d], b = static_cast<unsigned>(k), res = (a - b - (sreg & fC)) & 0xFF;
-        setReg(d, res);
-        sreg = SubFlags(sreg, a, b, res, true);
-        NextPC();
+        const unsigned a = regs[d], b = static_cast<unsigned>(k), difference = a - b - (sreg & fC);
+        setReg(d, difference);
+        sreg = SubFlags(sreg, a, b, difference, true);
+        advance();
         break;
     }
     case TOp::SUBI: {
-        const unsigned a = regs[d], b = static_cast<unsigned>(k), res = (a - b) & 0xFF;
-        setReg(d, res);
-        sreg = SubFlags(sreg, a, b, res, false);
-        NextPC();
+        const unsigned a = regs[d], b = static_cast<unsigned>(k), difference = a - b;
+        setReg(d, difference);
+        sreg = SubFlags(sreg, a, b, difference, false);
+        advance();
         break;
     }
     case TOp::ORI: {
         const unsigned res = regs[d] | static_cast<unsigned>(k);
         setReg(d, res);
         sreg = LogicFlags(sreg, res);
-        NextPC();
+        advance();
         break;
     }
     case TOp::ANDI: {
         const unsigned res = regs[d] & static_cast<unsigned>(k);
         setReg(d, res);
         sreg = LogicFlags(sreg, res);
-        NextPC();
+        advance();
         break;
     }
     case TOp::LDI:
         setReg(d, static_cast<unsigned>(k));
-        NextPC();
+        advance();
         break;
     case TOp::RJMP:
         PC = (PC + 1 + static_cast<std::uint32_t>(k)) & 0xFFFF;
@@ -770,11 +943,11 @@ void TCPU::Execute()
         break;
 
     // ----- Loads and stores
-    case TOp::LD_X: load(pointer(26)); cycles = 2; NextPC(); break;
-    case TOp::LD_Y: load(pointer(28)); cycles = 2; NextPC(); break;
-    case TOp::LD_Z: load(pointer(30)); cycles = 2; NextPC(); break;
-    case TOp::LDD_Y: load(pointer(28) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
-    case TOp::LDD_Z: load(pointer(30) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
+    case TOp::LD_X: load(pointer(26)); cycles = 2; advance(); break;
+    case TOp::LD_Y: load(pointer(28)); cycles = 2; advance(); break;
+    case TOp::LD_Z: load(pointer(30)); cycles = 2; advance(); break;
+    case TOp::LDD_Y: load(pointer(28) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
+    case TOp::LDD_Z: load(pointer(30) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
     case TOp::LD_XInc:
     case TOp::LD_YInc:
     case TOp::LD_ZInc: {
@@ -783,7 +956,7 @@ void TCPU::Execute()
         load(address);
         setPointer(p, address + 1);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     }
     case TOp::LD_XDec:
@@ -794,14 +967,14 @@ void TCPU::Execute()
         setPointer(p, address);
         load(address);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     }
-    case TOp::ST_X: store(pointer(26)); cycles = 2; NextPC(); break;
-    case TOp::ST_Y: store(pointer(28)); cycles = 2; NextPC(); break;
-    case TOp::ST_Z: store(pointer(30)); cycles = 2; NextPC(); break;
-    case TOp::STD_Y: store(pointer(28) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
-    case TOp::STD_Z: store(pointer(30) + static_cast<unsigned>(k)); cycles = 2; NextPC(); break;
+    case TOp::ST_X: store(pointer(26)); cycles = 2; advance(); break;
+    case TOp::ST_Y: store(pointer(28)); cycles = 2; advance(); break;
+    case TOp::ST_Z: store(pointer(30)); cycles = 2; advance(); break;
+    case TOp::STD_Y: store(pointer(28) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
+    case TOp::STD_Z: store(pointer(30) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
     case TOp::ST_XInc:
     case TOp::ST_YInc:
     case TOp::ST_ZInc: {
@@ -810,7 +983,7 @@ void TCPU::Execute()
         store(address);
         setPointer(p, address + 1);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     }
     case TOp::ST_XDec:
@@ -821,30 +994,30 @@ void TCPU::Execute()
         setPointer(p, address);
         store(address);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     }
     case TOp::LDS:
-        NextPC();
+        advance();
         load(pgm.Words[PC]);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     case TOp::STS:
-        NextPC();
+        advance();
         store(pgm.Words[PC]);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     case TOp::PUSH:
         Push(regs[d]);
         cycles = 2;
-        NextPC();
+        advance();
         break;
     case TOp::POP:
         setReg(d, Pop());
         cycles = 2;
-        NextPC();
+        advance();
         break;
     case TOp::LPM_Z:
     case TOp::LPM_ZInc:
@@ -855,7 +1028,7 @@ void TCPU::Execute()
         if (e.Op == TOp::LPM_ZInc)
             setPointer(30, z + 1);
         cycles = 3;
-        NextPC();
+        advance();
         break;
     }
 
@@ -863,23 +1036,22 @@ void TCPU::Execute()
     case TOp::COM: {
         setReg(d, 0xFF - regs[d]);
         const unsigned res = stored(d);
-        sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | fC), (res >> 7) & 1, 0, res == 0);
-        NextPC();
+        sreg = static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | fC | ResultFlags[res]);
+        advance();
         break;
     }
     case TOp::NEG: {
         const unsigned a = regs[d], res = (0u - a) & 0xFF;
         const unsigned h = ((res >> 3) | (a >> 3)) & 1;
-        sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI)) | (h ? fH : 0) | (res != 0 ? fC : 0)), (res >> 7) & 1,
-            res == 0x80, res == 0);
+        sreg = static_cast<std::uint8_t>((sreg & (fT | fI)) | (h ? fH : 0) | (res != 0 ? fC : 0) | NVZS(res, res == 0x80));
         setReg(d, res);
-        NextPC();
+        advance();
         break;
     }
     case TOp::SWAP: {
         const unsigned a = regs[d];
         setReg(d, ((a << 4) | (a >> 4)) & 0xFF);
-        NextPC();
+        advance();
         break;
     }
     case TOp::INC:
@@ -888,9 +1060,8 @@ void TCPU::Execute()
         const unsigned res = (e.Op == TOp::INC ? a + 1 : a - 1) & 0xFF;
         setReg(d, res);
         const unsigned s = stored(d);
-        sreg = NZS(static_cast<std::uint8_t>(sreg & (fT | fI | fH | fC)), (s >> 7) & 1,
-            res == (e.Op == TOp::INC ? 0x80u : 0x7Fu), s == 0);
-        NextPC();
+        sreg = static_cast<std::uint8_t>((sreg & (fT | fI | fH | fC)) | NVZS(s, res == (e.Op == TOp::INC ? 0x80u : 0x7Fu)));
+        advance();
         break;
     }
     case TOp::ASR:
@@ -900,19 +1071,19 @@ void TCPU::Execute()
         const unsigned top = e.Op == TOp::ASR ? (a & 0x80) : e.Op == TOp::ROR ? ((sreg & fC) << 7) : 0;
         setReg(d, (a >> 1) | top);
         const unsigned s = stored(d), n = (s >> 7) & 1, c = a & 1;
-        sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (c ? fC : 0)), n, n ^ c, s == 0);
-        NextPC();
+        sreg = static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | c | NVZS(s, (n ^ c) != 0));
+        advance();
         break;
     }
 
     // ----- I/O registers
     case TOp::IN:
-        setReg(d, sram.Read(static_cast<std::int32_t>(View.IOBase + static_cast<std::uint32_t>(k))));
-        NextPC();
+        setReg(d, sram.Read(static_cast<std::int32_t>(m.IOBase + static_cast<std::uint32_t>(k))));
+        advance();
         break;
     case TOp::OUT:
         WriteIO(static_cast<std::uint32_t>(k), regs[d]);
-        NextPC();
+        advance();
         break;
 
     // ----- SREG and register bits
@@ -920,23 +1091,23 @@ void TCPU::Execute()
         sreg = static_cast<std::uint8_t>(sreg | (1u << r));
         if (r == 7)
             InterruptsHeld = true;
-        NextPC();
+        advance();
         break;
     case TOp::BCLR:
         sreg = static_cast<std::uint8_t>(sreg & ~(1u << r));
-        NextPC();
+        advance();
         break;
     case TOp::BLD:
         regs[d] = static_cast<std::uint8_t>((sreg & fT) ? (regs[d] | (1u << r)) : (regs[d] & ~(1u << r)));
-        NextPC();
+        advance();
         break;
     case TOp::BST:
         sreg = static_cast<std::uint8_t>(((regs[d] >> r) & 1) ? (sreg | fT) : (sreg & ~fT));
-        NextPC();
+        advance();
         break;
     case TOp::SBRC:
     case TOp::SBRS:
-        NextPC();
+        advance();
         if (((regs[d] >> r) & 1) == (e.Op == TOp::SBRS ? 1u : 0u))
             cycles += Skip();
         break;
@@ -958,7 +1129,7 @@ void TCPU::Execute()
     // ----- Whole words
     case TOp::NOP:
     case TOp::SPM:
-        NextPC();
+        advance();
         break;
     case TOp::IJMP:
         SetPC(pointer(30));
@@ -986,16 +1157,18 @@ void TCPU::Execute()
         if (Model.GetIOBit(Processor.SEBit))
             Sleeping = true;
         else
-            NextPC();
+            advance();
         break;
     case TOp::WDR:
         if (WatchdogReset)
             WatchdogReset();
-        NextPC();
+        advance();
         break;
 
     case TOp::Unknown:
         UnknownInstruction();
+    default:
+        __builtin_unreachable(); // Decode makes no other value
     }
-    CyclesLeft = cycles;
+    return cycles;
 }

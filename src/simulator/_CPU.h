@@ -9,7 +9,8 @@
 // The debugger clocks it one cycle at a time, after every peripheral's tick
 // of that cycle: an instruction takes effect on its first clock and lets
 // its remaining cycles pass. Runners that clock nothing else take whole
-// instructions with RunInstruction, which has the same effect.
+// instructions with RunInstruction, or runs of them with RunInstructions,
+// with the same effect.
 //
 // Every program word is decoded once into a small record kept beside the
 // program image. The record remembers the word it was made from and is
@@ -21,8 +22,10 @@
 // Clock; the core writes nothing anywhere else. The failing instruction
 // keeps what it changed before the failing check.
 //
-// Reset the core after a chip change or a new processor set-up: it takes
-// the places of the registers, SREG and the stack pointer then.
+// The core takes the places of the registers, SREG and the stack pointer
+// at Reset (and sees by itself when the memories are sized anew): reset it
+// after a chip change or a new processor set-up. Hooks of the data space
+// must not resize the memories.
 
 #include "chip/_ProcessorState.h"
 #include "chip/_WComponents.h"
@@ -146,12 +149,18 @@ public:
         BeginStep();
         if (CyclesLeft == 0) {
             ++CycleCounter;
-            Execute();
-            --CyclesLeft;
+            CycleCounter += Instruction() - 1;
+        } else {
+            CycleCounter += CyclesLeft;
+            CyclesLeft = 0;
         }
-        CycleCounter += CyclesLeft;
-        CyclesLeft = 0;
     }
+
+    // RunInstruction again and again until the cycle counter has reached
+    // cycleLimit or an instruction has executed SLEEP, with the same
+    // effect: for runners that clock nothing else and see no interrupts.
+    // At least one step is taken.
+    void RunInstructions(std::int64_t cycleLimit);
 
     // SREG, read and stored directly (no hooks, not marked as last
     // written). A chip without SREG has a status byte of the core's own.
@@ -203,34 +212,68 @@ public:
     TCPUAction WatchdogReset;
 
 private:
-    // Where the core finds its registers, refreshed by Reset and whenever
-    // the data space has been sized anew. Every address in it has been
-    // checked against the data space it was taken from.
+    // The memories as one instruction sees them, taken after the checks of
+    // the fetch.
+    struct TMachine {
+        TSRAM* SRAM = nullptr;
+        std::uint8_t* Data = nullptr;
+        std::uint8_t* Registers = nullptr;
+        std::uint8_t* SREG = nullptr;
+        const std::uint8_t* Implemented = nullptr;
+        const std::uint8_t* OneToClear = nullptr;
+        const TWriteAction* WriteHooks = nullptr;
+        std::uint32_t RegisterBase = 0;
+        std::uint32_t IOBase = 0;
+        std::uint32_t End = 0; // past the program's last address, never past program memory
+        // No register has a mask or a hook (checked only where nothing can
+        // bind one while the machine is in use).
+        bool PlainRegisters = false;
+    };
+
+    // Where the core finds its registers and program words, refreshed by
+    // Reset and whenever the data space or the program image has been
+    // sized anew. Every address in it has been checked against the
+    // memories it was taken from; the pointers hold while those memories
+    // keep their storage.
     struct TView {
         const std::uint8_t* DataFor = nullptr; // the data space the view was taken from
         std::size_t DataSize = 0;
+        const std::uint16_t* WordsFor = nullptr; // the program image, and its size
+        std::size_t WordsSize = 0;
         std::uint32_t RegisterBase = 0;
         std::uint32_t IOBase = 0;
+        std::uint8_t* Registers = nullptr; // r0
+        std::uint8_t* SREGByte = nullptr;  // in the data space or the core's own
         // Data-space addresses, -1 when absent.
         std::int32_t SREG = -1;
         std::int32_t SPL = -1;
         std::int32_t SPH = -1;
         bool RegistersFit = false; // 32 registers and 32 bit-addressable I/O registers
+        TMachine Machine;
     };
 
+    // Decodes and executes the instruction at PC: CyclesLeft := its cycles.
     void Execute();
+    // The same, giving the cycles.
+    std::int32_t Instruction();
+    bool ViewIsCurrent() const;
+    const TDecoded* Fetch();
+    TMachine Machine() const;
+    // Past the program's last address, never past the given program size.
+    std::uint32_t ProgramEnd(std::size_t words) const;
+    bool RegistersArePlain() const;
+    std::int32_t Perform(const TDecoded& e, const TMachine& m);
     void Refresh();
     // SREG's byte in the data space, or the core's own.
     std::uint8_t& SREGByte() const;
-    void Decoded(std::uint32_t pc);
     // Past the instruction at PC; the extra cycles it took.
     std::int32_t Skip();
     // The program word at PC + 1 as the low 16 bits of a 22-bit address
     // whose high bits the decoded word carries.
     std::uint32_t DecodeK22(std::int32_t high);
     std::uint8_t ProgramByte(std::uint32_t z) const;
-    std::uint32_t LastWord() const;
 
+    void CheckStackPointer(std::uint32_t sp) const;
     [[noreturn]] void PCOutOfProgram(std::int64_t value) const;
     [[noreturn]] void UnknownInstruction() const;
     [[noreturn]] void RegistersOutside() const;

@@ -254,6 +254,15 @@ TEST_P(CPUSimavrPrograms, EndInTheSameState)
     // The SRAM of the smaller chip.
     for (std::size_t a = 0x60; a < data.size(); ++a)
         ASSERT_EQ(Hex2(data[a]), Hex2(s.Data.at(a))) << "SRAM 0x" << std::hex << a;
+
+    // Runs of instructions end where single steps end.
+    TSimulatedChip runs(c.Chip);
+    runs.LoadImage(build.Flash);
+    ASSERT_EQ(runs.RunUntilSleep(20000000, true), std::nullopt);
+    EXPECT_EQ(runs.CPU.CycleCounter, chip.CPU.CycleCounter);
+    EXPECT_EQ(runs.CPU.PC, chip.CPU.PC);
+    EXPECT_EQ(runs.Model.SRAM.Data, data);
+    EXPECT_EQ(runs.Model.SRAM.LastAccess, chip.Model.SRAM.LastAccess);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, CPUSimavrPrograms, ::testing::ValuesIn(BuildCases()),

@@ -451,6 +451,76 @@ TEST_F(CPUTest, WdrRestartsTheWatchdog)
     EXPECT_EQ(CPU.PC, 2u);
 }
 
+// ----- Runs of instructions
+
+TEST_F(CPUTest, ARunEndsAfterSleepOrAtTheLimit)
+{
+    Load("ldi r16, 1\n inc r16\n sleep\n rjmp .-6");
+    CPU.RunInstructions(1000);
+    EXPECT_EQ(CPU.Opcode, 0x9588);
+    EXPECT_EQ(CPU.PC, 3u); // SE clear: past the SLEEP
+    EXPECT_EQ(CPU.CycleCounter, 3);
+    CPU.RunInstructions(5);
+    EXPECT_EQ(CPU.CycleCounter, 5); // RJMP: the limit reached
+    EXPECT_EQ(CPU.PC, 1u);
+    EXPECT_EQ(Chip.Data(16), 2);
+
+    // A sleeping core: nothing can wake it within a run.
+    Chip.Data(MCUCR) = SE;
+    CPU.RunInstructions(100);
+    EXPECT_TRUE(CPU.Sleeping);
+    EXPECT_EQ(CPU.CycleCounter, 7);
+    CPU.RunInstructions(1000);
+    EXPECT_EQ(CPU.CycleCounter, 1000);
+    EXPECT_EQ(CPU.PC, 2u);
+    EXPECT_EQ(Chip.Data(16), 3);
+}
+
+TEST_F(CPUTest, ARunFinishesAnInterruptEntryFirst)
+{
+    Load("nop\n nop\n nop\n nop");
+    CPU.PushPC(0);
+    CPU.PC = 2;
+    CPU.CyclesLeft = 4;
+    CPU.RunInstructions(5);
+    EXPECT_EQ(CPU.CycleCounter, 5); // the entry, then the NOP at 2
+    EXPECT_EQ(CPU.PC, 3u);
+    EXPECT_EQ(CPU.CyclesLeft, 0);
+}
+
+TEST_F(CPUTest, ARunSeesWhatAModelChanges)
+{
+    // The hook on PORTB gives r16 implemented bits 0x0F and binds a hook to r17.
+    Load("out 0x18, r0\n ldi r16, 0xFF\n ldi r17, 0x42\n sleep\n nop");
+    struct TModel {
+        TSRAM* SRAM;
+        TPeripheral* R17;
+        void Write(std::uint8_t)
+        {
+            SRAM->ImplMask[16] = 0x0F;
+            SRAM->SetWriteAction(17, TWriteAction::Bind<&TPeripheral::Write>(R17));
+        }
+    };
+    TPeripheral r17;
+    TModel model{&Chip.Model.SRAM, &r17};
+    Chip.Model.SRAM.SetWriteAction(0x38, TWriteAction::Bind<&TModel::Write>(&model));
+    CPU.RunInstructions(1000);
+    EXPECT_EQ(CPU.Opcode, 0x9588);
+    EXPECT_EQ(Chip.Data(16), 0x0F);
+    EXPECT_EQ(r17.Written, std::vector<std::uint8_t>{0x42});
+}
+
+TEST_F(CPUTest, AFailingRunKeepsTheStateOfTheFailure)
+{
+    Load("ldi r16, 5\n push r16\n .word 0xFFFF\n nop");
+    const std::optional<std::string> message = Message([this] { CPU.RunInstructions(1000); });
+    EXPECT_EQ(message, "Unknown instruction: FFFF, at address: 2");
+    EXPECT_EQ(CPU.PC, 2u);
+    EXPECT_EQ(CPU.CycleCounter, 4); // LDI 1, PUSH 2, and the fetch that failed
+    EXPECT_EQ(CPU.CyclesLeft, 0);
+    EXPECT_EQ(Chip.Data(0x45F), 5);
+}
+
 // ----- Program memory that changes
 
 TEST_F(CPUTest, AChangedProgramWordIsDecodedAgain)

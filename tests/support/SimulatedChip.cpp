@@ -32,11 +32,14 @@ void TSimulatedChip::LoadImage(const std::vector<std::uint8_t>& bytes)
     LoadProgram(words);
 }
 
-std::optional<std::string> TSimulatedChip::RunUntilSleep(std::int64_t maxCycles)
+std::optional<std::string> TSimulatedChip::RunUntilSleep(std::int64_t maxCycles, bool inRuns)
 {
     try {
         while (CPU.CycleCounter < maxCycles) {
-            CPU.RunInstruction();
+            if (inRuns)
+                CPU.RunInstructions(maxCycles);
+            else
+                CPU.RunInstruction();
             if (CPU.Opcode == 0x9588 && !(CPU.GetSREG() & 0x80))
                 return std::nullopt;
         }

@@ -31,9 +31,10 @@ public:
     void LoadImage(const std::vector<std::uint8_t>& bytes);
 
     // Runs whole instructions until one has executed SLEEP while SREG's I
-    // was 0, or the cycle count has reached maxCycles. The message of an
-    // error stops it; nullopt when it ended at such a SLEEP.
-    std::optional<std::string> RunUntilSleep(std::int64_t maxCycles);
+    // was 0, or the cycle count has reached maxCycles: one at a time, or in
+    // runs (RunInstructions). The message of an error stops it; nullopt when
+    // it ended at such a SLEEP.
+    std::optional<std::string> RunUntilSleep(std::int64_t maxCycles, bool inRuns = false);
 
     std::uint8_t& Data(std::uint32_t address) { return Model.SRAM.Data.at(address); }
 

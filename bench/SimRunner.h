@@ -1,0 +1,46 @@
+#pragma once
+// A chip description, a program from an Intel HEX file and the simulated
+// core, run from reset until the program executes SLEEP while interrupts
+// are off (whether or not SE is set), or until a cycle limit: what simrun
+// and the benchmarks run.
+
+#include "chip/_Chip.h"
+#include "chip/_ProcessorState.h"
+#include "chip/_WComponents.h"
+#include "model/_AVRMessages.h"
+#include "platform/RecordingUserServices.h"
+#include "simulator/_CPU.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+class TSimRunner {
+public:
+    TSimRunner() = default;
+    TSimRunner(const TSimRunner&) = delete;
+    TSimRunner& operator=(const TSimRunner&) = delete;
+
+    // NAME.Chp from the program's folder and the HEX text; the reason when
+    // either cannot be used, else "".
+    std::string Load(const std::string& chipName, const std::string& hexText);
+
+    enum class TEnd { Slept, Limit, Error };
+    // From reset, every data-space byte 0. Error: the message in Error.
+    TEnd Run(std::int64_t maxCycles);
+    // Runs again from reset with a clean data space.
+    void Restart();
+
+    // cycles, pc (the word after the SLEEP), sp, sreg, regs, the data space.
+    void Print(std::ostream& out) const;
+
+    std::string Error;
+    double Seconds = 0;
+
+    TRecordingUserServices UI;
+    TAVRMessages Messages;
+    TWComponents Model{UI, Messages};
+    TChip Chip{UI, Messages, &Model};
+    TProcessorState Processor;
+    TCPU CPU{Model, Processor, UI, Messages};
+};
