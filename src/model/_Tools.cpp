@@ -4,18 +4,17 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
-int HexDigit(char c)
+// Two hexadecimal digits at p; false when either is not one.
+bool HexByte(const char* p, std::uint8_t& value)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    unsigned v = 0;
+    const auto [end, error] = std::from_chars(p, p + 2, v, 16);
+    value = static_cast<std::uint8_t>(v);
+    return error == std::errc() && end == p + 2 && p[0] != '-' && p[0] != '+';
 }
 
 std::string HexText(std::uint64_t value)
@@ -65,11 +64,16 @@ std::vector<std::uint8_t> TTools::ReadHex(std::string_view text)
 
         // Count, address, type and checksum are five bytes at least.
         const std::string_view digits = line.substr(1);
-        if (std::any_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) < 0; }))
-            Damaged(lineNumber, "not a hexadecimal digit");
         record.clear();
-        for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-            record.push_back(static_cast<std::uint8_t>(HexDigit(digits[i]) * 16 + HexDigit(digits[i + 1])));
+        for (std::size_t i = 0; i < digits.size(); i += 2) {
+            std::uint8_t b = 0;
+            // A last digit alone is checked with a copy of it and a 0.
+            const char pair[2] = {digits[i], i + 1 < digits.size() ? digits[i + 1] : '0'};
+            if (!HexByte(pair, b))
+                Damaged(lineNumber, "not a hexadecimal digit");
+            if (i + 1 < digits.size())
+                record.push_back(b);
+        }
         const std::size_t wanted = record.empty() ? 5 : 5u + record[0];
         if (digits.size() < 2 * wanted)
             Damaged(lineNumber, "the record is shorter than its byte count");

@@ -735,6 +735,18 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
         setReg(d, sram.Read(static_cast<std::int32_t>(address)));
     };
     auto store = [&](unsigned address) __attribute__((always_inline)) { sram.Write(static_cast<std::int32_t>(address), regs[d]); };
+    // X, Y or Z (the pair from the low register p) moved after the access,
+    // or before it; the pointer is stored directly.
+    auto postIncrement = [&](unsigned p, auto access) __attribute__((always_inline)) {
+        const unsigned address = pointer(p);
+        access(address);
+        setPointer(p, address + 1);
+    };
+    auto preDecrement = [&](unsigned p, auto access) __attribute__((always_inline)) {
+        const unsigned address = (pointer(p) - 1) & 0xFFFF;
+        setPointer(p, address);
+        access(address);
+    };
     // The register as stored, for the flags of the one-operand group.
     auto stored = [&](unsigned reg) __attribute__((always_inline)) -> unsigned { return regs[reg]; };
     // NextPC.
@@ -948,55 +960,23 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::LD_Z: load(pointer(30)); cycles = 2; advance(); break;
     case TOp::LDD_Y: load(pointer(28) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
     case TOp::LDD_Z: load(pointer(30) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
-    case TOp::LD_XInc:
-    case TOp::LD_YInc:
-    case TOp::LD_ZInc: {
-        const unsigned p = e.Op == TOp::LD_XInc ? 26 : e.Op == TOp::LD_YInc ? 28 : 30;
-        const unsigned address = pointer(p);
-        load(address);
-        setPointer(p, address + 1);
-        cycles = 2;
-        advance();
-        break;
-    }
-    case TOp::LD_XDec:
-    case TOp::LD_YDec:
-    case TOp::LD_ZDec: {
-        const unsigned p = e.Op == TOp::LD_XDec ? 26 : e.Op == TOp::LD_YDec ? 28 : 30;
-        const unsigned address = (pointer(p) - 1) & 0xFFFF;
-        setPointer(p, address);
-        load(address);
-        cycles = 2;
-        advance();
-        break;
-    }
+    case TOp::LD_XInc: postIncrement(26, load); cycles = 2; advance(); break;
+    case TOp::LD_YInc: postIncrement(28, load); cycles = 2; advance(); break;
+    case TOp::LD_ZInc: postIncrement(30, load); cycles = 2; advance(); break;
+    case TOp::LD_XDec: preDecrement(26, load); cycles = 2; advance(); break;
+    case TOp::LD_YDec: preDecrement(28, load); cycles = 2; advance(); break;
+    case TOp::LD_ZDec: preDecrement(30, load); cycles = 2; advance(); break;
     case TOp::ST_X: store(pointer(26)); cycles = 2; advance(); break;
     case TOp::ST_Y: store(pointer(28)); cycles = 2; advance(); break;
     case TOp::ST_Z: store(pointer(30)); cycles = 2; advance(); break;
     case TOp::STD_Y: store(pointer(28) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
     case TOp::STD_Z: store(pointer(30) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
-    case TOp::ST_XInc:
-    case TOp::ST_YInc:
-    case TOp::ST_ZInc: {
-        const unsigned p = e.Op == TOp::ST_XInc ? 26 : e.Op == TOp::ST_YInc ? 28 : 30;
-        const unsigned address = pointer(p);
-        store(address);
-        setPointer(p, address + 1);
-        cycles = 2;
-        advance();
-        break;
-    }
-    case TOp::ST_XDec:
-    case TOp::ST_YDec:
-    case TOp::ST_ZDec: {
-        const unsigned p = e.Op == TOp::ST_XDec ? 26 : e.Op == TOp::ST_YDec ? 28 : 30;
-        const unsigned address = (pointer(p) - 1) & 0xFFFF;
-        setPointer(p, address);
-        store(address);
-        cycles = 2;
-        advance();
-        break;
-    }
+    case TOp::ST_XInc: postIncrement(26, store); cycles = 2; advance(); break;
+    case TOp::ST_YInc: postIncrement(28, store); cycles = 2; advance(); break;
+    case TOp::ST_ZInc: postIncrement(30, store); cycles = 2; advance(); break;
+    case TOp::ST_XDec: preDecrement(26, store); cycles = 2; advance(); break;
+    case TOp::ST_YDec: preDecrement(28, store); cycles = 2; advance(); break;
+    case TOp::ST_ZDec: preDecrement(30, store); cycles = 2; advance(); break;
     case TOp::LDS:
         advance();
         load(pgm.Words[PC]);

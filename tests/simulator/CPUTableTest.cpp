@@ -199,6 +199,8 @@ const std::vector<TCase> Cases = {
     {"SbrcNoSkip", "sbrc r1, 0;jmp 0", {{1, 0x01}}, 0, {}, 0, 1, 1, -1},
     {"SbrsSkipsOneWord", "sbrs r1, 7;nop", {{1, 0x80}}, 0, {}, 0, 2, 2, -1},
     {"SbrsSkipsCall", "sbrs r1, 7;call 0", {{1, 0x80}}, 0, {}, 0, 3, 3, -1},
+    // One word, though simavr skips two here (ADIW and SBIW with these constants).
+    {"SbrsSkipsAdiw", "sbrs r1, 7;adiw r24, 12", {{1, 0x80}}, 0, {}, 0, 2, 2, -1},
     {"SbicSkips", "sbic 0x16, 1;nop", {{0x36, 0xFD}}, 0, {}, 0, 2, 2, -1},
     {"SbicNoSkip", "sbic 0x16, 1;nop", {{0x36, 0x02}}, 0, {}, 0, 1, 1, -1},
     {"SbisSkipsSts", "sbis 0x16, 1;sts 0x100, r0", {{0x36, 0x02}}, 0, {}, 0, 3, 3, -1},

@@ -86,6 +86,17 @@ TEST_F(CPUTest, AnInstructionTakesEffectOnItsFirstClock)
     EXPECT_EQ(CPU.PC, 6u);
 }
 
+TEST_F(CPUTest, TheCyclesOfASkipAreClockedLikeAnyOther)
+{
+    // The peripherals tick once per clock, so every cycle of a skip is one.
+    Load("cpse r1, r2\n lds r0, 0x100\n nop\n nop");
+    EXPECT_FALSE(CPU.Clock());
+    EXPECT_EQ(CPU.PC, 3u);
+    EXPECT_FALSE(CPU.Clock());
+    EXPECT_TRUE(CPU.Clock());
+    EXPECT_EQ(CPU.CycleCounter, 3);
+}
+
 TEST_F(CPUTest, AFailingInstructionLeavesNoCyclesPending)
 {
     Load(".word 0xFFFF\n nop");
