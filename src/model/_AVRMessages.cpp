@@ -307,9 +307,13 @@ const TBilingualTable<TAVRMessages::Count>& Tables()
 
 const char* const ExtraEnglishUtf8[axCount] = {
     "The macro statement needs r16 and r17 as go-between registers: an operand in them would be overwritten",
+    "Unknown instruction: ",
+    ", at address: ",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
+    "Неизвестная команда: ",
+    ", по адресу: ",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -20,6 +20,10 @@ enum TAVRExtra : int {
     // A macro statement whose operand lies in a go-between register that
     // the statement overwrites.
     axGoBetweenOperand,
+    // A program word that the simulated core does not decode: the word,
+    // then its address, follow each text.
+    axUnknownInstruction,
+    axAtAddress,
     axCount
 };
 

@@ -1,7 +1,5 @@
 #include "simulator/_CPU.h"
 
-#include "model/_MessageTable.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -82,18 +80,6 @@ std::string Hex(std::uint64_t value, int digits = 1)
     char text[24];
     std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
     return text;
-}
-
-// The text of a word that no level of the decoder knows. Not one of the
-// numbered AVR messages: it follows their language.
-const std::string& UnknownInstructionText(const TAVRMessages& messages, int part)
-{
-    static const char* const english[2] = {"Unknown instruction: ", ", at address: "};
-    static const char* const russian[2] = {"Неизвестная команда: ", ", по адресу: "};
-    static const TBilingualTable<2> texts(english, russian);
-    static const TAVRMessages englishTable;
-    const bool isEnglish = &messages.Table() == &englishTable.Table();
-    return (isEnglish ? texts.English : texts.Russian)[static_cast<std::size_t>(part)];
 }
 
 // Operand fields of the instruction set's encodings.
@@ -535,8 +521,7 @@ std::uint8_t TCPU::ProgramByte(std::uint32_t z) const
 
 void TCPU::UnknownInstruction() const
 {
-    throw EAVRMessage(UI, UnknownInstructionText(Messages, 0) + Hex(Opcode, 4) + UnknownInstructionText(Messages, 1) +
-                              Hex(PC));
+    throw EAVRMessage(UI, Messages.Extra(axUnknownInstruction) + Hex(Opcode, 4) + Messages.Extra(axAtAddress) + Hex(PC));
 }
 
 void TCPU::RegistersOutside() const
