@@ -583,6 +583,21 @@ void TEStr::Paint()
     ShowCaret();
 }
 
+void TEStr::PaintLine()
+{
+    if (!Text || !Canvas)
+        return;
+    if (CellMode)
+        ScrollField();
+    DrawLine(WPage.EditColor, clWhite, WPage.SelectedColor, WPage.SelectedBackColor, true);
+}
+
+void TEStr::PaintCaret()
+{
+    if (CaretShown && Text && Canvas)
+        DrawCaret(true);
+}
+
 void TEStr::EraseText()
 {
     if (!Text || !Canvas)

@@ -88,6 +88,11 @@ public:
     void Suspend();
     void Resume();
     void ClearMarkBit() { MarkerStyle &= static_cast<std::uint8_t>(~0x10u); }
+    // For a view that paints its whole picture anew: the line as Paint
+    // draws it, without touching the caret, and the caret where it stands
+    // when it is shown (over the picture, as Blink shows it).
+    void PaintLine();
+    void PaintCaret();
     // In cell mode, scrolls the text inside the cell so that the caret
     // stays visible.
     void ScrollField();

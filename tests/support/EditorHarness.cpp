@@ -1,0 +1,320 @@
+#include "support/EditorHarness.h"
+
+#include "platform/CodePage.h"
+#include "support/PageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+// ---------------------------------------------------------------- fake shell
+
+bool TFakeEditorShell::Edit(TEObj& setter, bool isNew)
+{
+    ++SetterShows;
+    SetterNew = isNew;
+    if (!SetterOk)
+        return false;
+    setter.SetterKind = NextKind;
+    setter.PayloadCount = static_cast<std::uint8_t>(NextPayload.size());
+    std::copy(NextPayload.begin(), NextPayload.end(), setter.Payload.begin());
+    return true;
+}
+
+std::string TFakeEditorShell::GetCommentary(const T_PObj& setter)
+{
+    return "Setter of kind " + std::to_string(setter.SetterKind) + " with " + std::to_string(setter.Payload.size()) +
+        " bytes";
+}
+
+bool TFakeEditorShell::Find(std::int32_t& objectPosition, std::int32_t& charPosition, bool& inSecondText, bool show)
+{
+    Searches.push_back(show);
+    SearchedPosition = objectPosition;
+    SearchedChar = charPosition;
+    if (!Found)
+        return false;
+    objectPosition = FoundPosition;
+    charPosition = FoundChar;
+    inSecondText = FoundInSecondText;
+    return true;
+}
+
+// ---------------------------------------------------------------- harness
+
+TEditorHarness::TEditorHarness(std::string_view lines, std::int32_t width, std::int32_t height)
+    : Canvas(width, height), Editor(DB, WPage, WObj, Canvas, TEditorServices{UI, Shell, Shell, Shell})
+{
+    WPage.SetSize(width, height, Canvas);
+    WObj.Canvas = &Canvas;
+    Editor.SetView(&Shell);
+    Load(lines);
+}
+
+void TEditorHarness::Load(std::string_view lines) { LoadBytes(BuildRecords(lines)); }
+
+void TEditorHarness::LoadBytes(const std::vector<std::uint8_t>& bytes)
+{
+    DB.Clear();
+    DB.AddPage(0);
+    Page().Algorithm.Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    Shell.StateValue = TControllerState::Editing;
+    Editor.SetEditable(true);
+    Editor.SetDebug(false);
+    Editor.Reset();
+}
+
+namespace {
+
+struct TNamedKey {
+    const char* Name;
+    TKey Key;
+};
+
+constexpr TNamedKey NamedKeys[] = {{"Up", VK_UP}, {"Down", VK_DOWN}, {"Left", VK_LEFT}, {"Right", VK_RIGHT},
+    {"Home", VK_HOME}, {"End", VK_END}, {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT}, {"Enter", VK_RETURN},
+    {"Esc", VK_ESCAPE}, {"BS", VK_BACK}, {"Del", VK_DELETE}, {"Ins", VK_INSERT}, {"Tab", VK_TAB}};
+
+} // namespace
+
+void TEditorHarness::Key(std::string_view name)
+{
+    TShiftState shift = 0;
+    const std::size_t dash = name.find('-');
+    if (dash != std::string_view::npos && dash + 1 < name.size()) {
+        for (char m : name.substr(0, dash)) {
+            if (m == 'S')
+                shift |= ssShift;
+            else if (m == 'C')
+                shift |= ssCtrl;
+            else if (m == 'A')
+                shift |= ssAlt;
+            else
+                throw std::invalid_argument("unknown modifier in " + std::string(name));
+        }
+        name = name.substr(dash + 1);
+    }
+    TKey key = 0;
+    for (const TNamedKey& k : NamedKeys)
+        if (name == k.Name)
+            key = k.Key;
+    if (key == 0 && name.size() >= 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9')
+        key = static_cast<TKey>(VK_F1 + std::stoi(std::string(name.substr(1))) - 1);
+    if (key == 0 && name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+        key = static_cast<TKey>(name[0]);
+    if (key == 0)
+        throw std::invalid_argument("unknown key " + std::string(name));
+    if (key == VK_TAB) {
+        Input.KeyUp(key, shift);
+        return;
+    }
+    Input.KeyDown(key, shift);
+}
+
+void TEditorHarness::Keys(std::string_view script)
+{
+    std::size_t i = 0;
+    while (i < script.size()) {
+        if (script[i] == '{') {
+            const std::size_t close = script.find('}', i);
+            if (close == std::string_view::npos)
+                throw std::invalid_argument("unclosed key in " + std::string(script));
+            Key(script.substr(i + 1, close - i - 1));
+            i = close + 1;
+            continue;
+        }
+        std::size_t n = 1;
+        const auto lead = static_cast<unsigned char>(script[i]);
+        if (lead >= 0xF0)
+            n = 4;
+        else if (lead >= 0xE0)
+            n = 3;
+        else if (lead >= 0xC0)
+            n = 2;
+        const std::string c = Utf8ToCp1251(script.substr(i, n));
+        i += n;
+        if (c.size() != 1)
+            throw std::invalid_argument("a character Windows-1251 lacks");
+        Input.KeyPress(c[0]);
+    }
+}
+
+void TEditorHarness::Press(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
+{
+    Input.MouseDown(x, y, shift, button);
+}
+
+void TEditorHarness::Move(std::int32_t x, std::int32_t y, TShiftState shift) { Input.MouseMove(x, y, shift); }
+
+void TEditorHarness::Release(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
+{
+    Input.MouseUp(x, y, shift, button);
+}
+
+void TEditorHarness::Click(std::int32_t x, std::int32_t y, TShiftState keys)
+{
+    Press(x, y, keys | ssLeft);
+    Release(x, y, keys);
+}
+
+std::int32_t TEditorHarness::X(std::int32_t column) const
+{
+    return (column - Page().Algorithm.ViewColumn) * WPage.CellWidth;
+}
+
+std::int32_t TEditorHarness::Y(std::int32_t row) const { return (row - Page().Algorithm.ViewRow) * WPage.RowHeight; }
+
+void TEditorHarness::Paint()
+{
+    Canvas.Clear();
+    Editor.PaintView(Canvas);
+}
+
+std::vector<std::uint8_t> TEditorHarness::Bytes() const
+{
+    const TP0& b = Page().Algorithm;
+    return {b.Memory(), b.Memory() + b.Size()};
+}
+
+std::vector<std::string> TEditorHarness::Dump() const { return DumpRecords(Bytes()); }
+
+std::vector<std::int32_t> TEditorHarness::Positions() const
+{
+    std::vector<std::int32_t> positions;
+    const T_PObj nav(&DB.Current);
+    for (std::int32_t p = 0; p < Page().Algorithm.Size(); p = nav.NextPos(p))
+        positions.push_back(p);
+    return positions;
+}
+
+int TEditorHarness::CursorIndex() const
+{
+    const std::vector<std::int32_t> positions = Positions();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (positions[i] == Editor.Cur.Pos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string TEditorHarness::CursorLine() const
+{
+    const int i = CursorIndex();
+    const std::vector<std::string> dump = Dump();
+    return i >= 0 && i < static_cast<int>(dump.size()) ? dump[static_cast<std::size_t>(i)] : std::string();
+}
+
+std::vector<std::string> TEditorHarness::Selection() const
+{
+    const std::vector<std::int32_t> positions = Positions();
+    auto index = [&](std::int32_t p) {
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            if (positions[i] == p)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<std::string> ranges;
+    for (std::int32_t i = 0; i < Editor.Selector.RangeCount(); ++i)
+        ranges.push_back(std::to_string(index(Editor.Selector.Range(i).First)) + "-" +
+            std::to_string(index(Editor.Selector.Range(i).Last)));
+    return ranges;
+}
+
+std::string TEditorHarness::LineText() const
+{
+    if (!Editor.EStr.Text)
+        return {};
+    std::string s = *Editor.EStr.Text;
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return Cp1251ToUtf8(s);
+}
+
+// ---------------------------------------------------------------- checks
+
+std::string PageProblems(TPg* const* pageVar)
+{
+    try {
+        TPg* page = *pageVar;
+        TRecordingUserServices quiet;
+        // The check must pass as it stands: no repair of the end.
+        const std::vector<std::uint8_t> before(page->Algorithm.Memory(), page->Algorithm.Memory() + page->Algorithm.Size());
+        CheckRecords(pageVar);
+        const std::vector<std::uint8_t> after(page->Algorithm.Memory(), page->Algorithm.Memory() + page->Algorithm.Size());
+        if (before != after)
+            return "the record check repaired the page's end";
+        if (page->Algorithm.Size() == 0)
+            return "no record";
+        const T_PObj nav(pageVar);
+        char previous = 0;
+        for (std::int32_t p = 0; p < page->Algorithm.Size(); p = nav.NextPos(p)) {
+            const char t = static_cast<char>(page->Algorithm.Memory()[p]);
+            const bool inBlock = previous == 'Y' || previous == 'T';
+            if (p == 0 && t != 'V' && t != 'Y')
+                return "the first record is no head";
+            if (t == 'T' && !inBlock)
+                return "a text line outside a text block at " + std::to_string(p);
+            if (inBlock && t != 'T' && t != 'Y' && t != 'V')
+                return std::string("a '") + t + "' inside a text block at " + std::to_string(p);
+            previous = t;
+        }
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+const std::vector<TExamplePage>& EditorExamplePages()
+{
+    static const std::vector<TExamplePage> pages = {
+        {"Blink", R"(
+            Y 0 "Blink: the LED on PB0 flashes"
+            T "  Led = 0"
+            T "  r16 = temp"
+            V 5 4 "Start"
+            S kind=3 payload=01,02
+            F "r16 = #hFF"
+            F "DDRB = r16"
+            V 5 9 "Loop"
+            F "PORTB = r16" flags=0x80
+            F "r16 = r16 xor #h01"
+            C "SREG.Z = 1" path=5,4
+            L "Again"
+            J to="Loop"
+            V 10 16 "Done"
+            F "NOP" flags=0x40
+            C "r17 < 3" dir=-1 to="Again"
+            J path=0,2,4
+            V 14 21 "I:TIMER0_OVF"
+            F "reti" flags=0x20
+            Y 25 "Constants"
+            T "  Max = 10"
+        )"},
+        {"Arrows", R"(
+            Y 0 "Arrows onto arrows"
+            V 4 2 "Main"
+            F "ldi r16, 0"
+            C "r16 = 1" path=6,3
+            C "r16 = 2" path=6
+            F "inc r16"
+            J to="Main"
+            V 10 7 "Target"
+            F "out PORTB, r16"
+            S kind=5
+            L "Tail" dir=-1
+            J path=0,3
+            V 10 14 "End" flags=0x20
+            F "rjmp End" flags=0x30
+            C "r16 > 2" path=-3,2,-2 dir=-1 flags=0x90
+            Y 20 "Notes"
+            T "Second page"
+            T ""
+            T "    indented line"
+        )"},
+        {"New", R"(
+            Y 0
+            V 5 2
+            F "NOP"
+        )"},
+    };
+    return pages;
+}
