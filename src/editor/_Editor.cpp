@@ -199,6 +199,9 @@ void TEditor::PlaceCursor(std::int32_t position, bool reset)
     if (!HasPage())
         return;
     EnsureRecord();
+    // Floating records leave the page again: the cursor stays off them.
+    if (Selector.Floating() && Selector.FloatingStart() >= 0 && position >= Selector.FloatingStart())
+        position = Cur.Pos;
     Cur.Pos = ValidPosition(position);
     Cur.Reload();
     LoadEditString(reset);
@@ -436,7 +439,7 @@ void TEditor::CursorEnd()
 
 void TEditor::PageUp()
 {
-    if (!Ready() || Cur.Pos == 0)
+    if (!Ready() || Selector.Floating() || Cur.Pos == 0)
         return;
     StoreEditString(false);
     CancelSelections();
@@ -447,7 +450,7 @@ void TEditor::PageUp()
 
 void TEditor::PageDown()
 {
-    if (!Ready())
+    if (!Ready() || Selector.Floating())
         return;
     StoreEditString(false); // first: storing may change the records' lengths
     const T_PObj nav(&DB.Current);
@@ -461,7 +464,7 @@ void TEditor::PageDown()
 
 void TEditor::FirstObject()
 {
-    if (!Ready() || Cur.Pos == 0)
+    if (!Ready() || Selector.Floating() || Cur.Pos == 0)
         return;
     StoreEditString(false);
     CancelSelections();
@@ -471,7 +474,7 @@ void TEditor::FirstObject()
 
 void TEditor::LastObject()
 {
-    if (!Ready())
+    if (!Ready() || Selector.Floating())
         return;
     StoreEditString(false);
     const std::int32_t p = LastRecordPosition();
@@ -1985,7 +1988,7 @@ void TEditor::MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMous
 
 bool TEditor::ClickObject(std::int32_t x, std::int32_t y, TShiftState)
 {
-    if (!Ready())
+    if (!Ready() || Selector.Floating())
         return false;
     StoreEditString(false);
     CancelSelections();
@@ -2165,7 +2168,7 @@ std::int32_t TEditor::FindVectorEnd(std::int32_t x, std::int32_t y)
 
 void TEditor::StartVectorDrag(std::int32_t x, std::int32_t y)
 {
-    if (!Ready())
+    if (!Ready() || Selector.Floating())
         return;
     StoreEditString(false);
     CancelSelections();
@@ -2221,8 +2224,11 @@ void TEditor::InsertVertexAt(std::int32_t x, std::int32_t y)
     vertex.Column = static_cast<std::uint8_t>(std::clamp((ViewColumn() * c + x) / c, 0, 255));
     vertex.Row = ClampRow((ViewRow() * h + y) / h);
     vertex.Dir = 1;
-    if (vertex.Insert() == 0)
+    const std::int32_t length = vertex.Insert();
+    if (length == 0)
         return;
+    // A selection left standing keeps its records.
+    Selector.ShiftRanges(at - 1, length);
     PlaceCursor(at, true);
     ScrollCaretIntoView();
     DB.SetModified(true);
