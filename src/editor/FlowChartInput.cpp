@@ -189,7 +189,10 @@ void TFlowChartInput::MouseMove(std::int32_t x, std::int32_t y, TShiftState shif
 
 void TFlowChartInput::MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
-    if (!Editing())
+    // A rubber band may also be drawn while a fragment floats: its release
+    // ends it then too.
+    const TControllerState state = Editor.Controller().State();
+    if (!Project() || (state != TControllerState::Editing && state != TControllerState::Floating))
         return;
     Guarded([&] { Editor.MouseUp(x, y, shift, button); });
 }

@@ -325,3 +325,57 @@ TEST(EditorUndo, PagePositionsAreKeptAcrossPages)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditorSearch, TheSearchDialogMovesTheCursorAndCaret)
+{
+    TEditorHarness h(R"(
+        Y 0 "Head"
+        V 5 2 "A"
+        C "r16 = 0" to="Loop"
+        F "ldi r16, 1"
+    )");
+    h.Keys("{Down}{End}");
+    h.Shell.Found = true;
+    h.Shell.FoundPosition = h.Positions()[2];
+    h.Shell.FoundChar = 2;
+    h.Shell.FoundInSecondText = true;
+    h.Keys("{C-F}");
+    EXPECT_THAT(h.Shell.Searches, ElementsAre(true));
+    EXPECT_EQ(h.Shell.SearchedPosition, h.Positions()[1]);
+    EXPECT_EQ(h.Shell.SearchedChar, 2);
+    EXPECT_EQ(h.CursorIndex(), 2);
+    EXPECT_EQ(h.LineText(), "Loop") << "found in the condition's target";
+    EXPECT_EQ(h.Editor.EStr.Caret, 2);
+
+    h.Shell.Found = false;
+    h.Keys("{F3}");
+    EXPECT_THAT(h.Shell.Searches, ElementsAre(true, false)) << "Search Again does not show the dialog";
+    EXPECT_EQ(h.CursorIndex(), 2) << "nothing found: the cursor stays";
+}
+
+TEST(EditorLifecycle, AVertexInsertedFromTheFirstTextBlockStartsInColumn5)
+{
+    TEditorHarness h(R"(
+        Y 0 "Head"
+        V 9 6 "A"
+    )");
+    h.Keys("{A-V}");
+    h.Editor.StoreEditString(false);
+    EXPECT_EQ(h.Dump()[1], "V 5 2 \"\"");
+}
+
+TEST(EditorLifecycle, NotEditableTheTextIsNeitherChangedNorStored)
+{
+    TEditorHarness h(Chains);
+    h.Keys("{Down}");
+    h.Editor.SetEditable(false);
+    h.Keys("xy{Right}{S-End}{Down}{Up}");
+    EXPECT_EQ(h.Editor.EStr.Caret, 1);
+    EXPECT_FALSE(h.Editor.EStr.HasSelection());
+    EXPECT_THAT(h.Dump(), ElementsAreArray(RecordLines(Chains)));
+    EXPECT_EQ(h.CursorIndex(), 1) << "the cursor still moves";
+}
+
+} // namespace

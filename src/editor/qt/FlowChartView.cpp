@@ -1,0 +1,203 @@
+#include "editor/qt/FlowChartView.h"
+
+#include "editor/FlowChartInput.h"
+#include "editor/_Editor.h"
+#include "editor/_WPage.h"
+#include "platform/CodePage.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtKeys.h"
+
+#include <QCursor>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <exception>
+
+TFlowChartView::TFlowChartView(QWidget* parent)
+    : QWidget(parent), Box(new TPaintBox(this)), HBar(new QScrollBar(Qt::Horizontal, this)),
+      VBar(new QScrollBar(Qt::Vertical, this))
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(Box, 0, 0);
+    grid->addWidget(VBar, 0, 1);
+    grid->addWidget(HBar, 1, 0);
+    HBar->setFocusPolicy(Qt::NoFocus);
+    VBar->setFocusPolicy(Qt::NoFocus);
+    Box->setFocusPolicy(Qt::StrongFocus);
+    Box->setMouseTracking(true);
+    Box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setFocusProxy(Box);
+    Box->installEventFilter(this);
+    // The whole picture is painted at once: no repaint per drawing call.
+    if (auto* canvas = dynamic_cast<TQtCanvas*>(&Box->Canvas()))
+        canvas->OnChanged = nullptr;
+    Box->OnPaint = [this](ICanvas&) {
+        Resized();
+        PaintNow();
+    };
+    connect(HBar, &QScrollBar::valueChanged, this, [this](int v) { Guarded([&] { Input->HScroll(v); }); });
+    connect(VBar, &QScrollBar::valueChanged, this, [this](int v) { Guarded([&] { Input->VScroll(v); }); });
+    Blink.setInterval(500);
+    connect(&Blink, &QTimer::timeout, this, [this] { Guarded([&] { Input->Blink(); }); });
+}
+
+TFlowChartView::~TFlowChartView()
+{
+    if (Editor)
+        Editor->SetView(nullptr);
+}
+
+void TFlowChartView::Attach(TEditor& editor, TFlowChartInput& input)
+{
+    Editor = &editor;
+    Input = &input;
+    Editor->SetView(this);
+    PageSize = QSize();
+    Resized();
+    Blink.start();
+    RequestRepaint();
+}
+
+template <typename F>
+void TFlowChartView::Guarded(F work)
+{
+    if (!Editor || !Input)
+        return;
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ShowErrorBox(Editor->UI(), e.what());
+    }
+}
+
+void TFlowChartView::Resized()
+{
+    if (!Editor || Box->size() == PageSize)
+        return;
+    PageSize = Box->size();
+    Editor->Geometry().SetSize(PageSize.width(), PageSize.height(), Box->Canvas());
+    Stale = true;
+}
+
+void TFlowChartView::RequestRepaint()
+{
+    Stale = true;
+    Box->update();
+}
+
+void TFlowChartView::PaintNow()
+{
+    if (!Editor || !Stale)
+        return;
+    Stale = false;
+    Guarded([&] { Editor->PaintView(Box->Canvas()); });
+}
+
+void TFlowChartView::SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::int32_t vMax, std::int32_t vPos)
+{
+    const QSignalBlocker h(HBar), v(VBar);
+    HBar->setRange(0, hMax);
+    HBar->setValue(hPos);
+    HBar->setPageStep(std::max(Editor ? Editor->Geometry().VisibleColumns : 1, 1));
+    VBar->setRange(0, std::max(vMax, vPos));
+    VBar->setValue(vPos);
+    VBar->setPageStep(std::max(Editor ? Editor->Geometry().VisibleRows : 1, 1));
+}
+
+void TFlowChartView::SetCursorShape(TCursorShape shape)
+{
+    Box->setCursor(shape == TCursorShape::SizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor);
+}
+
+void TFlowChartView::ShowHint(const std::string& text)
+{
+    if (text == HintText)
+        return;
+    HintText = text;
+    if (text.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(QCursor::pos(), QString::fromStdString(Cp1251ToUtf8(text)), Box);
+}
+
+bool TFlowChartView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Box || !Editor || !Input)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Paint:
+        Resized();
+        PaintNow();
+        return false; // the paint box shows its buffer
+    case QEvent::KeyPress: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        const TKey key = QtEventKey(*e);
+        const TShiftState shift = QtEventShift(*e);
+        if (key == VK_TAB)
+            return true; // taken on release, and no focus change
+        Guarded([&] {
+            if (key)
+                Input->KeyDown(key, shift);
+            // Characters typed with Ctrl or Alt are shortcuts, not text.
+            const int c = QtTextToChar(e->text());
+            if (c >= 0 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                Input->KeyPress(static_cast<char>(c));
+        });
+        return true;
+    }
+    case QEvent::KeyRelease: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (!e->isAutoRepeat())
+            Guarded([&] { Input->KeyUp(QtEventKey(*e), QtEventShift(*e)); });
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        Box->setFocus();
+        const TMouseButton b = e->button() == Qt::RightButton ? TMouseButton::mbRight
+            : e->button() == Qt::MiddleButton                 ? TMouseButton::mbMiddle
+                                                              : TMouseButton::mbLeft;
+        const QPoint p = e->position().toPoint();
+        Guarded([&] { Input->MouseDown(p.x(), p.y(), QtEventShift(*e), b); });
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        Guarded([&] { Input->MouseMove(p.x(), p.y(), QtEventShift(*e)); });
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const TMouseButton b = e->button() == Qt::RightButton ? TMouseButton::mbRight
+            : e->button() == Qt::MiddleButton                 ? TMouseButton::mbMiddle
+                                                              : TMouseButton::mbLeft;
+        const QPoint p = e->position().toPoint();
+        Guarded([&] { Input->MouseUp(p.x(), p.y(), QtEventShift(*e), b); });
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        Guarded([&] { Input->DoubleClick(); });
+        return true;
+    case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        Guarded([&] { Input->Wheel(e->angleDelta().y(), QtShiftState(e->modifiers())); });
+        return true;
+    }
+    case QEvent::FocusOut:
+        Editor->EStr.Suspend();
+        RequestRepaint();
+        return false;
+    case QEvent::FocusIn:
+        Editor->EStr.Resume();
+        RequestRepaint();
+        return false;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}

@@ -1,0 +1,162 @@
+// The flow-chart view under the offscreen platform: keys, typed text,
+// clicks, the wheel and the scroll bars sent with QTest reach the editor;
+// the picture is painted from the page with its selection and a floating
+// fragment, and kept as artefacts/FlowChartView.png in the build folder.
+#include "support/qt/QtTestApp.h"
+
+#include "editor/FlowChartInput.h"
+#include "editor/_Editor.h"
+#include "editor/_WObj.h"
+#include "editor/_WPage.h"
+#include "editor/qt/FlowChartView.h"
+#include "platform/MemorySettings.h"
+#include "support/EditorHarness.h"
+#include "support/PageBuilder.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
+
+int Count(const QImage& image, const QRect& r, TColor c)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == Rgb(c) ? 1 : 0;
+    return n;
+}
+
+// The application object comes first, before any widget.
+struct TApp {
+    TApp() { EnsureApp(); }
+};
+
+class FlowChartViewTest : public ::testing::Test, public TApp, public TModelFixture {
+protected:
+    FlowChartViewTest()
+    {
+        DB.AddPage(0);
+        const std::vector<std::uint8_t> bytes = BuildRecords(EditorExamplePages()[0].Lines);
+        DB.Current->Algorithm.Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        View.resize(920, 560);
+        View.Attach(Editor, Input);
+        View.show();
+        Editor.Reset();
+        Box = View.PaintBox();
+        Box->setFocus();
+    }
+
+    QImage Picture()
+    {
+        View.PaintNow();
+        return Box->Image().copy();
+    }
+
+    TDB DB{Ctx};
+    TMemorySettings Settings;
+    TWPage WPage{Settings};
+    TWObj WObj{WPage, &DB.Current};
+    TFakeEditorShell Shell;
+    TFlowChartView View;
+    TEditor Editor{DB, WPage, WObj, View.Canvas(), TEditorServices{UI, Shell, Shell, Shell}};
+    TFlowChartInput Input{Editor};
+    TPaintBox* Box = nullptr;
+};
+
+TEST_F(FlowChartViewTest, KeysAndTypedTextReachTheEditor)
+{
+    EXPECT_GT(WPage.VisibleRows, 20) << "the geometry follows the paint box";
+    QTest::keyClick(Box, Qt::Key_PageDown);
+    QTest::keyClick(Box, Qt::Key_Down);
+    EXPECT_EQ(Editor.Cur.ObjType, 'S');
+    QTest::keyClick(Box, Qt::Key_Down);
+    QTest::keyClick(Box, Qt::Key_End);
+    QTest::keyClicks(Box, " +1");
+    // A Cyrillic letter goes in as its Windows-1251 byte.
+    QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("Ж"));
+    QApplication::sendEvent(Box, &cyrillic);
+    EXPECT_EQ(*Editor.EStr.Text, "r16 = #hFF +1\xC6");
+    // Alt+letters are the menu's shortcuts, not text.
+    QTest::keyClick(Box, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(Editor.Cur.ObjType, 'F');
+    EXPECT_EQ(*Editor.EStr.Text, "NOP");
+    QTest::keyClick(Box, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(Editor.Cur.ObjType, 'F');
+    EXPECT_EQ(Editor.Cur.Text, "r16 = #hFF +1\xC6") << "Alt+Backspace undid the insertion";
+    // Tab is taken by the editor on its release, not by the focus chain.
+    QTest::keyClick(Box, Qt::Key_PageUp);
+    ASSERT_EQ(Editor.Cur.ObjType, 'V');
+    QTest::keyClick(Box, Qt::Key_Tab);
+    EXPECT_EQ(Editor.EStr.Alignment, -1) << "the vertex's text went to the left";
+}
+
+TEST_F(FlowChartViewTest, ClicksTheWheelAndTheScrollBarsReachTheEditor)
+{
+    // "DDRB = r16" is centred on column 5, row 7.
+    QTest::mouseClick(Box, Qt::LeftButton, Qt::NoModifier, QPoint(5 * 18 + 10, 7 * 18 + 9));
+    EXPECT_EQ(Editor.Cur.Text, "DDRB = r16");
+    EXPECT_EQ(Editor.EStr.Caret, 7);
+
+    QWheelEvent wheel(QPointF(100, 100), Box->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -240), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Box, &wheel);
+    EXPECT_EQ(DB.Current->Algorithm.ViewRow, 6);
+    View.PaintNow();
+    EXPECT_EQ(View.VerticalBar()->value(), 6) << "the bar follows the view";
+    View.VerticalBar()->setValue(2);
+    EXPECT_EQ(DB.Current->Algorithm.ViewRow, 2);
+    View.HorizontalBar()->setValue(4);
+    EXPECT_EQ(DB.Current->Algorithm.ViewColumn, 4);
+}
+
+TEST_F(FlowChartViewTest, APageWithASelectionAndAFloatingFragment)
+{
+    // The "Done" chain copied and floating at (24, 3).
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(Box, Qt::Key_PageDown);
+    ASSERT_EQ(Editor.Cur.Text, "Done");
+    QTest::keyClick(Box, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(Box, Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseMove(Box, QPoint(24 * 18, 3 * 18));
+    QTest::keyClick(Box, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(Shell.StateValue, TControllerState::Floating);
+
+    // Whole chains by a rubber band: the "Loop" chain, rows 9 to 14. The
+    // fragment follows the mouse meanwhile; the arrow keys move it back.
+    const QPoint from(3 * 18 + 4, 10 * 18 + 4), to(8 * 18, 11 * 18);
+    QTest::mousePress(Box, Qt::LeftButton, Qt::ShiftModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), Box->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+        Qt::ShiftModifier);
+    QApplication::sendEvent(Box, &move);
+    QTest::mouseRelease(Box, Qt::LeftButton, Qt::ShiftModifier, to);
+    ASSERT_EQ(Editor.Selector.RangeCount(), 1);
+    EXPECT_TRUE(Editor.Selector.ChainsSelected());
+    while (Editor.Selector.FloatingColumn() < 24)
+        QTest::keyClick(Box, Qt::Key_Right);
+    while (Editor.Selector.FloatingRow() > 2)
+        QTest::keyClick(Box, Qt::Key_Up);
+    EXPECT_EQ(Shell.StateValue, TControllerState::Floating);
+
+    const QImage image = Picture();
+    const QString file = ArtefactPath(QStringLiteral("FlowChartView.png"));
+    EXPECT_TRUE(View.grab().save(file)) << file.toStdString();
+
+    // The floating fragment in the PrePaste silver at (24, 2), one row up.
+    EXPECT_GT(Count(image, QRect(24 * 18 - 20, 2 * 18, 60, 18), clSilver), 20);
+    EXPECT_EQ(Count(image, QRect(24 * 18 - 20, 2 * 18, 60, 18), clBlack), 0);
+    // The selected chain in the Selected red ("PORTB = r16" on row 10),
+    // the "Start" chain in black ("DDRB = r16" on row 7).
+    EXPECT_GT(Count(image, QRect(2 * 18, 10 * 18, 6 * 18, 18), clRed), 20);
+    EXPECT_EQ(Count(image, QRect(2 * 18, 10 * 18, 6 * 18, 18), clBlack), 0);
+    EXPECT_GT(Count(image, QRect(2 * 18, 7 * 18, 6 * 18, 18), clBlack), 20);
+}
+
+} // namespace
