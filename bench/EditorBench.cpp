@@ -36,7 +36,7 @@ class TShell : public IEditorView, public IEditorController, public ISetterDialo
 public:
     void RequestRepaint() override {}
     void SetScrollRanges(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void SetCursorShape(TCursorShape) override {}
+    void SetCursorShape(TViewCursor) override {}
     void ShowHint(const std::string&) override {}
     TControllerState State() const override { return TControllerState::Editing; }
     void SetState(TControllerState) override {}

@@ -26,7 +26,9 @@ enum class TControllerState : std::uint8_t {
     NoProject = 3,
 };
 
-enum class TCursorShape : std::uint8_t { Default, SizeAll };
+// The mouse cursor over the page: the arrow, or the four-arrow sizing
+// cursor while the page is panned.
+enum class TViewCursor : std::uint8_t { crDefault, crSizeAll };
 
 // The widget that shows the page.
 class IEditorView {
@@ -36,7 +38,7 @@ public:
     virtual void RequestRepaint() = 0;
     // The scroll bars: their maximum and position, in grid cells.
     virtual void SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::int32_t vMax, std::int32_t vPos) = 0;
-    virtual void SetCursorShape(TCursorShape shape) = 0;
+    virtual void SetCursorShape(TViewCursor shape) = 0;
     // The hint over the page; an empty text switches hints off.
     virtual void ShowHint(const std::string& text) = 0;
 };

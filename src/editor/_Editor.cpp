@@ -2106,7 +2106,7 @@ void TEditor::StartPan(std::int32_t x, std::int32_t y)
     Panning = true;
     LastMouse = {x, y};
     if (View)
-        View->SetCursorShape(TCursorShape::SizeAll);
+        View->SetCursorShape(TViewCursor::crSizeAll);
 }
 
 void TEditor::Pan(std::int32_t x, std::int32_t y, bool continuing)
@@ -2126,7 +2126,7 @@ void TEditor::Pan(std::int32_t x, std::int32_t y, bool continuing)
     }
     Panning = false;
     if (View)
-        View->SetCursorShape(TCursorShape::Default);
+        View->SetCursorShape(TViewCursor::crDefault);
 }
 
 std::int32_t TEditor::FindVectorEnd(std::int32_t x, std::int32_t y)

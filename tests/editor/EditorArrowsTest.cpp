@@ -385,7 +385,7 @@ TEST(EditorMouse, AClickOnEmptySpacePansThePageByWholeCells)
 {
     TEditorHarness h("Y 0\nV 10 2\nF \"f\"");
     h.Press(500, 300, ssLeft);
-    EXPECT_EQ(h.Shell.Cursor, TCursorShape::SizeAll);
+    EXPECT_EQ(h.Shell.Cursor, TViewCursor::crSizeAll);
     h.Move(500 - 40, 300 - 20, ssLeft);
     EXPECT_EQ(h.Page().Algorithm.ViewColumn, 2);
     EXPECT_EQ(h.Page().Algorithm.ViewRow, 1);
@@ -393,7 +393,7 @@ TEST(EditorMouse, AClickOnEmptySpacePansThePageByWholeCells)
     EXPECT_EQ(h.Page().Algorithm.ViewColumn, 1);
     EXPECT_EQ(h.Page().Algorithm.ViewRow, 0) << "never above row 0";
     h.Release(500, 300, 0);
-    EXPECT_EQ(h.Shell.Cursor, TCursorShape::Default);
+    EXPECT_EQ(h.Shell.Cursor, TViewCursor::crDefault);
 }
 
 TEST(EditorMouse, DraggingAFieldMovesItsChainAndUndoesInOneStep)

@@ -38,7 +38,7 @@ public:
         VMax = vMax;
         VPos = vPos;
     }
-    void SetCursorShape(TCursorShape shape) override { Cursor = shape; }
+    void SetCursorShape(TViewCursor shape) override { Cursor = shape; }
     void ShowHint(const std::string& text) override { Hint = text; }
 
     // The controller.
@@ -67,7 +67,7 @@ public:
 
     int Repaints = 0;
     std::int32_t HMax = 0, HPos = 0, VMax = 0, VPos = 0;
-    TCursorShape Cursor = TCursorShape::Default;
+    TViewCursor Cursor = TViewCursor::crDefault;
     std::string Hint;
 
     TControllerState StateValue = TControllerState::Editing;

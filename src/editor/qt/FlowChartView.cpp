@@ -109,9 +109,9 @@ void TFlowChartView::SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::
     VBar->setPageStep(std::max(Editor ? Editor->Geometry().VisibleRows : 1, 1));
 }
 
-void TFlowChartView::SetCursorShape(TCursorShape shape)
+void TFlowChartView::SetCursorShape(TViewCursor shape)
 {
-    Box->setCursor(shape == TCursorShape::SizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    Box->setCursor(shape == TViewCursor::crSizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor);
 }
 
 void TFlowChartView::ShowHint(const std::string& text)

@@ -40,7 +40,7 @@ public:
     // What the editor asks of its view.
     void RequestRepaint() override;
     void SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::int32_t vMax, std::int32_t vPos) override;
-    void SetCursorShape(TCursorShape shape) override;
+    void SetCursorShape(TViewCursor shape) override;
     void ShowHint(const std::string& text) override;
 
     // Paints a stale picture now (the paint event does it otherwise).
