@@ -184,6 +184,15 @@ std::int32_t TEditor::LastRecordPosition() const
     return p;
 }
 
+std::int32_t TEditor::ChainLastRow(std::int32_t position) const
+{
+    const T_PObj nav(&DB.Current);
+    T_PObj end(&DB.Current);
+    end.Pos = nav.ChainEnd(nav.ChainStart(position));
+    end.Resync();
+    return end.Row;
+}
+
 std::int32_t TEditor::HeadAfter(std::int32_t position) const
 {
     const T_PObj nav(&DB.Current);
@@ -205,6 +214,26 @@ void TEditor::PlaceCursor(std::int32_t position, bool reset)
     Cur.Pos = ValidPosition(position);
     Cur.Reload();
     LoadEditString(reset);
+}
+
+template <typename F>
+void TEditor::WalkPage(T_PObj& o, F each) const
+{
+    if (!HasPage() || Algorithm().Size() == 0)
+        return;
+    o.Pos = 0;
+    o.Column = 0;
+    o.Row = 0;
+    o.Dir = 1;
+    try {
+        o.Read();
+        do {
+            if (each())
+                return;
+        } while (o.Next());
+    } catch (const EDamagedFile&) {
+        // The walk ends at a damaged record.
+    }
 }
 
 // ---------------------------------------------------------------- binding
@@ -349,39 +378,29 @@ bool TEditor::NextObject()
     return true;
 }
 
-void TEditor::CursorUp()
+void TEditor::VerticalStep(std::int32_t rows)
 {
     if (!Ready())
         return;
     if (Selector.Floating()) {
-        Selector.MoveFloating(0, -1);
+        Selector.MoveFloating(0, rows);
         return;
     }
     if (Selector.ChainsSelected()) {
-        MoveBlock(0, -1);
+        MoveBlock(0, rows);
         return;
     }
     CancelSelections();
-    PrevObject();
+    if (rows < 0)
+        PrevObject();
+    else
+        NextObject();
     ScrollCaretIntoView();
 }
 
-void TEditor::CursorDown()
-{
-    if (!Ready())
-        return;
-    if (Selector.Floating()) {
-        Selector.MoveFloating(0, 1);
-        return;
-    }
-    if (Selector.ChainsSelected()) {
-        MoveBlock(0, 1);
-        return;
-    }
-    CancelSelections();
-    NextObject();
-    ScrollCaretIntoView();
-}
+void TEditor::CursorUp() { VerticalStep(-1); }
+
+void TEditor::CursorDown() { VerticalStep(1); }
 
 void TEditor::CursorLeft()
 {
@@ -485,13 +504,13 @@ void TEditor::LastObject()
     ScrollCaretIntoView();
 }
 
-void TEditor::SelectUp()
+void TEditor::SelectStep(bool up)
 {
     if (!Ready())
         return;
     EStr.ClearSelection();
     const std::int32_t old = Cur.Pos;
-    if (PrevObject()) {
+    if (up ? PrevObject() : NextObject()) {
         std::int32_t moved = Cur.Pos;
         if (Selector.ExtendTo(moved, old)) {
             EStr.HideCaret();
@@ -501,21 +520,9 @@ void TEditor::SelectUp()
     ScrollCaretIntoView();
 }
 
-void TEditor::SelectDown()
-{
-    if (!Ready())
-        return;
-    EStr.ClearSelection();
-    const std::int32_t old = Cur.Pos;
-    if (NextObject()) {
-        std::int32_t moved = Cur.Pos;
-        if (Selector.ExtendTo(moved, old)) {
-            EStr.HideCaret();
-            PlaceCursor(moved, true);
-        }
-    }
-    ScrollCaretIntoView();
-}
+void TEditor::SelectUp() { SelectStep(true); }
+
+void TEditor::SelectDown() { SelectStep(false); }
 
 void TEditor::SelectLeft()
 {
@@ -570,20 +577,9 @@ void TEditor::NewAlgorithm()
     LoadEditString(true);
     const bool editable = Editable;
     Editable = true;
-    if (CanInsertVertex()) {
-        BeginInsert();
-        const std::int32_t old = Cur.Pos;
-        Cur.ObjType = 'V';
-        Cur.Text.clear();
-        Cur.Dir = 1;
-        Cur.Row = ClampRow(Cur.Row + 2);
-        InsertCursorCopy(old);
-    }
-    BeginInsert();
-    const std::int32_t old = Cur.Pos;
-    Cur.ObjType = 'F';
-    Cur.Text = "NOP";
-    InsertCursorCopy(old);
+    if (CanInsertVertex())
+        InsertObject('V', "");
+    InsertObject('F', "NOP");
     Editable = editable;
     Reset();
 }
@@ -904,66 +900,47 @@ void TEditor::InsertCursorCopy(std::int32_t oldPosition)
     DB.SetModified(true);
 }
 
-void TEditor::InsertField()
+void TEditor::InsertObject(char type, const char* text)
 {
-    if (!EditAllowed())
-        return;
     const std::int32_t old = Cur.Pos;
     BeginInsert();
-    Cur.ObjType = 'F';
-    Cur.Text = "NOP";
+    Cur.ObjType = type;
+    Cur.Text = text;
+    Cur.Text2.clear();
+    Cur.Dir = 1;
+    if (type == 'V')
+        Cur.Row = ClampRow(Cur.Row + 2); // the other records take their rows from the walk
     InsertCursorCopy(old);
+}
+
+void TEditor::InsertField()
+{
+    if (EditAllowed())
+        InsertObject('F', "NOP");
 }
 
 void TEditor::InsertVertex()
 {
-    if (!EditAllowed() || !CanInsertVertex())
-        return;
-    const std::int32_t old = Cur.Pos;
-    BeginInsert();
-    Cur.ObjType = 'V';
-    Cur.Text.clear();
-    Cur.Dir = 1;
-    Cur.Row = ClampRow(Cur.Row + 2);
-    InsertCursorCopy(old);
+    if (EditAllowed() && CanInsertVertex())
+        InsertObject('V', "");
 }
 
 void TEditor::InsertLabel()
 {
-    if (!EditAllowed())
-        return;
-    const std::int32_t old = Cur.Pos;
-    BeginInsert();
-    Cur.ObjType = 'L';
-    Cur.Text.clear();
-    Cur.Dir = 1;
-    InsertCursorCopy(old);
+    if (EditAllowed())
+        InsertObject('L', "");
 }
 
 void TEditor::InsertCondition()
 {
-    if (!EditAllowed())
-        return;
-    const std::int32_t old = Cur.Pos;
-    BeginInsert();
-    Cur.ObjType = 'C';
-    Cur.Text = "-=";
-    Cur.Text2.clear();
-    Cur.Dir = 1;
-    InsertCursorCopy(old);
+    if (EditAllowed())
+        InsertObject('C', "-=");
 }
 
 void TEditor::InsertJmpVector()
 {
-    if (!EditAllowed())
-        return;
-    const std::int32_t old = Cur.Pos;
-    BeginInsert();
-    Cur.ObjType = 'J';
-    Cur.Text.clear();
-    Cur.Text2.clear();
-    Cur.Dir = 1;
-    InsertCursorCopy(old);
+    if (EditAllowed())
+        InsertObject('J', "");
 }
 
 void TEditor::InsertSetter()
@@ -998,12 +975,7 @@ void TEditor::InsertText()
     SaveUndo("");
     const T_PObj nav(&DB.Current);
     const std::int32_t old = Cur.Pos;
-    const std::int32_t lastRow = [&] {
-        T_PObj end(&DB.Current);
-        end.Pos = nav.ChainEnd(nav.ChainStart(old));
-        end.Resync();
-        return end.Row;
-    }();
+    const std::int32_t lastRow = ChainLastRow(old);
     std::int32_t caret = EStr.Caret;
     TEObj line(&DB.Current);
     if (IsText(Cur.ObjType)) {
@@ -1185,12 +1157,7 @@ void TEditor::DeleteAt()
     }
     SaveUndo("DeleteAt");
     CancelSelections();
-    const std::int32_t lastRow = [&] {
-        T_PObj end(&DB.Current);
-        end.Pos = nav.ChainEnd(nav.ChainStart(Cur.Pos));
-        end.Resync();
-        return end.Row;
-    }();
+    const std::int32_t lastRow = ChainLastRow(Cur.Pos);
     const std::int32_t caret = EStr.Caret;
     nav.DeleteAt(next.Pos);
     Cur.Text = joined;
@@ -1229,12 +1196,7 @@ void TEditor::DeleteBefore()
     }
     SaveUndo("DeleteBefore");
     CancelSelections();
-    const std::int32_t lastRow = [&] {
-        T_PObj end(&DB.Current);
-        end.Pos = nav.ChainEnd(nav.ChainStart(removed));
-        end.Resync();
-        return end.Row;
-    }();
+    const std::int32_t lastRow = ChainLastRow(removed);
     Cur.Pos = prev.Pos;
     Cur.Reload();
     Cur.Text = before + line;
@@ -1482,13 +1444,8 @@ void TEditor::Paste()
     const bool chains = Selector.BufferHoldsChains();
     if (!chains)
         Web.Build();
-    if (Selector.BufferIsText() && Selector.BufferRowCount() > 0) {
-        const T_PObj nav(&DB.Current);
-        T_PObj end(&DB.Current);
-        end.Pos = nav.ChainEnd(nav.ChainStart(Cur.Pos));
-        end.Resync();
-        ShiftBelow(Cur.Pos, Selector.BufferRowCount(), end.Row + 1);
-    }
+    if (Selector.BufferIsText() && Selector.BufferRowCount() > 0)
+        ShiftBelow(Cur.Pos, Selector.BufferRowCount(), ChainLastRow(Cur.Pos) + 1);
     std::int32_t cursor = Cur.Pos;
     Selector.PasteAt(cursor);
     Cur.Pos = cursor;
@@ -1590,6 +1547,21 @@ void TEditor::FollowPathEnd()
     }
 }
 
+TEditor::TPathState TEditor::SavePath() const { return {Cur.PathCount, Cur.Path, Cur.Dir}; }
+
+void TEditor::FinishPathEdit(const TPathState& saved)
+{
+    if (!PathFits()) {
+        Cur.PathCount = saved.Count;
+        Cur.Path = saved.Moves;
+        Cur.Dir = saved.Dir;
+    }
+    FollowPathEnd();
+    if (Cur.PathCount != saved.Count || Cur.Path != saved.Moves || Cur.Dir != saved.Dir)
+        DB.SetModified(true);
+    RequestRepaint();
+}
+
 bool TEditor::PathFits() const
 {
     std::int32_t column = Cur.Column, row = Cur.Row;
@@ -1610,9 +1582,7 @@ bool TEditor::PathFits() const
 void TEditor::EditConditionVector(bool horizontal, std::int32_t step)
 {
     EditSecondText();
-    const std::uint8_t savedCount = Cur.PathCount;
-    const auto savedPath = Cur.Path;
-    const std::int8_t savedDir = Cur.Dir;
+    const TPathState saved = SavePath();
     std::int32_t n = Cur.PathCount;
     auto move = [&](std::int32_t i) -> std::int8_t& { return Cur.Path[static_cast<std::size_t>(i)]; };
     const std::int32_t w = ObjWidth(static_cast<std::int32_t>(Cur.Text.size()));
@@ -1665,22 +1635,12 @@ void TEditor::EditConditionVector(bool horizontal, std::int32_t step)
         }
     }
     Cur.PathCount = static_cast<std::uint8_t>(n);
-    if (!PathFits()) {
-        Cur.PathCount = savedCount;
-        Cur.Path = savedPath;
-        Cur.Dir = savedDir;
-    }
-    FollowPathEnd();
-    if (Cur.PathCount != savedCount || Cur.Path != savedPath || Cur.Dir != savedDir)
-        DB.SetModified(true);
-    RequestRepaint();
+    FinishPathEdit(saved);
 }
 
 void TEditor::EditJmpVector(bool horizontal, std::int32_t step)
 {
-    const std::uint8_t savedCount = Cur.PathCount;
-    const auto savedPath = Cur.Path;
-    const std::int8_t savedDir = Cur.Dir;
+    const TPathState saved = SavePath();
     std::int32_t n = Cur.PathCount;
     auto move = [&](std::int32_t i) -> std::int8_t& { return Cur.Path[static_cast<std::size_t>(i)]; };
     if (horizontal) {
@@ -1722,15 +1682,7 @@ void TEditor::EditJmpVector(bool horizontal, std::int32_t step)
         }
     }
     Cur.PathCount = static_cast<std::uint8_t>(n);
-    if (!PathFits()) {
-        Cur.PathCount = savedCount;
-        Cur.Path = savedPath;
-        Cur.Dir = savedDir;
-    }
-    FollowPathEnd();
-    if (Cur.PathCount != savedCount || Cur.Path != savedPath || Cur.Dir != savedDir)
-        DB.SetModified(true);
-    RequestRepaint();
+    FinishPathEdit(saved);
 }
 
 void TEditor::EditVector(std::int32_t columns, std::int32_t rows)
@@ -1939,24 +1891,14 @@ void TEditor::ShowSetterHint(std::int32_t x, std::int32_t y, TShiftState shift)
     const std::int32_t vc = ViewColumn(), vr = ViewRow();
     T_PObj& o = Exe;
     std::string hint;
-    if (Algorithm().Size() > 0) {
-        o.Pos = 0;
-        o.Column = 0;
-        o.Row = 0;
-        try {
-            o.Read();
-            do {
-                if (o.ObjType != 'S')
-                    continue;
-                const std::int32_t top = (o.Row - vr) * h;
-                if (x > (o.Column - vc - 3) * c && x < (o.Column - vc + 3) * c && y > top && y < top + h) {
-                    hint = Services.Setter.GetCommentary(o);
-                    break;
-                }
-            } while (o.Next());
-        } catch (const EDamagedFile&) {
-        }
-    }
+    WalkPage(o, [&] {
+        const std::int32_t top = (o.Row - vr) * h;
+        if (o.ObjType != 'S' || x <= (o.Column - vc - 3) * c || x >= (o.Column - vc + 3) * c || y <= top ||
+            y >= top + h)
+            return false;
+        hint = Services.Setter.GetCommentary(o);
+        return true;
+    });
     View->ShowHint(hint);
 }
 
@@ -2021,47 +1963,28 @@ bool TEditor::ClickObject(std::int32_t x, std::int32_t y, TShiftState)
         const std::int32_t w = TextWidth(o.Text2);
         return test(o.EndRow, (o.EndColumn - vc) * c + ((o.Dir - 1) * w) / 2 + half * o.Dir, w, false, true);
     };
-    if (Algorithm().Size() > 0) {
-        o.Pos = 0;
-        o.Column = 0;
-        o.Row = 0;
-        o.Dir = 1;
-        try {
-            o.Read();
-            do {
-                bool hit = false;
-                switch (o.ObjType) {
-                case 'F':
-                    hit = centred(o.Text);
-                    break;
-                case 'C':
-                    hit = centred(o.Text) || target();
-                    break;
-                case 'J':
-                    hit = target();
-                    break;
-                case 'L':
-                case 'V': {
-                    const std::int32_t w = TextWidth(o.Text);
-                    hit = test(o.Row, (o.Column - vc) * c + ((o.Dir - 1) * w) / 2 + half * o.Dir, w, false, false);
-                    break;
-                }
-                case 'S':
-                    hit = test(o.Row, (o.Column - vc) * c - 3 * c, 6 * c, false, false);
-                    break;
-                case 'T':
-                case 'Y':
-                    hit = test(o.Row, half - vc * c, TextWidth(o.Text), true, false);
-                    break;
-                default:
-                    break;
-                }
-                if (hit)
-                    break;
-            } while (o.Next());
-        } catch (const EDamagedFile&) {
+    WalkPage(o, [&] {
+        switch (o.ObjType) {
+        case 'F':
+            return centred(o.Text);
+        case 'C':
+            return centred(o.Text) || target();
+        case 'J':
+            return target();
+        case 'L':
+        case 'V': {
+            const std::int32_t w = TextWidth(o.Text);
+            return test(o.Row, (o.Column - vc) * c + ((o.Dir - 1) * w) / 2 + half * o.Dir, w, false, false);
         }
-    }
+        case 'S':
+            return test(o.Row, (o.Column - vc) * c - 3 * c, 6 * c, false, false);
+        case 'T':
+        case 'Y':
+            return test(o.Row, half - vc * c, TextWidth(o.Text), true, false);
+        default:
+            return false;
+        }
+    });
     if (hitPos < 0) {
         RequestRepaint();
         return false;
@@ -2131,39 +2054,32 @@ void TEditor::Pan(std::int32_t x, std::int32_t y, bool continuing)
 
 std::int32_t TEditor::FindVectorEnd(std::int32_t x, std::int32_t y)
 {
-    if (!HasPage() || Algorithm().Size() == 0)
-        return -1;
     const std::int32_t c = WPage.CellWidth, h = WPage.RowHeight;
     const std::int32_t vc = ViewColumn(), vr = ViewRow();
     T_PObj& o = Walker.Obj;
-    o.Pos = 0;
-    o.Column = 0;
-    o.Row = 0;
-    o.Dir = 1;
-    try {
-        o.Read();
-        do {
-            if (!HasPath(o.ObjType))
-                continue;
-            const std::int32_t ex = (o.EndColumn - vc) * c - c / 2;
-            const std::int32_t ey = (o.EndRow - vr) * h;
-            if (x > ex && x < ex + c && y > ey && y < ey + h) {
-                VectorDragArmed = true;
-                return o.Pos;
-            }
-            if (o.ObjType == 'C') {
-                const std::int32_t w = ObjWidth(static_cast<std::int32_t>(o.Text.size()));
-                const std::int32_t top = (o.Row - vr) * h;
-                if (x > (o.Column - vc - w) * c && x < (o.Column - vc + w) * c && y > top && y < top + h) {
-                    if (o.Path.Count() == 0)
-                        VectorDragArmed = true;
-                    return o.Pos;
-                }
-            }
-        } while (o.Next());
-    } catch (const EDamagedFile&) {
-    }
-    return -1;
+    std::int32_t found = -1;
+    WalkPage(o, [&] {
+        if (!HasPath(o.ObjType))
+            return false;
+        const std::int32_t ex = (o.EndColumn - vc) * c - c / 2;
+        const std::int32_t ey = (o.EndRow - vr) * h;
+        if (x > ex && x < ex + c && y > ey && y < ey + h) {
+            VectorDragArmed = true;
+            found = o.Pos;
+            return true;
+        }
+        if (o.ObjType != 'C')
+            return false;
+        const std::int32_t w = ObjWidth(static_cast<std::int32_t>(o.Text.size()));
+        const std::int32_t top = (o.Row - vr) * h;
+        if (x <= (o.Column - vc - w) * c || x >= (o.Column - vc + w) * c || y <= top || y >= top + h)
+            return false;
+        if (o.Path.Count() == 0)
+            VectorDragArmed = true;
+        found = o.Pos;
+        return true;
+    });
+    return found;
 }
 
 void TEditor::StartVectorDrag(std::int32_t x, std::int32_t y)
@@ -2280,7 +2196,7 @@ void TEditor::BlinkCursor()
 
 // ---------------------------------------------------------------- search
 
-void TEditor::Find()
+void TEditor::Search(bool show)
 {
     if (!Ready())
         return;
@@ -2288,7 +2204,7 @@ void TEditor::Find()
     CancelSelections();
     std::int32_t position = Cur.Pos, caret = EStr.Caret;
     bool second = SecondText;
-    if (Services.Search.Find(position, caret, second, true)) {
+    if (Services.Search.Find(position, caret, second, show)) {
         SecondText = second;
         EStr.Caret = caret;
         PlaceCursor(position, false);
@@ -2296,21 +2212,9 @@ void TEditor::Find()
     ScrollCaretIntoView();
 }
 
-void TEditor::FindNext()
-{
-    if (!Ready())
-        return;
-    StoreEditString(true);
-    CancelSelections();
-    std::int32_t position = Cur.Pos, caret = EStr.Caret;
-    bool second = SecondText;
-    if (Services.Search.Find(position, caret, second, false)) {
-        SecondText = second;
-        EStr.Caret = caret;
-        PlaceCursor(position, false);
-    }
-    ScrollCaretIntoView();
-}
+void TEditor::Find() { Search(true); }
+
+void TEditor::FindNext() { Search(false); }
 
 // ---------------------------------------------------------------- execution point
 

@@ -27,6 +27,7 @@
 #include "platform/Keys.h"
 #include "platform/UserServices.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -234,6 +235,10 @@ public:
 
 private:
     bool Ready() const;
+    // Decodes every record of the page in turn with o until each() says
+    // stop; a damaged record ends the walk.
+    template <typename F>
+    void WalkPage(T_PObj& o, F each) const;
     bool HasPage() const { return DB.Current != nullptr; }
     TP0& Algorithm() const { return DB.Current->Algorithm; }
     // An empty algorithm gets a text head, so that the cursor has a record.
@@ -253,6 +258,8 @@ private:
     // record at oldPosition.
     void InsertCursorCopy(std::int32_t oldPosition);
     void BeginInsert();
+    // Inserts an object of the type with the text behind the cursor object.
+    void InsertObject(char type, const char* text);
     // Writes the cursor copy's flag word into its record and rebinds it.
     void WriteFlags();
     void BindLine(std::string* text, std::int32_t column, std::int32_t row, std::int32_t alignment,
@@ -262,8 +269,21 @@ private:
     // text blocks whole; beeps otherwise.
     bool DeletionKeepsBlocks();
     void DeleteObjects(bool toBuffer);
-    // Applies a path edit, refused when the arrow's end would leave the grid.
+    // The arrow's every corner stays on the grid.
     bool PathFits() const;
+    // A path edit ends: refused when the arrow would leave the grid.
+    struct TPathState {
+        std::uint8_t Count;
+        std::array<std::int8_t, 127> Moves;
+        std::int8_t Dir;
+    };
+    TPathState SavePath() const;
+    void FinishPathEdit(const TPathState& saved);
+    void SelectStep(bool up);
+    void VerticalStep(std::int32_t rows);
+    void Search(bool show);
+    // The row of the last record of the chain that holds position.
+    std::int32_t ChainLastRow(std::int32_t position) const;
     std::int32_t TextWidth(std::string_view text) const;
     std::int32_t ViewColumn() const;
     std::int32_t ViewRow() const;

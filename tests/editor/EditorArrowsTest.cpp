@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,11 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string Plain(const std::string& line)
-{
-    static const std::regex link(" link=[0-9]+");
-    return std::regex_replace(line, link, "");
-}
-
 // The record at index once the cursor's text is stored.
 std::string Record(TEditorHarness& h, std::size_t index)
 {
     h.Editor.StoreEditString(false);
-    return Plain(h.Dump().at(index));
+    return WithoutLink(h.Dump().at(index));
 }
 
 // A 127-move path of alternating steps of one, ending with a row move
@@ -348,8 +341,9 @@ TEST_P(EditorHit, OnTheTextBox)
     const bool hit = h.Editor.ClickObject(c.X, c.Y, ssLeft);
     EXPECT_EQ(hit, c.Record >= 0);
     EXPECT_EQ(h.CursorIndex(), c.Record >= 0 ? c.Record : 3);
-    if (c.Caret)
+    if (c.Caret) {
         EXPECT_EQ(h.Editor.EStr.Caret, c.Caret);
+    }
     EXPECT_EQ(h.Editor.SecondText, c.SecondText);
 }
 

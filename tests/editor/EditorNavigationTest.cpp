@@ -17,19 +17,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// Records 0 to 9: a text block, two vertex chains, a second text block.
-constexpr const char* Chains = R"(
-    Y 0 "Head"
-    T "line one"
-    T "line two"
-    V 5 4 "A"
-    F "f1"
-    F "f2"
-    V 5 8 "B"
-    F "g1"
-    Y 12 "Tail"
-    T "last"
-)";
+constexpr const char* Chains = ChainsPage;
 
 struct TNavigationCase {
     const char* Name;

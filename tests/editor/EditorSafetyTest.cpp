@@ -62,7 +62,7 @@ TEST_P(EditorDamagedPage, EndsTheWalksAndShowsTheDamage)
         } else {
             const std::int32_t x = std::uniform_int_distribution<int>(0, 400)(random);
             const std::int32_t y = std::uniform_int_distribution<int>(0, 300)(random);
-            h.Click(x, y, pick == 27 ? ssAlt : 0);
+            h.Click(x, y, pick == 27 ? TShiftState(ssAlt) : TShiftState(0));
             h.Move(x + 5, y + 5, 0);
         }
         h.Paint();

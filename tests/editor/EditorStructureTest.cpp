@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,9 @@ using ::testing::ElementsAreArray;
 // A dump without the link numbers that the link web writes.
 std::vector<std::string> Plain(const std::vector<std::string>& dump)
 {
-    static const std::regex link(" link=[0-9]+");
     std::vector<std::string> out;
     for (const std::string& line : dump)
-        out.push_back(std::regex_replace(line, link, ""));
+        out.push_back(WithoutLink(line));
     return out;
 }
 

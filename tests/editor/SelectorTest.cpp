@@ -15,19 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-// Records 0 to 9: rows 0-2, 4-6, 8-9 and 12-13.
-constexpr const char* Chains = R"(
-    Y 0 "Head"
-    T "line one"
-    T "line two"
-    V 5 4 "A"
-    F "f1"
-    F "f2"
-    V 5 8 "B"
-    F "g1"
-    Y 12 "Tail"
-    T "last"
-)";
+constexpr const char* Chains = ChainsPage;
 
 struct TExtendCase {
     const char* Name;

@@ -231,6 +231,14 @@ std::string TEditorHarness::LineText() const
 
 // ---------------------------------------------------------------- checks
 
+std::string WithoutLink(std::string line)
+{
+    const std::size_t at = line.find(" link=");
+    if (at != std::string::npos)
+        line.erase(at, line.find(' ', at + 1) - at);
+    return line;
+}
+
 std::string PageProblems(TPg* const* pageVar)
 {
     try {

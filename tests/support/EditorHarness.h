@@ -144,6 +144,24 @@ public:
     TFlowChartInput Input{Editor};
 };
 
+// Records 0 to 9: a text block (rows 0-2), two vertex chains at column 5
+// (rows 4-6 and 8-9) and a second text block (rows 12-13).
+inline constexpr const char* ChainsPage = R"(
+    Y 0 "Head"
+    T "line one"
+    T "line two"
+    V 5 4 "A"
+    F "f1"
+    F "f2"
+    V 5 8 "B"
+    F "g1"
+    Y 12 "Tail"
+    T "last"
+)";
+
+// A dump line without the link number that the link web writes into it.
+std::string WithoutLink(std::string line);
+
 // What is wrong with the structure of a page: its records as the page
 // reader checks them, a head first, text lines only inside text blocks
 // and nothing else inside them. Empty when nothing is.

@@ -16,6 +16,17 @@
 
 #include <exception>
 
+namespace {
+
+TMouseButton ButtonOf(const QMouseEvent& e)
+{
+    if (e.button() == Qt::RightButton)
+        return TMouseButton::mbRight;
+    return e.button() == Qt::MiddleButton ? TMouseButton::mbMiddle : TMouseButton::mbLeft;
+}
+
+} // namespace
+
 TFlowChartView::TFlowChartView(QWidget* parent)
     : QWidget(parent), Box(new TPaintBox(this)), HBar(new QScrollBar(Qt::Horizontal, this)),
       VBar(new QScrollBar(Qt::Vertical, this))
@@ -159,9 +170,7 @@ bool TFlowChartView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         Box->setFocus();
-        const TMouseButton b = e->button() == Qt::RightButton ? TMouseButton::mbRight
-            : e->button() == Qt::MiddleButton                 ? TMouseButton::mbMiddle
-                                                              : TMouseButton::mbLeft;
+        const TMouseButton b = ButtonOf(*e);
         const QPoint p = e->position().toPoint();
         Guarded([&] { Input->MouseDown(p.x(), p.y(), QtEventShift(*e), b); });
         return true;
@@ -174,9 +183,7 @@ bool TFlowChartView::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const TMouseButton b = e->button() == Qt::RightButton ? TMouseButton::mbRight
-            : e->button() == Qt::MiddleButton                 ? TMouseButton::mbMiddle
-                                                              : TMouseButton::mbLeft;
+        const TMouseButton b = ButtonOf(*e);
         const QPoint p = e->position().toPoint();
         Guarded([&] { Input->MouseUp(p.x(), p.y(), QtEventShift(*e), b); });
         return true;
