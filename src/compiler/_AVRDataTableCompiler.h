@@ -17,7 +17,7 @@
 // section's rows done (the row) and cells read - 1 (the cell).
 
 #include "chip/_WComponents.h"
-#include "model/_AVRDataTable.h"
+#include "editor/_AVRDataTable.h"
 #include "model/_AVRMessages.h"
 #include "model/_AlgorithmMessages.h"
 #include "model/_DB.h"

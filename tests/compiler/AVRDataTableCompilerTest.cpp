@@ -8,7 +8,7 @@
 #include "compiler/_AVRDataTableCompiler.h"
 
 #include "chip/_Chip.h"
-#include "model/DataTableFixture.h"
+#include "editor/DataTableFixture.h"
 #include "model/_LineMessage.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "model/_DataTable.h"
+#include "editor/_DataTable.h"
 
 #include "editor/_EStr.h"
 #include "editor/_WPage.h"
 #include "model/_DataLine.h"
 #include "model/_Expression.h"
 #include "model/_LineMessage.h"
-#include "model/_SearchInDataTableForm.h"
+#include "editor/_SearchInDataTableForm.h"
 #include "model/_XStr.h"
 #include "platform/SysUtils.h"
 

@@ -1,7 +1,7 @@
-#include "model/qt/DataTableView.h"
+#include "editor/qt/DataTableView.h"
 
 #include "editor/_WPage.h"
-#include "model/_DataTable.h"
+#include "editor/_DataTable.h"
 #include "platform/SysUtils.h"
 #include "platform/UserServices.h"
 #include "platform/qt/QtKeys.h"

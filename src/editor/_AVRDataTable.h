@@ -4,7 +4,7 @@
 // registers, EEPROM variables with their initial values, names for I/O
 // registers, names for I/O bits, and constants.
 
-#include "model/_DataTable.h"
+#include "editor/_DataTable.h"
 
 #include <cstdint>
 

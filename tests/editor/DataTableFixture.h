@@ -10,11 +10,11 @@
 
 #include "editor/_EStr.h"
 #include "editor/_WPage.h"
-#include "model/_AVRDataTable.h"
+#include "editor/_AVRDataTable.h"
 #include "model/_DB.h"
 #include "model/_DataLine.h"
 #include "model/_Expression.h"
-#include "model/_SearchInDataTableForm.h"
+#include "editor/_SearchInDataTableForm.h"
 #include "model/_XStr.h"
 #include "platform/CodePage.h"
 #include "platform/MemorySettings.h"

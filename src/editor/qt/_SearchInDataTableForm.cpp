@@ -1,4 +1,4 @@
-#include "model/qt/_SearchInDataTableForm.h"
+#include "editor/qt/_SearchInDataTableForm.h"
 
 #include "platform/CodePage.h"
 

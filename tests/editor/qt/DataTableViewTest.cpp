@@ -4,9 +4,9 @@
 // artefacts/DataTableViewTest.png in the build folder for a look. Also the
 // search dialog, driven as a user would.
 #include "support/qt/QtTestApp.h"
-#include "model/DataTableFixture.h"
-#include "model/qt/DataTableView.h"
-#include "model/qt/_SearchInDataTableForm.h"
+#include "editor/DataTableFixture.h"
+#include "editor/qt/DataTableView.h"
+#include "editor/qt/_SearchInDataTableForm.h"
 #include "platform/qt/QtCanvas.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 // The dialog that asks the data table's search for its text: "Text ti
 // find:", the text, "CaseSencetive" (checked: letter case counts), and the
 // Search and Cancel buttons. It shows and edits the search state of the
-// core (model/_SearchInDataTableForm.h), which keeps it between showings,
+// core (editor/_SearchInDataTableForm.h), which keeps it between showings,
 // and makes itself that state's modal dialog.
 
-#include "model/_SearchInDataTableForm.h"
+#include "editor/_SearchInDataTableForm.h"
 
 #include <QDialog>
 

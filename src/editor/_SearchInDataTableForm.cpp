@@ -1,4 +1,4 @@
-#include "model/_SearchInDataTableForm.h"
+#include "editor/_SearchInDataTableForm.h"
 
 #include "model/_XStr.h"
 

@@ -1,4 +1,4 @@
-#include "model/DataTableFixture.h"
+#include "editor/DataTableFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // What the data table's search dialog holds and does without its window:
 // the text to find, whether letter case counts, whether the last showing
 // was cancelled, and the search within one cell. The window
-// (model/qt/_SearchInDataTableForm.h) shows and edits this state.
+// (editor/qt/_SearchInDataTableForm.h) shows and edits this state.
 //
 // Texts are Windows-1251.
 

@@ -1,4 +1,4 @@
-#include "model/_AVRDataTable.h"
+#include "editor/_AVRDataTable.h"
 
 TAVRDataTable::TAVRDataTable(const TModelContext& ctx, TDB& db, TEStr& estr, const TWPage& wpage, TXStr& xstr,
     TExpression& expression, TDataLine& dataLine, TDataTableSearch& search)
