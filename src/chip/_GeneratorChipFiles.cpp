@@ -1,7 +1,7 @@
 #include "chip/_GeneratorChipFiles.h"
 
 #include "chip/_Chip.h"
-#include "compiler/_Cliche.h"
+#include "chip/_ClicheOptions.h"
 #include "platform/Files.h"
 
 #include <array>

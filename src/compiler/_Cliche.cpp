@@ -5,16 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-std::uint32_t ClicheOptionMask(std::string_view letters)
-{
-    std::uint32_t mask = 0;
-    for (char c : letters)
-        for (const TClicheOptionLetter& o : ClicheOptionLetters)
-            if (o.Letter == c)
-                mask |= o.Bit;
-    return mask;
-}
-
 void TClicheState::Clear()
 {
     Signature.clear();
