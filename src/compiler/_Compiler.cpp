@@ -1,10 +1,13 @@
 #include "compiler/_Compiler.h"
 
 #include "model/_Arithmetic.h"
+#include "model/_LineMessage.h"
 #include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -27,11 +30,18 @@ constexpr TSectionHeader SectionHeaders[] = {
 
 } // namespace
 
-TCompiler::TCompiler(IUserServices& ui, const TAVRMessages& avrMessages, const TAlgorithmMessages& messages,
-    TXStr& xstr, TExpression& expression, TDataLine& dataLine, TWComponents& model, TCliche& cliche)
-    : UI(ui), AVRMessages(avrMessages), Messages(messages), XStr(xstr), Expression(expression), DataLine(dataLine),
-      Model(model), Cliche(cliche)
+TCompiler::TCompiler(const TCompilerParts& parts)
+    : UI(parts.UI), AVRMessages(parts.AVRMessages), Messages(parts.Messages), XStr(parts.XStr),
+      Expression(parts.Expression), DataLine(parts.DataLine), Model(parts.Model), Cliche(parts.Cliche), DB(parts.DB),
+      Web(parts.Web), DataTable(parts.DataTable), DataTableCompiler(parts.DataTableCompiler), Setter(parts.Setter),
+      Chip(parts.Chip), OutputType(parts.OutputType), SetterStatements(parts.UI, parts.AVRMessages, parts.Cliche)
 {
+    Model.SetLabels(this);
+}
+
+TCompiler::~TCompiler()
+{
+    Model.SetLabels(nullptr);
 }
 
 void TCompiler::Fail(const std::string& text)
@@ -482,4 +492,796 @@ bool TCompiler::ReadStringData(char section)
         Model.Pgm.Emit(static_cast<std::uint16_t>(low | (high << 8)), -1);
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The driver
+
+namespace {
+
+[[noreturn]] void ThrowAbort()
+{
+    EAbort abort;
+    abort.Message = "Abort";
+    throw abort;
+}
+
+std::string FoldedName(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = UpCase(c);
+    return key;
+}
+
+} // namespace
+
+void TCompiler::ChipChanged()
+{
+    DB.Compiled = 0;
+    if (Compiling)
+        ChipLoadedDuringCompile = true;
+}
+
+void TCompiler::Compile(bool withMonitor)
+{
+    // The progress window lets pending messages run: a second compile
+    // asked for meanwhile is refused, not run inside this one.
+    if (Compiling)
+        ThrowAbort();
+    struct TBusy {
+        TCompiler& C;
+        explicit TBusy(TCompiler& c) : C(c) { C.Compiling = true; }
+        ~TBusy()
+        {
+            C.Compiling = false;
+            C.Expression.Pass = 1;
+        }
+    } busy(*this);
+    ErrorText.clear();
+    ChipLoadedDuringCompile = false;
+
+    try {
+        struct TFinish {
+            ICompileProgress* P;
+            ~TFinish()
+            {
+                if (P)
+                    P->Finish();
+            }
+        } finish{Progress};
+
+        if (DB.Compiled && Model.MonitorMode == withMonitor && WrittenOutputType == OutputType.OutputType())
+            return;
+        if (DB.LastIndex() < 0)
+            ThrowAbort();
+
+        if (Chip.GetName().empty()) {
+            if (ChipChooser)
+                ChipChooser->Execute();
+            // The choice may end without a chip loaded, cancelled or not.
+            if (!ChipChooser || ChipChooser->Cancelled() || Chip.GetName().empty())
+                throw ELineMessage(UI, Messages[19]);
+        }
+        ChipLoadedDuringCompile = false;
+
+        if (Progress)
+            Progress->Start();
+        CheckUndisturbed(false);
+
+        DB.Compiled = 0;
+        Model.MonitorMode = withMonitor;
+        LoadCallMonitor();
+        ProjectFolder = ExtractFileDir(DB.Page(0)->FileName);
+
+        Expression.Pass = 0;
+        CompilePass();
+        if (Progress)
+            Progress->HalfDone();
+        CheckUndisturbed(true);
+        Expression.Pass = 1;
+        CompilePass();
+
+        SaveImages();
+        UI.SetStatusText("");
+        BuildReport();
+        DB.Compiled = 1;
+    } catch (const EAbort&) {
+        if (ErrorText.empty())
+            ErrorText = "Abort";
+        ThrowAbort();
+    } catch (const Exception& e) {
+        ErrorText = e.Message;
+        ThrowAbort();
+    } catch (const std::exception& e) {
+        ErrorText = e.what();
+        UI.SetStatusText(ErrorText);
+        ThrowAbort();
+    }
+}
+
+std::string TCompiler::CompileAndSave(bool withMonitor, IProjectSaver& saver)
+{
+    Compile(withMonitor);
+    saver.SaveAll();
+    return Messages[9] + ReportText;
+}
+
+void TCompiler::CheckUndisturbed(bool pagesInUse)
+{
+    // What the progress window's messages may have done: load a chip or
+    // close a page the compile works on. The shell refuses both while
+    // Busy(); should one slip through, the compile stops here.
+    bool closed = false;
+    if (pagesInUse)
+        for (const TPg* page : DataTable.SourcePages)
+            closed = closed || DB.IndexOf(page) < 0;
+    for (std::int32_t i = 0; i < IncludeStack.GetCount(); ++i)
+        closed = closed || DB.IndexOf(IncludeStack[i]) < 0;
+    if (ChipLoadedDuringCompile || closed || DB.LastIndex() < 0)
+        throw ELineMessage(UI, Messages[19]);
+}
+
+void TCompiler::CompilePass()
+{
+    TPg* remembered = DB.Current;
+    try {
+        DB.SelectIndex(0);
+        InitPass();
+        StartWalk();
+        while (NextCompiledObject())
+            CompileObject();
+        AppendSubMonitor();
+    } catch (const std::exception& e) {
+        const auto* ours = dynamic_cast<const Exception*>(&e);
+        ErrorText = ours ? ours->Message : std::string(e.what());
+        if (!ours)
+            UI.SetStatusText(ErrorText);
+        if (ErrorPlace)
+            ErrorPlace->ShowErrorPlace(DB.Current, ErrorInAlgorithm != 0, DataTable.CurrentSection,
+                ErrorInSecondText != 0, XStr.Position + 1, Model.Cursor.Pos);
+        ThrowAbort();
+    }
+    DB.Current = remembered;
+}
+
+void TCompiler::InitPass()
+{
+    PartNameFill = 0;
+    IncludeStack.Clear();
+    ErrorInSecondText = 0;
+    Model.Clear();
+    ErrorInAlgorithm = 1;
+    if (Expression.Pass == 0)
+        DeclarePass();
+    ErrorInAlgorithm = 0;
+    Section = scProgram;
+    DataTableCompiler.Compile();
+    ErrorInAlgorithm = 1;
+    BuildVectorTable();
+    LabelCounter = 0;
+    SourceCounter = -1;
+    Section = scProgram;
+    Model.StopCount = 0;
+}
+
+void TCompiler::AddLabelName(std::int32_t target)
+{
+    const std::string name = TXStr::ReadNameOf(Web.Targets[target].Text);
+    if (!name.empty())
+        LabelIndex.try_emplace(FoldedName(name), target);
+}
+
+bool TCompiler::MatchLabel(TXStr& xstr, std::int32_t& address)
+{
+    if (!IsNameStart(xstr.Char()))
+        return false;
+    std::int32_t n = 0;
+    while (IsNameChar(xstr.Char(n)))
+        ++n;
+    const std::string_view name =
+        std::string_view(xstr.Text()).substr(static_cast<std::size_t>(xstr.Position), static_cast<std::size_t>(n));
+    const auto it = LabelIndex.find(FoldedName(name));
+    if (it == LabelIndex.end())
+        return false;
+    // The editor refills the web for its page between compiles: an index
+    // that no longer names the label finds nothing.
+    const std::int32_t i = it->second;
+    if (i >= Web.Targets.GetCount() || !SameTextCI(TXStr::ReadNameOf(Web.Targets[i].Text), name))
+        return false;
+    address = Web.Targets[i].Address;
+    xstr.Position += n;
+    return true;
+}
+
+void TCompiler::DeclarePass()
+{
+    DataTable.ClearSourcePages();
+    DataTable.AddSourcePage();
+    Model.HasInterruptLabels = false;
+    Web.Targets.Clear();
+    Web.Sources.Clear();
+    LabelIndex.clear();
+
+    Declaring = 1;
+    T_PObj& o = Model.Cursor;
+    const std::int32_t remembered = o.Pos;
+    StartWalk();
+    while (NextCompiledObject()) {
+        if (o.ObjType == 0 || (o.Flags() & ofDisabled))
+            continue;
+        switch (o.ObjType) {
+        case 'C':
+        case 'J': {
+            TWebSource s;
+            s.Page = DB.Current;
+            s.Position = o.Pos;
+            s.Column = o.Column;
+            s.Row = o.Row;
+            s.EndColumn = o.EndColumn;
+            s.EndRow = o.EndRow;
+            s.Path = TWebPath::From(o.Path);
+            s.Text2 = std::string(o.Text2);
+            Web.Sources.Add(std::move(s));
+            break;
+        }
+        case 'L':
+        case 'V': {
+            XStr.SetText(o.Text);
+            XStr.ReadNumber();
+            XStr.SkipBlanks();
+            const bool interrupt = XStr.MatchTextCI("I:") || (o.Flags() & ofMacro) != 0;
+            if (interrupt)
+                Model.HasInterruptLabels = true;
+            XStr.SkipBlanks();
+            const std::int32_t at = XStr.Position;
+            if (!CheckEmptyText()) {
+                Model.CheckNewName(XStr, interrupt);
+                XStr.Position = at;
+            }
+            TWebTarget t;
+            t.Page = DB.Current;
+            t.Position = o.Pos;
+            t.Text = XStr.Text().substr(static_cast<std::size_t>(at));
+            t.Column = o.Column;
+            t.Row = o.Row;
+            t.Address = 0;
+            Web.Targets.Add(std::move(t));
+            AddLabelName(Web.Targets.LastIndex());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    Web.ResolveLinks();
+    o.Pos = remembered;
+    Declaring = 0;
+}
+
+void TCompiler::StartWalk()
+{
+    FirstObject = true;
+}
+
+bool TCompiler::NextObject()
+{
+    T_PObj& o = Model.Cursor;
+    if (FirstObject || IncludeOpened) {
+        FirstObject = false;
+        IncludeOpened = false;
+        o.Pos = 0;
+        o.Resync();
+        return true;
+    }
+    if (o.Next())
+        return true;
+    // The end of a page brought in: on after its "Compile:" line.
+    while (IncludeStack.GetCount() > 0) {
+        TPg* page = IncludeStack[IncludeStack.LastIndex()];
+        IncludeStack.Delete(IncludeStack.LastIndex());
+        DB.Current = page;
+        o.Pos = page->IncludePosition;
+        o.Resync();
+        if (o.Next())
+            return true;
+    }
+    return false;
+}
+
+bool TCompiler::NextCompiledObject()
+{
+    for (;;) {
+        if (!NextObject())
+            return false;
+        if (!CheckInclude())
+            return true;
+    }
+}
+
+bool TCompiler::OnIncludeChain(const std::string& name, const std::string& path) const
+{
+    // The page the document store would take for the name: an open page of
+    // the same file name, folder ignored.
+    const std::string base = ExtractFileName(path.empty() ? name : path);
+    std::vector<const TPg*> chain{DB.Current};
+    for (std::int32_t i = 0; i < IncludeStack.GetCount(); ++i)
+        chain.push_back(IncludeStack[i]);
+    for (std::int32_t i = 0; i <= DB.LastIndex(); ++i) {
+        const TPg* page = DB.Page(i);
+        if (SameTextAscii(ExtractFileName(page->FileName), base))
+            return std::find(chain.begin(), chain.end(), page) != chain.end();
+    }
+    // Another spelling of a page on the chain (a link, another folder
+    // path) is the same file.
+    std::error_code ec;
+    for (const TPg* page : chain)
+        if (!page->FileName.empty() && std::filesystem::equivalent(path, page->FileName, ec))
+            return true;
+    return false;
+}
+
+bool TCompiler::CheckInclude()
+{
+    T_PObj& o = Model.Cursor;
+    if (o.Text.data() == nullptr)
+        return false;
+    XStr.SetText(o.Text);
+    if (!XStr.MatchTextCI("Compile:"))
+        return false;
+    IncludeOpened = true;
+    if (!XStr.SkipBlanks())
+        Fail(AVRMessages[23]);
+    std::string name = XStr.ReadWord();
+    CheckLineEnd();
+    if (ExtractFileExt(name).empty())
+        name += ".alg";
+
+    // The project's folder first, then the current folder; "\" and letter
+    // case as projects made on Windows write them.
+    std::string path = ResolveProjectFile(ProjectFolder, name);
+    std::error_code ec;
+    if (!ProjectFolder.empty() && !std::filesystem::exists(path, ec)) {
+        const std::string here = ResolveProjectFile("", name);
+        if (std::filesystem::exists(here, ec))
+            path = here;
+    }
+    // A page that brings itself in, directly or through others.
+    if (OnIncludeChain(name, path))
+        Fail(AVRMessages[114]);
+
+    DB.Current->IncludePosition = o.Pos;
+    IncludeStack.Add(DB.Current);
+    try {
+        DB.OpenFile(path);
+    } catch (const Exception&) {
+        IncludeStack.Delete(IncludeStack.LastIndex());
+        Fail(AVRMessages[74] + "\"" + name + "\"");
+    }
+    if (Declaring)
+        DataTable.AddSourcePage();
+    return true;
+}
+
+void TCompiler::CompileObject()
+{
+    T_PObj& o = Model.Cursor;
+    ErrorInSecondText = 0;
+    if (o.ObjType == 0 || (o.Flags() & ofDisabled))
+        return;
+    switch (o.ObjType) {
+    case 'C':
+        CompileCondition();
+        break;
+    case 'F':
+        CompileOperation();
+        break;
+    case 'J':
+        CompileJump();
+        break;
+    case 'L':
+    case 'V':
+        CompileLabel();
+        break;
+    case 'S':
+        Setter.CompileSetter(SetterStatements);
+        break;
+    case 'T':
+    case 'Y':
+        CompileText();
+        break;
+    default:
+        break;
+    }
+}
+
+void TCompiler::SaveImages()
+{
+    const std::int32_t type = OutputType.OutputType();
+    const std::string project = DB.Page(0)->FileName;
+    const std::string program = FormatFiles::ProgramBaseName(project);
+    try {
+        FormatFiles::SaveProgram(Model.Pgm, program, type);
+    } catch (const Exception&) {
+        Fail(AVRMessages[62] + FileNameText(program) + " \"");
+    }
+    const std::string eeprom = FormatFiles::EEPROMBaseName(project);
+    try {
+        FormatFiles::SaveEEPROM(Model.EEPROM, eeprom, type);
+    } catch (const Exception&) {
+        Fail(AVRMessages[62] + FileNameText(eeprom) + " \"");
+    }
+    WrittenOutputType = type;
+}
+
+void TCompiler::BuildReport()
+{
+    const auto percent = [](std::int64_t part, std::int64_t whole) {
+        return whole > 0 ? std::to_string(part * 100 / whole) : std::string("0");
+    };
+    const std::int64_t size = Model.Pgm.Size;
+    const std::int64_t used = std::int64_t{Model.Pgm.Highest} + 1;
+    std::string r = AVRMessages[90] + std::to_string(used) + AVRMessages[91] + std::to_string(size - used) +
+                    AVRMessages[92] + "( " + percent(size - used, size) + " % ).\r\n\r\n";
+    const TEEPROM& ee = Model.EEPROM;
+    if (ee.Size > 0) {
+        const std::int64_t eeUsed = std::int64_t{ee.Highest} + 1;
+        r += AVRMessages[131] + std::to_string(eeUsed) + AVRMessages[132] + std::to_string(ee.Size - eeUsed) +
+             AVRMessages[133] + "( " + percent(ee.Size - eeUsed, ee.Size) + " % ).\r\n\r\n";
+    }
+    const TSRAM& sram = Model.SRAM;
+    if (sram.Org < sram.Size) {
+        const std::int64_t free = std::int64_t{sram.Size} - sram.NextFree;
+        r += AVRMessages[134] + std::to_string(std::int64_t{sram.NextFree} - sram.Org) + AVRMessages[132] +
+             std::to_string(free) + AVRMessages[133] + "( " + percent(free, std::int64_t{sram.Size} - sram.Org) +
+             " % ).";
+    }
+    ReportText = r;
+}
+
+// ---------------------------------------------------------------------------
+// Object compilers
+
+void TCompiler::FailInSecondText(const std::string& text)
+{
+    ErrorInSecondText = 1;
+    Fail(text);
+}
+
+void TCompiler::EncodeJmp(std::int32_t address, std::int32_t target)
+{
+    TPgm& pgm = Model.Pgm;
+    if (address < 0 || std::int64_t{address} + 1 >= std::int64_t{pgm.Size})
+        Fail(AVRMessages[64]);
+    const auto t = static_cast<std::uint32_t>(target);
+    const auto a = static_cast<std::size_t>(address);
+    pgm.Words[a] = static_cast<std::uint16_t>(0x940C + ((t >> 16) & 1) + (((t >> 17) & 0x1F) << 4));
+    pgm.Words[a + 1] = static_cast<std::uint16_t>(t & 0xFFFF);
+}
+
+void TCompiler::BuildVectorTable()
+{
+    if (!Model.HasInterruptLabels)
+        return;
+    TPgm& pgm = Model.Pgm;
+    const std::int32_t end = Model.VectorTableEnd;
+    while (pgm.Address < end)
+        pgm.Emit(0x9518, 0); // RETI
+    // The reset entry jumps over the table.
+    if (Chip.Family == 1 && end >= 1)
+        pgm.Words[0] = static_cast<std::uint16_t>(0xC000 + ((end - 1) & 0xFFF));
+    else if (Chip.Family == 2 && end >= 2)
+        EncodeJmp(0, end);
+}
+
+void TCompiler::CompileOperation()
+{
+    Section = scProgram;
+    const T_PObj& o = Model.Cursor;
+    XStr.SetText(o.Text);
+    InsertMonitorCall();
+    XStr.SetText(o.Text);
+    if (CheckEmptyText())
+        return;
+    if (CompileProgramData())
+        return;
+    if (o.Flags() & ofMacro) {
+        Cliche.CompileMacroOperation(o.Text);
+        return;
+    }
+    if (!Cliche.CompileTemplate(o.Text, ""))
+        Fail(AVRMessages[53]);
+}
+
+void TCompiler::CompileCondition()
+{
+    Section = scProgram;
+    ++SourceCounter;
+    InsertMonitorCall();
+    Cliche.DefaultConstant = -1;
+    const T_PObj& o = Model.Cursor;
+    const bool macro = (o.Flags() & ofMacro) != 0;
+
+    if (o.Path.Count() == 0) {
+        XStr.SetText(o.Text2);
+        const std::int32_t at = XStr.Position;
+        const bool empty = CheckEmptyText();
+        XStr.Position = at;
+        if (!macro && (empty || (XStr.MatchTextCI("Skip") && CheckEmptyText()))) {
+            if (!Cliche.CompileTemplate(o.Text, TCliche::SkipsKind))
+                FailInSecondText(AVRMessages[65]);
+            return;
+        }
+        // An address: a branch to it. The whole second text must be the
+        // expression; "5 -> r17" is an operation.
+        XStr.SetText(o.Text2);
+        if (Expression.Evaluate() && CheckEmptyText()) {
+            Cliche.DefaultConstant = static_cast<std::int32_t>(Expression.Value);
+            if (!macro && Cliche.CompileTemplate(o.Text, TCliche::ConditionsKind))
+                return;
+        }
+        // The operation of the second text runs only when the condition
+        // holds.
+        if (!macro) {
+            if (!Cliche.CompileTemplate(o.Text, TCliche::InvertedSkipsKind))
+                Fail(AVRMessages[66]);
+            if (!Cliche.CompileTemplate(o.Text2, ""))
+                FailInSecondText(AVRMessages[53]);
+            return;
+        }
+    }
+
+    if (!ResolveJumpTarget())
+        FailInSecondText(AVRMessages[67]);
+    if (macro) {
+        Cliche.CompileMacroCondition(o.Text, (o.Flags() & ofLongBranch) != 0);
+        return;
+    }
+    if (Cliche.CompileTemplate(o.Text, TCliche::ConditionsKind))
+        return;
+    if (Cliche.CompileTemplate(o.Text, TCliche::InvertedSkipsKind)) {
+        // The skip jumps over the RJMP to the target.
+        if (!Cliche.CompileTemplate("RJMP", ""))
+            Fail(AVRMessages[53]);
+        return;
+    }
+    Fail(AVRMessages[66]);
+}
+
+void TCompiler::CompileJump()
+{
+    Section = scProgram;
+    ++SourceCounter;
+    InsertMonitorCall();
+    if (!ResolveJumpTarget())
+        FailInSecondText(AVRMessages[67]);
+    if (!Cliche.CompileTemplate("RJMP", ""))
+        Fail(AVRMessages[53]);
+}
+
+bool TCompiler::ResolveJumpTarget()
+{
+    Cliche.DefaultConstant = -1;
+    if (SourceCounter < 0 || SourceCounter >= Web.Sources.GetCount())
+        return false;
+    const TWebSource& source = Web.Sources[SourceCounter];
+    std::string text = source.Text2;
+    if (!XStr.SetText(text)) {
+        if (source.Target >= 0 && source.Target < Web.Targets.GetCount()) {
+            Cliche.DefaultConstant = Web.Targets[source.Target].Address;
+            return true;
+        }
+        // The arrow runs into other arrows: the name of the last one.
+        if (source.Final < 0 || source.Final >= Web.Sources.GetCount())
+            return false;
+        text = Web.Sources[source.Final].Text2;
+        if (!XStr.SetText(text))
+            return false;
+    }
+    if (!Expression.Evaluate())
+        return false;
+    if (XStr.SkipBlanks())
+        FailInSecondText(AVRMessages[4]);
+    Cliche.DefaultConstant = static_cast<std::int32_t>(Expression.Value);
+    return true;
+}
+
+void TCompiler::CompileLabel()
+{
+    Section = scProgram;
+    const T_PObj& o = Model.Cursor;
+    TPgm& pgm = Model.Pgm;
+    XStr.SetText(o.Text);
+    if (XStr.ReadNumber()) {
+        if (XStr.Number < 0 || XStr.Number >= std::int64_t{pgm.Size})
+            Fail(AVRMessages[28] + std::to_string(XStr.Number) + AVRMessages[21] +
+                 std::to_string(std::int64_t{pgm.Size} - 1));
+        pgm.Address = static_cast<std::int32_t>(XStr.Number);
+    }
+    XStr.SkipBlanks();
+    if (XStr.MatchTextCI("I:") || (o.Flags() & ofMacro)) {
+        if (!XStr.SkipBlanks())
+            Fail(AVRMessages[112]);
+        const TInterruptRecord* found = nullptr;
+        for (const TInterruptRecord& r : Model.Interrupts) {
+            const std::int32_t at = XStr.Position;
+            if (XStr.MatchName(r.Name)) {
+                XStr.Position = at;
+                found = &r;
+                break;
+            }
+        }
+        if (!found)
+            Fail(AVRMessages[113]);
+        const auto vector = static_cast<std::int64_t>(found->Vector);
+        const std::int32_t words = Chip.Family == 2 ? 2 : 1;
+        if (vector + words > std::int64_t{pgm.Size})
+            Fail(AVRMessages[64]);
+        const auto v = static_cast<std::size_t>(vector);
+        if (Chip.Family == 1) {
+            // A relative jump reaches 2048 words either way: a handler
+            // before its vector jumps back.
+            const std::int64_t offset = std::int64_t{pgm.Address} - vector - 1;
+            if (offset > 2047 || offset < -2048)
+                Fail(AVRMessages[64]);
+            pgm.Words[v] = static_cast<std::uint16_t>(0xC000 + (offset & 0xFFF));
+        } else if (Chip.Family == 2) {
+            EncodeJmp(static_cast<std::int32_t>(vector), pgm.Address);
+        }
+        if (Chip.Family == 1 || Chip.Family == 2)
+            for (std::int32_t k = 0; k < words; ++k) {
+                pgm.ObjectLinks[v + static_cast<std::size_t>(k)] = o.Pos;
+                pgm.PageLinks[v + static_cast<std::size_t>(k)] = DB.Current;
+            }
+    }
+    if (LabelCounter >= 0 && LabelCounter < Web.Targets.GetCount()) {
+        TWebTarget& target = Web.Targets[LabelCounter];
+        // Forward references in the second pass took the first pass's
+        // address: a label that moved would leave them wrong.
+        if (Expression.Pass != 0 && target.Address != pgm.Address)
+            Fail(AVRMessages.Extra(axLabelMoved) + target.Text);
+        target.Address = pgm.Address;
+    }
+    ++LabelCounter;
+}
+
+// ---------------------------------------------------------------------------
+// Monitor linking
+
+std::string TCompiler::MonitorPiecePath(bool call) const
+{
+    if (Chip.Family == 1)
+        return ProgramFile(call ? CallMonitor90 : SubMonitor90);
+    if (Chip.Family == 2)
+        return ProgramFile(call ? CallMonitorMega : SubMonitorMega);
+    return {};
+}
+
+std::vector<std::uint8_t> TCompiler::ReadMonitorPiece(const std::string& path, std::int32_t minimumWords)
+{
+    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    // The patched words must lie inside the piece.
+    if (bytes.size() / 2 < static_cast<std::size_t>(minimumWords) || bytes.size() / 2 > Model.Pgm.Size)
+        throw EInOutError("monitor piece of a wrong size");
+    return bytes;
+}
+
+void TCompiler::LoadCallMonitor()
+{
+    if (!Model.MonitorMode)
+        return;
+    Model.MonitorEntry = 0;
+    Model.StopTable.fill(TStopEntry{});
+    Model.MonitorCall.clear();
+    if (Chip.Family != 1 && Chip.Family != 2)
+        return;
+    // The monitor keeps its stack and the registers it saves in SRAM.
+    if (Model.SRAM.Org >= Model.SRAM.Size)
+        Fail(AVRMessages.Extra(axMonitorNeedsSRAM));
+    const std::string path = MonitorPiecePath(true);
+    try {
+        Model.MonitorCall = ReadMonitorPiece(path, CallMonitorWords);
+    } catch (const Exception&) {
+        Fail(AVRMessages[75] + FileNameText(path) + AVRMessages[76]);
+    }
+}
+
+void TCompiler::PatchImmediate(std::int32_t offset, std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value) & 0xFF;
+    Model.Pgm.Words[static_cast<std::size_t>(Model.Pgm.Address + offset)] |=
+        static_cast<std::uint16_t>((v & 0x0F) | ((v & 0xF0) << 4));
+}
+
+void TCompiler::PatchLongAddress(std::int32_t offset, std::int32_t address)
+{
+    const auto a = static_cast<std::uint32_t>(address);
+    const auto at = static_cast<std::size_t>(Model.Pgm.Address + offset);
+    Model.Pgm.Words[at] |= static_cast<std::uint16_t>(((a >> 16) & 1) | (((a >> 17) & 0x1F) << 4));
+    Model.Pgm.Words[at + 1] = static_cast<std::uint16_t>(a & 0xFFFF);
+}
+
+namespace {
+
+// The piece's words into the image at the current address, without links.
+void CopyPiece(TPgm& pgm, const std::vector<std::uint8_t>& bytes)
+{
+    const std::size_t words = bytes.size() / 2;
+    for (std::size_t k = 0; k < words; ++k) {
+        const std::size_t at = static_cast<std::size_t>(pgm.Address) + k;
+        pgm.Words[at] = static_cast<std::uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+        pgm.ObjectLinks[at] = 0;
+        pgm.PageLinks[at] = nullptr;
+    }
+}
+
+void AdvancePast(TPgm& pgm, std::size_t words)
+{
+    pgm.Address += static_cast<std::int32_t>(words);
+    pgm.Highest = std::max(pgm.Highest, pgm.Address - 1);
+}
+
+} // namespace
+
+void TCompiler::InsertMonitorCall()
+{
+    const std::vector<std::uint8_t>& piece = Model.MonitorCall;
+    if (!Model.MonitorMode || piece.empty() || !(Model.Cursor.Flags() & ofBreakPoint))
+        return;
+    if (Model.StopCount >= MaxStopPoints)
+        Fail(AVRMessages[109]);
+    TPgm& pgm = Model.Pgm;
+    const std::size_t words = piece.size() / 2;
+    pgm.CheckSpace(static_cast<std::int32_t>(words));
+    CopyPiece(pgm, piece);
+
+    const std::int32_t stop = Model.StopCount;
+    const std::int32_t entry = Model.MonitorEntry;
+    PatchImmediate(5, stop);
+    PatchImmediate(9, stop);
+    if (Chip.Family == 1) {
+        PatchImmediate(6, (entry + 3) & 0xFF);
+        PatchImmediate(7, ((entry + 3) >> 8) & 0xFF);
+        PatchImmediate(10, entry & 0xFF);
+        PatchImmediate(11, (entry >> 8) & 0xFF);
+    } else {
+        PatchLongAddress(6, entry + 3);
+        PatchLongAddress(10, entry);
+    }
+    AdvancePast(pgm, words);
+    Model.StopTable[static_cast<std::size_t>(stop)] = {Model.Cursor.Pos, DB.Current};
+    ++Model.StopCount;
+}
+
+void TCompiler::AppendSubMonitor()
+{
+    if (!Model.MonitorMode || (Chip.Family != 1 && Chip.Family != 2))
+        return;
+    TPgm& pgm = Model.Pgm;
+    Model.MonitorEntry = pgm.Address;
+    const std::string path = MonitorPiecePath(false);
+    std::vector<std::uint8_t> piece;
+    try {
+        piece = ReadMonitorPiece(path, SubMonitorWords);
+    } catch (const Exception&) {
+        Fail(AVRMessages[74] + " \"" + FileNameText(path) + "\"");
+    }
+    const std::size_t words = piece.size() / 2;
+    pgm.CheckSpace(static_cast<std::int32_t>(words));
+    CopyPiece(pgm, piece);
+    // The last addresses of the data space and the EEPROM; a chip without
+    // EEPROM patches 0.
+    const std::int64_t sram = std::max<std::int64_t>(std::int64_t{Model.SRAM.Size} - 1, 0);
+    const std::int64_t eeprom = std::max<std::int64_t>(std::int64_t{Model.EEPROM.Size} - 1, 0);
+    const auto low = [](std::int64_t v) { return static_cast<std::int32_t>(v & 0xFF); };
+    const auto high = [](std::int64_t v) { return static_cast<std::int32_t>((v >> 8) & 0xFF); };
+    PatchImmediate(56, low(sram));
+    PatchImmediate(75, low(sram));
+    PatchImmediate(57, high(sram));
+    PatchImmediate(76, high(sram));
+    PatchImmediate(62, low(eeprom));
+    PatchImmediate(101, low(eeprom));
+    PatchImmediate(63, high(eeprom));
+    PatchImmediate(102, high(eeprom));
+    AdvancePast(pgm, words);
 }

@@ -309,11 +309,15 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The macro statement needs r16 and r17 as go-between registers: an operand in them would be overwritten",
     "Unknown instruction: ",
     ", at address: ",
+    "The code before this label compiles to another size in the second pass, so its address changed: ",
+    "The monitor program needs a chip with SRAM",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
     "Неизвестная команда: ",
     ", по адресу: ",
+    "Код перед этой меткой во втором проходе имеет другой размер, и её адрес изменился: ",
+    "Программе монитора нужен кристалл с SRAM",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -24,6 +24,11 @@ enum TAVRExtra : int {
     // then its address, follow each text.
     axUnknownInstruction,
     axAtAddress,
+    // A label whose address in the second pass differs from the first; the
+    // label's name follows.
+    axLabelMoved,
+    // The monitor is linked only into chips with SRAM for its stack.
+    axMonitorNeedsSRAM,
     axCount
 };
 

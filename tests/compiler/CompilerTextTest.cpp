@@ -2,7 +2,7 @@
 // I/O registers, a data space of 1120 bytes with SRAM from 96, 512 bytes of
 // EEPROM, 8192 words of program memory).
 
-#include "CompilerFixture.h"
+#include "support/CompilerRig.h"
 
 #include "model/_LineMessage.h"
 #include "platform/Files.h"
@@ -66,7 +66,7 @@ struct CompilerText : ::testing::Test {
         WriteFileAtomic(Dir.File(name), data);
     }
 
-    TChipCompiler C;
+    TCompilerRig C;
     TTempDir Dir;
 };
 

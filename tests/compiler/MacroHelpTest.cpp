@@ -5,7 +5,7 @@
 // EEPROM at once and does not halt the core for a read, which the page
 // names apart).
 
-#include "CompilerFixture.h"
+#include "support/CompilerRig.h"
 
 #include "support/Simavr.h"
 #include "support/TempDir.h"
@@ -102,7 +102,7 @@ TEST_P(MacroHelp, ExamplesCostWhatThePageSays)
     ASSERT_GE(page.Operations.size(), 20u);
     ASSERT_GE(page.Conditions.size(), 5u);
 
-    auto compile = [&](TChipCompiler& c, const TCostRow& row, int kind) {
+    auto compile = [&](TCompilerRig& c, const TCostRow& row, int kind) {
         c.Declare(page.Declarations);
         const std::string text = Utf8ToCp1251(row.Statement);
         c.Cliche.DefaultConstant = 0;
@@ -115,7 +115,7 @@ TEST_P(MacroHelp, ExamplesCostWhatThePageSays)
 
     for (const TCostRow& row : page.Operations) {
         SCOPED_TRACE(GetParam() + "/macros.md:" + std::to_string(row.Line) + ": " + row.Statement);
-        TChipCompiler c("ATmega163");
+        TCompilerRig c("ATmega163");
         ASSERT_TRUE(c.Loaded());
         EXPECT_EQ(compile(c, row, 0), row.Words);
         if (!TSimavr::Available())
@@ -128,7 +128,7 @@ TEST_P(MacroHelp, ExamplesCostWhatThePageSays)
     }
     for (const TCostRow& row : page.Conditions) {
         SCOPED_TRACE(GetParam() + "/macros.md:" + std::to_string(row.Line) + ": " + row.Statement);
-        TChipCompiler shortForm("ATmega163"), longForm("ATmega163");
+        TCompilerRig shortForm("ATmega163"), longForm("ATmega163");
         EXPECT_EQ(compile(shortForm, row, 1), row.Words);
         EXPECT_EQ(compile(longForm, row, 2), row.LongWords);
     }

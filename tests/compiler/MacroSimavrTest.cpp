@@ -5,7 +5,7 @@
 // and branch it leaves must equal what the test computes from the operands
 // with plain integer arithmetic.
 
-#include "CompilerFixture.h"
+#include "support/CompilerRig.h"
 
 #include "support/Simavr.h"
 
@@ -285,7 +285,7 @@ protected:
     {
         if (!TSimavr::Available())
             GTEST_SKIP() << "libsimavr-dev is not installed: the macro layer is not run";
-        C = std::make_unique<TChipCompiler>(GetParam().Chip);
+        C = std::make_unique<TCompilerRig>(GetParam().Chip);
         ASSERT_TRUE(C->Loaded()) << "the chip description was not built";
     }
 
@@ -320,7 +320,7 @@ protected:
         return C->Words();
     }
 
-    std::unique_ptr<TChipCompiler> C;
+    std::unique_ptr<TCompilerRig> C;
 };
 
 TEST_P(MacroOnSimavr, LeavesWhatTheArithmeticGives)

@@ -1,7 +1,7 @@
 // The macro layer's generated statements, text for text, on the shipped
 // chips' templates: every generated statement must also compile there.
 
-#include "CompilerFixture.h"
+#include "support/CompilerRig.h"
 
 #include "model/_LineMessage.h"
 
@@ -107,7 +107,7 @@ struct MacroTest : ::testing::Test {
         return "";
     }
 
-    TChipCompiler C;
+    TCompilerRig C;
     TMacroRecorder Recorder;
 };
 
@@ -218,7 +218,7 @@ TEST_F(MacroTest, EEPROMIsReadAndWrittenThroughItsRegisters)
 
 TEST_F(MacroTest, EEPROMWithOneAddressByte)
 {
-    TChipCompiler chip("AT90S2313");
+    TCompilerRig chip("AT90S2313");
     ASSERT_TRUE(chip.Loaded());
     chip.Declare("EEPROM:\n100 Level");
     TMacroRecorder recorder;
@@ -464,10 +464,10 @@ TEST_F(MacroTest, ErrorsStandOnTheStatement)
     EXPECT_THROW(C.Cliche.CompileMacroOperation("  "), EAbort);
     EXPECT_EQ(static_cast<int>(C.UI.Boxes.size()), boxes);
     // The go-between message in Russian.
-    C.AVR.SetLanguage('R');
+    C.AVRMessages.SetLanguage('R');
     EXPECT_EQ(Refusal("Tmp + Sum"),
         "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт");
-    C.AVR.SetLanguage('E');
+    C.AVRMessages.SetLanguage('E');
 }
 
 // ------------------------------------------------------------ the chips without SRAM

@@ -5,7 +5,7 @@
 // with avr-libc's register and bit names, so that the register values are
 // checked against the chips' public facts as well.
 
-#include "compiler/SetterRig.h"
+#include "support/CompilerRig.h"
 #include "model/_Obj.h"
 #include "support/AvrTools.h"
 #include "support/PageBuilder.h"
@@ -230,7 +230,7 @@ std::vector<std::uint16_t> Words(const std::vector<std::uint8_t>& bytes)
 TEST_P(SetterPages, StatementsDescriptionAndWords)
 {
     const TSetterCase& c = GetParam();
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load(c.Chip)) << c.Chip;
     rig.Setter.SetLanguage(c.Language);
     ASSERT_TRUE(rig.Setter.ComponentExists(c.Kind));
@@ -254,7 +254,7 @@ TEST_P(SetterPages, StatementsDescriptionAndWords)
 
     if (!AvrCompilerFound())
         GTEST_SKIP() << "avr-gcc is not installed: the words are not compared";
-    const std::vector<std::uint16_t> words = rig.Compile({c.Kind, c.Payload});
+    const std::vector<std::uint16_t> words = rig.CompileSetters({c.Kind, c.Payload});
     const std::string mcu = McuOf(c.Chip);
     ASSERT_FALSE(mcu.empty()) << c.Chip;
     const TAvrBuild reference = BuildAvr("t.S", std::string("#define __SFR_OFFSET 0\n#include <avr/io.h>\n") +

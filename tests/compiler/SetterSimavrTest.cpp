@@ -5,7 +5,7 @@
 // I/O registers simavr holds afterwards are compared with the values the
 // data sheet gives for the chosen options.
 
-#include "compiler/SetterRig.h"
+#include "support/CompilerRig.h"
 #include "support/Simavr.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +76,9 @@ TEST_P(SetterOnSimavr, RegistersHoldTheDataSheetValues)
     if (!TSimavr::Available())
         GTEST_SKIP() << "libsimavr-dev is not installed";
     const TSimavrCase& c = GetParam();
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
-    std::vector<std::uint16_t> words = rig.Compile(c.Objects);
+    std::vector<std::uint16_t> words = rig.CompileSetters(c.Objects);
     ASSERT_FALSE(words.empty());
     words.push_back(0x9588); // SLEEP with interrupts off ends the run
 

@@ -3,7 +3,7 @@
 // the stack-pointer page reads, and a made-up chip whose bits lie in the
 // wrong registers.
 
-#include "compiler/SetterRig.h"
+#include "support/CompilerRig.h"
 #include "model/_LineMessage.h"
 #include "model/_Obj.h"
 #include "support/PageBuilder.h"
@@ -65,7 +65,7 @@ struct OddChipSetter : ::testing::Test {
     {
         return Utf8(Rig.Setter.GetCommentary({kind, std::move(payload)}));
     }
-    TSetterRig Rig;
+    TCompilerRig Rig;
 };
 
 // ---------------------------------------------------------------- payload
@@ -106,7 +106,7 @@ TEST(SetterPayload, ARecordIsReadWithinItsStatedCount)
     for (int n = 4; n <= 16; ++n)
         EXPECT_EQ(p.B(n), 0) << n;
 
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     // b4 (PWM) and b5 (clear on compare) would otherwise set bits.
     EXPECT_EQ(rig.Setter.Statements(p), (TStatements{"176->r16", "r16->TCCR1A", "1->r16", "r16->TCCR1B"}));
@@ -127,7 +127,7 @@ TEST(SetterPayload, SetGrowsAndCaps)
 
 TEST(Setter, UnknownKind)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     for (const char language : {'E', 'R'}) {
         rig.Messages.SetLanguage(language);
@@ -147,7 +147,7 @@ TEST(Setter, UnknownKind)
 
 TEST(Setter, ChipWithoutThePeripheral)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATtiny12"));
     const char* const missing = "This peripherial component does not exist in selected chip";
     for (const std::uint16_t kind : {skSP, skTimer1, skTimer2, skADC, skSPI, skUART, skUART0, skUART1}) {
@@ -169,7 +169,7 @@ TEST(Setter, ChipWithoutThePeripheral)
 
 TEST(Setter, NoChipMeansNoPeripheral)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     for (std::uint32_t kind = 0; kind < SetterKindCount; ++kind)
         EXPECT_FALSE(rig.Setter.ComponentExists(kind)) << kind;
 
@@ -186,7 +186,7 @@ TEST(Setter, NoChipMeansNoPeripheral)
 
 TEST(Setter, InterruptMaskCaptionFollowsTheChip)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega103"));
     EXPECT_EQ(rig.Setter.GetSetterName(skGIMSK), "EIMSK");
     ASSERT_TRUE(rig.Load("AT90S8515"));
@@ -199,7 +199,7 @@ TEST(Setter, InterruptMaskCaptionFollowsTheChip)
 
 TEST(Setter, TheCompilerReachesTheObjectThroughTheModelsCursor)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     TTestPage page("F \"nop\"\nS kind=5 payload=06,01,00\nF \"nop\"");
     rig.Model.Cursor.SetPageRef(&page.Current);
@@ -215,18 +215,18 @@ TEST(Setter, AStatementNoTemplateTakesIsTemplateNotFound)
 {
     // The made-up chip has no "P->R" template for the UART's merge of the
     // high baud-rate bits.
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.LoadText("Oddchip", OddChip));
     TSetterPayload uart(skUART, std::vector<std::uint8_t>(20, 0));
     uart.Set(12, 1);
     try {
-        rig.Compile(uart);
+        rig.CompileSetters(uart);
         ADD_FAILURE() << "no exception";
     } catch (const EAVRMessage& e) {
         EXPECT_EQ(e.Message, "Template not found");
     }
     // What the chip's templates do take compiles.
-    EXPECT_EQ(rig.Compile({skWDTCR, {1, 1, 0}}), (std::vector<std::uint16_t>{0xE009, 0xBD01}));
+    EXPECT_EQ(rig.CompileSetters({skWDTCR, {1, 1, 0}}), (std::vector<std::uint16_t>{0xE009, 0xBD01}));
 }
 
 // ---------------------------------------------------------------- texts of the clock frequency
@@ -251,7 +251,7 @@ class TimerPeriod : public ::testing::TestWithParam<TPeriodCase> {};
 TEST_P(TimerPeriod, Text)
 {
     const TPeriodCase& c = GetParam();
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(std::string(c.Chip) == "Oddchip" ? rig.LoadText("Oddchip", OddChip) : rig.Load(c.Chip));
     rig.Setter.SetLanguage(c.Language);
     rig.Processor.ClockFrequency = c.Clock;
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, TimerPeriod, ::testing::ValuesIn(PeriodCases),
 
 TEST(SetterClock, ADCClockText)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("AT90S8535"));
     const TADCSetter& adc = rig.Setter.ADCSetter;
     EXPECT_EQ(adc.ClockText(5), " Clock Friquency is 125 kHz");
@@ -320,7 +320,7 @@ TEST(SetterClock, ADCClockText)
 
 TEST(SetterClock, BaudRateText)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     const TCustomUARTSetter& uart = *rig.Setter.UARTPage(skUART);
     EXPECT_EQ(uart.BaudRateText(25, false), "( Baud Rate = 9615\r\n @CK = 4000000 Hz )");
@@ -344,7 +344,7 @@ TEST(SetterClock, BaudRateText)
 
 TEST(SetterSP, StoreReadsTheValueText)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     const TSPSetter& sp = rig.Setter.SPSetter;
     EXPECT_EQ(sp.Store(true, "whatever", rig.XStr), TSetterPayload(skSP, {}));
@@ -361,7 +361,7 @@ TEST(SetterSP, StoreReadsTheValueText)
 
 TEST(SetterTimer, IndexesOutsideTheListsReadAsZero)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     const TCustomTimerSetter& t1 = *rig.Setter.TimerPage(skTimer1);
     const TSetterPayload clamped = t1.Clamped({skUART, {8, 4, 3, 4, 7, 7, 7, 7, 7}});
@@ -380,7 +380,7 @@ TEST(SetterTimer, StoreLaysOutSixteenBytes)
 
 TEST(SetterWatchdog, VoltageChangesOnlyTheCaption)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("AT90S8515"));
     TWDTCRSetter& wd = rig.Setter.WDTCRSetter;
     const TSetterPayload p(skWDTCR, {3, 1, 0});
@@ -395,7 +395,7 @@ TEST(SetterWatchdog, VoltageChangesOnlyTheCaption)
 
 TEST(SetterSPI, DescriptionLeavesTheSimulatorsRateListAlone)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     const TCustomSPI& spi = rig.Periphery.SPI;
     EXPECT_EQ(rig.Setter.GetCommentary({skSPI, {2, 0, 0, 0, 0, 0, 0, 1}}).substr(0, 12), "SPR = CK/32\r");
@@ -405,7 +405,7 @@ TEST(SetterSPI, DescriptionLeavesTheSimulatorsRateListAlone)
 
 TEST(SetterUART, TheLargestNumberSurvivesStore)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
     const std::array<bool, 9> flags{};
     const TSetterPayload p = rig.Setter.UARTPage(skUART)->Store(flags, 4095, true, false, false);
@@ -419,7 +419,7 @@ TEST(SetterUART, TheLargestNumberSurvivesStore)
 
 TEST(SetterLanguage, StateWordsAndTexts)
 {
-    TSetterRig rig;
+    TCompilerRig rig;
     ASSERT_TRUE(rig.Load("AT90S8515"));
     const TSetterPayload mcucr(skMCUCR, {1, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(Utf8(rig.Setter.GetCommentary(mcucr).substr(0, 18)), "Sleep:\r\n   Enabled");

@@ -20,6 +20,7 @@
 #include "platform/MemorySettings.h"
 #include "platform/RecordingCanvas.h"
 #include "support/ModelFixture.h"
+#include "support/PageBuilder.h"
 
 #include <array>
 #include <cstdint>
@@ -44,50 +45,8 @@ public:
 
     void SetRows(std::string_view lines)
     {
-        std::array<std::vector<std::string>, DataSectionCount> rows;
-        std::istringstream in{std::string(lines)};
-        std::string line;
-        while (std::getline(in, line)) {
-            const std::size_t a = line.find_first_not_of(' ');
-            if (a == std::string::npos)
-                continue;
-            line = line.substr(a);
-            const std::size_t mark = line.find_first_of(":!");
-            if (mark == std::string::npos)
-                throw std::invalid_argument("row without a section: " + line);
-            const int s = std::stoi(line.substr(0, mark));
-            std::string row(4, '\0');
-            row[0] = line[mark] == '!' ? 1 : 0;
-            std::string rest = line.substr(mark + 1);
-            if (!rest.empty() && rest[0] == ' ')
-                rest.erase(0, 1);
-            std::vector<std::string> cells;
-            std::size_t from = 0;
-            for (;;) {
-                const std::size_t bar = rest.find('|', from);
-                cells.push_back(rest.substr(from, bar - from));
-                if (bar == std::string::npos)
-                    break;
-                from = bar + 1;
-            }
-            if (static_cast<std::int32_t>(cells.size()) > DataSectionCells[static_cast<std::size_t>(s)])
-                throw std::invalid_argument("too many cells: " + line);
-            cells.resize(static_cast<std::size_t>(DataSectionCells[static_cast<std::size_t>(s)]));
-            for (const std::string& c : cells)
-                row += Utf8ToCp1251(c) + '\0';
-            rows[static_cast<std::size_t>(s)].push_back(row);
-        }
-        std::string block(4, '\0');
-        for (std::int32_t s = 0; s < DataSectionCount; ++s) {
-            auto& r = rows[static_cast<std::size_t>(s)];
-            if (r.empty())
-                r.push_back(std::string(4, '\0') + std::string(static_cast<std::size_t>(DataSectionCells[static_cast<std::size_t>(s)]), '\0'));
-            AppendWord(block, static_cast<std::int32_t>(r.size()));
-            for (const auto& x : r)
-                block += x;
-        }
-        SetWordAt(block, 0, static_cast<std::int32_t>(block.size()));
-        Data().LoadFromMemory(reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
+        const std::vector<std::uint8_t> block = BuildDataBlock(lines);
+        Data().LoadFromMemory(block.data(), block.size());
         Data().ViewRow = 0;
         Table.Rebuild();
     }
@@ -156,15 +115,4 @@ public:
     TDataTableSearch Search;
     TAVRDataTable Table{Ctx, DB, EStr, WPage, XStr, Expression, DataLine, Search};
 
-private:
-    static void AppendWord(std::string& s, std::int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    }
-    static void SetWordAt(std::string& s, std::size_t at, std::int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            s[at + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    }
 };

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -692,4 +693,66 @@ std::vector<std::uint8_t> TTestPage::Bytes() const
 {
     const TP0& a = Page.Algorithm;
     return {a.Memory(), a.Memory() + a.Size()};
+}
+
+std::vector<std::uint8_t> BuildDataBlock(std::string_view rows)
+{
+    const auto appendWord = [](std::string& s, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::array<std::vector<std::string>, DataSectionCount> sections;
+    std::size_t from = 0;
+    while (from <= rows.size()) {
+        std::size_t to = rows.find('\n', from);
+        if (to == std::string_view::npos)
+            to = rows.size();
+        std::string line(rows.substr(from, to - from));
+        from = to + 1;
+        const std::size_t a = line.find_first_not_of(" \t\r");
+        if (a == std::string::npos)
+            continue;
+        line = line.substr(a);
+        const std::size_t mark = line.find_first_of(":!");
+        if (mark == std::string::npos || mark == 0 || line.find_first_not_of("0123456789") != mark)
+            throw std::invalid_argument("row without a section: " + line);
+        const int s = std::stoi(line.substr(0, mark));
+        if (s < 0 || s >= DataSectionCount)
+            throw std::invalid_argument("no such section: " + line);
+        const auto cellCount = static_cast<std::size_t>(DataSectionCells[static_cast<std::size_t>(s)]);
+        std::string row(4, '\0');
+        row[0] = line[mark] == '!' ? 1 : 0;
+        std::string rest = line.substr(mark + 1);
+        if (!rest.empty() && rest[0] == ' ')
+            rest.erase(0, 1);
+        while (!rest.empty() && rest.back() == '\r')
+            rest.pop_back();
+        std::vector<std::string> cells;
+        for (std::size_t at = 0;;) {
+            const std::size_t bar = rest.find('|', at);
+            cells.push_back(rest.substr(at, bar - at));
+            if (bar == std::string::npos)
+                break;
+            at = bar + 1;
+        }
+        if (cells.size() > cellCount)
+            throw std::invalid_argument("too many cells: " + line);
+        cells.resize(cellCount);
+        for (const std::string& c : cells)
+            row += Utf8ToCp1251(c) + '\0';
+        sections[static_cast<std::size_t>(s)].push_back(row);
+    }
+    std::string block(4, '\0');
+    for (std::int32_t s = 0; s < DataSectionCount; ++s) {
+        auto& r = sections[static_cast<std::size_t>(s)];
+        if (r.empty())
+            r.push_back(std::string(4, '\0') + std::string(static_cast<std::size_t>(DataSectionCells[static_cast<std::size_t>(s)]), '\0'));
+        appendWord(block, static_cast<std::uint32_t>(r.size()));
+        for (const auto& x : r)
+            block += x;
+    }
+    const auto length = static_cast<std::uint32_t>(block.size());
+    for (int i = 0; i < 4; ++i)
+        block[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    return {block.begin(), block.end()};
 }

@@ -55,6 +55,15 @@ std::vector<std::uint8_t> BuildRecords(std::string_view lines);
 std::vector<std::uint8_t> BuildVersion1Records(std::string_view lines);
 std::vector<std::string> DumpRecords(std::span<const std::uint8_t> bytes);
 
+// A data block (the rows of a page's data table), stated one row a line:
+//   <section>: cell|cell|...      missing cells are empty
+//   <section>! cell|...           a disabled row
+// with sections 0 SRAM, 1 working registers, 2 EEPROM, 3 I/O registers,
+// 4 I/O bits, 5 constants; cells in UTF-8. Sections that no line names get
+// their one empty row. A line that does not follow the notation throws
+// std::invalid_argument naming it.
+std::vector<std::uint8_t> BuildDataBlock(std::string_view rows);
+
 // The canonical form of lines, to compare with a dump.
 std::vector<std::string> RecordLines(std::string_view lines);
 

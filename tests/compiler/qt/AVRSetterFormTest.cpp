@@ -3,7 +3,7 @@
 // shared timer and UART controls, and a picture of every page kind kept as
 // artefacts/SetterForm_<kind>.png in the build folder.
 
-#include "compiler/SetterRig.h"
+#include "support/CompilerRig.h"
 #include "compiler/qt/SetterPages.h"
 #include "compiler/qt/_AVRSetterForm.h"
 #include "model/_Obj.h"
@@ -66,7 +66,7 @@ struct TFormRig {
         return tabs;
     }
 
-    TSetterRig Rig;
+    TCompilerRig Rig;
     bool Loaded = false;
     TTestPage Page;
     TEObj Object{&Page.Current};
