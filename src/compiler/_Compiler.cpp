@@ -616,8 +616,6 @@ void TCompiler::CheckUndisturbed(bool pagesInUse)
     if (pagesInUse)
         for (const TPg* page : DataTable.SourcePages)
             closed = closed || DB.IndexOf(page) < 0;
-    for (std::int32_t i = 0; i < IncludeStack.GetCount(); ++i)
-        closed = closed || DB.IndexOf(IncludeStack[i]) < 0;
     if (ChipLoadedDuringCompile || closed || DB.LastIndex() < 0)
         throw ELineMessage(UI, Messages[19]);
 }
