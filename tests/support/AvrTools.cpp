@@ -109,6 +109,11 @@ TAvrBuild BuildAvr(const std::string& name, const std::string& source, const std
         b.Errors += run.Errors;
         return b;
     }
+    const std::string ee = dir.File("ee.bin");
+    run = RunProgram({"avr-objcopy", "-O", "binary", "-j", ".eeprom", "--change-section-lma", ".eeprom=0", elf, ee},
+        err);
+    if (run.ExitCode == 0)
+        b.Eeprom = FileBytes(ee);
     b.Hex = ReadTextFile(hex);
     b.Flash = FileBytes(bin);
     b.Ok = true;

@@ -41,6 +41,7 @@ struct TAvrBuild {
     std::string Errors;
     std::string Hex;                  // the Intel HEX text of the flash image
     std::vector<std::uint8_t> Flash;  // the same image as bytes from address 0
+    std::vector<std::uint8_t> Eeprom; // the .eeprom section from address 0
 };
 
 // Compiles source (named name, e.g. "t.c" or "t.S") for mcu with the

@@ -96,6 +96,15 @@ TPg& TCompilerRig::SetProject(std::string_view lines, std::string_view rows, con
     return page;
 }
 
+TPg& TCompilerRig::OpenProject(const std::string& path)
+{
+    DB.Clear();
+    DB.AddPage(0);
+    DB.Current->LoadFromFile(path);
+    DB.Compiled = 0;
+    return *DB.Current;
+}
+
 void TCompilerRig::AddPageFile(const std::string& name, std::string_view lines, std::string_view rows)
 {
     TPg page(Ctx);

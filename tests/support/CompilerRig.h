@@ -130,6 +130,9 @@ public:
     // emptied first. Not written to disk: the compile works on the open
     // page.
     TPg& SetProject(std::string_view lines, std::string_view rows = "", const std::string& name = "Main.alp");
+    // A project page file opened as the environment opens it (the document
+    // emptied first).
+    TPg& OpenProject(const std::string& path);
     // A page file in the rig's folder, for "Compile:" lines.
     void AddPageFile(const std::string& name, std::string_view lines, std::string_view rows = "");
     // Compiles: "" on success, else the message of the error (UTF-8).

@@ -7,6 +7,7 @@
 
 #ifdef TRELMIX_HAVE_SIMAVR
 extern "C" {
+#include <avr_adc.h>
 #include <avr_eeprom.h>
 #include <sim_avr.h>
 #include <sim_hex.h>
@@ -158,6 +159,13 @@ void TSimavr::SetEeprom(std::uint16_t address, const std::vector<std::uint8_t>& 
 std::uint32_t TSimavr::Pc() const { return impl_->Avr->pc / 2; }
 std::uint64_t TSimavr::Cycles() const { return impl_->Avr->cycle; }
 
+void TSimavr::SetAdcInput(int channel, std::uint32_t millivolts)
+{
+    impl_->Avr->avcc = 5000;
+    impl_->Avr->aref = 5000;
+    avr_raise_irq(avr_io_getirq(impl_->Avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + channel), millivolts);
+}
+
 #else // no libsimavr: every test that needs it skips
 
 struct TSimavr::TImpl {};
@@ -179,5 +187,6 @@ std::vector<std::uint8_t> TSimavr::Eeprom() const { return {}; }
 void TSimavr::SetEeprom(std::uint16_t, const std::vector<std::uint8_t>&) {}
 std::uint32_t TSimavr::Pc() const { return 0; }
 std::uint64_t TSimavr::Cycles() const { return 0; }
+void TSimavr::SetAdcInput(int, std::uint32_t) {}
 
 #endif

@@ -57,6 +57,10 @@ public:
     std::uint32_t Pc() const;
     std::uint64_t Cycles() const;
 
+    // An ADC input channel at a voltage in millivolts, with AVCC and AREF
+    // at 5 V.
+    void SetAdcInput(int channel, std::uint32_t millivolts);
+
 private:
     struct TImpl;
     std::unique_ptr<TImpl> impl_;
