@@ -1,0 +1,20 @@
+# compilerun on an example project: the images written and exit 0; on a
+# layout file that names no chip that exists: exit 1 and no images.
+# -DRUNNER=compilerun -DEXAMPLE=<examples/Blink> -DWORK=<scratch folder>
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${EXAMPLE}/ DESTINATION ${WORK})
+execute_process(COMMAND ${RUNNER} ${WORK}/Blink.alp hex RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL 0 OR NOT EXISTS ${WORK}/Blink.hex OR NOT EXISTS ${WORK}/EE_Blink.hex)
+  message(FATAL_ERROR "compilerun failed on Blink (${code}): ${out}${err}")
+endif()
+if(NOT out MATCHES "Program size: 12 words")
+  message(FATAL_ERROR "no size report: ${out}")
+endif()
+file(READ ${WORK}/Blink.bld layout)
+string(REPLACE "AT90S2313" "NoSuchChip" layout "${layout}")
+file(WRITE ${WORK}/Blink.bld "${layout}")
+file(REMOVE ${WORK}/Blink.bin)
+execute_process(COMMAND ${RUNNER} ${WORK}/Blink.alp bin RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL 1 OR EXISTS ${WORK}/Blink.bin)
+  message(FATAL_ERROR "compilerun did not refuse the missing chip (${code}): ${out}${err}")
+endif()
