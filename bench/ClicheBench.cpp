@@ -83,7 +83,9 @@ struct TBenchModel {
         Model.SRAM.Names.Add({"total", 0x101, 2, 1});
         Expression.SetResolver(&Model);
         Expression.Pass = 1;
-        Cliche.Templates[tkOperations] = Operations();
+        TChipTemplates templates;
+        templates[tkOperations] = Operations();
+        Cliche.SetTemplates(templates);
     }
 };
 

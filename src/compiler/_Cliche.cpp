@@ -36,18 +36,39 @@ TCliche::TCliche(IUserServices& ui, const TAVRMessages& avrMessages, const TAlgo
 
 void TCliche::SetTemplates(const TChipTemplates& templates)
 {
-    Templates = templates;
+    TemplateLists = templates;
+    for (std::size_t k = 0; k < TemplateLists.size(); ++k) {
+        PatternIndex[k].clear();
+        for (std::size_t i = 0; i < TemplateLists[k].size(); ++i)
+            PatternIndex[k].try_emplace(TemplateLists[k][i].Pattern, i);
+    }
+}
+
+TTemplateKind TCliche::KindOf(std::string_view kind) const
+{
+    if (kind == ConditionsKind)
+        return tkConditions;
+    if (kind == SkipsKind)
+        return tkSkips;
+    if (kind == InvertedSkipsKind)
+        return tkInvertedSkips;
+    return tkOperations;
 }
 
 const TChipTemplateList& TCliche::List(std::string_view kind) const
 {
-    if (kind == ConditionsKind)
-        return Templates[tkConditions];
-    if (kind == SkipsKind)
-        return Templates[tkSkips];
-    if (kind == InvertedSkipsKind)
-        return Templates[tkInvertedSkips];
-    return Templates[tkOperations];
+    return TemplateLists[KindOf(kind)];
+}
+
+std::size_t TCliche::TPatternHash::operator()(std::string_view s) const
+{
+    // FNV-1a over the folded characters.
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(UpCase(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
 }
 
 bool TCliche::SamePattern(std::string_view pattern, std::string_view signature)
@@ -60,14 +81,15 @@ bool TCliche::SamePattern(std::string_view pattern, std::string_view signature)
 
 bool TCliche::CompileTemplate(std::string_view statement, std::string_view kind)
 {
-    const TChipTemplateList& list = List(kind);
+    const TTemplateKind k = KindOf(kind);
     ParseOperation(statement);
     // The first equal pattern decides, even when its template declines:
     // template order is priority.
-    for (const TChipTemplate& entry : list)
-        if (SamePattern(entry.Pattern, State.Signature))
-            return EmitTemplate(entry);
-    return false;
+    const auto& index = PatternIndex[static_cast<std::size_t>(k)];
+    const auto found = index.find(std::string_view(State.Signature));
+    if (found == index.end())
+        return false;
+    return EmitTemplate(TemplateLists[static_cast<std::size_t>(k)][found->second]);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,8 +112,12 @@ void TCliche::ParseOperation(std::string_view statement)
             OperandBefore = false;
             continue;
         }
-        // A format belongs to the operand before it.
-        if (ParseConstant() || ParseRegister() || ParseSRAMVariable() || ParseEEPROMVariable() || ParsePort() ||
+        // A format belongs to the operand before it. Registers and I/O
+        // registers are tried first: no constant, variable or label may
+        // carry their names or their "r"/"p" forms, so the order changes
+        // nothing but spares the expression's name look-ups on the most
+        // common operands.
+        if (ParseRegister() || ParsePort() || ParseConstant() || ParseSRAMVariable() || ParseEEPROMVariable() ||
             ParseIOBit() || ParseBitIndex() || ParseFormat()) {
             OperandBefore = true;
             continue;
@@ -106,8 +132,23 @@ bool TCliche::ParseReservedWord()
     if (!IsNameStart(XStr.Char()))
         return false;
     const std::int32_t start = XStr.Position;
+    // A reserved word is the whole run of name characters here.
+    static const std::size_t longest = [] {
+        std::size_t n = 0;
+        for (std::string_view word : ReservedWords)
+            n = std::max(n, word.size());
+        return n;
+    }();
+    std::int32_t length = 1;
+    while (IsNameChar(XStr.Char(length)))
+        ++length;
+    if (static_cast<std::size_t>(length) > longest)
+        return false;
+    const std::string_view run =
+        std::string_view(XStr.Text()).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
     for (std::string_view word : ReservedWords)
-        if (XStr.MatchName(word)) {
+        if (word.size() == run.size() && UpCase(word[0]) == UpCase(run[0]) && SameTextCI(word, run)) {
+            XStr.Position += length;
             // The words of the variable codes stand for a declared variable
             // in the templates; typed as such they would match a variable's
             // template with no variable behind it, and the access would go

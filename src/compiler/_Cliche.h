@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------
 // The parse state of one statement, cleared by every parse. The macro layer
@@ -160,7 +161,8 @@ public:
     // Null, or the seam that hears every generated statement.
     IMacroRecorder* Recorder = nullptr;
 
-    TChipTemplates Templates; // indexed by TTemplateKind
+    // The four lists, indexed by TTemplateKind.
+    const TChipTemplates& Templates() const { return TemplateLists; }
     TClicheState State;
     // Stands for constant 0 when a statement has no constant: the branch
     // target that conditions, jump vectors and the macro layer set before
@@ -169,6 +171,20 @@ public:
 
 private:
     friend class TClicheMacro;
+
+    // The list of a kind text, and its patterns (letter case ignored) ->
+    // the index of the first template with that pattern.
+    TTemplateKind KindOf(std::string_view kind) const;
+    struct TPatternHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const;
+    };
+    struct TPatternEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return SamePattern(a, b); }
+    };
+    TChipTemplates TemplateLists;
+    std::array<std::unordered_map<std::string, std::size_t, TPatternHash, TPatternEqual>, 4> PatternIndex;
 
     bool ParseReservedWord();
     bool ParseConstant();

@@ -506,15 +506,18 @@ namespace {
     throw abort;
 }
 
-std::string FoldedName(std::string_view name)
-{
-    std::string key(name);
-    for (char& c : key)
-        c = UpCase(c);
-    return key;
-}
-
 } // namespace
+
+std::size_t TCompiler::TNameHash::operator()(std::string_view s) const
+{
+    // FNV-1a over the folded characters.
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(UpCase(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
 
 void TCompiler::ChipChanged()
 {
@@ -667,7 +670,7 @@ void TCompiler::AddLabelName(std::int32_t target)
 {
     const std::string name = TXStr::ReadNameOf(Web.Targets[target].Text);
     if (!name.empty())
-        LabelIndex.try_emplace(FoldedName(name), target);
+        LabelIndex.try_emplace(name, target);
 }
 
 bool TCompiler::MatchLabel(TXStr& xstr, std::int32_t& address)
@@ -679,7 +682,7 @@ bool TCompiler::MatchLabel(TXStr& xstr, std::int32_t& address)
         ++n;
     const std::string_view name =
         std::string_view(xstr.Text()).substr(static_cast<std::size_t>(xstr.Position), static_cast<std::size_t>(n));
-    const auto it = LabelIndex.find(FoldedName(name));
+    const auto it = LabelIndex.find(name);
     if (it == LabelIndex.end())
         return false;
     // The editor refills the web for its page between compiles: an index

@@ -342,6 +342,15 @@ private:
     std::int32_t WrittenOutputType = -1;
     // Set by a chip load during a compile.
     bool ChipLoadedDuringCompile = false;
-    // Label names (letters folded) -> index of the first target so named.
-    std::unordered_map<std::string, std::int32_t> LabelIndex;
+    // Label names, letter case ignored -> index of the first target so
+    // named; looked up without copying the name.
+    struct TNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const;
+    };
+    struct TNameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return SameTextCI(a, b); }
+    };
+    std::unordered_map<std::string, std::int32_t, TNameHash, TNameEqual> LabelIndex;
 };

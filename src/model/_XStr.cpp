@@ -104,12 +104,6 @@ bool TXStr::SetText(std::string_view line)
     return SkipBlanks();
 }
 
-char TXStr::Char(std::int32_t offset) const
-{
-    std::int64_t i = std::int64_t{Position} + offset;
-    return i >= 0 && i < Length() ? Line[static_cast<std::size_t>(i)] : '\0';
-}
-
 bool TXStr::AtEnd() const
 {
     return Char() == '\0' || (Char() == '/' && Char(1) == '/');

@@ -45,7 +45,11 @@ public:
 
     // The character at the position, at position + offset; the zero byte
     // outside the text.
-    char Char(std::int32_t offset = 0) const;
+    char Char(std::int32_t offset = 0) const
+    {
+        const std::int64_t i = std::int64_t{Position} + offset;
+        return i >= 0 && i < Length() ? Line[static_cast<std::size_t>(i)] : '\0';
+    }
 
     // At the end of the statement: the end of the text, or "//" (the rest
     // of the line is a comment).

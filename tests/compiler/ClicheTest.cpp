@@ -78,7 +78,9 @@ struct ClicheTest : ::testing::Test {
 
     void Use(std::vector<TChipTemplate> list, int kind = tkOperations)
     {
-        Cliche.Templates[static_cast<std::size_t>(kind)] = std::move(list);
+        TChipTemplates templates = Cliche.Templates();
+        templates[static_cast<std::size_t>(kind)] = std::move(list);
+        Cliche.SetTemplates(templates);
     }
 
     std::string Signature(std::string_view statement)

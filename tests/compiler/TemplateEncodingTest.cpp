@@ -525,7 +525,7 @@ TEST_P(TemplateEncodingTest, EveryTemplateHasACanonicalStatement)
 {
     const TFamily& f = GetParam();
     for (int list = 0; list < 4; ++list) {
-        for (const TChipTemplate& t : Chip->Cliche.Templates[static_cast<std::size_t>(list)]) {
+        for (const TChipTemplate& t : Chip->Cliche.Templates()[static_cast<std::size_t>(list)]) {
             bool reached = std::any_of(Rows().begin(), Rows().end(), [&](const TRow& r) {
                 return r.Matches() && !r.Generated && ListIndex(r.List) == list && r.AppliesTo(f) &&
                     TCliche::SamePattern(t.Pattern, r.Pattern);
@@ -538,7 +538,7 @@ TEST_P(TemplateEncodingTest, EveryTemplateHasACanonicalStatement)
 TEST_P(TemplateEncodingTest, NoPatternTwiceInAList)
 {
     for (int list = 0; list < 4; ++list) {
-        const TChipTemplateList& entries = Chip->Cliche.Templates[static_cast<std::size_t>(list)];
+        const TChipTemplateList& entries = Chip->Cliche.Templates()[static_cast<std::size_t>(list)];
         for (std::size_t i = 0; i < entries.size(); ++i)
             for (std::size_t j = i + 1; j < entries.size(); ++j)
                 EXPECT_FALSE(TCliche::SamePattern(entries[i].Pattern, entries[j].Pattern))
@@ -679,7 +679,7 @@ protected:
         Chip->Load(c.Name, image);
         ASSERT_TRUE(Chip->Loaded()) << c.Name << " does not load: " << Chip->FirstBox();
         for (int list = 0; list < 4; ++list)
-            for (const TChipTemplate& t : Family->Cliche.Templates[static_cast<std::size_t>(list)])
+            for (const TChipTemplate& t : Family->Cliche.Templates()[static_cast<std::size_t>(list)])
                 AddWords(t.Pattern);
     }
 
@@ -765,8 +765,8 @@ TEST_P(ChipTemplateTest, ListsAreTheFamilysLists)
 {
     for (int list = 0; list < 4; ++list) {
         SCOPED_TRACE(ListNames[list]);
-        const TChipTemplateList& want = Family->Cliche.Templates[static_cast<std::size_t>(list)];
-        const TChipTemplateList& got = Chip->Cliche.Templates[static_cast<std::size_t>(list)];
+        const TChipTemplateList& want = Family->Cliche.Templates()[static_cast<std::size_t>(list)];
+        const TChipTemplateList& got = Chip->Cliche.Templates()[static_cast<std::size_t>(list)];
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < want.size(); ++i) {
             EXPECT_EQ(got[i].Pattern, want[i].Pattern) << i;
