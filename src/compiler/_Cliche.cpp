@@ -132,22 +132,26 @@ bool TCliche::ParseReservedWord()
     if (!IsNameStart(XStr.Char()))
         return false;
     const std::int32_t start = XStr.Position;
-    // A reserved word is the whole run of name characters here.
-    static const std::size_t longest = [] {
-        std::size_t n = 0;
-        for (std::string_view word : ReservedWords)
-            n = std::max(n, word.size());
-        return n;
+    // A reserved word is the whole run of name characters here; the words
+    // are compared only with those of its length.
+    static const std::vector<std::vector<std::string_view>> byLength = [] {
+        std::vector<std::vector<std::string_view>> lists;
+        for (std::string_view word : ReservedWords) {
+            if (lists.size() <= word.size())
+                lists.resize(word.size() + 1);
+            lists[word.size()].push_back(word);
+        }
+        return lists;
     }();
     std::int32_t length = 1;
     while (IsNameChar(XStr.Char(length)))
         ++length;
-    if (static_cast<std::size_t>(length) > longest)
+    if (static_cast<std::size_t>(length) >= byLength.size())
         return false;
     const std::string_view run =
         std::string_view(XStr.Text()).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
-    for (std::string_view word : ReservedWords)
-        if (word.size() == run.size() && UpCase(word[0]) == UpCase(run[0]) && SameTextCI(word, run)) {
+    for (std::string_view word : byLength[static_cast<std::size_t>(length)])
+        if (SameTextCI(word, run)) {
             XStr.Position += length;
             // The words of the variable codes stand for a declared variable
             // in the templates; typed as such they would match a variable's

@@ -827,6 +827,10 @@ bool TCompiler::CheckInclude()
     T_PObj& o = Model.Cursor;
     if (o.Text.data() == nullptr)
         return false;
+    // Most objects are no include: they are told apart without a copy.
+    const std::size_t first = o.Text.find_first_not_of(' ');
+    if (first == std::string_view::npos || UpCase(o.Text[first]) != 'C')
+        return false;
     XStr.SetText(o.Text);
     if (!XStr.MatchTextCI("Compile:"))
         return false;

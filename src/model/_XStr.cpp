@@ -54,31 +54,6 @@ constexpr TSizeKeyword SizeKeywords[] = {
 
 } // namespace
 
-bool IsNameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-bool IsNameChar(char c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9');
-}
-
-char UpCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameTextCI(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpCase(a[i]) != UpCase(b[i]))
-            return false;
-    return true;
-}
-
 TXStr::TXStr(IUserServices& ui, const TAlgorithmMessages& msgs)
     : UI(ui), Messages(msgs), OwnMessages(OwnTables().English.data()), StringDecoder(ui, msgs)
 {

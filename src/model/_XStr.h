@@ -22,11 +22,29 @@
 // are made of Latin letters, digits and "_" (which covers every register
 // and bit name of the chip descriptions) and start with a letter or "_".
 // Letter case is folded for the Latin letters only.
-bool IsNameStart(char c);
-bool IsNameChar(char c);
-char UpCase(char c);
+// They run for every character the compiler reads, so they are inline.
+inline bool IsNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+inline bool IsNameChar(char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+inline char UpCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // Equal texts with letter case ignored, as names and keywords compare.
-bool SameTextCI(std::string_view a, std::string_view b);
+inline bool SameTextCI(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpCase(a[i]) != UpCase(b[i]))
+            return false;
+    return true;
+}
 
 class TXStr {
 public:
