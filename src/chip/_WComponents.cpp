@@ -8,19 +8,6 @@
 // TNameTable
 
 template <typename T>
-std::size_t TNameTable<T>::THash::operator()(std::string_view s) const
-{
-    // FNV-1a over the folded characters, so that names equal but for
-    // letter case hash alike.
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(UpCase(c));
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-}
-
-template <typename T>
 bool TNameTable<T>::IsPlainName(std::string_view name)
 {
     if (name.empty())

@@ -81,22 +81,13 @@ public:
     std::int32_t FindExact(std::string_view name) const;
 
 private:
-    struct THash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const;
-    };
-    struct TEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const { return SameTextCI(a, b); }
-    };
-
     // Whether the name is a run of name characters, so that a whole-word
     // match means equality with the run at the scanner.
     static bool IsPlainName(std::string_view name);
 
     TXDim<T> Items;
     // Plain names: name -> index of its first record.
-    std::unordered_map<std::string, std::int32_t, THash, TEqual> Index;
+    std::unordered_map<std::string, std::int32_t, TTextHashCI, TTextEqualCI> Index;
     // Records whose names hold other characters, matched one by one.
     std::vector<std::int32_t> Others;
 };

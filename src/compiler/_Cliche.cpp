@@ -60,17 +60,6 @@ const TChipTemplateList& TCliche::List(std::string_view kind) const
     return TemplateLists[KindOf(kind)];
 }
 
-std::size_t TCliche::TPatternHash::operator()(std::string_view s) const
-{
-    // FNV-1a over the folded characters.
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(UpCase(c));
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-}
-
 bool TCliche::SamePattern(std::string_view pattern, std::string_view signature)
 {
     return SameTextCI(pattern, signature);

@@ -175,16 +175,8 @@ private:
     // The list of a kind text, and its patterns (letter case ignored) ->
     // the index of the first template with that pattern.
     TTemplateKind KindOf(std::string_view kind) const;
-    struct TPatternHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const;
-    };
-    struct TPatternEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const { return SamePattern(a, b); }
-    };
     TChipTemplates TemplateLists;
-    std::array<std::unordered_map<std::string, std::size_t, TPatternHash, TPatternEqual>, 4> PatternIndex;
+    std::array<std::unordered_map<std::string, std::size_t, TTextHashCI, TTextEqualCI>, 4> PatternIndex;
 
     bool ParseReservedWord();
     bool ParseConstant();

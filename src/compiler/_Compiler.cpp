@@ -508,17 +508,6 @@ namespace {
 
 } // namespace
 
-std::size_t TCompiler::TNameHash::operator()(std::string_view s) const
-{
-    // FNV-1a over the folded characters.
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(UpCase(c));
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-}
-
 void TCompiler::ChipChanged()
 {
     DB.Compiled = 0;

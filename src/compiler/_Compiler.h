@@ -344,13 +344,5 @@ private:
     bool ChipLoadedDuringCompile = false;
     // Label names, letter case ignored -> index of the first target so
     // named; looked up without copying the name.
-    struct TNameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const;
-    };
-    struct TNameEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const { return SameTextCI(a, b); }
-    };
-    std::unordered_map<std::string, std::int32_t, TNameHash, TNameEqual> LabelIndex;
+    std::unordered_map<std::string, std::int32_t, TTextHashCI, TTextEqualCI> LabelIndex;
 };

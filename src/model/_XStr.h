@@ -46,6 +46,27 @@ inline bool SameTextCI(std::string_view a, std::string_view b)
     return true;
 }
 
+// Hashing and equality of texts with letter case ignored, for hashed
+// tables of names looked up with a view of the scanner's text.
+struct TTextHashCI {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const
+    {
+        // FNV-1a over the folded characters, so that names equal but for
+        // letter case hash alike.
+        std::uint64_t h = 14695981039346656037ull;
+        for (char c : s) {
+            h ^= static_cast<unsigned char>(UpCase(c));
+            h *= 1099511628211ull;
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+struct TTextEqualCI {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextCI(a, b); }
+};
+
 class TXStr {
 public:
     TXStr(IUserServices& ui, const TAlgorithmMessages& msgs);

@@ -22,33 +22,6 @@ namespace {
 
 using TWords = std::vector<std::uint16_t>;
 
-// The position of the n-th record of a page (0-based, as the lines list
-// them).
-std::int32_t RecordPosition(TPg* page, int n)
-{
-    TPObj o(&page);
-    o.Pos = 0;
-    o.Read();
-    for (int i = 0; i < n; ++i)
-        if (!o.Next())
-            return -1;
-    return o.Pos;
-}
-
-// Which record (0-based) starts at a position of a page; -1 when none.
-int RecordIndex(TPg* page, std::int32_t position)
-{
-    TPObj o(&page);
-    o.Pos = 0;
-    o.Read();
-    for (int i = 0;; ++i) {
-        if (o.Pos == position)
-            return i;
-        if (!o.Next())
-            return -1;
-    }
-}
-
 struct Driver : ::testing::Test {
     Driver() : C("AT90S2313") {}
     void SetUp() override { ASSERT_TRUE(C.Loaded()) << "the chip description was not built"; }
@@ -76,8 +49,8 @@ TEST_F(Driver, CompilesTheProjectAndWritesItsImages)
     ASSERT_EQ(C.Run(), "");
     EXPECT_EQ(C.Words(), (TWords{0xEF0F, 0xBB07, 0x9503, 0xBB08, 0xCFFD}));
     // Every word links to its object and page.
-    EXPECT_EQ(RecordIndex(&page, C.Model.Pgm.ObjectLinks[0]), 2);
-    EXPECT_EQ(RecordIndex(&page, C.Model.Pgm.ObjectLinks[4]), 7);
+    EXPECT_EQ(TCompilerRig::RecordIndex(&page, C.Model.Pgm.ObjectLinks[0]), 2);
+    EXPECT_EQ(TCompilerRig::RecordIndex(&page, C.Model.Pgm.ObjectLinks[4]), 7);
     EXPECT_EQ(C.Model.Pgm.PageLinks[3], &page);
     // The images beside the project page, the EEPROM one empty.
     EXPECT_EQ(ReadTextFile(C.File("Main.bin")), std::string("\x0F\xEF\x07\xBB\x03\x95\x08\xBB\xFD\xCF", 10));
@@ -323,8 +296,9 @@ TEST_F(Driver, CompileLineErrors)
         EXPECT_EQ(C.Run(), c.Message) << c.Lines;
         ASSERT_NE(C.Place(), nullptr);
         EXPECT_EQ(C.Place()->Page, &page);
-        if (c.Column > 0)
+        if (c.Column > 0) {
             EXPECT_EQ(C.Place()->Column, c.Column) << c.Lines;
+        }
         EXPECT_EQ(C.DB.LastIndex(), 0) << "a page that failed to open stays closed";
     }
 }
@@ -371,7 +345,7 @@ V 2 9 "EXT_INT0" flags=0x20
         EXPECT_EQ(w[static_cast<std::size_t>(k)], 0x9518) << k;
     EXPECT_EQ(w[11], 0x0000);
     EXPECT_EQ(w[12], 0x9518);
-    EXPECT_EQ(RecordIndex(page, C.Model.Pgm.ObjectLinks[6]), 2);
+    EXPECT_EQ(TCompilerRig::RecordIndex(page, C.Model.Pgm.ObjectLinks[6]), 2);
     EXPECT_EQ(C.Model.Pgm.PageLinks[6], page);
 }
 
@@ -495,9 +469,10 @@ TEST_F(Driver, ErrorsAndTheirPlaces)
         EXPECT_EQ(C.Place()->Page, &page);
         EXPECT_TRUE(C.Place()->InAlgorithm);
         EXPECT_EQ(C.Place()->InSecondText, c.SecondText);
-        EXPECT_EQ(RecordIndex(&page, C.Place()->ObjectPosition), c.Record);
-        if (c.Column >= 0)
+        EXPECT_EQ(TCompilerRig::RecordIndex(&page, C.Place()->ObjectPosition), c.Record);
+        if (c.Column >= 0) {
             EXPECT_EQ(C.Place()->Column, c.Column);
+        }
         EXPECT_EQ(C.DB.Compiled, 0);
         // The message went to the status bar when the error was raised.
         EXPECT_EQ(Utf8(C.UI.StatusTexts.back()).substr(0, std::string(c.Message).size()), c.Message);
@@ -521,7 +496,7 @@ TEST_F(Driver, ErrorInAnIncludedPageShowsThatPage)
     EXPECT_EQ(C.Run(), "Template not found");
     EXPECT_EQ(C.PlacePage(), "lib.alg");
     EXPECT_EQ(ExtractFileName(C.DB.Current->FileName), "lib.alg") << "the faulty page stays current";
-    EXPECT_EQ(RecordIndex(C.DB.Current, C.Place()->ObjectPosition), 2);
+    EXPECT_EQ(TCompilerRig::RecordIndex(C.DB.Current, C.Place()->ObjectPosition), 2);
 }
 
 // A label whose address in the second pass differs from the first: here
@@ -544,7 +519,7 @@ F "RJMP Start"
     EXPECT_EQ(C.Run(), "The code before this label compiles to another size in the second pass, so its address "
                        "changed: Later");
     ASSERT_NE(C.Place(), nullptr);
-    EXPECT_EQ(RecordIndex(C.Place()->Page, C.Place()->ObjectPosition), 3);
+    EXPECT_EQ(TCompilerRig::RecordIndex(C.Place()->Page, C.Place()->ObjectPosition), 3);
 }
 
 TEST_F(Driver, NoProjectOpenIsASilentAbort)

@@ -24,13 +24,6 @@ namespace {
 
 using TWords = std::vector<std::uint16_t>;
 
-TWords FlashWords(const std::vector<std::uint8_t>& bytes)
-{
-    TWords w(bytes.size() / 2);
-    for (std::size_t i = 0; i < w.size(); ++i)
-        w[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return w;
-}
 
 std::string Lower(std::string s)
 {

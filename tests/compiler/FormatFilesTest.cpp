@@ -6,6 +6,7 @@
 #include "compiler/_FormatFiles.h"
 
 #include "model/_AVRMessages.h"
+#include "model/_Tools.h"
 #include "platform/MemorySettings.h"
 #include "platform/RecordingUserServices.h"
 #include "platform/SysUtils.h"
@@ -176,4 +177,15 @@ TEST(FormatFiles, OutputTypeFromTheSettings)
     EXPECT_EQ(type.OutputType(), otIntelHex);
     settings.WriteString(TSettingsOutputType::Key, TSettingsOutputType::ValueName, "Intel HEX");
     EXPECT_EQ(type.OutputType(), otBinary);
+}
+
+// What the HEX writer writes, the HEX reader reads back byte for byte,
+// above 64 KB too.
+TEST(FormatFiles, HexReadsBackThroughTheReader)
+{
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{0x10000 + 40},
+             std::size_t{0x20000}}) {
+        const std::vector<std::uint8_t> image = Pattern(n);
+        EXPECT_EQ(TTools::ReadHex(FormatFiles::HexText(image.data(), image.size())), image) << n;
+    }
 }

@@ -97,26 +97,7 @@ bool WritePieces(const std::string& folder, int family, const std::string& mcu)
     return true;
 }
 
-TWords FlashWords(const std::vector<std::uint8_t>& bytes)
-{
-    TWords w(bytes.size() / 2);
-    for (std::size_t i = 0; i < w.size(); ++i)
-        w[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return w;
-}
 
-int RecordIndex(TPg* page, std::int32_t position)
-{
-    TPObj o(&page);
-    o.Pos = 0;
-    o.Read();
-    for (int i = 0;; ++i) {
-        if (o.Pos == position)
-            return i;
-        if (!o.Next())
-            return -1;
-    }
-}
 
 // Stop points on an operation, a condition and a jump vector get a call
 // piece; those on a label, a text line and a disabled operation do not.
@@ -172,13 +153,13 @@ TEST_P(MonitorLink, PiecesPatchedAsTheAssemblerEncodes)
     EXPECT_EQ(c.Model.StopCount, 3);
     const int records[] = {1, 3, 4};
     for (int s = 0; s < 3; ++s) {
-        EXPECT_EQ(RecordIndex(&page, c.Model.StopTable[static_cast<std::size_t>(s)].ObjectLink), records[s]) << s;
+        EXPECT_EQ(TCompilerRig::RecordIndex(&page, c.Model.StopTable[static_cast<std::size_t>(s)].ObjectLink), records[s]) << s;
         EXPECT_EQ(c.Model.StopTable[static_cast<std::size_t>(s)].PageLink, &page);
     }
     // The pieces' words link to no object: the stop table does.
     EXPECT_EQ(c.Model.Pgm.ObjectLinks[0], 0);
     EXPECT_EQ(c.Model.Pgm.PageLinks[0], nullptr);
-    EXPECT_EQ(RecordIndex(&page, c.Model.Pgm.ObjectLinks[static_cast<std::size_t>(pieceWords)]), 1);
+    EXPECT_EQ(TCompilerRig::RecordIndex(&page, c.Model.Pgm.ObjectLinks[static_cast<std::size_t>(pieceWords)]), 1);
     EXPECT_TRUE(c.Model.MonitorMode);
 
     // Without the monitor no piece is read: the image is that of the

@@ -120,6 +120,14 @@ TAvrBuild BuildAvr(const std::string& name, const std::string& source, const std
     return b;
 }
 
+std::vector<std::uint16_t> FlashWords(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::uint16_t> w(bytes.size() / 2);
+    for (std::size_t i = 0; i < w.size(); ++i)
+        w[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return w;
+}
+
 bool AvrCompilerFound()
 {
     TTempDir dir;

@@ -49,5 +49,8 @@ struct TAvrBuild {
 TAvrBuild BuildAvr(const std::string& name, const std::string& source, const std::string& mcu,
                    const std::vector<std::string>& flags = {"-Os"});
 
+// Little-endian bytes (a flash image) as program words.
+std::vector<std::uint16_t> FlashWords(const std::vector<std::uint8_t>& bytes);
+
 // avr-gcc with avr-libc is installed.
 bool AvrCompilerFound();

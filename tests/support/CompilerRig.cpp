@@ -21,16 +21,11 @@ void FillPage(TPg& page, std::string_view lines, std::string_view rows)
 
 TCompilerRig::TCompilerRig()
 {
-    Expression.SetResolver(&Model);
     Expression.Pass = 1;
-    Chip.AddListener(Cliche);
-    Chip.AddListener(Periphery);
-    Chip.AddListener(Setter);
-    Chip.AddListener(Compiler);
+    OutputType.Type = otBinary;
     Compiler.SetChipChooser(&Chooser);
     Compiler.SetErrorPlace(&ErrorPlace);
     Compiler.SetProgress(&Progress);
-    DB.SetSignature("Varkoda for AVR. Version 3.2");
 }
 
 TCompilerRig::TCompilerRig(const std::string& chip) : TCompilerRig()
@@ -96,13 +91,17 @@ TPg& TCompilerRig::SetProject(std::string_view lines, std::string_view rows, con
     return page;
 }
 
-TPg& TCompilerRig::OpenProject(const std::string& path)
+int TCompilerRig::RecordIndex(TPg* page, std::int32_t position)
 {
-    DB.Clear();
-    DB.AddPage(0);
-    DB.Current->LoadFromFile(path);
-    DB.Compiled = 0;
-    return *DB.Current;
+    TPObj o(&page);
+    o.Pos = 0;
+    o.Read();
+    for (int i = 0;; ++i) {
+        if (o.Pos == position)
+            return i;
+        if (!o.Next())
+            return -1;
+    }
 }
 
 void TCompilerRig::AddPageFile(const std::string& name, std::string_view lines, std::string_view rows)

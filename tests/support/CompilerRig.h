@@ -10,34 +10,13 @@
 // compiler would see them, Words() reads the program image back,
 // CompileSetters() runs setter payloads through the template matcher.
 // For the driver: SetProject() and AddPageFile() make a project in a
-// private folder, Run() compiles it and tells the outcome.
+// private folder (OpenProject() opens one from its file), Run() compiles
+// it and tells the outcome.
 
-#include "chip/_Chip.h"
+#include "../../bench/CompileRun.h"
 #include "chip/_GeneratorChipFiles.h"
-#include "chip/_Periphery.h"
-#include "chip/_ProcessorState.h"
-#include "chip/_WComponents.h"
-#include "compiler/_AVRDataTableCompiler.h"
-#include "compiler/_AVRSetter.h"
-#include "compiler/_Cliche.h"
-#include "compiler/_Compiler.h"
-#include "compiler/_FormatFiles.h"
-#include "editor/_EStr.h"
-#include "editor/_WPage.h"
-#include "editor/_AVRDataTable.h"
-#include "model/_AVRMessages.h"
-#include "model/_AlgorithmMessages.h"
-#include "model/_DB.h"
-#include "model/_DataLine.h"
-#include "model/_Expression.h"
-#include "editor/_SearchInDataTableForm.h"
-#include "model/_Web.h"
-#include "model/_XStr.h"
 #include "platform/CodePage.h"
-#include "platform/MemorySettings.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RecordingUserServices.h"
-#include "support/ModelFixture.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -94,7 +73,9 @@ struct TRecordingProgress : ICompileProgress {
     std::function<void(const std::string&)> OnStep;
 };
 
-class TCompilerRig : public TModelFixture {
+// The wiring is the development runners' (bench/CompileRun.h); the rig
+// adds chips from the build or from text bases and the recording services.
+class TCompilerRig : public TCompileRun {
 public:
     // No chip; Load() or LoadText() selects one.
     TCompilerRig();
@@ -130,9 +111,8 @@ public:
     // emptied first. Not written to disk: the compile works on the open
     // page.
     TPg& SetProject(std::string_view lines, std::string_view rows = "", const std::string& name = "Main.alp");
-    // A project page file opened as the environment opens it (the document
-    // emptied first).
-    TPg& OpenProject(const std::string& path);
+    // Which record (0-based) of a page starts at a position; -1 when none.
+    static int RecordIndex(TPg* page, std::int32_t position);
     // A page file in the rig's folder, for "Compile:" lines.
     void AddPageFile(const std::string& name, std::string_view lines, std::string_view rows = "");
     // Compiles: "" on success, else the message of the error (UTF-8).
@@ -142,29 +122,6 @@ public:
     // The page an error place points at, by its file name without folder.
     std::string PlacePage() const;
     std::string File(const std::string& name) const { return Folder.File(name); }
-
-    TAVRMessages AVRMessages;
-    TDB DB{Ctx};
-    TXStr XStr{UI, Messages};
-    TExpression Expression{XStr, UI, Messages};
-    TDataLine DataLine{XStr, Expression, UI, Messages};
-    TWComponents Model{UI, AVRMessages, &DB.Current};
-    TCliche Cliche{UI, AVRMessages, Messages, XStr, Expression, Model};
-    TChip Chip{UI, AVRMessages, &Model};
-    TPeripherialComponents Periphery{UI, Model};
-    TProcessorState Processor;
-    TAVRSetter Setter{UI, Messages, XStr, Model, Periphery, Processor};
-    TMemorySettings Settings;
-    TWPage WPage{Settings};
-    TEStr EStr{DB, UI, WPage};
-    TDataTableSearch Search;
-    TAVRDataTable DataTable{Ctx, DB, EStr, WPage, XStr, Expression, DataLine, Search};
-    TAVRDataTableCompiler DataTableCompiler{DataTable, DB, Model, XStr, Expression, DataLine, UI, AVRMessages,
-        Messages};
-    TWeb Web{&DB.Current};
-    TFixedOutputType OutputType{otBinary};
-    TCompiler Compiler{{UI, AVRMessages, Messages, XStr, Expression, DataLine, Model, Cliche, DB, Web, DataTable,
-        DataTableCompiler, Setter, Chip, OutputType}};
 
     TRecordingChooser Chooser;
     TRecordingErrorPlace ErrorPlace;
