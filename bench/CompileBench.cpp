@@ -126,7 +126,7 @@ struct TDriver {
     TDriver() { Run.Chip.LoadFromFile("ATmega103"); }
     bool Compile()
     {
-        Run.OpenProject(Project().Page);
+        Run.ReadProject(Project().Page);
         try {
             Run.Compiler.Compile(false);
         } catch (const EAbort&) {

@@ -25,10 +25,12 @@
 #include "editor/_SearchInDataTableForm.h"
 #include "model/_Web.h"
 #include "model/_XStr.h"
+#include "platform/Files.h"
 #include "platform/MemorySettings.h"
 #include "platform/RecordingUserServices.h"
 
 #include <string>
+#include <vector>
 
 // Where the compile stopped.
 struct TErrorPlaceNote : IErrorPlace {
@@ -71,6 +73,19 @@ struct TCompileRun {
         DB.Clear();
         DB.AddPage(0);
         DB.Current->LoadFromFile(path);
+        DB.Upgrade();
+        DB.Compiled = 0;
+    }
+
+    // The project page read from its file without the backup copy that
+    // opening a page in the environment leaves (the benchmark's read).
+    void ReadProject(const std::string& path)
+    {
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+        DB.Clear();
+        DB.AddPage(0);
+        DB.Current->FileName = path;
+        DB.Current->LoadFromImage(bytes.data(), bytes.size());
         DB.Upgrade();
         DB.Compiled = 0;
     }
