@@ -122,7 +122,8 @@ bool TCliche::ParseReservedWord()
         return false;
     const std::int32_t start = XStr.Position;
     // A reserved word is the whole run of name characters here; the words
-    // are compared only with those of its length.
+    // are compared only with those of its length, and only when one starts
+    // with its letter.
     static const std::vector<std::vector<std::string_view>> byLength = [] {
         std::vector<std::vector<std::string_view>> lists;
         for (std::string_view word : ReservedWords) {
@@ -132,6 +133,17 @@ bool TCliche::ParseReservedWord()
         }
         return lists;
     }();
+    static const std::array<bool, 256> starts = [] {
+        std::array<bool, 256> table{};
+        for (std::string_view word : ReservedWords) {
+            const auto c = static_cast<unsigned char>(UpCase(word[0]));
+            table[c] = true;
+            table[c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c] = true;
+        }
+        return table;
+    }();
+    if (!starts[static_cast<unsigned char>(XStr.Char())])
+        return false;
     std::int32_t length = 1;
     while (IsNameChar(XStr.Char(length)))
         ++length;
