@@ -4,9 +4,8 @@
 // mouse events never crash, never leave a page the page reader would
 // refuse, and undo back to the start.
 //
-// The pages are EditorExamplePages(); example projects can be added to
-// the same loops once they exist (TExamplePage takes page-builder lines,
-// TEditorHarness::LoadBytes a page file's algorithm).
+// The pages are EditorSamplePages(); EditorExampleProjectTest.cpp runs
+// the same kinds of edits over the example projects and compiles them.
 #include "support/EditorHarness.h"
 #include "support/PageBuilder.h"
 
@@ -45,7 +44,7 @@ TEST_P(EditorUndoRoundTrip, OnEveryRecord)
 {
     const TUndoCase& c = GetParam();
     int undone = 0;
-    for (const TExamplePage& page : EditorExamplePages()) {
+    for (const TSamplePage& page : EditorSamplePages()) {
         TEditorHarness probe(page.Lines);
         const std::size_t records = probe.Positions().size();
         for (std::size_t i = 0; i < records; ++i) {
@@ -124,7 +123,7 @@ std::vector<std::uint8_t> AsCopied(const std::vector<std::uint8_t>& bytes, std::
 TEST(EditorCopyRoundTrip, CopyThenPasteGivesTheRecordsBytes)
 {
     int pasted = 0;
-    for (const TExamplePage& page : EditorExamplePages()) {
+    for (const TSamplePage& page : EditorSamplePages()) {
         TEditorHarness probe(page.Lines);
         const std::vector<std::int32_t> positions = probe.Positions();
         for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -245,7 +244,7 @@ std::string Recent(const std::deque<std::string>& actions)
 
 TEST(EditorProperty, RandomSequencesKeepThePageSound)
 {
-    for (const TExamplePage& page : EditorExamplePages()) {
+    for (const TSamplePage& page : EditorSamplePages()) {
         for (unsigned seed = 1; seed <= 2; ++seed) {
             TEditorHarness h(page.Lines);
             TRandomUser user(h, seed * 7919u + static_cast<unsigned>(page.Name[0]), false);
@@ -277,7 +276,7 @@ TEST(EditorProperty, UndoGoesBackToTheStart)
 {
     // The undo ring holds 50 steps: sequences of 45 edits that all take
     // their steps, 1,000 events in all per page.
-    for (const TExamplePage& page : EditorExamplePages()) {
+    for (const TSamplePage& page : EditorSamplePages()) {
         for (unsigned seed = 1; seed <= 22; ++seed) {
             TEditorHarness h(page.Lines);
             const std::vector<std::uint8_t> start = h.Bytes();

@@ -112,7 +112,7 @@ void EveryEventLeavesThePage(TEditorHarness& h, const std::vector<std::uint8_t>&
 
 TEST(EditorSafety, WhileTheMonitorDebugsOnlyStopPointsChange)
 {
-    const TExamplePage& page = EditorExamplePages()[0];
+    const TSamplePage& page = EditorSamplePages()[0];
     TEditorHarness h(page.Lines);
     h.Keys("{PgDn}{PgDn}{Down}"); // a field with a stop point
     h.Editor.SetDebug(true);
@@ -131,7 +131,7 @@ TEST(EditorSafety, WhileTheMonitorDebugsOnlyStopPointsChange)
 
 TEST(EditorSafety, WhileAFragmentFloatsOnlyItMoves)
 {
-    const TExamplePage& page = EditorExamplePages()[1];
+    const TSamplePage& page = EditorSamplePages()[1];
     TEditorHarness h(page.Lines);
     h.Keys("{PgDn}{S-Down}{C-C}{C-PgDn}{C-V}");
     ASSERT_EQ(h.Shell.StateValue, TControllerState::Floating);

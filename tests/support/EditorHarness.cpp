@@ -271,9 +271,9 @@ std::string PageProblems(TPg* const* pageVar)
     return {};
 }
 
-const std::vector<TExamplePage>& EditorExamplePages()
+const std::vector<TSamplePage>& EditorSamplePages()
 {
-    static const std::vector<TExamplePage> pages = {
+    static const std::vector<TSamplePage> pages = {
         {"Blink", R"(
             Y 0 "Blink: the LED on PB0 flashes"
             T "  Led = 0"

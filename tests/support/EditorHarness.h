@@ -170,8 +170,8 @@ std::string PageProblems(TPg* const* pageVar);
 // Realistic pages for the editor's round trips and its property test:
 // every object kind, arrows to vertices and labels and onto other arrows,
 // text blocks, setters, flags.
-struct TExamplePage {
+struct TSamplePage {
     const char* Name;
     const char* Lines;
 };
-const std::vector<TExamplePage>& EditorExamplePages();
+const std::vector<TSamplePage>& EditorSamplePages();

@@ -44,7 +44,7 @@ protected:
     FlowChartViewTest()
     {
         DB.AddPage(0);
-        const std::vector<std::uint8_t> bytes = BuildRecords(EditorExamplePages()[0].Lines);
+        const std::vector<std::uint8_t> bytes = BuildRecords(EditorSamplePages()[0].Lines);
         DB.Current->Algorithm.Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         View.resize(920, 560);
         View.Attach(Editor, Input);
