@@ -2200,10 +2200,12 @@ void TEditor::Search(bool show)
 {
     if (!Ready())
         return;
+    // Storing the text ends the editing of a condition's second text:
+    // whether the caret stands in it is taken first.
+    bool second = SecondText;
     StoreEditString(true);
     CancelSelections();
     std::int32_t position = Cur.Pos, caret = EStr.Caret;
-    bool second = SecondText;
     if (Services.Search.Find(position, caret, second, show)) {
         SecondText = second;
         EStr.Caret = caret;

@@ -2,7 +2,6 @@
 
 #include "model/_XStr.h"
 
-#include <algorithm>
 
 bool TDataTableSearch::Execute()
 {
@@ -14,19 +13,12 @@ bool TDataTableSearch::Execute()
 
 bool TDataTableSearch::FindNext(TXStr& xstr)
 {
-    const auto length = static_cast<std::int32_t>(Text.size());
-    if (length == 0 || xstr.Length() == 0)
+    if (Text.empty() || xstr.Length() == 0)
         return false;
-    for (std::int32_t p = std::max(xstr.Position, 0); p + length <= xstr.Length(); ++p) {
-        xstr.Position = p;
-        // The box is labelled as the case-sensitive choice: checked, letter
-        // case counts.
-        const bool match = CaseSensitive ? xstr.MatchText(Text) : xstr.MatchTextCI(Text);
-        if (match) {
-            MatchPosition = p;
-            xstr.Position = p;
-            return true;
-        }
-    }
-    return false;
+    // The box is labelled as the case-sensitive choice: checked, letter
+    // case counts.
+    if (!xstr.FindText(Text, !CaseSensitive))
+        return false;
+    MatchPosition = xstr.Position;
+    return true;
 }

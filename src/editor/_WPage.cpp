@@ -75,13 +75,14 @@ void TWPage::LoadColors()
     }
 }
 
-void TWPage::SaveColors()
+bool TWPage::SaveColors()
 {
     try {
         Settings.CreateKey(ColorsKey);
         for (const TColorValue& v : ColorValues)
             Settings.WriteInteger(ColorsKey, v.WriteName, static_cast<std::int32_t>(this->*v.Field));
     } catch (const std::exception&) {
-        SetDefaultColors();
+        return false;
     }
+    return true;
 }

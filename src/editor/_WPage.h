@@ -30,9 +30,10 @@ public:
     // Reads the eight colours that the settings hold; any failure sets all
     // colours back to their defaults, silently.
     void LoadColors();
-    // Writes the eight colours; any failure sets all colours back to their
-    // defaults, silently.
-    void SaveColors();
+    // Writes the eight colours. False when they could not all be written:
+    // the colours in use stay as they are, so that the user's choice holds
+    // until the program ends, and the caller says that it was not stored.
+    bool SaveColors();
 
     static constexpr std::int32_t PageFontSize = 9;
 

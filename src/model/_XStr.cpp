@@ -170,6 +170,18 @@ bool TXStr::MatchTextCI(std::string_view literal)
     return true;
 }
 
+bool TXStr::FindText(std::string_view literal, bool ignoreCase)
+{
+    const std::int32_t start = Position;
+    for (std::int32_t p = std::max(start, 0); std::int64_t{p} + std::int64_t(literal.size()) <= Length(); ++p) {
+        Position = p;
+        if (Continues(literal, ignoreCase))
+            return true;
+    }
+    Position = start;
+    return false;
+}
+
 bool TXStr::MatchName(std::string_view literal)
 {
     if (!Continues(literal, true) || IsNameChar(Char(static_cast<std::int32_t>(literal.size()))))

@@ -115,6 +115,11 @@ public:
     // literal and at the end of the text.
     bool MatchText(std::string_view literal);
     bool MatchTextCI(std::string_view literal);
+    // Looks for the literal at every position from the current one to the
+    // last where it still fits, exactly or with letter case ignored; true at
+    // the first match, with the position at its start. False, the position
+    // unchanged, for an empty literal or when it occurs nowhere.
+    bool FindText(std::string_view literal, bool ignoreCase);
     // The literal as a whole word, letter case ignored: no name character
     // may follow it in the text.
     bool MatchName(std::string_view literal);

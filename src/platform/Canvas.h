@@ -28,14 +28,20 @@ constexpr std::uint8_t RedOf(TColor c) { return std::uint8_t(c & 0xFF); }
 constexpr std::uint8_t GreenOf(TColor c) { return std::uint8_t((c >> 8) & 0xFF); }
 constexpr std::uint8_t BlueOf(TColor c) { return std::uint8_t((c >> 16) & 0xFF); }
 
-// The class library's named colours that the painters use.
+// The class library's sixteen named colours, which the painters and the
+// colour choice of the environment options use.
 inline constexpr TColor clBlack = RGBColor(0, 0, 0);
 inline constexpr TColor clMaroon = RGBColor(128, 0, 0);
 inline constexpr TColor clGreen = RGBColor(0, 128, 0);
+inline constexpr TColor clOlive = RGBColor(128, 128, 0);
+inline constexpr TColor clNavy = RGBColor(0, 0, 128);
+inline constexpr TColor clPurple = RGBColor(128, 0, 128);
 inline constexpr TColor clTeal = RGBColor(0, 128, 128);
 inline constexpr TColor clGray = RGBColor(128, 128, 128);
 inline constexpr TColor clSilver = RGBColor(192, 192, 192);
 inline constexpr TColor clRed = RGBColor(255, 0, 0);
+inline constexpr TColor clLime = RGBColor(0, 255, 0);
+inline constexpr TColor clYellow = RGBColor(255, 255, 0);
 inline constexpr TColor clBlue = RGBColor(0, 0, 255);
 inline constexpr TColor clFuchsia = RGBColor(255, 0, 255);
 inline constexpr TColor clAqua = RGBColor(0, 255, 255);

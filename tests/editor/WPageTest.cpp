@@ -133,16 +133,23 @@ TEST(WPageColors, SaveOverAnExistingValueKeepsItsName)
     EXPECT_EQ(settings.ValueCount(Key), 8u);
 }
 
-TEST(WPageColors, AFailedSaveSetsTheDefaultsSilently)
+TEST(WPageColors, AFailedSaveKeepsTheColoursInUseAndSaysSo)
 {
     for (int failing : {1, 2, 9}) { // creating the key, the first value, the last
         TMemorySettings settings;
         TWPage page(settings);
         page.AlgorithmColor = clGreen;
+        page.ErrorExePointColor = clNavy;
         settings.FailWriteNumber = failing;
-        EXPECT_NO_THROW(page.SaveColors());
-        EXPECT_EQ(ColorsOf(page), Defaults) << failing;
+        bool saved = true;
+        EXPECT_NO_THROW(saved = page.SaveColors());
+        EXPECT_FALSE(saved) << failing;
+        EXPECT_EQ(page.AlgorithmColor, clGreen) << failing;
+        EXPECT_EQ(page.ErrorExePointColor, clNavy) << failing;
     }
+    TMemorySettings settings;
+    TWPage page(settings);
+    EXPECT_TRUE(page.SaveColors());
 }
 
 TEST(WPageGeometry, SetSizeFromTheFontAndTheBox)

@@ -32,6 +32,9 @@ bool TFakeEditorShell::Find(std::int32_t& objectPosition, std::int32_t& charPosi
     Searches.push_back(show);
     SearchedPosition = objectPosition;
     SearchedChar = charPosition;
+    SearchedInSecondText = inSecondText;
+    if (SearchDialog)
+        return SearchDialog->Find(objectPosition, charPosition, inSecondText, show);
     if (!Found)
         return false;
     objectPosition = FoundPosition;

@@ -62,7 +62,8 @@ public:
     std::string GetCommentary(const T_PObj& setter) override;
     std::string GetSetterName(std::uint16_t kind) override { return "Kind" + std::to_string(kind); }
 
-    // The search dialog: answers with Found* when Found is set.
+    // The search dialog: answers with Found* when Found is set, or hands
+    // the search to SearchDialog when one is given.
     bool Find(std::int32_t& objectPosition, std::int32_t& charPosition, bool& inSecondText, bool show) override;
 
     int Repaints = 0;
@@ -90,6 +91,8 @@ public:
     bool FoundInSecondText = false;
     std::vector<bool> Searches; // show, one entry a search
     std::int32_t SearchedPosition = -1, SearchedChar = -1;
+    bool SearchedInSecondText = false;
+    ISearchDialog* SearchDialog = nullptr;
 };
 
 class TEditorHarness : public TModelFixture {
