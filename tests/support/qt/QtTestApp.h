@@ -6,5 +6,11 @@
 
 void EnsureApp();
 
+// A first base of a test fixture whose members are widgets: the
+// application object exists before them.
+struct TQtApp {
+    TQtApp() { EnsureApp(); }
+};
+
 // The path of a test artefact (build folder, artefacts/), its folder made.
 QString ArtefactPath(const QString& name);
