@@ -86,7 +86,7 @@ public:
 
     char Language = 0;
     std::int32_t OutputType = 0;
-    std::array<TColor, 8> Colors {};
+    std::array<TColor, 8> Colors{};
 
     // The controls' state.
     std::int32_t LanguageIndex = -1; // 0 English, 1 Russian, -1 no choice

@@ -74,9 +74,9 @@ std::int32_t Width(const std::string& text) { return 7 * static_cast<std::int32_
 constexpr std::int32_t Line = 12;
 
 struct TPaletteRig {
-    TEditorHarness H {"Y 0\nV 10 2\nF \"r16\""};
+    TEditorHarness H{"Y 0\nV 10 2\nF \"r16\""};
     TChipTemplates Templates;
-    TClichePalette Palette {Templates, H.Editor};
+    TClichePalette Palette{Templates, H.Editor};
 
     // The page's field as stored from the line editor.
     std::string Field()

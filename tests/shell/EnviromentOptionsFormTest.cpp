@@ -31,9 +31,9 @@ struct TEnvRig : TModelFixture {
         DB.AddPage(0);
     }
     TMemorySettings Settings;
-    TWPage WPage {Settings};
-    TDB DB {Ctx};
-    TEnviromentOptions Options {Settings, WPage, UI, &DB};
+    TWPage WPage{Settings};
+    TDB DB{Ctx};
+    TEnviromentOptions Options{Settings, WPage, UI, &DB};
     std::vector<char> Languages;
 };
 
@@ -46,7 +46,7 @@ struct TStoredCase {
 void PrintTo(const TStoredCase& c, std::ostream* os) { *os << c.Name; }
 
 const TStoredCase StoredCases[] = {
-    {"Missing", std::monostate {}, 0},
+    {"Missing", std::monostate{}, 0},
     {"Minus5", -5, 0},
     {"Seven", 7, 0},
     {"Minus1", -1, 0},

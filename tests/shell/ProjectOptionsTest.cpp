@@ -22,11 +22,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-void WriteChip(const std::string& path, const TChipSpec& spec)
-{
-    const std::vector<std::uint8_t> bytes = WriteChipImage(spec).Bytes;
-    WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+void WriteChip(const std::string& path, const TChipSpec& spec) { WriteChipFile(path, WriteChipImage(spec).Bytes); }
 
 // A program folder with three fixture chips (one without EEPROM), a
 // damaged chip description and files that are no chip descriptions; a
@@ -72,11 +68,11 @@ struct TOptionsRig : TModelFixture {
 
     TTempDir Folder;
     TAVRMessages AVR;
-    TWComponents Model {UI, AVR};
-    TChip Chip {UI, AVR, &Model};
-    TDB DB {Ctx};
+    TWComponents Model{UI, AVR};
+    TChip Chip{UI, AVR, &Model};
+    TDB DB{Ctx};
     TProcessorState Processor;
-    TProjectOptions Options {Chip, DB, Processor, UI};
+    TProjectOptions Options{Chip, DB, Processor, UI};
     TProjectOptions::TPage Page = TProjectOptions::ChipPage;
     std::function<void(TProjectOptions&)> Dialog;
     int Shown = 0;

@@ -148,9 +148,9 @@ struct TDialogRig {
         H.Shell.SearchDialog = &Search;
     }
 
-    TEditorHarness H {SearchPage};
-    TXStr XStr {H.UI, H.Messages};
-    TPageSearch Search {H.DB, XStr, H.UI, H.Messages};
+    TEditorHarness H{SearchPage};
+    TXStr XStr{H.UI, H.Messages};
+    TPageSearch Search{H.DB, XStr, H.UI, H.Messages};
     std::string Answer;
     char Kind = '*';
     bool Cancel = false;

@@ -167,3 +167,8 @@ std::vector<std::uint8_t> BuiltChipDescription(const std::string& name)
 {
     return ReadFileBytes(std::string(TRELMIX_PROGRAM_DIR) + "/" + name + ".Chp");
 }
+
+void WriteChipFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}

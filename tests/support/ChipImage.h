@@ -99,3 +99,6 @@ TChipImage WriteChipImage(const TChipSpec& layout);
 // The chip description NAME.Chp that the build made of data/chips/NAME.txt;
 // EInOutError when it is missing.
 std::vector<std::uint8_t> BuiltChipDescription(const std::string& name);
+
+// Writes a chip description file (NAME.Chp) of the bytes.
+void WriteChipFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

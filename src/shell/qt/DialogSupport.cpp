@@ -3,6 +3,8 @@
 #include "platform/CodePage.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -19,4 +21,13 @@ void CentreWindow(QWidget& window, const QWidget* owner)
         area = screen->availableGeometry();
     if (area.isValid())
         window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+QHBoxLayout* ButtonRow(QPushButton* first, QPushButton* second)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(first);
+    row->addWidget(second);
+    return row;
 }

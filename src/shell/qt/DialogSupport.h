@@ -12,6 +12,8 @@
 #include <exception>
 #include <string>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 QString DialogText(const std::string& cp1251);
@@ -34,3 +36,7 @@ template <typename F> void RunGuarded(IUserServices& ui, F&& command)
 
 // Centres the window on its owner's window, or on the screen without one.
 void CentreWindow(QWidget& window, const QWidget* owner);
+
+// A dialog's pair of buttons (Ok and Cancel, Enter and Cancel, ...) on the
+// right of a row.
+QHBoxLayout* ButtonRow(QPushButton* first, QPushButton* second);

@@ -172,16 +172,12 @@ TClicheForm::TClicheForm(TClichePalette& palette, IUserServices& ui, QWidget* pa
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
     CloseButton->setAutoDefault(false); // Insert stays the default button while Close has the focus
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(InsertButton);
-    buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->addWidget(TabControl);
     layout->addWidget(PaintBox, 1);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow(InsertButton, CloseButton));
 
     connect(TabControl, &TTabRows::currentChanged, this, &TClicheForm::TabControlChange);
     connect(InsertButton, &QPushButton::clicked, this, &TClicheForm::InsertButtonClick);

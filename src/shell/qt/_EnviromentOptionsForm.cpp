@@ -111,13 +111,9 @@ TEnviromentOptionsForm::TEnviromentOptionsForm(TEnviromentOptions& options, IUse
     OkButton = new QPushButton(QStringLiteral("Ok"), this);
     OkButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow(OkButton, CancelButton));
 
     connect(OkButton, &QPushButton::clicked, this, &TEnviromentOptionsForm::OkButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TEnviromentOptionsForm::CancelButtonClick);

@@ -46,13 +46,9 @@ TIntegerEditorForm::TIntegerEditorForm(TIntegerEditor& editor, IUserServices& ui
     EnterButton = new QPushButton(QStringLiteral("Enter"), this);
     EnterButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(EnterButton);
-    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow(EnterButton, CancelButton));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(SignedCheckBox, &QCheckBox::clicked, this, &TIntegerEditorForm::SignedCheckBoxClick);

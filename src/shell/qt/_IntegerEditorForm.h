@@ -33,7 +33,7 @@ public:
 
     QGroupBox* GroupBox;
     QLineEdit* Edit;
-    std::array<QRadioButton*, TIntegerEditor::RadixCount> RadixButtons {};
+    std::array<QRadioButton*, TIntegerEditor::RadixCount> RadixButtons{};
     QCheckBox* SignedCheckBox;
     QPushButton* EnterButton;
     QPushButton* CancelButton;

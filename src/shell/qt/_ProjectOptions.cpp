@@ -23,16 +23,6 @@ const TCaptions English = {"Project options", "Chip", "Select chip type", "Clock
 const TCaptions Russian
     = {"Опции проекта", "Кристалл", "Выберите тип кристалла", "Частота", "Тактовая частота", "( Гц )"};
 
-// A page's two buttons under its group box, on the right.
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
 } // namespace
 
 TProjectOptionsForm::TProjectOptionsForm(TProjectOptions& options, IUserServices& ui, QWidget* parent)

@@ -48,7 +48,7 @@ public:
     QRadioButton* JMPVectorRadioButton;
     QRadioButton* AllRadioButton;
     // The radio buttons in the order of the kinds (TPageSearch::Kinds).
-    std::array<QRadioButton*, 8> KindButtons {};
+    std::array<QRadioButton*, 8> KindButtons{};
 
 public slots:
     void SearchButtonClick();

@@ -40,17 +40,17 @@ struct TPaletteWindowRig : TQtApp {
         H.Editor.StoreEditString(false);
         return H.Dump()[2];
     }
-    void Picture(const QString& name) { EXPECT_TRUE(Form.grab().save(ArtefactPath(name))); }
+    void Picture(const QString& name) { EXPECT_TRUE(KeepPicture(Form, name)); }
 
-    TEditorHarness H {"Y 0\nV 10 2\nF \"r16\""};
+    TEditorHarness H{"Y 0\nV 10 2\nF \"r16\""};
     TAVRMessages AVR;
-    TXStr XStr {H.UI, H.Messages};
-    TExpression Expression {XStr, H.UI, H.Messages};
-    TWComponents Model {H.UI, AVR};
-    TCliche Cliche {H.UI, AVR, H.Messages, XStr, Expression, Model};
-    TChip Chip {H.UI, AVR, &Model};
-    TClichePalette Palette {Cliche.Templates(), H.Editor};
-    TClicheForm Form {Palette, H.UI};
+    TXStr XStr{H.UI, H.Messages};
+    TExpression Expression{XStr, H.UI, H.Messages};
+    TWComponents Model{H.UI, AVR};
+    TCliche Cliche{H.UI, AVR, H.Messages, XStr, Expression, Model};
+    TChip Chip{H.UI, AVR, &Model};
+    TClichePalette Palette{Cliche.Templates(), H.Editor};
+    TClicheForm Form{Palette, H.UI};
 };
 
 TEST(ClicheWindow, TabsEntriesAndInsert)

@@ -28,25 +28,17 @@ struct TEnvDialogRig : TQtApp, TModelFixture {
             Form.SetLanguage(letter);
         };
     }
-    void While(std::function<void()> user)
-    {
-        QTimer::singleShot(0, [this, user] {
-            EXPECT_TRUE(Form.isVisible());
-            user();
-            if (Form.isVisible())
-                Form.close();
-        });
-    }
-    void Picture(const QString& name) { EXPECT_TRUE(Form.grab().save(ArtefactPath(name))); }
+    void While(std::function<void()> user) { WhileShown(Form, std::move(user)); }
+    void Picture(const QString& name) { EXPECT_TRUE(KeepPicture(Form, name)); }
     void ClickCell(int index)
     {
         QTest::mouseClick(Form.ColorGrid, Qt::LeftButton, {}, Form.ColorGrid->CellRect(index).center());
     }
 
     TMemorySettings Settings;
-    TWPage WPage {Settings};
-    TEnviromentOptions Options {Settings, WPage, UI};
-    TEnviromentOptionsForm Form {Options, UI};
+    TWPage WPage{Settings};
+    TEnviromentOptions Options{Settings, WPage, UI};
+    TEnviromentOptionsForm Form{Options, UI};
     int LanguageCalls = 0;
 };
 

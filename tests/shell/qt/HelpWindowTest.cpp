@@ -31,7 +31,7 @@ struct THelpRig : TQtApp {
     THelpRig() { SetProgramFolderForTests(TRELMIX_PROGRAM_DIR); }
     ~THelpRig() { SetProgramFolderForTests(""); }
     THelpContents Contents;
-    THelpForm Form {Contents};
+    THelpForm Form{Contents};
 };
 
 std::string Read(const std::string& path)
@@ -67,8 +67,8 @@ TEST(HelpWindow, EveryPageIsReachedAndEveryLinkResolves)
         r.Form.ShowPage(THelpContents::ContentsPage);
         EXPECT_EQ(r.Form.CurrentPage(), "index.md") << language;
 
-        std::set<std::string> reached {"index.md"};
-        std::deque<std::string> queue {"index.md"};
+        std::set<std::string> reached{"index.md"};
+        std::deque<std::string> queue{"index.md"};
         while (!queue.empty()) {
             const std::string page = queue.front();
             queue.pop_front();
@@ -115,7 +115,7 @@ TEST(HelpWindow, LinksAreFollowedInTheWindow)
     EXPECT_EQ(r.Form.CurrentPage(), "index.md");
     EXPECT_EQ(r.Form.windowTitle(), "Help");
     QApplication::processEvents();
-    EXPECT_TRUE(r.Form.grab().save(ArtefactPath(QStringLiteral("HelpForm.png"))));
+    EXPECT_TRUE(KeepPicture(r.Form, QStringLiteral("HelpForm.png")));
 
     // Another language turns the open window to its contents.
     r.Form.SetLanguage('R');
@@ -125,17 +125,17 @@ TEST(HelpWindow, LinksAreFollowedInTheWindow)
     EXPECT_FALSE(r.Form.BackButton->isEnabled());
     EXPECT_FALSE(r.Form.ForwardButton->isEnabled());
     QApplication::processEvents();
-    EXPECT_TRUE(r.Form.grab().save(ArtefactPath(QStringLiteral("HelpForm_ru.png"))));
+    EXPECT_TRUE(KeepPicture(r.Form, QStringLiteral("HelpForm_ru.png")));
     r.Form.SetLanguage('X');
     EXPECT_EQ(r.Contents.Language(), 'R') << "another letter leaves the help as it was";
 
     r.Form.ShowPage("start.md");
     QApplication::processEvents();
-    EXPECT_TRUE(r.Form.grab().save(ArtefactPath(QStringLiteral("HelpForm_start_ru.png"))));
+    EXPECT_TRUE(KeepPicture(r.Form, QStringLiteral("HelpForm_start_ru.png")));
     r.Form.SetLanguage('E');
     r.Form.ShowPage("objects.md");
     QApplication::processEvents();
-    EXPECT_TRUE(r.Form.grab().save(ArtefactPath(QStringLiteral("HelpForm_objects.png"))));
+    EXPECT_TRUE(KeepPicture(r.Form, QStringLiteral("HelpForm_objects.png")));
 
     // A page that is not there says where it was looked for.
     r.Form.ShowPage("nothing.md");

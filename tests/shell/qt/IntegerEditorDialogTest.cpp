@@ -20,22 +20,14 @@
 namespace {
 
 struct TValueDialogRig : TQtApp {
-    void While(std::function<void()> user)
-    {
-        QTimer::singleShot(0, [this, user] {
-            EXPECT_TRUE(Form.isVisible());
-            user();
-            if (Form.isVisible())
-                Form.close();
-        });
-    }
-    void Picture(const QString& name) { EXPECT_TRUE(Form.grab().save(ArtefactPath(name))); }
+    void While(std::function<void()> user) { WhileShown(Form, std::move(user)); }
+    void Picture(const QString& name) { EXPECT_TRUE(KeepPicture(Form, name)); }
 
     TRecordingUserServices UI;
     TAlgorithmMessages Messages;
-    TXStr XStr {UI, Messages};
-    TIntegerEditor Editor {XStr, UI, Messages};
-    TIntegerEditorForm Form {Editor, UI};
+    TXStr XStr{UI, Messages};
+    TIntegerEditor Editor{XStr, UI, Messages};
+    TIntegerEditorForm Form{Editor, UI};
 };
 
 TEST(IntegerEditorDialog, EditsTheValueInTheRadixChosen)

@@ -32,26 +32,15 @@ namespace {
 struct TOptionsDialogRig : TQtApp, TModelFixture {
     TOptionsDialogRig()
     {
-        for (const char* chip : {"AT90S2313", "ATtiny10"}) {
-            const std::vector<std::uint8_t> bytes = BuiltChipDescription(chip);
-            WriteFileAtomic(Folder.File(std::string(chip) + ".Chp"),
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        }
+        for (const char* chip : {"AT90S2313", "ATtiny10"})
+            WriteChipFile(Folder.File(std::string(chip) + ".Chp"), BuiltChipDescription(chip));
         SetProgramFolderForTests(Folder.Path());
         DB.AddPage(0);
     }
     ~TOptionsDialogRig() { SetProgramFolderForTests(""); }
 
-    // What the user does while the dialog is shown.
-    void While(std::function<void()> user)
-    {
-        QTimer::singleShot(0, [this, user] {
-            EXPECT_TRUE(Form.isVisible());
-            user();
-            if (Form.isVisible())
-                Form.close(); // the close box
-        });
-    }
+    // What the user does while the dialog is shown; then the close box.
+    void While(std::function<void()> user) { WhileShown(Form, std::move(user)); }
     void Choose(const QString& chip)
     {
         const int index = Form.ChipComboBox->findText(chip);
@@ -59,16 +48,16 @@ struct TOptionsDialogRig : TQtApp, TModelFixture {
         Form.ChipComboBox->setCurrentIndex(index);
         emit Form.ChipComboBox->activated(index);
     }
-    void Picture(const QString& name) { EXPECT_TRUE(Form.grab().save(ArtefactPath(name))); }
+    void Picture(const QString& name) { EXPECT_TRUE(KeepPicture(Form, name)); }
 
     TTempDir Folder;
     TAVRMessages AVR;
-    TWComponents Model {UI, AVR};
-    TChip Chip {UI, AVR, &Model};
-    TDB DB {Ctx};
+    TWComponents Model{UI, AVR};
+    TChip Chip{UI, AVR, &Model};
+    TDB DB{Ctx};
     TProcessorState Processor;
-    TProjectOptions Options {Chip, DB, Processor, UI};
-    TProjectOptionsForm Form {Options, UI};
+    TProjectOptions Options{Chip, DB, Processor, UI};
+    TProjectOptionsForm Form{Options, UI};
 };
 
 TEST(ProjectOptionsDialog, TextsInBothLanguages)

@@ -31,22 +31,22 @@ struct TSearchDialogRig : TQtApp {
             Form.CaseCheckBox->setChecked(caseSensitive);
             kind->setChecked(true);
             if (!picture.isEmpty()) {
-                EXPECT_TRUE(Form.grab().save(ArtefactPath(picture)));
+                EXPECT_TRUE(KeepPicture(Form, picture));
             }
             (cancel ? Form.CancelButton : Form.SearchButton)->click();
         });
     }
 
-    TEditorHarness H {R"(
+    TEditorHarness H{R"(
         Y 0 "Head"
         V 5 4 "Loop"
         F "LDI r16, 1"
         F "ldi r17, 2"
         C "r16 = 0" to="Loop"
     )"};
-    TXStr XStr {H.UI, H.Messages};
-    TPageSearch Search {H.DB, XStr, H.UI, H.Messages};
-    TSearchForm Form {Search, H.UI};
+    TXStr XStr{H.UI, H.Messages};
+    TPageSearch Search{H.DB, XStr, H.UI, H.Messages};
+    TSearchForm Form{Search, H.UI};
 };
 
 TEST(SearchDialog, TextsInBothLanguages)

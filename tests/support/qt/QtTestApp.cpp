@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 void EnsureApp()
 {
@@ -17,4 +22,19 @@ QString ArtefactPath(const QString& name)
     const QString dir = QStringLiteral(TRELMIX_PROGRAM_DIR "/../artefacts");
     QDir().mkpath(dir);
     return QDir(dir).absoluteFilePath(name);
+}
+
+void WhileShown(QWidget& dialog, std::function<void()> user)
+{
+    QTimer::singleShot(0, [&dialog, user] {
+        EXPECT_TRUE(dialog.isVisible());
+        user();
+        if (dialog.isVisible())
+            dialog.close();
+    });
+}
+
+bool KeepPicture(QWidget& widget, const QString& name)
+{
+    return widget.grab().save(ArtefactPath(name));
 }

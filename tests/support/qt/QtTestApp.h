@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QWidget;
+
 void EnsureApp();
 
 // A first base of a test fixture whose members are widgets: the
@@ -14,3 +18,12 @@ struct TQtApp {
 
 // The path of a test artefact (build folder, artefacts/), its folder made.
 QString ArtefactPath(const QString& name);
+
+// Runs user once the next modal dialog runs its event loop, with the
+// dialog shown; a dialog that user leaves open is then closed with its
+// close box.
+void WhileShown(QWidget& dialog, std::function<void()> user);
+
+// Keeps a picture of the widget as a test artefact; false when it cannot
+// be saved.
+bool KeepPicture(QWidget& widget, const QString& name);
