@@ -45,9 +45,7 @@ void Write(const std::string& baseName, const char* extension, const std::string
 
 std::int32_t TSettingsOutputType::OutputType() const
 {
-    if (Settings.GetDataType(Key, ValueName) != TRegDataType::rdInteger)
-        return otBinary;
-    return std::clamp(Settings.ReadInteger(Key, ValueName), std::int32_t{otBinary}, std::int32_t{otGeneral});
+    return ReadOutputFileType(Settings);
 }
 
 std::string FormatFiles::Extension(std::int32_t outputType)

@@ -15,6 +15,7 @@
 // the old file whole.
 
 #include "chip/_WComponents.h"
+#include "platform/OutputFileType.h"
 #include "platform/Settings.h"
 
 #include <cstddef>
@@ -32,13 +33,13 @@ public:
     virtual std::int32_t OutputType() const = 0;
 };
 
-// The type kept in the settings: "Software\Varkoda\General\", value
-// "Type of output file". Missing or not an integer: binary; values below 0
-// read as 0, above 2 as 2.
+// The type kept in the settings, as the environment options store it
+// (platform/OutputFileType.h): missing, not an integer, or an integer other
+// than 0, 1 and 2 reads as binary.
 class TSettingsOutputType : public IOutputType {
 public:
-    static constexpr const char* Key = "Software\\Varkoda\\General\\";
-    static constexpr const char* ValueName = "Type of output file";
+    static constexpr const char* Key = GeneralSettingsKey;
+    static constexpr const char* ValueName = OutputFileTypeValue;
 
     explicit TSettingsOutputType(const ISettings& settings) : Settings(settings) {}
     std::int32_t OutputType() const override;

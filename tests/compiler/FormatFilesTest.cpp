@@ -167,7 +167,7 @@ TEST(FormatFiles, OutputTypeFromTheSettings)
     const struct {
         std::int32_t Stored;
         std::int32_t Used;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {-5, 0}, {7, 2}};
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {-5, 0}, {-1, 0}, {7, 0}, {3, 0}};
     for (const auto& c : cases) {
         settings.WriteInteger(TSettingsOutputType::Key, TSettingsOutputType::ValueName, c.Stored);
         EXPECT_EQ(type.OutputType(), c.Used) << "stored " << c.Stored;
