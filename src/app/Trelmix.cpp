@@ -1,13 +1,43 @@
-// The environment. The main window comes with the shell; until then the
-// program starts Qt, says that it has no window yet, and ends.
+// The environment: the main window "Varkoda for AVR" with everything it
+// makes. Started with the parameter "Uninstall" it runs only the uninstall
+// command and ends.
+
+#include "platform/qt/QtSettings.h"
+#include "platform/qt/QtUserServices.h"
+#include "shell/ShellCore.h"
+#include "shell/_UnInstall.h"
+#include "shell/qt/_TrelmixForm.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QProcess>
+
+#include <exception>
+#include <string>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, "Trelmix",
-        "This build has the core of the environment only: the main window is not built yet.");
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Varkoda for AVR"));
+    TQtSettings currentUser(TQtSettings::RootFileName(QStringLiteral("CurrentUser")));
+    TQtSettings localMachine(TQtSettings::RootFileName(QStringLiteral("LocalMachine")));
+    auto start = [](const std::string& program) { QProcess::startDetached(QString::fromStdString(program), {}); };
+
+    if (argc > 1 && std::string(argv[1]) == "Uninstall") {
+        TQtUserServices ui;
+        bool uninstalling = false;
+        try {
+            UnInstall({ui, currentUser, localMachine, start}, uninstalling);
+        } catch (const std::exception& e) {
+            ShowErrorBox(ui, e.what());
+        }
+        return 0;
+    }
+
+    TTrelmixForm form(currentUser);
+    form.Core().Routing.OnUninstall = [&] {
+        return UnInstall({form.Core().UI, currentUser, localMachine, start}, form.Uninstalling);
+    };
+    form.Startup();
+    form.show();
+    return app.exec();
 }

@@ -8,9 +8,9 @@
 #include "editor/_SearchInDataTableForm.h"
 #include "model/_XStr.h"
 #include "platform/SysUtils.h"
+#include "platform/TextLines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -48,23 +48,6 @@ void WalkCells(const TPD& d, F&& f)
             }
         }
     }
-}
-
-bool ParseInt32(const std::string& line, std::int32_t& value)
-{
-    std::size_t a = 0, b = line.size();
-    while (a < b && static_cast<unsigned char>(line[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(line[b - 1]) <= ' ')
-        --b;
-    if (a < b && line[a] == '+')
-        ++a;
-    const char* first = line.data() + a;
-    const char* last = line.data() + b;
-    if (first == last)
-        return false;
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last;
 }
 
 } // namespace

@@ -86,6 +86,8 @@ TModalResult TQtUserServices::ResultOf(QMessageBox::StandardButton button)
 
 TModalResult TQtUserServices::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
+    if (Answer)
+        return Answer(text, type, buttons);
     auto box = MakeMessageBox(text, type, buttons, Parent);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();

@@ -31,6 +31,9 @@ public:
     // The result of a box closed with one of its buttons.
     static TModalResult ResultOf(QMessageBox::StandardButton button);
 
+    // Answers the boxes in place of showing them, when set (tests).
+    std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)> Answer;
+
     // Shows the status message; without one the text is dropped.
     std::function<void(const QString&)> OnStatusText;
     // The boxes' owner window.

@@ -1,0 +1,81 @@
+#include "shell/ShellCore.h"
+
+#include "platform/Files.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Settings.h"
+#include "shell/ShellSettings.h"
+#include "shell/Version.h"
+
+#include <filesystem>
+
+TShellCore::TShellCore(const TShellPlatform& p)
+    : UI(p.UI), Settings(p.Settings), Window(p.Window), WPage(p.Settings),
+      Editor(DB, WPage, WObj, p.Canvas, TEditorServices{p.UI, Controller, p.SetterDialog, p.SearchDialog}),
+      Operations(TTrelmixParts{p.UI, p.Window, Chip, Processor, States, AlgorithmTools, Messages, AVRMessages,
+          p.ProjectOptions, p.EnvironmentOptions, Generator}),
+      Ops(p.OperationsOverride ? *p.OperationsOverride : Operations),
+      AlgorithmTools(States, Controller, Editor, DB, Ops, Messages),
+      RFile(DB, Pages, DataTable, p.Window, Ops, p.UI, Messages),
+      Pages(DB, p.Tabs, RFile, p.Window, Ops, p.UI, Controller),
+      Controller(TControllerParts{DB, Editor, DataTable, AlgorithmTools, RFile, Pages, p.Window, Ops, p.UI,
+          Messages, WPage, WObj, p.Canvas, p.ProjectOptions, p.EnvironmentOptions}),
+      Routing(Controller, Editor, States, AlgorithmTools, Ops, p.Window)
+{
+    // The chip loader tells, in its order of steps, the template store,
+    // the peripheral descriptions, the setter and the interrupt-vector
+    // items.
+    Chip.AddListener(Cliche);
+    Chip.AddListener(Periphery);
+    Chip.AddListener(Setter);
+    Chip.AddListener(Operations);
+    Expression.SetResolver(&Model);
+    DB.SetSignature(Signature());
+
+    const TRect area = p.Canvas.ClipRect();
+    WPage.SetSize(area.Width(), area.Height(), p.Canvas);
+    WObj.Canvas = &p.Canvas;
+    DataTable.SetCanvas(&p.Canvas);
+    DataTable.SetSize(area.Width(), area.Height());
+
+    // The simulator, the monitor-chip link and the chip programmer are
+    // not part of this build.
+    for (TCommand c : {TCommand::RunwithSimulatorMenu, TCommand::RunWithSimulatorToolButton, TCommand::RunwithChipMenu,
+             TCommand::RunWithChipToolButton, TCommand::RunWithMonitorChipMenu,
+             TCommand::RunWithMonitorChipToolButton, TCommand::ResetChipMenu})
+        AlgorithmTools.SetUnavailable(c);
+    AlgorithmTools.UpdateCommands();
+}
+
+TShellCore::~TShellCore()
+{
+    Chip.RemoveListener(Operations);
+    Chip.RemoveListener(Setter);
+    Chip.RemoveListener(Periphery);
+    Chip.RemoveListener(Cliche);
+}
+
+std::string TShellCore::Signature() { return "Varkoda for AVR. Version " + VersionText; }
+
+std::string TShellCore::ReadSettings()
+{
+    const TShellSettings s = ReadShellSettings(Settings);
+    Ops.SetLanguage(s.Language.empty() ? 'E' : s.Language[0]);
+    if (!s.AutoLoad.empty()) {
+        // The project's other pages are bare names in its folder.
+        std::error_code ec;
+        std::filesystem::current_path(ExtractFileDir(s.AutoLoad), ec);
+    } else {
+        std::string folder = ProgramFolder();
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+            folder.pop_back();
+        Window.SetProjectDialogFolder(folder);
+    }
+    return s.AutoLoad;
+}
+
+void TShellCore::WriteSettings() { WriteShellSettings(Settings, DB.PageFileName(0), Operations.Language()); }
+
+void TShellCore::Startup()
+{
+    Controller.Startup([this] { return ReadSettings(); });
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Every shared object of the environment, made as the main window's
+// creation makes them and each given its collaborators: the document, the
+// scanner, expressions and data lists, the machine model, the template
+// store, the chip store, the peripheral descriptions, the setter, the page
+// geometry and painter, the flow-chart editor, the data table, the command
+// states, the main window's operations, the file commands, the page tabs,
+// the controller and the routing of the window's commands and keys.
+//
+// What only a window can give comes in from outside: the user services,
+// the settings, the paint box's canvas, the tab control, the window's own
+// services and the dialogs. The Qt main window gives its widgets; tests
+// give fakes.
+
+#include "chip/_Chip.h"
+#include "chip/_GeneratorChipFiles.h"
+#include "chip/_Periphery.h"
+#include "chip/_ProcessorState.h"
+#include "chip/_WComponents.h"
+#include "compiler/_AVRDataTableCompiler.h"
+#include "compiler/_AVRSetter.h"
+#include "compiler/_Cliche.h"
+#include "editor/EditorShell.h"
+#include "editor/_AVRDataTable.h"
+#include "editor/_Editor.h"
+#include "editor/_SearchInDataTableForm.h"
+#include "editor/_WObj.h"
+#include "editor/_WPage.h"
+#include "model/_AVRMessages.h"
+#include "model/_AlgorithmMessages.h"
+#include "model/_DB.h"
+#include "model/_DataLine.h"
+#include "model/_Expression.h"
+#include "model/_Tools.h"
+#include "model/_XStr.h"
+#include "shell/CommandRouting.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellDialogs.h"
+#include "shell/TrelmixOperations.h"
+#include "shell/_AlgorithmTools.h"
+#include "shell/_Controller.h"
+#include "shell/_DBPages.h"
+#include "shell/_RFile.h"
+
+#include <string>
+
+class ISettings;
+
+struct TShellPlatform {
+    IUserServices& UI;
+    // The current user's settings.
+    ISettings& Settings;
+    // The paint box's canvas: the editor measures and paints on it, and
+    // the data table draws on it.
+    ICanvas& Canvas;
+    ITabControl& Tabs;
+    IMainWindow& Window;
+    ISetterDialog& SetterDialog;
+    ISearchDialog& SearchDialog;
+    IProjectOptions& ProjectOptions;
+    IEnvironmentOptions& EnvironmentOptions;
+    // Tests may give the main window's operations; by default the core's
+    // own (Operations) serve.
+    IMainWindowOperations* OperationsOverride = nullptr;
+};
+
+class TShellCore {
+public:
+    explicit TShellCore(const TShellPlatform& platform);
+    ~TShellCore();
+    TShellCore(const TShellCore&) = delete;
+    TShellCore& operator=(const TShellCore&) = delete;
+
+    // The settings read (the language applied, the folder of the recorded
+    // project made current); the recorded project's file name.
+    std::string ReadSettings();
+    void WriteSettings();
+    // The controller's start-up with ReadSettings.
+    void Startup();
+
+    // The signature written into every page file.
+    static std::string Signature();
+
+    IUserServices& UI;
+    ISettings& Settings;
+    IMainWindow& Window;
+
+    TAlgorithmMessages Messages;
+    TAVRMessages AVRMessages;
+    TModelContext Ctx{UI, Messages};
+    TDB DB{Ctx};
+    TXStr XStr{UI, Messages};
+    TExpression Expression{XStr, UI, Messages};
+    TDataLine DataLine{XStr, Expression, UI, Messages};
+    TWComponents Model{UI, AVRMessages, &DB.Current};
+    TCliche Cliche{UI, AVRMessages, Messages, XStr, Expression, Model};
+    TChip Chip{UI, AVRMessages, &Model};
+    TPeripherialComponents Periphery{UI, Model};
+    TProcessorState Processor;
+    TAVRSetter Setter{UI, Messages, XStr, Model, Periphery, Processor};
+    TGeneratorChipFiles Generator{UI};
+    TTools Tools{UI};
+    TCommandStates States;
+    TWPage WPage;
+    TWObj WObj{WPage, &DB.Current};
+    TEditor Editor;
+    TDataTableSearch Search;
+    TAVRDataTable DataTable{Ctx, DB, Editor.EStr, WPage, XStr, Expression, DataLine, Search};
+    TAVRDataTableCompiler DataTableCompiler{DataTable, DB, Model, XStr, Expression, DataLine, UI, AVRMessages,
+        Messages};
+    TTrelmixOperations Operations;
+    // The operations the shell's parts call: Operations, or the override.
+    IMainWindowOperations& Ops;
+    TAlgorithmTools AlgorithmTools;
+    TRFile RFile;
+    TDBPages Pages;
+    TController Controller;
+    TCommandRouting Routing;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The page-file commands of the main window (open, save, save as, the
+// question before a modified page is dropped) and the project's layout
+// file: a text file named like the project page with the extension
+// ".bld", which remembers the main window's bounds, the project's other
+// open pages, the data table's column widths, the selected chip and the
+// position and state of every simulator window.
+//
+// Layout file, one item a line, lines ended by CR LF: "Main Window:", Left,
+// Top, Width, Height; the file names (without folder) of the pages of
+// tabs 1 and on, in tab order; an empty line; the data table's widths
+// block; then the main window's project options (the chip and the 28
+// simulator-window blocks). It is written atomically; a write that fails
+// is silent. Reading stops at the first fault with the box "Can not read
+// file" and the quoted name; what was read before stays applied.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDB;
+class TDBPages;
+class TDataTable;
+class TAlgorithmMessages;
+class IMainWindow;
+class IMainWindowOperations;
+class IUserServices;
+
+class TRFile {
+public:
+    TRFile(TDB& db, TDBPages& pages, TDataTable& dataTable, IMainWindow& window, IMainWindowOperations& operations,
+        IUserServices& ui, const TAlgorithmMessages& messages);
+
+    // The open dialog; true when a file was chosen and opened.
+    bool Open();
+    // Opens the file into a new tab; when it became the project page, its
+    // layout file is read. A file that can not be read is reported here
+    // and ends in EAbort.
+    void OpenFile(const std::string& fileName);
+    // Saves the current page, asking for a name when it has none; false
+    // when the name dialog was cancelled or the file was not written.
+    bool Save();
+    // Asks for a new name and saves under it; false when cancelled or not
+    // written.
+    bool SaveAs();
+    // Writes the current page to its file; false, after the "Can not save
+    // file:" box, when it could not be written.
+    bool SavePage();
+    // When the current page is modified: "Algorithm is modified\r\nSave
+    // it?" with No, OK and Cancel. True when the command may go on: No, or
+    // OK and the page saved; false on Cancel and when the save did not
+    // happen.
+    bool QuerySave();
+    // Writes the layout file beside the project page; silent on failure.
+    void SaveBuild();
+    // Reads the layout file of the project page.
+    void LoadBuild();
+
+    // The layout file's name: the project page's name with ".bld"; empty
+    // when the project page has no name yet.
+    std::string BuildFileName() const;
+    // The layout file's lines as SaveBuild writes them.
+    std::vector<std::string> BuildLines();
+    // The text of the read failure's box.
+    static std::string ReadErrorText(const std::string& buildFile);
+
+private:
+    bool SaveWith(bool ask);
+
+    TDB& DB;
+    TDBPages& Pages;
+    TDataTable& DataTable;
+    IMainWindow& Window;
+    IMainWindowOperations& Operations;
+    IUserServices& UI;
+    const TAlgorithmMessages& Messages;
+};

@@ -1,0 +1,523 @@
+#include "shell/qt/_TrelmixForm.h"
+
+#include "compiler/qt/_AVRSetterForm.h"
+#include "platform/CodePage.h"
+#include "platform/SysUtils.h"
+#include "platform/qt/QtKeys.h"
+#include "shell/ShellCore.h"
+#include "shell/Version.h"
+#include "shell/qt/AlgorithmPanel.h"
+#include "shell/qt/ToolIcons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <set>
+
+namespace {
+
+QString FromCp1251(const std::string& text) { return QString::fromStdString(Cp1251ToUtf8(text)); }
+
+// Items that a separator goes in front of.
+const std::set<TCommand> SeparatorBefore = {TCommand::PrintMenu, TCommand::ExitMenu, TCommand::UndoMenu,
+    TCommand::TemplatesMenu, TCommand::EnableDisableMenu, TCommand::InterruptVectorsMenu, TCommand::ResetChipMenu,
+    TCommand::StopPointsMenu, TCommand::UnInstallMenu, TCommand::AboutMenu, TCommand::DebugStopPointsMenu,
+    TCommand::ToggleAlgorithmDataToolButton, TCommand::UndoToolButton, TCommand::TextObjToolButton,
+    TCommand::CompileToolButton, TCommand::ToggleAlgorithmDataDebugToolButton, TCommand::CloseDebugToolButton,
+    TCommand::ToggleAlgorithmDataPopupMenu};
+
+// The filter of a dialog as Qt writes it: "Description (*.ext)".
+QString QtFilter(const char* filter)
+{
+    const QString f = QString::fromUtf8(filter);
+    const int bar = f.indexOf('|');
+    if (bar < 0)
+        return f;
+    const QString description = f.left(bar), pattern = f.mid(bar + 1);
+    return description.contains('(') ? description : description + " (" + pattern + ")";
+}
+
+bool IsToolButton(TCommandPlace place)
+{
+    return place == TCommandPlace::MainToolBar || place == TCommandPlace::DebugToolBar;
+}
+
+} // namespace
+
+TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("TrelmixForm"));
+    setWindowTitle(QString::fromUtf8(TTrelmixOperations::ProductCaption));
+    setWindowIcon(WindowIcon());
+    // The designed bounds; a project's layout file replaces them.
+    move(323, 285);
+    resize(471, 275);
+
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(0);
+    PageTabControl = new QTabBar(client);
+    PageTabControl->setObjectName(QStringLiteral("PageTabControl"));
+    PageTabControl->setFocusPolicy(Qt::NoFocus);
+    PageTabControl->setExpanding(false);
+    PageTabControl->setDrawBase(true);
+    PageTabControl->setContextMenuPolicy(Qt::CustomContextMenu);
+    AlgorithmPanel = new TAlgorithmPanel(client);
+    column->addWidget(PageTabControl);
+    column->addWidget(AlgorithmPanel, 1);
+    setCentralWidget(client);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    const int widths[] = {80, 75, 90, 0};
+    for (std::size_t i = 0; i < Panels.size(); ++i) {
+        Panels[i] = new QLabel(bar);
+        Panels[i]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        if (widths[i] > 0) {
+            Panels[i]->setFixedWidth(widths[i]);
+            bar->addWidget(Panels[i]);
+        } else {
+            bar->addWidget(Panels[i], 1);
+        }
+    }
+    // The status message stands out: bold, dark red.
+    Panels[3]->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    bar->setSizeGripEnabled(true);
+    bar->installEventFilter(this);
+    for (QLabel* p : Panels)
+        p->installEventFilter(this);
+    setStatusBar(bar);
+
+    UI.OnStatusText = [this](const QString& text) {
+        Panels[3]->setText(text);
+        statusBar()->setToolTip(text);
+    };
+    Tabs = std::make_unique<TQtTabControl>(*PageTabControl);
+    Search = std::make_unique<TSearchPlaceholder>(this);
+    ProjectOptions = std::make_unique<TProjectOptionsPlaceholder>(this);
+    EnvironmentOptions = std::make_unique<TEnvironmentOptionsPlaceholder>(this, settings);
+
+    CoreObject = std::make_unique<TShellCore>(TShellPlatform{UI, settings, AlgorithmPanel->Canvas(), *Tabs, *this,
+        SetterAdapter, *Search, *ProjectOptions, *EnvironmentOptions});
+    TShellCore& core = *CoreObject;
+    ProjectOptions->Core = &core;
+    EnvironmentOptions->Core = &core;
+    SetterForm = std::make_unique<TAVRSetterForm>(core.Setter, UI, this);
+    SetterAdapter.Form = SetterForm.get();
+    SetterAdapter.Setter = &core.Setter;
+
+    AlgorithmPanel->Guard = [this](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowErrorBox(UI, e.what());
+        }
+    };
+    AlgorithmPanel->Attach(&core);
+    core.Controller.OnViewModeChanged = [this] { AlgorithmPanel->ViewChanged(); };
+
+    BuildMenus();
+    BuildToolBars();
+    BuildDataMenus();
+    core.States.OnCommandChanged = [this](TCommand c) { ShowCommand(c); };
+    core.States.OnPanelChanged = [this](int panel) {
+        Panels[static_cast<std::size_t>(panel)]->setText(FromCp1251(CoreObject->States.Panel(panel)));
+    };
+    core.States.OnLayoutChanged = [this](bool debug) { ShowLayout(debug); };
+    core.Operations.OnLanguage = [this](char letter) {
+        SetterForm->SetLanguage(letter);
+        ShowInterruptItems();
+    };
+    core.Operations.OnInterruptsChanged = [this] { ShowInterruptItems(); };
+    for (const TCommandInfo& info : CommandTable())
+        ShowCommand(info.Command);
+    ShowLayout(false);
+    ShowInterruptItems();
+
+    connect(PageTabControl, &QTabBar::currentChanged, this, &TTrelmixForm::TabChanged);
+    connect(PageTabControl, &QTabBar::customContextMenuRequested, this,
+        [this](const QPoint& p) { Popup->exec(PageTabControl->mapToGlobal(p)); });
+    BlinkTimer.setInterval(500);
+    connect(&BlinkTimer, &QTimer::timeout, this, [this] { Guarded([this] { CoreObject->Controller.Blink(); }); });
+    BlinkTimer.start();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            CoreObject->Editor.EStr.Resume();
+        else
+            CoreObject->Editor.EStr.Suspend();
+    });
+    qApp->installEventFilter(this);
+    AlgorithmPanel->setFocus();
+}
+
+TTrelmixForm::~TTrelmixForm()
+{
+    qApp->removeEventFilter(this);
+    BlinkTimer.stop();
+    CoreObject->WriteSettings();
+    // Late events find no core.
+    AlgorithmPanel->Attach(nullptr);
+    CoreObject->States.OnCommandChanged = nullptr;
+    CoreObject->States.OnPanelChanged = nullptr;
+    CoreObject->States.OnLayoutChanged = nullptr;
+    CoreObject->Operations.OnLanguage = nullptr;
+    CoreObject->Operations.OnInterruptsChanged = nullptr;
+    SetterAdapter.Form = nullptr;
+    SetterForm.reset();
+    CoreObject.reset();
+}
+
+void TTrelmixForm::Startup()
+{
+    Guarded([this] { CoreObject->Startup(); });
+}
+
+// ---------------------------------------------------------------- menus and tool bars
+
+void TTrelmixForm::BuildMenus()
+{
+    Popup = new QMenu(this);
+    for (const TCommandInfo& info : CommandTable()) {
+        const auto index = static_cast<std::size_t>(info.Command);
+        const bool top = info.Parent == info.Command;
+        if (IsToolButton(info.Place))
+            continue;
+        QAction* action = nullptr;
+        if (info.Place == TCommandPlace::PopupMenu) {
+            if (SeparatorBefore.count(info.Command))
+                Popup->addSeparator();
+            action = Popup->addAction(QString());
+        } else if (top) {
+            QMenu* menu = new QMenu(this);
+            Menus[index] = menu;
+            (info.Place == TCommandPlace::MainMenu ? MainMenus : DebugMenus).push_back(menu);
+            action = menu->menuAction();
+        } else {
+            QMenu* parentMenu = Menus[static_cast<std::size_t>(info.Parent)];
+            if (SeparatorBefore.count(info.Command))
+                parentMenu->addSeparator();
+            if (info.Submenu) {
+                QMenu* menu = parentMenu->addMenu(QString());
+                Menus[index] = menu;
+                action = menu->menuAction();
+            } else {
+                action = parentMenu->addAction(QString());
+            }
+        }
+        action->setObjectName(QString::fromUtf8(info.Name));
+        Actions[index] = action;
+        if (!info.Submenu) {
+            const TCommand command = info.Command;
+            connect(action, &QAction::triggered, this, [this, command] {
+                Guarded([this, command] { CoreObject->Routing.Execute(command); });
+            });
+        }
+        if (info.Command == TCommand::ToggleAlgorithmDataDebugMenu)
+            BuildSimulatorMenu(Menus[static_cast<std::size_t>(TCommand::DebugViewMenu)]);
+    }
+}
+
+void TTrelmixForm::BuildToolBars()
+{
+    MainToolBar = new QToolBar(QStringLiteral("MainToolBar"), this);
+    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    DebugToolBar = new QToolBar(QStringLiteral("DebugToolBar"), this);
+    DebugToolBar->setObjectName(QStringLiteral("DebugToolBar"));
+    for (QToolBar* bar : {MainToolBar, DebugToolBar}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(24, 24));
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
+    for (const TCommandInfo& info : CommandTable()) {
+        if (!IsToolButton(info.Place))
+            continue;
+        QToolBar* bar = info.Place == TCommandPlace::MainToolBar ? MainToolBar : DebugToolBar;
+        if (SeparatorBefore.count(info.Command))
+            bar->addSeparator();
+        QAction* action = bar->addAction(ToolIcon(info.Command), QString());
+        action->setObjectName(QString::fromUtf8(info.Name));
+        Actions[static_cast<std::size_t>(info.Command)] = action;
+        const TCommand command = info.Command;
+        connect(action, &QAction::triggered, this,
+            [this, command] { Guarded([this, command] { CoreObject->Routing.Execute(command); }); });
+    }
+    for (QToolBar* bar : {MainToolBar, DebugToolBar})
+        for (QWidget* w : bar->findChildren<QWidget*>())
+            w->setFocusPolicy(Qt::NoFocus);
+}
+
+void TTrelmixForm::BuildSimulatorMenu(QMenu* view)
+{
+    // The simulator's windows, by their menu captions (English in both
+    // languages). This build has no simulator: the items stay disabled.
+    struct TItem {
+        const char* Caption;
+        std::vector<const char*> Items;
+    };
+    const TItem tree[] = {
+        {"Processor", {}},
+        {"Working Registers", {}},
+        {"I/O Registers", {"I/O Map", "Port A", "Port B", "Port C", "Port D", "Port E", "Port F"}},
+        {"EEPROM", {"EEPROM Map", "EEPROM Watch", "EEPROM Control"}},
+        {"SRAM", {"SRAM Map", "SRAM Watch"}},
+        {"Pgm", {"Pgm Map", "Labels"}},
+        {"Timers", {"Timer 0", "Timer 1", "Timer 2", "Watchdog Timer"}},
+        {"Interrupts", {"All Interrupts", "External Interrupts"}},
+        {"Pins", {}},
+        {"Analog Comparator", {}},
+        {"AD Convertor", {}},
+        {"SPI", {}},
+        {"UART", {}},
+        {"UARTs", {"UART0", "UART1"}},
+        {"Process Time", {}},
+    };
+    view->addSeparator();
+    for (const TItem& item : tree) {
+        if (item.Items.empty()) {
+            QAction* a = view->addAction(QString::fromUtf8(item.Caption));
+            a->setEnabled(false);
+            SimulatorMenuItems.push_back(a);
+            continue;
+        }
+        QMenu* sub = view->addMenu(QString::fromUtf8(item.Caption));
+        SimulatorMenuItems.push_back(sub->menuAction());
+        for (const char* leaf : item.Items) {
+            QAction* a = sub->addAction(QString::fromUtf8(leaf));
+            a->setEnabled(false);
+            SimulatorMenuItems.push_back(a);
+        }
+    }
+}
+
+void TTrelmixForm::BuildDataMenus()
+{
+    QMenu* vectors = Menus[static_cast<std::size_t>(TCommand::InterruptVectorsMenu)];
+    for (std::size_t tag = 0; tag < TTrelmixOperations::InterruptVectorItemCount; ++tag) {
+        QAction* a = vectors->addAction(QString());
+        a->setVisible(false);
+        a->setData(static_cast<int>(tag));
+        connect(a, &QAction::triggered, this, [this, tag] {
+            Guarded([this, tag] {
+                const auto& names = CoreObject->Operations.InterruptVectorItems();
+                if (tag < names.size())
+                    CoreObject->Editor.InsertTemplate(names[tag], true);
+                CoreObject->Controller.UpdateCommands();
+            });
+        });
+        InterruptItems.push_back(a);
+    }
+}
+
+void TTrelmixForm::ShowInterruptItems()
+{
+    const auto& names = CoreObject->Operations.InterruptVectorItems();
+    for (std::size_t i = 0; i < InterruptItems.size(); ++i) {
+        InterruptItems[i]->setVisible(i < names.size());
+        InterruptItems[i]->setText(i < names.size() ? FromCp1251(names[i]) : QString());
+    }
+}
+
+void TTrelmixForm::ShowCommand(TCommand command)
+{
+    QAction* action = Actions[static_cast<std::size_t>(command)];
+    if (!action)
+        return;
+    const TCommandInfo& info = CommandInfo(command);
+    const TCommandStates& states = CoreObject->States;
+    action->setEnabled(states.Enabled(command));
+    action->setVisible(!info.Hidden);
+    if (IsToolButton(info.Place)) {
+        action->setText(FromCp1251(states.Hint(command)));
+        action->setToolTip(FromCp1251(states.Hint(command)));
+        return;
+    }
+    QString text = FromCp1251(states.Caption(command));
+    if (info.Key != 0)
+        text += '\t' + QString::fromStdString(ShortcutText(info.Key, info.Shift));
+    action->setText(text);
+    if (QMenu* menu = Menus[static_cast<std::size_t>(command)])
+        menu->setTitle(FromCp1251(states.Caption(command)));
+}
+
+void TTrelmixForm::ShowLayout(bool debug)
+{
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* menu : debug ? DebugMenus : MainMenus)
+        bar->addMenu(menu);
+    // The hidden menu of the editing layout stays hidden.
+    Actions[static_cast<std::size_t>(TCommand::ConstantsMenu)]->setVisible(false);
+    MainToolBar->setVisible(!debug);
+    DebugToolBar->setVisible(debug);
+}
+
+QString TTrelmixForm::StatusPanelText(int panel) const { return Panels[static_cast<std::size_t>(panel)]->text(); }
+
+// ---------------------------------------------------------------- events
+
+void TTrelmixForm::Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const EAbort&) {
+        // The user has been told already.
+    } catch (const std::exception& e) {
+        ShowErrorBox(UI, e.what());
+    }
+    if (CoreObject)
+        AlgorithmPanel->Refresh();
+}
+
+void TTrelmixForm::TabChanged(int)
+{
+    Guarded([this] {
+        TShellCore& core = *CoreObject;
+        if (!core.Controller.PageChanging()) {
+            // Refused: the tab of the current page stays selected.
+            if (core.DB.Current)
+                core.Pages.SelectTab(core.DB.Current->TabIndex);
+            return;
+        }
+        core.Controller.PageChange();
+    });
+}
+
+bool TTrelmixForm::KeyEvent(QKeyEvent* event)
+{
+    const TKey key = QtEventKey(*event);
+    const TShiftState shift = QtEventShift(*event);
+    if (event->type() == QEvent::KeyRelease) {
+        if (!event->isAutoRepeat())
+            Guarded([&] { CoreObject->Routing.KeyUp(key, shift); });
+        return true;
+    }
+    Guarded([&] {
+        bool taken = false;
+        if (key != 0)
+            taken = CoreObject->Routing.KeyDown(key, shift);
+        // Characters typed with Ctrl or Alt are shortcuts, not text.
+        const int c = QtTextToChar(event->text());
+        if (!taken && c >= 0 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            CoreObject->Routing.KeyPress(static_cast<char>(c));
+    });
+    return true;
+}
+
+bool TTrelmixForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != this || QApplication::activePopupWidget() ||
+            QApplication::activeModalWidget() || !CoreObject)
+            return false;
+        return KeyEvent(static_cast<QKeyEvent*>(event));
+    }
+    case QEvent::MouseButtonDblClick:
+        if (watched == statusBar() || std::find(Panels.begin(), Panels.end(), watched) != Panels.end()) {
+            if (!Panels[3]->text().isEmpty())
+                ShowErrorBox(UI, Utf8ToCp1251(Panels[3]->text().toStdString()));
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TTrelmixForm::closeEvent(QCloseEvent* event)
+{
+    TCloseAction action = TCloseAction::caNone;
+    Guarded([&] { action = CoreObject->Controller.CloseQuery(Uninstalling); });
+    if (action == TCloseAction::caFree)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TTrelmixForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    SetBounds(ClampToScreen(Bounds(), ScreenWidth(), ScreenHeight()));
+}
+
+// ---------------------------------------------------------------- the window's services
+
+TWindowBounds TTrelmixForm::Bounds() const { return {x(), y(), width(), height()}; }
+
+void TTrelmixForm::SetBounds(const TWindowBounds& b)
+{
+    move(b.Left, b.Top);
+    resize(std::max(b.Width, 1), std::max(b.Height, 1));
+}
+
+void TTrelmixForm::SetCaption(const std::string& caption) { setWindowTitle(FromCp1251(caption)); }
+
+std::int32_t TTrelmixForm::ScreenWidth() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 1024;
+}
+
+std::int32_t TTrelmixForm::ScreenHeight() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+}
+
+bool TTrelmixForm::ExecuteFileDialog(TFileDialog dialog, std::string& name)
+{
+    if (FileDialogHook)
+        return FileDialogHook(dialog, name);
+    const TFileDialogSpec& spec = FileDialogSpec(dialog);
+    QFileDialog d(this);
+    d.setNameFilter(QtFilter(spec.Filter));
+    d.setDefaultSuffix(QString::fromUtf8(spec.DefaultExtension));
+    d.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!name.empty())
+        d.selectFile(QString::fromStdString(name));
+    else if (dialog == TFileDialog::OpenDialogP && !ProjectDialogFolder.empty())
+        d.setDirectory(QString::fromStdString(ProjectDialogFolder));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return false;
+    name = d.selectedFiles().front().toStdString();
+    return true;
+}
+
+void TTrelmixForm::ShowHelp()
+{
+    QMessageBox::information(this, QStringLiteral("Help"),
+        QStringLiteral("The help window is not part of this build yet."));
+}
+
+void TTrelmixForm::ShowAbout()
+{
+    const QString product = QString::fromUtf8(TTrelmixOperations::ProductCaption);
+    QMessageBox::about(this, product, product + "\nVersion " + QString::fromStdString(VersionText));
+}
+
+void TTrelmixForm::ShowTemplates()
+{
+    QMessageBox::information(this, QStringLiteral("Templates"),
+        QStringLiteral("The template palette is not part of this build yet."));
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The main window "Varkoda for AVR": the editing layout (main menu and main
+// tool bar) or the debugging layout (debug menu and debug tool bar), the
+// page tabs with their pop-up menu, the drawing area with its scroll bars,
+// the status bar with four panels (the fourth carries the status message)
+// and the caret's 500 ms blink timer. It makes the environment's shared
+// objects (TShellCore) on its paint box and gives them its services; its
+// menus and tool bars show the command states and hand every click, key and
+// mouse event to the core's routing, which has no Qt in it.
+//
+// The window sees every key before its controls (key preview): the menu
+// shortcuts and the key map are the core's.
+
+#include "platform/qt/QtUserServices.h"
+#include "shell/MainWindow.h"
+#include "shell/_AlgorithmTools.h"
+#include "shell/qt/ShellAdapters.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabBar;
+class QToolBar;
+class ISettings;
+class TAlgorithmPanel;
+class TAVRSetterForm;
+class TShellCore;
+
+class TTrelmixForm : public QMainWindow, public IMainWindow {
+    Q_OBJECT
+public:
+    // settings: the current user's.
+    explicit TTrelmixForm(ISettings& settings, QWidget* parent = nullptr);
+    ~TTrelmixForm() override;
+
+    // The controller's start-up: settings, language, the last project.
+    void Startup();
+
+    TShellCore& Core() { return *CoreObject; }
+    TQtUserServices& Services() { return UI; }
+
+    // ---- IMainWindow
+    TWindowBounds Bounds() const override;
+    void SetBounds(const TWindowBounds& bounds) override;
+    void SetCaption(const std::string& caption) override;
+    std::int32_t ScreenWidth() const override;
+    std::int32_t ScreenHeight() const override;
+    bool ExecuteFileDialog(TFileDialog dialog, std::string& name) override;
+    void SetProjectDialogFolder(const std::string& folder) override { ProjectDialogFolder = folder; }
+    IPrinter& Printer() override { return PrinterImpl; }
+    void Close() override { close(); }
+    void ShowHelp() override;
+    void ShowAbout() override;
+    void ShowTemplates() override;
+
+    // The menu item or tool button of a command.
+    QAction* Action(TCommand command) const { return Actions[static_cast<std::size_t>(command)]; }
+    QMenu* PopupMenu() const { return Popup; }
+    const std::vector<QAction*>& InterruptVectorItems() const { return InterruptItems; }
+    const std::vector<QAction*>& SimulatorItems() const { return SimulatorMenuItems; }
+    QString StatusPanelText(int panel) const;
+
+    // For tests: the file dialogs' answers, and printing into a PDF file.
+    std::function<bool(TFileDialog, std::string&)> FileDialogHook;
+    TQtPrinter PrinterImpl{this};
+
+    QTabBar* PageTabControl;
+    TAlgorithmPanel* AlgorithmPanel;
+    QToolBar* MainToolBar;
+    QToolBar* DebugToolBar;
+    QTimer BlinkTimer;
+    // Set by the uninstall command: closing asks no more than it must and
+    // writes no layout file.
+    bool Uninstalling = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildSimulatorMenu(QMenu* view);
+    void BuildDataMenus();
+    void ShowCommand(TCommand command);
+    void ShowLayout(bool debug);
+    void ShowInterruptItems();
+    // One event's work: what escapes is shown as an error box (a silent
+    // abort shows nothing); then the page is shown.
+    void Guarded(const std::function<void()>& work);
+    void TabChanged(int index);
+    bool KeyEvent(class QKeyEvent* event);
+
+    TQtUserServices UI{this};
+    std::unique_ptr<TQtTabControl> Tabs;
+    TSetterDialogAdapter SetterAdapter;
+    std::unique_ptr<TSearchPlaceholder> Search;
+    std::unique_ptr<TProjectOptionsPlaceholder> ProjectOptions;
+    std::unique_ptr<TEnvironmentOptionsPlaceholder> EnvironmentOptions;
+    std::unique_ptr<TShellCore> CoreObject;
+    std::unique_ptr<TAVRSetterForm> SetterForm;
+
+    std::array<QAction*, CommandCount> Actions{};
+    std::array<QMenu*, CommandCount> Menus{};
+    std::vector<QMenu*> MainMenus;
+    std::vector<QMenu*> DebugMenus;
+    QMenu* Popup = nullptr;
+    std::vector<QAction*> InterruptItems;
+    std::vector<QAction*> SimulatorMenuItems;
+    std::array<QLabel*, 4> Panels{};
+    std::string ProjectDialogFolder;
+    bool Closing = false;
+};

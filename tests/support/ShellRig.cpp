@@ -1,0 +1,140 @@
+#include "support/ShellRig.h"
+
+#include "platform/SysUtils.h"
+#include "support/PageBuilder.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+// ---------------------------------------------------------------- tabs
+
+std::int32_t TFakeTabs::Add(const std::string& caption)
+{
+    Captions.push_back(caption);
+    return Count() - 1;
+}
+
+void TFakeTabs::Remove(std::int32_t index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    Captions.erase(Captions.begin() + index);
+    if (Current >= Count())
+        Current = Count() - 1;
+}
+
+void TFakeTabs::SetCaption(std::int32_t index, const std::string& caption)
+{
+    if (index >= 0 && index < Count())
+        Captions[static_cast<std::size_t>(index)] = caption;
+}
+
+std::string TFakeTabs::Caption(std::int32_t index) const
+{
+    return index >= 0 && index < Count() ? Captions[static_cast<std::size_t>(index)] : std::string();
+}
+
+void TFakeTabs::Select(std::int32_t index) { Current = index >= 0 && index < Count() ? index : -1; }
+
+// ---------------------------------------------------------------- window
+
+bool TFakeWindow::ExecuteFileDialog(TFileDialog dialog, std::string& name)
+{
+    Dialogs.push_back({dialog, name});
+    if (Answers.empty())
+        return false;
+    const std::optional<std::string> answer = Answers.front();
+    Answers.pop_front();
+    if (!answer)
+        return false;
+    name = *answer;
+    return true;
+}
+
+// ---------------------------------------------------------------- operations
+
+void TRecordingOperations::Call(const std::string& name)
+{
+    Calls.push_back(name);
+    if (std::find(Throws.begin(), Throws.end(), name) != Throws.end())
+        throw EAbort();
+}
+
+void TRecordingOperations::ReadProjectOptions(const std::vector<std::string>& lines, std::size_t& at)
+{
+    Call("ReadProjectOptions");
+    if (at >= lines.size() || lines[at] != "<project options>")
+        throw EDamagedFile("no project options");
+    ++at;
+}
+
+// ---------------------------------------------------------------- rig
+
+TShellRig::TShellRig(bool withFakeOperations)
+{
+    Core = std::make_unique<TShellCore>(TShellPlatform{UI, Settings, Canvas, Tabs, Window, Dialogs, Dialogs, Options,
+        Options, withFakeOperations ? &FakeOperations : nullptr});
+    Core->Editor.SetView(&Dialogs);
+}
+
+TShellRig::~TShellRig() = default;
+
+std::string TShellRig::Page(const std::string& name, std::string_view lines)
+{
+    TPg page(Ctx);
+    const std::vector<std::uint8_t> records = BuildRecords(lines);
+    page.Algorithm.Assign(records.data(), static_cast<std::int32_t>(records.size()));
+    page.Version = 3;
+    page.FileName = File(name);
+    page.SaveToFile(TShellCore::Signature());
+    return page.FileName;
+}
+
+void TShellRig::Open(const std::string& path)
+{
+    Window.Answers.push_back(path);
+    Core->Controller.Open();
+}
+
+void TShellRig::New() { Core->Controller.NewProject(); }
+
+TPg* TShellRig::TabPage(std::int32_t tab) const
+{
+    for (std::int32_t i = 0; i <= Core->DB.LastIndex(); ++i)
+        if (Core->DB.Page(i)->TabIndex == tab)
+            return Core->DB.Page(i);
+    return nullptr;
+}
+
+TKeyStroke ParseKey(std::string_view name)
+{
+    TShiftState shift = 0;
+    const std::size_t dash = name.find('-');
+    if (dash != std::string_view::npos && dash + 1 < name.size()) {
+        for (char m : name.substr(0, dash)) {
+            if (m == 'S')
+                shift |= ssShift;
+            else if (m == 'C')
+                shift |= ssCtrl;
+            else if (m == 'A')
+                shift |= ssAlt;
+            else
+                throw std::invalid_argument("bad key: " + std::string(name));
+        }
+        name = name.substr(dash + 1);
+    }
+    static const std::map<std::string, TKey, std::less<>> names = {{"BS", VK_BACK}, {"Tab", VK_TAB},
+        {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT}, {"End", VK_END},
+        {"Home", VK_HOME}, {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN},
+        {"Ins", VK_INSERT}, {"Del", VK_DELETE}};
+    if (auto it = names.find(name); it != names.end())
+        return {it->second, shift};
+    if (name.size() >= 2 && name[0] == 'F') {
+        const int n = std::stoi(std::string(name.substr(1)));
+        return {static_cast<TKey>(VK_F1 + n - 1), shift};
+    }
+    if (name.size() == 1)
+        return {static_cast<TKey>(name[0]), shift};
+    throw std::invalid_argument("bad key: " + std::string(name));
+}
