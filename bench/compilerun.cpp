@@ -9,35 +9,13 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
+#include "platform/TextLines.h"
+#include "shell/_RFile.h"
 
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-// The chip of a layout file, read by position as the environment reads it:
-// the header, the main window's four numbers, the page names up to an
-// empty line, the data table's heading and 24 widths, an empty line and
-// "Chip:", then the chip name.
-bool LayoutChip(const std::string& text, std::string& chip)
-{
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    std::size_t at = 5;
-    while (at < lines.size() && !lines[at].empty())
-        ++at;
-    at += 1 + 25 + 2;
-    if (at >= lines.size())
-        return false;
-    chip = lines[at];
-    return true;
-}
 
 // The 1-based number of the record at a position of a page.
 int RecordNumber(TPg* page, std::int32_t position)
@@ -83,7 +61,8 @@ int main(int argc, char** argv)
     const std::string layout = ChangeFileExt(project, ".bld");
     try {
         const std::vector<std::uint8_t> bytes = ReadFileBytes(layout);
-        if (!LayoutChip(std::string(bytes.begin(), bytes.end()), chip) || chip.empty()) {
+        if (!TRFile::LayoutChip(SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())), chip) ||
+            chip.empty()) {
             std::cerr << "compilerun: " << layout << " names no chip\n";
             return 1;
         }

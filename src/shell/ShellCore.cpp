@@ -19,7 +19,9 @@ TShellCore::TShellCore(const TShellPlatform& p)
       Pages(DB, p.Tabs, RFile, p.Window, Ops, p.UI, Controller),
       Controller(TControllerParts{DB, Editor, DataTable, AlgorithmTools, RFile, Pages, p.Window, Ops, p.UI,
           Messages, WPage, WObj, p.Canvas, p.ProjectOptions, p.EnvironmentOptions}),
-      Routing(Controller, Editor, States, AlgorithmTools, Ops, p.Window)
+      Routing(Controller, Editor, States, AlgorithmTools, Ops, p.Window),
+      Compiler(TCompilerParts{p.UI, AVRMessages, Messages, XStr, Expression, DataLine, Model, Cliche, DB, Editor.Web,
+          DataTable, DataTableCompiler, Setter, Chip, OutputType})
 {
     // The chip loader tells, in its order of steps, the template store,
     // the peripheral descriptions, the setter and the interrupt-vector
@@ -28,6 +30,11 @@ TShellCore::TShellCore(const TShellPlatform& p)
     Chip.AddListener(Periphery);
     Chip.AddListener(Setter);
     Chip.AddListener(Operations);
+    // A chip load clears the compiled mark.
+    Chip.AddListener(Compiler);
+    Compiler.SetChipChooser(&CompilerLink);
+    Compiler.SetErrorPlace(&CompilerLink);
+    Operations.SetCompiler(&CompilerLink);
     Expression.SetResolver(&Model);
     DB.SetSignature(Signature());
 
@@ -48,10 +55,18 @@ TShellCore::TShellCore(const TShellPlatform& p)
 
 TShellCore::~TShellCore()
 {
+    Chip.RemoveListener(Compiler);
     Chip.RemoveListener(Operations);
     Chip.RemoveListener(Setter);
     Chip.RemoveListener(Periphery);
     Chip.RemoveListener(Cliche);
+}
+
+void TShellCore::TCompilerLink::ShowErrorPlace(TPg* page, bool inAlgorithm, std::int32_t dataSection,
+    bool inSecondText, std::int32_t column, std::int32_t objectPosition)
+{
+    Core.DataTable.CurrentSection = dataSection;
+    Core.Controller.ShowErrorPlace(page, inAlgorithm, objectPosition, column, inSecondText);
 }
 
 std::string TShellCore::Signature() { return "Varkoda for AVR. Version " + VersionText; }

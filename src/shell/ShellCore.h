@@ -20,6 +20,8 @@
 #include "compiler/_AVRDataTableCompiler.h"
 #include "compiler/_AVRSetter.h"
 #include "compiler/_Cliche.h"
+#include "compiler/_Compiler.h"
+#include "compiler/_FormatFiles.h"
 #include "editor/EditorShell.h"
 #include "editor/_AVRDataTable.h"
 #include "editor/_Editor.h"
@@ -116,4 +118,26 @@ public:
     TDBPages Pages;
     TController Controller;
     TCommandRouting Routing;
+    // The type of output file, from the environment options' setting.
+    TSettingsOutputType OutputType{Settings};
+    // Last, as the window makes it.
+    TCompiler Compiler;
+
+private:
+    // The compiler as the main window drives it, and the services the
+    // compile asks of the shell: the chip choice and the error place.
+    class TCompilerLink : public IProjectCompiler, public IChipChooser, public IErrorPlace {
+    public:
+        explicit TCompilerLink(TShellCore& core) : Core(core) {}
+        void Compile(bool withMonitor) override { Core.Compiler.Compile(withMonitor); }
+        std::string Report() const override { return Core.Compiler.Report(); }
+        void Execute() override { Core.Ops.SelectChipType(); }
+        bool Cancelled() const override { return Core.Chip.GetName().empty(); }
+        void ShowErrorPlace(TPg* page, bool inAlgorithm, std::int32_t dataSection, bool inSecondText,
+            std::int32_t column, std::int32_t objectPosition) override;
+
+    private:
+        TShellCore& Core;
+    };
+    TCompilerLink CompilerLink{*this};
 };

@@ -146,6 +146,28 @@ void TRFile::SaveBuild()
     }
 }
 
+bool TRFile::LayoutChip(const std::vector<std::string>& lines, std::string& chip)
+{
+    try {
+        TLineReader in(lines);
+        in.ReadLine();
+        for (int i = 0; i < 4; ++i)
+            in.ReadInteger();
+        while (!in.ReadLine().empty()) {
+        }
+        in.ReadLine(); // the widths' heading, then one width a column
+        for (std::int32_t cells : DataSectionCells)
+            for (std::int32_t c = 0; c < cells; ++c)
+                in.ReadInteger();
+        in.ReadLine();
+        in.ReadLine();
+        chip = in.ReadLine();
+        return true;
+    } catch (const EDamagedFile&) {
+        return false;
+    }
+}
+
 std::string TRFile::ReadErrorText(const std::string& buildFile)
 {
     return "Can not read file \"" + FileNameText(buildFile) + "\"";

@@ -61,6 +61,11 @@ public:
     std::string BuildFileName() const;
     // The layout file's lines as SaveBuild writes them.
     std::vector<std::string> BuildLines();
+    // The chip a layout file names, read by position as LoadBuild reads
+    // it; false when the file ends before or holds no number where one
+    // must stand.
+    static bool LayoutChip(const std::vector<std::string>& lines, std::string& chip);
+
     // The text of the read failure's box.
     static std::string ReadErrorText(const std::string& buildFile);
 

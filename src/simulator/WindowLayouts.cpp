@@ -52,12 +52,10 @@ void TWindowLayout::LoadLayout(TLineReader& in)
     in.ReadLine(); // the name: blocks are taken by position
     Left = in.ReadInteger();
     Top = in.ReadInteger();
-    const std::int32_t width = in.ReadInteger();
-    const std::int32_t height = in.ReadInteger();
-    if (Sizeable) {
-        Width = width;
-        Height = height;
-    }
+    // Kept as the file has them: a window that is not sizeable takes only
+    // its position from them once it exists.
+    Width = in.ReadInteger();
+    Height = in.ReadInteger();
     Showed = in.ReadLine() == "Showed";
     Minimized = in.ReadLine() != "Normal";
 }

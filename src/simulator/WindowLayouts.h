@@ -45,7 +45,8 @@ public:
 
     std::string Name; // the window's object name
     std::int32_t Left, Top, Width, Height;
-    // Width and height are taken from the file only for a sizeable window.
+    // A sizeable window takes its width and height from the block; any
+    // other keeps its designed size.
     bool Sizeable;
     bool Showed;
     bool Minimized = false;
