@@ -15,7 +15,7 @@ TShellCore::TShellCore(const TShellPlatform& p)
           p.ProjectOptions, p.EnvironmentOptions, Generator}),
       Ops(p.OperationsOverride ? *p.OperationsOverride : Operations),
       AlgorithmTools(States, Controller, Editor, DB, Ops, Messages),
-      RFile(DB, Pages, DataTable, p.Window, Ops, p.UI, Messages),
+      RFile(DB, Pages, DataTable, p.Window, Ops, p.UI, Messages, Controller),
       Pages(DB, p.Tabs, RFile, p.Window, Ops, p.UI, Controller),
       Controller(TControllerParts{DB, Editor, DataTable, AlgorithmTools, RFile, Pages, p.Window, Ops, p.UI,
           Messages, WPage, WObj, p.Canvas, p.ProjectOptions, p.EnvironmentOptions}),

@@ -399,6 +399,7 @@ void TAlgorithmTools::UpdateCommands()
 {
     if (Controller.Floating()) {
         DisableAllCommands();
+        ShowPanels();
         return;
     }
     // 1. Enabled whether or not a project is open; with none open these
@@ -440,8 +441,14 @@ void TAlgorithmTools::UpdateCommands()
     const bool stop = Controller.CanToggleStopPoint();
     EnableAll({C::AddDeleteStopPointMenu, C::DeleteAllStopPointsMenu}, stop);
     Enable(C::InterruptVectorsMenu, Controller.IsVertexOrLabel());
-    // 8. The status panels.
-    States.SetPanel(0, algorithm && DB.Current ? std::to_string(Editor.EStr.Row) : std::string());
+    ShowPanels();
+}
+
+void TAlgorithmTools::ShowPanels()
+{
+    // 8. The status panels: the line editor's row in the flow chart, the
+    // page's modified mark, the chip.
+    States.SetPanel(0, Controller.AlgorithmView() && DB.Current ? std::to_string(Editor.EStr.Row) : std::string());
     States.SetPanel(1, DB.Modified() ? "Modified" : "");
     States.SetPanel(2, Window.GetChipName());
 }

@@ -237,6 +237,7 @@ public:
 
 private:
     void Enable(TCommand command, bool enabled);
+    void ShowPanels();
     void EnableAll(std::initializer_list<TCommand> commands, bool enabled);
 
     TCommandStates& States;

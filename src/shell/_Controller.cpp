@@ -412,6 +412,16 @@ void TController::PageChange()
     });
 }
 
+void TController::ShowPage(TPg* page)
+{
+    if (page == DB.Current && page->TabIndex >= 0)
+        return;
+    if (!PageChanging())
+        return;
+    Pages.SelectPage(page);
+    PageChange();
+}
+
 // ---------------------------------------------------------------- views
 
 void TController::EndEditing()
@@ -733,6 +743,8 @@ void TController::RunWithSimulator()
         Editor.SetDebug(false);
         Editor.SetEditable(true);
         StateValue = TControllerState::Editing;
+        // The editing layout again, when the debugger did not open.
+        Tools.ShowMainToolBar();
         ShowViewAfterError();
     }
     UpdateCommands();

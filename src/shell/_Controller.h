@@ -84,6 +84,7 @@ public:
     bool CanToggleStopPoint() override;
     bool IsVertexOrLabel() override;
     void PageOpened() override { StateValue = TControllerState::Editing; }
+    void ShowPage(TPg* page) override;
 
     // ---- keys (the key map's rows)
     void KeyPress(char key);

@@ -55,16 +55,6 @@ void TDBPages::NewPage()
 
 bool TDBPages::OpenPage(const std::string& fileName)
 {
-    // A file open already is shown, not read into a second page that the
-    // first would later overwrite.
-    for (std::int32_t i = 0; i <= DB.LastIndex(); ++i) {
-        TPg* page = DB.Page(i);
-        if (SameFile(page->FileName, fileName)) {
-            SelectPage(page);
-            Owner.PageOpened();
-            return false;
-        }
-    }
     NewPage();
     TPg* page = DB.Current;
     try {
@@ -85,6 +75,14 @@ bool TDBPages::OpenPage(const std::string& fileName)
         ClosePage();
         throw;
     }
+}
+
+TPg* TDBPages::FindOpen(const std::string& fileName) const
+{
+    for (std::int32_t i = 0; i <= DB.LastIndex(); ++i)
+        if (SameFile(DB.Page(i)->FileName, fileName))
+            return DB.Page(i);
+    return nullptr;
 }
 
 void TDBPages::SelectPage(TPg* page)

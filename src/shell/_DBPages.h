@@ -37,6 +37,8 @@ public:
     virtual ~IPageTabsOwner() = default;
     // A page was opened: the controller's state becomes editing.
     virtual void PageOpened() = 0;
+    // Shows a page that is open already, as a change of tabs does.
+    virtual void ShowPage(TPg* page) = 0;
 };
 
 class TDBPages {
@@ -51,10 +53,11 @@ public:
     // tab goes again, "Can not create new page" is shown and the failure
     // goes on.
     void NewPage();
-    // The file in a new tab; true when it became the project page. A file
-    // that is already open is shown in its tab instead of a second time.
-    // On failure the tab and page go again and the failure goes on.
+    // The file in a new tab; true when it became the project page. On
+    // failure the tab and page go again and the failure goes on.
     bool OpenPage(const std::string& fileName);
+    // The open page read from the file, or null.
+    TPg* FindOpen(const std::string& fileName) const;
     // The page becomes current, in its tab (a new one when it has none).
     void SelectPage(TPg* page);
     // Closes the current page, asking to save it first when it is

@@ -22,8 +22,9 @@ bool IsBareName(const std::string& name)
 } // namespace
 
 TRFile::TRFile(TDB& db, TDBPages& pages, TDataTable& dataTable, IMainWindow& window,
-    IMainWindowOperations& operations, IUserServices& ui, const TAlgorithmMessages& messages)
-    : DB(db), Pages(pages), DataTable(dataTable), Window(window), Operations(operations), UI(ui), Messages(messages)
+    IMainWindowOperations& operations, IUserServices& ui, const TAlgorithmMessages& messages, IPageTabsOwner& owner)
+    : DB(db), Pages(pages), DataTable(dataTable), Window(window), Operations(operations), UI(ui), Messages(messages),
+      Owner(owner)
 {
 }
 
@@ -34,12 +35,15 @@ bool TRFile::Open()
     if (!Window.ExecuteFileDialog(dialog, name))
         return false;
     UI.SetStatusText("");
-    OpenFile(WithDefaultExtension(dialog, name));
-    return true;
+    return OpenFile(WithDefaultExtension(dialog, name));
 }
 
-void TRFile::OpenFile(const std::string& fileName)
+bool TRFile::OpenFile(const std::string& fileName)
 {
+    if (TPg* open = Pages.FindOpen(fileName)) {
+        Owner.ShowPage(open);
+        return false;
+    }
     bool project = false;
     try {
         project = Pages.OpenPage(fileName);
@@ -54,6 +58,7 @@ void TRFile::OpenFile(const std::string& fileName)
     }
     if (project)
         LoadBuild();
+    return true;
 }
 
 bool TRFile::SaveWith(bool ask)

@@ -22,6 +22,7 @@ class TDB;
 class TDBPages;
 class TDataTable;
 class TAlgorithmMessages;
+class IPageTabsOwner;
 class IMainWindow;
 class IMainWindowOperations;
 class IUserServices;
@@ -29,14 +30,17 @@ class IUserServices;
 class TRFile {
 public:
     TRFile(TDB& db, TDBPages& pages, TDataTable& dataTable, IMainWindow& window, IMainWindowOperations& operations,
-        IUserServices& ui, const TAlgorithmMessages& messages);
+        IUserServices& ui, const TAlgorithmMessages& messages, IPageTabsOwner& owner);
 
-    // The open dialog; true when a file was chosen and opened.
+    // The open dialog; true when a file was chosen and read into a new
+    // page.
     bool Open();
     // Opens the file into a new tab; when it became the project page, its
-    // layout file is read. A file that can not be read is reported here
+    // layout file is read. A file that is open already is shown in its tab
+    // instead of being read into a second page that the first would later
+    // overwrite: false then. A file that can not be read is reported here
     // and ends in EAbort.
-    void OpenFile(const std::string& fileName);
+    bool OpenFile(const std::string& fileName);
     // Saves the current page, asking for a name when it has none; false
     // when the name dialog was cancelled or the file was not written.
     bool Save();
@@ -79,4 +83,5 @@ private:
     IMainWindowOperations& Operations;
     IUserServices& UI;
     const TAlgorithmMessages& Messages;
+    IPageTabsOwner& Owner;
 };

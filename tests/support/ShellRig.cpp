@@ -1,5 +1,6 @@
 #include "support/ShellRig.h"
 
+#include "platform/CodePage.h"
 #include "platform/SysUtils.h"
 #include "support/PageBuilder.h"
 
@@ -105,6 +106,32 @@ TPg* TShellRig::TabPage(std::int32_t tab) const
         if (Core->DB.Page(i)->TabIndex == tab)
             return Core->DB.Page(i);
     return nullptr;
+}
+
+void TShellRig::Keys(std::string_view script)
+{
+    const std::string text = Utf8ToCp1251(script);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            const std::size_t end = text.find('}', i);
+            if (end == std::string::npos)
+                throw std::invalid_argument("unclosed key in " + std::string(script));
+            const TKeyStroke k = ParseKey(std::string_view(text).substr(i + 1, end - i - 1));
+            Core->Routing.KeyDown(k.Key, k.Shift);
+            if (k.Key == VK_TAB)
+                Core->Routing.KeyUp(k.Key, k.Shift);
+            i = end;
+            continue;
+        }
+        const char c = text[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        bool taken = false;
+        if (letter)
+            taken = Core->Routing.KeyDown(static_cast<TKey>(c >= 'a' && c <= 'z' ? c - 32 : c),
+                (c >= 'A' && c <= 'Z') ? ssShift : 0);
+        if (!taken)
+            Core->Routing.KeyPress(c);
+    }
 }
 
 TKeyStroke ParseKey(std::string_view name)

@@ -188,6 +188,11 @@ public:
     // A new project page in tab 0, as the New command makes it.
     void New();
 
+    // Keys as the main window takes them: plain characters typed (UTF-8,
+    // typed as Windows-1251), {Name} pressed with modifiers in front as
+    // ParseKey reads them ({C-F9}, {S-Tab}); Tab acts on release.
+    void Keys(std::string_view script);
+
     std::string File(const std::string& name) const { return Folder.File(name); }
     // The page of a tab.
     TPg* TabPage(std::int32_t tab) const;

@@ -8,6 +8,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "shell/ShellCore.h"
 #include "shell/ShellSettings.h"
+#include "compiler/_FormatFiles.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -169,17 +170,13 @@ void TEnvironmentOptionsPlaceholder::Execute()
 {
     if (!Core)
         return;
-    static constexpr const char* OutputTypeValue = "Type of output file";
+    const char* const OutputTypeValue = TSettingsOutputType::ValueName;
     QDialog dialog(Parent);
     dialog.setWindowTitle(Text(Language, "Enviroment Options", "Опции среды"));
     auto* type = new QComboBox(&dialog);
     type->addItems({QStringLiteral("Binary"), QStringLiteral("Intel HEX"), QStringLiteral("Generic")});
-    std::int32_t stored = 0;
-    try {
-        stored = Settings.ReadInteger(GeneralKey, OutputTypeValue);
-    } catch (const ERegistryException&) {
-    }
-    type->setCurrentIndex(stored >= 0 && stored <= 2 ? stored : 0);
+    const std::int32_t stored = Core->OutputType.OutputType();
+    type->setCurrentIndex(stored);
     auto* language = new QComboBox(&dialog);
     language->addItems({QStringLiteral("English"), QString::fromUtf8("Русский")});
     language->setCurrentIndex(Language == 'R' ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "shell/qt/_TrelmixForm.h"
 
 #include "compiler/qt/_AVRSetterForm.h"
+#include "compiler/qt/_CompilingForm.h"
 #include "platform/CodePage.h"
 #include "platform/SysUtils.h"
 #include "platform/qt/QtKeys.h"
@@ -119,6 +120,8 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     SetterForm = std::make_unique<TAVRSetterForm>(core.Setter, UI, this);
     SetterAdapter.Form = SetterForm.get();
     SetterAdapter.Setter = &core.Setter;
+    CompilingForm = std::make_unique<TCompilingForm>(AlgorithmPanel->PaintBox(), this);
+    core.Compiler.SetProgress(CompilingForm.get());
 
     AlgorithmPanel->Guard = [this](const std::function<void()>& work) {
         try {
@@ -179,6 +182,8 @@ TTrelmixForm::~TTrelmixForm()
     CoreObject->Operations.OnInterruptsChanged = nullptr;
     SetterAdapter.Form = nullptr;
     SetterForm.reset();
+    CoreObject->Compiler.SetProgress(nullptr);
+    CompilingForm.reset();
     CoreObject.reset();
 }
 

@@ -32,6 +32,7 @@ class QToolBar;
 class ISettings;
 class TAlgorithmPanel;
 class TAVRSetterForm;
+class TCompilingForm;
 class TShellCore;
 
 class TTrelmixForm : public QMainWindow, public IMainWindow {
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<TEnvironmentOptionsPlaceholder> EnvironmentOptions;
     std::unique_ptr<TShellCore> CoreObject;
     std::unique_ptr<TAVRSetterForm> SetterForm;
+    std::unique_ptr<TCompilingForm> CompilingForm;
 
     std::array<QAction*, CommandCount> Actions{};
     std::array<QMenu*, CommandCount> Menus{};

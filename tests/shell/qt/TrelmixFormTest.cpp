@@ -6,12 +6,13 @@
 #include "shell/qt/AlgorithmPanel.h"
 #include "shell/qt/_TrelmixForm.h"
 #include "support/PageBuilder.h"
-#include "support/ShellRig.h"
+#include "support/Examples.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,16 +29,9 @@ protected:
 
 TEST_F(TrelmixFormTest, Screenshot)
 {
-    TShellRig pages;
-    const std::string project = pages.Page("blink.alp", R"(
-        Y 0 "Blinks a LED on port B"
-        T "r16 = 1"
-        V 5 3 "Start"
-        F "r16 -> PORTB"
-        F "NOP"
-        C "r16 = 0" path=3,0,0,-2 to="Start"
-        J path=-2,0,0,-4 to="Start"
-    )");
+    std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.Path(), std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("Blink.alp");
+    Settings.WriteInteger("Software\\Varkoda\\General\\", "Type of output file", 1);
     TTrelmixForm form(Settings);
     form.FileDialogHook = [&](TFileDialog, std::string& name) {
         name = project;
@@ -48,13 +42,15 @@ TEST_F(TrelmixFormTest, Screenshot)
         boxes.push_back(text);
         return TModalResult::mrOk;
     };
-    form.resize(900, 600);
+    form.Startup();
     form.show();
     form.Core().Routing.Execute(TCommand::OpenMenu);
-    form.AlgorithmPanel->Refresh();
     QApplication::processEvents();
     form.grab().save(ArtefactPath("MainWindow-en-edit.png"));
+    QTest::keyClick(form.AlgorithmPanel->PaintBox(), Qt::Key_F9, Qt::ControlModifier);
+    QApplication::processEvents();
     for (auto& b : boxes) std::printf("box: %s\n", b.c_str());
+    for (auto& f : std::filesystem::directory_iterator(Folder.Path())) std::printf("%s\n", f.path().c_str());
 }
 
 } // namespace

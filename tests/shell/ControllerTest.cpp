@@ -1,0 +1,231 @@
+// The controller's guards and state transitions, over the whole shell with
+// a recording canvas and view and fakes of the window and its dialogs.
+#include "support/PageBuilder.h"
+#include "support/ShellRig.h"
+
+#include "model/_Obj.h"
+#include "platform/CodePage.h"
+#include "platform/SysUtils.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// A field with the caret inside its text, a condition, a stop point and a
+// second chain, so that every command of the flow chart changes something.
+constexpr const char* Fixture = R"(
+    Y 0 "Head"
+    T "line one"
+    V 5 3 "A"
+    F "r16 = 5"
+    F "NOP" flags=0x80
+    C "r16 = 0" path=3,0,0,-3 to="A"
+    V 5 9 "B"
+    F "g1"
+    S kind=0
+)";
+
+enum class TSetup { EditingAlg, EditingData, SimulatingAlg, SimulatingData, FloatingAlg, NoProject };
+constexpr TSetup Setups[] = {TSetup::EditingAlg, TSetup::EditingData, TSetup::SimulatingAlg, TSetup::SimulatingData,
+    TSetup::FloatingAlg, TSetup::NoProject};
+
+using TPrepare = std::function<void(TShellRig&, bool data)>;
+
+std::unique_ptr<TShellRig> Make(TSetup setup, const TPrepare& prepare = {})
+{
+    auto rig = std::make_unique<TShellRig>(true);
+    if (setup == TSetup::NoProject)
+        return rig;
+    rig->Open(rig->Page("p.alp", Fixture));
+    TController& c = rig->Core->Controller;
+    const bool data = setup == TSetup::EditingData || setup == TSetup::SimulatingData;
+    if (data) {
+        c.ToggleView();
+        // Three rows in the first section, the cell editor in the middle
+        // one on its second cell with the caret inside the text; undo
+        // steps taken.
+        rig->Keys("var1{Tab}56{Enter}x{Tab}78{Enter}y{Up}{Tab}{Left}");
+    } else {
+        // The cursor on the field "r16 = 5", an undo step taken, the caret
+        // inside the text.
+        rig->Keys("{Down}{Down}{Down}{End}q{BS}{Left}{Left}");
+    }
+    if (setup == TSetup::FloatingAlg) {
+        // The chain B copied whole and pasted: it floats.
+        rig->Keys("{C-PgDn}{Up}{Up}{S-Down}{S-Down}{C-C}{C-V}");
+        EXPECT_EQ(c.State(), TControllerState::Floating);
+    }
+    if (prepare)
+        prepare(*rig, data);
+    if (setup == TSetup::SimulatingAlg || setup == TSetup::SimulatingData) {
+        c.SetState(TControllerState::Simulating);
+        rig->Core->Editor.SetEditable(false);
+        rig->Core->Editor.SetDebug(true);
+    }
+    return rig;
+}
+
+// Everything a command of the views can change.
+std::string Fingerprint(TShellRig& r)
+{
+    TShellCore& k = *r.Core;
+    std::ostringstream s;
+    s << static_cast<int>(k.Controller.State()) << int(k.Controller.GetViewMode()) << '|';
+    if (TPg* p = k.DB.Current) {
+        s.write(reinterpret_cast<const char*>(p->Algorithm.Memory()), p->Algorithm.Size());
+        s << '|';
+        s.write(reinterpret_cast<const char*>(p->Data.Memory()), p->Data.Size());
+        s << '|' << int(p->Modified) << ' ' << p->Algorithm.ViewColumn << ' ' << p->Algorithm.ViewRow << ' '
+          << p->Data.ViewRow << ' ' << p->Data.Section << ' ' << p->Data.Row << ' ' << p->Data.Cell << ' '
+          << p->Data.CellText << ' ' << p->Algorithm.UndoRing.GetCount() << ' ' << p->Data.UndoRing.GetCount();
+    }
+    const TEditor& e = k.Editor;
+    s << '|' << e.Cur.Pos << ' ' << e.Cur.Flags << ' ' << e.Cur.Text << ' ' << e.Cur.Text2 << ' ' << e.SecondText;
+    s << '|' << (e.EStr.Text ? *e.EStr.Text : std::string("-")) << ' ' << e.EStr.Caret << ' ' << e.EStr.SelFirst
+      << ' ' << e.EStr.SelLast << ' ' << e.EStr.CaretShown << ' ' << e.EStr.Clipboard;
+    s << '|' << e.Selector.RangeCount() << ' ' << e.Selector.Floating() << ' ' << e.Selector.FloatingColumn() << ' '
+      << e.Selector.FloatingRow() << ' ' << e.Selector.Banding();
+    for (std::int32_t i = 0; i < e.Selector.RangeCount(); ++i)
+        s << ' ' << e.Selector.Range(i).First << '-' << e.Selector.Range(i).Last;
+    s << '|' << k.DataTable.Selector.FirstByte << ' ' << k.DataTable.Selector.LastByte << ' '
+      << k.DataTable.Selector.HoldsRows << ' ' << int(k.DataTable.Cursor) << ' ' << int(k.DataTable.Resizing);
+    for (const auto& section : k.DataTable.Widths)
+        for (std::int32_t w : section)
+            s << ' ' << w;
+    s << '|' << r.Dialogs.Repaints << ' ' << r.Canvas.Calls.size() << ' ' << r.Dialogs.Searches.size() << ' '
+      << r.Dialogs.SetterShows << ' ' << r.Options.Shows << ' ' << r.FakeOperations.Calls.size() << ' '
+      << r.UI.Boxes.size() << ' ' << r.Window.Dialogs.size() << ' ' << r.Window.PrinterFake.Documents;
+    return s.str();
+}
+
+// The command states were recomputed: panel 2 shows the chip's name again.
+constexpr const char* Sentinel = "<not recomputed>";
+
+struct TGuardCase {
+    const char* Name;
+    std::function<void(TShellRig&)> Run;
+    // Run before the setup's state is set, in its view.
+    TPrepare Prepare;
+    // One character per setup, in the order of Setups: '.' refused (nothing
+    // changes, the states are not recomputed), '+' the view's operation
+    // ran, 'o' admitted with no operation in that view.
+    const char* Expected;
+    bool RecomputesStates;
+};
+
+void PrintTo(const TGuardCase& c, std::ostream* os) { *os << c.Name; }
+
+#define CMD(expr) [](TShellRig& r) { TController& c = r.Core->Controller; (void)c; expr; }
+// Keys in the flow chart's setups only.
+#define ALG(keys) [](TShellRig& r, bool data) { if (!data) r.Keys(keys); }
+#define KEYS(alg, dat) [](TShellRig& r, bool data) { r.Keys(data ? dat : alg); }
+
+const TGuardCase GuardCases[] = {
+    // EA ED SA SD FA N
+    {"KeyPress", CMD(c.KeyPress('q')), {}, "++....", true},
+    {"KeyPressBackspaceCharacter", CMD(c.KeyPress('\x08')), {}, "......", true},
+    {"KeyPressEscapeCharacter", CMD(c.KeyPress('\x1B')), {}, "......", true},
+    {"KeyBackspace", CMD(c.KeyBackspace()), {}, "++....", true},
+    {"KeyDelete", CMD(c.KeyDelete()), {}, "++....", true},
+    {"KeyEnter", CMD(c.KeyEnter()), {}, "++....", true},
+    {"KeyShiftEnter", CMD(c.KeyShiftEnter()), ALG("{C-PgDn}"), "+o....", true},
+    {"KeyInsert", CMD(c.KeyInsert()), {}, "o+....", true},
+    {"KeyEscape", CMD(c.KeyEscape()), {}, "++..+.", true},
+    {"DeleteSelected", CMD(c.DeleteSelected()), {}, "++....", true},
+    {"Copy", CMD(c.Copy()), {}, "++....", true},
+    {"Cut", CMD(c.Cut()), {}, "++....", true},
+    {"Paste", CMD(c.Paste()), KEYS("{S-Left}{C-C}{Right}", "{S-Left}{C-Ins}{Right}"), "++....", true},
+    {"KeyTab", CMD(c.KeyTab()), {}, "++....", true},
+    {"KeyShiftTab", CMD(c.KeyShiftTab()), {}, "o+....", true},
+    {"KeyHome", CMD(c.KeyHome()), {}, "++....", true},
+    {"KeyEnd", CMD(c.KeyEnd()), {}, "++....", true},
+    {"KeyLeft", CMD(c.KeyLeft()), {}, "++..+.", true},
+    {"KeyRight", CMD(c.KeyRight()), {}, "++..+.", true},
+    {"KeyUp", CMD(c.KeyUp()), {}, "+++++.", true},
+    {"KeyDown", CMD(c.KeyDown()), {}, "+++++.", true},
+    {"KeyShiftLeft", CMD(c.KeyShiftLeft()), {}, "++..+.", true},
+    {"KeyShiftRight", CMD(c.KeyShiftRight()), {}, "++..+.", true},
+    {"KeyShiftUp", CMD(c.KeyShiftUp()), {}, "++....", false},
+    {"KeyShiftDown", CMD(c.KeyShiftDown()), {}, "++....", false},
+    {"KeyShiftHome", CMD(c.KeyShiftHome()), {}, "++....", false},
+    {"KeyShiftEnd", CMD(c.KeyShiftEnd()), {}, "++....", false},
+    {"InsertText", CMD(c.InsertText()), {}, "+o....", true},
+    {"InsertVertex", CMD(c.InsertVertex()), {}, "+o....", true},
+    {"InsertField", CMD(c.InsertField()), {}, "+o....", true},
+    {"InsertLabel", CMD(c.InsertLabel()), {}, "+o....", true},
+    {"InsertCondition", CMD(c.InsertCondition()), {}, "+o....", true},
+    {"InsertJmpVector", CMD(c.InsertJmpVector()), {}, "+o....", true},
+    {"InsertSetter", CMD(c.InsertSetter()), {}, "+o....", true},
+    {"ToggleMacro", CMD(c.ToggleMacro()), {}, "+o....", true},
+    {"ToggleLongBranch", CMD(c.ToggleLongBranch()), ALG("{Down}{Down}"), "+o....", true},
+    {"EnableDisable", CMD(c.EnableDisable()), {}, "++....", true},
+    {"DblClick", CMD(c.DblClick()), ALG("{C-PgDn}"), "+o....", true},
+    {"MouseDown", CMD(c.MouseDown(r.Core->Controller.AlgorithmView() ? 90 : 30, r.Core->Controller.AlgorithmView() ? 150 : 45, ssLeft, TMouseButton::mbLeft)), {}, "+++++.", true},
+    {"MouseMove", CMD(c.MouseMove(r.Core->Controller.AlgorithmView() ? 300 : 90, 27, ssShift | ssLeft)),
+        [](TShellRig& r, bool data) {
+            // A rubber band begun; in the data table a column border held.
+            if (data)
+                r.Core->Controller.MouseDown(64, 27, ssLeft, TMouseButton::mbLeft);
+            else
+                r.Core->Controller.MouseDown(10, 10, ssShift | ssLeft, TMouseButton::mbLeft);
+        },
+        "+++++.", false},
+    {"MouseUp", CMD(c.MouseUp(300, 300, ssShift, TMouseButton::mbLeft)),
+        [](TShellRig& r, bool) {
+            TController& c = r.Core->Controller;
+            c.MouseDown(10, 10, ssShift | ssLeft, TMouseButton::mbLeft);
+            c.MouseMove(300, 300, ssShift | ssLeft);
+        },
+        "+...+.", false},
+    {"Blink", CMD(c.Blink()), {}, "++....", false},
+    {"Undo", CMD(c.Undo()), {}, "++....", true},
+    {"Find", CMD(c.Find()), {}, "++....", true},
+    {"SearchAgain", CMD(c.SearchAgain()), {}, "++....", true},
+    {"ToggleStopPoint", CMD(c.ToggleStopPoint()), {}, "+o+o..", true},
+    {"DeleteAllStopPoints", CMD(c.DeleteAllStopPoints()), {}, "+o+o..", true},
+    {"ToggleView", CMD(c.ToggleView()), {}, "++++..", true},
+    {"HScroll", CMD(c.HScroll(7)), {}, "+.+.+.", false},
+    {"VScroll", CMD(c.VScroll(3)), {}, "+++++.", false},
+    {"Repaint", CMD(c.Repaint()), {}, "+++++.", false},
+    {"ShowView", CMD(c.ShowView()), {}, "+++++.", false},
+};
+
+#undef CMD
+#undef ALG
+#undef KEYS
+
+class ControllerGuards : public ::testing::TestWithParam<TGuardCase> {};
+
+TEST_P(ControllerGuards, AdmittedInTheStatesAndViewsOfTheTable)
+{
+    const TGuardCase& row = GetParam();
+    std::string observed;
+    std::string recomputed;
+    for (TSetup setup : Setups) {
+        auto rig = Make(setup, row.Prepare);
+        rig->Core->States.SetPanel(2, Sentinel);
+        const std::string before = Fingerprint(*rig);
+        row.Run(*rig);
+        const bool changed = Fingerprint(*rig) != before;
+        const bool uc = rig->Core->States.Panel(2) != Sentinel;
+        observed += changed ? '+' : uc ? 'o' : '.';
+        recomputed += uc ? 'y' : '-';
+    }
+    EXPECT_EQ(observed, row.Expected) << "cells: editing/algorithm, editing/data, simulating/algorithm, "
+                                         "simulating/data, floating/algorithm, no project";
+    std::string expectedRecompute;
+    for (const char* e = row.Expected; *e; ++e)
+        expectedRecompute += *e != '.' && row.RecomputesStates ? 'y' : '-';
+    EXPECT_EQ(recomputed, expectedRecompute) << "the command states recomputed after the command";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ControllerGuards, ::testing::ValuesIn(GuardCases),
+    [](const ::testing::TestParamInfo<TGuardCase>& i) { return std::string(i.param.Name); });
+
+} // namespace
