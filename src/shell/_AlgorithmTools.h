@@ -229,7 +229,11 @@ public:
     void SetLanguage(char letter);
 
     // Commands of subsystems this build lacks: never enabled.
-    void SetUnavailable(TCommand command) { Unavailable[static_cast<std::size_t>(command)] = true; }
+    void SetUnavailable(TCommand command)
+    {
+        Unavailable[static_cast<std::size_t>(command)] = true;
+        States.SetEnabled(command, false);
+    }
     bool IsUnavailable(TCommand command) const { return Unavailable[static_cast<std::size_t>(command)]; }
 
     // The debugger's execution point, cleared by two of the debug states.
