@@ -1,6 +1,7 @@
 #include "support/ShellRig.h"
 
 #include "platform/CodePage.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SysUtils.h"
 #include "support/PageBuilder.h"
 
@@ -74,12 +75,18 @@ void TRecordingOperations::ReadProjectOptions(const std::vector<std::string>& li
 
 TShellRig::TShellRig(bool withFakeOperations)
 {
+    // The chip descriptions the build made.
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
     Core = std::make_unique<TShellCore>(TShellPlatform{UI, Settings, Canvas, Tabs, Window, Dialogs, Dialogs, Options,
         Options, withFakeOperations ? &FakeOperations : nullptr});
     Core->Editor.SetView(&Dialogs);
 }
 
-TShellRig::~TShellRig() = default;
+TShellRig::~TShellRig()
+{
+    Core.reset();
+    SetProgramFolderForTests("");
+}
 
 std::string TShellRig::Page(const std::string& name, std::string_view lines)
 {

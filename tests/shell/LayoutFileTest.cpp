@@ -1,0 +1,281 @@
+// The project's layout file: read and written again byte for byte, cut at
+// every kind of place, and names of pages that are not in the project's
+// folder refused.
+#include "support/ShellRig.h"
+
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/TextLines.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using ::testing::ElementsAre;
+
+// The example projects (support/Examples.h, whose page type the editor
+// harness's shares a name with).
+std::string ExamplesFolder();
+std::vector<std::string> ExampleNames();
+
+namespace {
+
+constexpr const char* Chain = R"(
+    Y 0 "Head"
+    V 5 2 "A"
+    F "NOP"
+)";
+
+std::string Golden() { return ReadTextFile(TRELMIX_TEST_DATA "/layout/Project.bld"); }
+
+std::vector<std::string> GoldenLines() { return SplitLines(Golden()); }
+
+// A project of three pages in the rig's folder, with the layout text.
+std::string WriteProject(TShellRig& rig, const std::string& layout)
+{
+    rig.Page("A.alg", Chain);
+    rig.Page("B.alg", Chain);
+    WriteFileAtomic(rig.File("Project.bld"), layout);
+    return rig.Page("Project.alp", Chain);
+}
+
+std::string Box(const TRecordingUserServices& ui, std::size_t i = 0)
+{
+    return i < ui.Boxes.size() ? Cp1251ToUtf8(ui.Boxes[i].Text) : std::string("<none>");
+}
+
+TEST(LayoutFile, TheGoldenFileReadAndWrittenAgainByteForByte)
+{
+    TShellRig rig;
+    rig.Open(WriteProject(rig, Golden()));
+    EXPECT_TRUE(rig.UI.Boxes.empty()) << Box(rig.UI);
+    TShellCore& k = *rig.Core;
+    // What it applied.
+    EXPECT_EQ(rig.Window.WindowBounds, (TWindowBounds{50, 40, 900, 600}));
+    EXPECT_THAT(rig.Tabs.Captions, ElementsAre("Project", "A", "B"));
+    EXPECT_EQ(k.DataTable.Widths[0][0], 30);
+    EXPECT_EQ(k.DataTable.Widths[5][2], 53);
+    EXPECT_EQ(k.Chip.GetName(), "AT90S2313");
+    EXPECT_EQ(k.Processor.ClockFrequency, 8000000);
+    EXPECT_EQ(k.Processor.StackLimit, 96);
+    TWindowLayouts& w = k.Operations.Layouts;
+    EXPECT_EQ(w[1].Name, "PgmMapForm");
+    EXPECT_EQ(w[1].Left, 11);
+    EXPECT_TRUE(w[1].Minimized);
+    EXPECT_TRUE(w[3].Showed);
+    ASSERT_EQ(w.WorkingRegisters->Registers.size(), 32u);
+    EXPECT_EQ(w.WorkingRegisters->Registers[5], (TRowDisplay{1, true}));
+    EXPECT_THAT(w.WorkingRegisters->Variables,
+        ElementsAre(TNamedDisplay{"Counter", {1, true}}, TNamedDisplay{"W", {3, false}}));
+    EXPECT_EQ(w.Timers[2]->RowBases, (std::array<std::int32_t, 4>{0, 1, 2, 3}));
+    EXPECT_EQ(w.EEPROMControl->WriteCycles, 12345);
+    EXPECT_THAT(w.Watches[0]->Watches, ElementsAre(TNamedDisplay{"Buffer", {0, true}}));
+    EXPECT_TRUE(w.Watches[1]->Watches.empty());
+    EXPECT_EQ(w.Watches[2]->Watches.size(), 2u);
+    EXPECT_EQ(w.ProcessTime->Stopwatches[0], (TStopwatchSettings{true, 2500, false}));
+    EXPECT_EQ(w.ProcessTime->Stopwatches[3], (TStopwatchSettings{false, 77, false}));
+    // And writes again.
+    std::filesystem::remove(rig.File("Project.bld"));
+    k.RFile.SaveBuild();
+    EXPECT_EQ(ReadTextFile(rig.File("Project.bld")), Golden());
+}
+
+TEST(LayoutFile, EveryExampleReadAndWrittenAgainByteForByte)
+{
+    for (const std::string& name : ExampleNames()) {
+        TShellRig rig;
+        std::filesystem::copy(ExamplesFolder() + "/" + name, rig.Folder.Path(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        const std::string layout = ReadTextFile(rig.File(name + ".bld"));
+        rig.Open(rig.File(name + ".alp"));
+        EXPECT_TRUE(rig.UI.Boxes.empty()) << name << ": " << Box(rig.UI);
+        EXPECT_FALSE(rig.Core->Chip.GetName().empty()) << name;
+        rig.Core->RFile.SaveBuild();
+        EXPECT_EQ(ReadTextFile(rig.File(name + ".bld")), layout) << name;
+    }
+}
+
+TEST(LayoutFile, PagesOfTabsOneAndOnInTabOrder)
+{
+    TShellRig rig(true);
+    rig.Open(rig.Page("Project.alp", Chain));
+    EXPECT_THAT(rig.Core->RFile.BuildLines(),
+        ::testing::IsSupersetOf({"Main Window:"}));
+    std::vector<std::string> lines = rig.Core->RFile.BuildLines();
+    EXPECT_EQ(lines[5], "") << "one page: the empty line right after the height";
+    // A page brought in by the compiler has no tab and no line; a new page
+    // has no name yet and no line either.
+    rig.Core->DB.OpenFile(rig.Page("Included.alg", Chain));
+    rig.Core->DB.Current = rig.TabPage(0);
+    rig.Open(rig.Page("Second.alg", Chain));
+    rig.Core->Controller.NewProject();
+    rig.Open(rig.Page("Third.alg", Chain));
+    lines = rig.Core->RFile.BuildLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 8),
+        (std::vector<std::string>{"Second.alg", "Third.alg", ""}));
+    EXPECT_EQ(lines[8], "DataTableWidths");
+}
+
+TEST(LayoutFile, WrittenAtomicallyAndSilentlyWhenItCanNotBe)
+{
+    TShellRig rig(true);
+    rig.Open(rig.Page("Project.alp", Chain));
+    rig.UI.Boxes.clear();
+    std::filesystem::create_directory(rig.File("Project.bld"));
+    rig.Core->RFile.SaveBuild();
+    EXPECT_TRUE(rig.UI.Boxes.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(rig.File("Project.bld")));
+    for (const auto& entry : std::filesystem::directory_iterator(rig.Folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".Project.bld"), std::string::npos)
+            << "no temporary file left";
+}
+
+// ---------------------------------------------------------------- cut files
+
+struct TCutCase {
+    const char* Name;
+    std::size_t Lines; // kept of the golden file
+    TWindowBounds Bounds;
+    std::vector<std::string> Tabs;
+    std::int32_t FirstWidth;
+    const char* Chip;
+    std::int32_t Clock;
+    std::size_t RegisterRows; // what the working registers keep
+    bool Message;
+};
+
+void PrintTo(const TCutCase& c, std::ostream* os) { *os << c.Name; }
+
+const TWindowBounds Designed{323, 285, 471, 275};
+const TWindowBounds Read{50, 40, 900, 600};
+const std::vector<std::string> OnePage{"Project"};
+const std::vector<std::string> AllPages{"Project", "A", "B"};
+
+const TCutCase CutCases[] = {
+    {"Empty", 0, Designed, OnePage, 64, "", 4000000, 0, true},
+    {"HeaderOnly", 1, Designed, OnePage, 64, "", 4000000, 0, true},
+    {"AfterTop", 3, {50, 40, 471, 275}, OnePage, 64, "", 4000000, 0, true},
+    {"AfterTheFirstPage", 6, Read, {"Project", "A"}, 64, "", 4000000, 0, true},
+    {"AfterThePageList", 8, Read, AllPages, 64, "", 4000000, 0, true},
+    {"InsideTheWidths", 20, Read, AllPages, 64, "", 4000000, 0, true},
+    {"AfterTheWidths", 33, Read, AllPages, 30, "", 4000000, 0, true},
+    {"AfterTheChip", 36, Read, AllPages, 30, "AT90S2313", 4000000, 0, true},
+    {"InsideTheProcessorBlock", 48, Read, AllPages, 30, "AT90S2313", 8000000, 0, true},
+    {"InsideTheLastBlock", 372, Read, AllPages, 30, "AT90S2313", 8000000, 0, true},
+    {"Whole", 373, Read, AllPages, 30, "AT90S2313", 8000000, 32, false},
+};
+
+class LayoutFileCut : public ::testing::TestWithParam<TCutCase> {};
+
+TEST_P(LayoutFileCut, WhatWasReadStaysAppliedAndTheReadIsReported)
+{
+    const TCutCase& c = GetParam();
+    std::vector<std::string> lines = GoldenLines();
+    ASSERT_EQ(lines.size(), 373u);
+    lines.resize(c.Lines);
+    TShellRig rig;
+    rig.Open(WriteProject(rig, JoinLines(lines)));
+    TShellCore& k = *rig.Core;
+    EXPECT_EQ(rig.Window.WindowBounds, c.Bounds);
+    EXPECT_EQ(rig.Tabs.Captions, c.Tabs);
+    EXPECT_EQ(k.DataTable.Widths[0][0], c.FirstWidth);
+    EXPECT_EQ(k.Chip.GetName(), c.Chip);
+    EXPECT_EQ(k.Processor.ClockFrequency, c.Clock);
+    EXPECT_EQ(k.Operations.Layouts.WorkingRegisters->Registers.size(), c.RegisterRows)
+        << "a failed read empties the register and watch windows";
+    if (c.Message)
+        EXPECT_EQ(Box(rig.UI), "Can not read file \"" + rig.File("Project.bld") + "\"");
+    else
+        EXPECT_TRUE(rig.UI.Boxes.empty()) << Box(rig.UI);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutFileCut, ::testing::ValuesIn(CutCases),
+    [](const ::testing::TestParamInfo<TCutCase>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------- refused contents
+
+struct TBadLineCase {
+    const char* Name;
+    std::size_t Line; // replaced in the golden file
+    const char* Text;
+    std::vector<std::string> Tabs;
+    std::int32_t Clock;
+};
+
+void PrintTo(const TBadLineCase& c, std::ostream* os) { *os << c.Name; }
+
+const TBadLineCase BadLines[] = {
+    {"PageInAFolder", 5, "sub/A.alg", OnePage, 4000000},
+    {"PageInAWindowsFolder", 5, "sub\\A.alg", OnePage, 4000000},
+    {"PageAbove", 6, "../B.alg", {"Project", "A"}, 4000000},
+    {"PageAboveWindows", 6, "..\\B.alg", {"Project", "A"}, 4000000},
+    {"AbsolutePage", 5, "/tmp/A.alg", OnePage, 4000000},
+    {"MissingPage", 6, "Gone.alg", {"Project", "A"}, 4000000},
+    {"LeftNotANumber", 1, "fifty", OnePage, 4000000},
+    {"NoClock", 47, "0", AllPages, 4000000},
+    {"NegativeClock", 47, "-5", AllPages, 4000000},
+};
+
+class LayoutFileBadLine : public ::testing::TestWithParam<TBadLineCase> {};
+
+TEST_P(LayoutFileBadLine, IsRefusedWithTheReadMessage)
+{
+    const TBadLineCase& c = GetParam();
+    std::vector<std::string> lines = GoldenLines();
+    lines[c.Line] = c.Text;
+    TShellRig rig;
+    rig.Open(WriteProject(rig, JoinLines(lines)));
+    EXPECT_EQ(rig.Tabs.Captions, c.Tabs);
+    EXPECT_EQ(rig.Core->Processor.ClockFrequency, c.Clock);
+    EXPECT_EQ(Box(rig.UI, rig.UI.Boxes.size() - 1), "Can not read file \"" + rig.File("Project.bld") + "\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutFileBadLine, ::testing::ValuesIn(BadLines),
+    [](const ::testing::TestParamInfo<TBadLineCase>& i) { return std::string(i.param.Name); });
+
+TEST(LayoutFile, AMissingPageIsNamedBeforeTheReadIsReported)
+{
+    std::vector<std::string> lines = GoldenLines();
+    lines[6] = "Gone.alg";
+    TShellRig rig;
+    rig.Open(WriteProject(rig, JoinLines(lines)));
+    ASSERT_EQ(rig.UI.Boxes.size(), 2u);
+    EXPECT_EQ(Box(rig.UI, 0), "Can not open file:\"" + rig.File("Gone.alg") + "\"");
+}
+
+TEST(LayoutFile, AnOlderEEPROMBlockWithoutItsLineIsReadWithoutError)
+{
+    std::vector<std::string> lines = GoldenLines();
+    const auto at = std::find(lines.begin(), lines.end(), "12345");
+    ASSERT_NE(at, lines.end());
+    lines.erase(at);
+    TShellRig rig;
+    rig.Open(WriteProject(rig, JoinLines(lines)));
+    EXPECT_TRUE(rig.UI.Boxes.empty()) << Box(rig.UI);
+    EXPECT_EQ(rig.Core->Operations.Layouts.EEPROMControl->WriteCycles, 40000);
+    EXPECT_EQ(rig.Core->Operations.Layouts.ProcessTime->Stopwatches[0].Limit, 2500);
+}
+
+TEST(LayoutFile, AChipThatCanNotBeLoadedIsAReadFailure)
+{
+    std::vector<std::string> lines = GoldenLines();
+    lines[35] = "NoSuchChip";
+    TShellRig rig;
+    rig.Open(WriteProject(rig, JoinLines(lines)));
+    EXPECT_EQ(rig.Core->Chip.GetName(), "");
+    EXPECT_EQ(Box(rig.UI, rig.UI.Boxes.size() - 1), "Can not read file \"" + rig.File("Project.bld") + "\"");
+    EXPECT_TRUE(rig.Core->Operations.Layouts.Watches[0]->Watches.empty());
+}
+
+TEST(LayoutFile, TheCompilerRunnerFindsTheChipThroughTheSameReading)
+{
+    std::string chip;
+    EXPECT_TRUE(TRFile::LayoutChip(GoldenLines(), chip));
+    EXPECT_EQ(chip, "AT90S2313");
+    std::vector<std::string> cut = GoldenLines();
+    cut.resize(30);
+    EXPECT_FALSE(TRFile::LayoutChip(cut, chip));
+}
+
+} // namespace
