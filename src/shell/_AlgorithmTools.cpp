@@ -379,8 +379,10 @@ void TAlgorithmTools::DisableProjectCommands()
                   C::SaveAllToolButton, C::ToggleAlgorithmDataToolButton, C::TextObjToolButton,
                   C::VertexObjToolButton, C::FieldObjToolButton, C::LabelObjToolButton, C::ConditionObjToolButton,
                   C::JmpVectorObjToolButton, C::CompileToolButton, C::RunWithSimulatorToolButton,
-                  C::RunWithChipToolButton, C::RunWithMonitorChipToolButton, C::UndoToolButton},
+                  C::RunWithChipToolButton, C::RunWithMonitorChipToolButton, C::UndoToolButton,
+                  C::SetterObjToolButton},
         false);
+    ShowPanels();
 }
 
 void TAlgorithmTools::DisableAllCommands()
@@ -389,8 +391,7 @@ void TAlgorithmTools::DisableAllCommands()
     // every other command of the menus, the tool bar and the tabs' pop-up
     // menu is disabled, help apart.
     DisableProjectCommands();
-    EnableAll({C::FileMenu, C::NewMenu, C::OpenMenu, C::OpenToolButton, C::ViewMenu, C::SetterObjToolButton,
-                  C::OptionsMenu, C::UnInstallMenu, C::ClosePagePopUpMenu, C::ToggleAlgorithmDataPopupMenu,
+    EnableAll({C::FileMenu, C::NewMenu, C::OpenMenu, C::OpenToolButton, C::ViewMenu, C::OptionsMenu, C::UnInstallMenu, C::ClosePagePopUpMenu, C::ToggleAlgorithmDataPopupMenu,
                   C::EnviromentOptionsPopUpmenu},
         false);
 }

@@ -53,14 +53,15 @@ public:
     {
         ++Documents;
         Canvas.Clear();
-        return &Canvas;
+        return Other ? Other : &Canvas;
     }
     void EndDoc() override { ++Ended; }
 
     bool Confirm = true;
     int Dialogs = 0, Documents = 0, Ended = 0;
-    // A printer of 600 pixels per inch.
+    // A printer of 600 pixels per inch, unless another canvas is given.
     TRecordingCanvas Canvas{4800, 6600, 600};
+    ICanvas* Other = nullptr;
 };
 
 class TFakeWindow : public IMainWindow {

@@ -1,6 +1,7 @@
 #include "shell/qt/ToolIcons.h"
 
 #include <QPainter>
+#include <QImage>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -208,13 +209,23 @@ void Draw(QPainter& p, TCommand c)
 
 QIcon ToolIcon(TCommand command)
 {
-    QPixmap pixmap(Size, Size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     Draw(p, command);
     p.end();
-    return QIcon(pixmap);
+    // The disabled picture: the same in light grey, faint.
+    QImage disabled = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < disabled.height(); ++y)
+        for (int x = 0; x < disabled.width(); ++x) {
+            const QColor c = QColor::fromRgba(disabled.pixel(x, y));
+            const int grey = 150 + qGray(c.rgb()) / 4;
+            disabled.setPixel(x, y, qRgba(grey, grey, grey, c.alpha() * 2 / 5));
+        }
+    QIcon icon(QPixmap::fromImage(image));
+    icon.addPixmap(QPixmap::fromImage(disabled), QIcon::Disabled);
+    return icon;
 }
 
 QIcon WindowIcon()

@@ -1,19 +1,35 @@
-// The main window under the offscreen platform.
+// The main window under the offscreen platform: made and destroyed, its
+// keys and mouse reaching the core as the key map routes them, its menus
+// showing the captions of both languages, the tab change and its refusal,
+// the status message, printing into a PDF file read back by poppler, and
+// pictures of both layouts in both languages kept as artefacts.
 #include "support/qt/QtTestApp.h"
 
+#include "platform/CodePage.h"
 #include "platform/MemorySettings.h"
 #include "shell/ShellCore.h"
 #include "shell/qt/AlgorithmPanel.h"
 #include "shell/qt/_TrelmixForm.h"
+#include "support/ModelFixture.h"
 #include "support/PageBuilder.h"
-#include "support/Examples.h"
+#include "support/ReadBack.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
+#include <QToolBar>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
+
+std::string ExamplesFolder();
 
 namespace {
 
@@ -23,34 +39,375 @@ struct TApp {
 
 class TrelmixFormTest : public ::testing::Test, public TApp {
 protected:
+    TrelmixFormTest()
+    {
+        std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.Path(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy(ExamplesFolder() + "/FarCall", Folder.Path(), std::filesystem::copy_options::recursive);
+        // Intel HEX images.
+        Settings.WriteInteger("Software\\Varkoda\\General\\", "Type of output file", 1);
+    }
+
+    // A main window with its boxes answered and recorded, and its file
+    // dialogs answered with the names in Files.
+    std::unique_ptr<TTrelmixForm> MakeForm()
+    {
+        auto form = std::make_unique<TTrelmixForm>(Settings);
+        form->Services().Answer = [this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+            Boxes.push_back(Cp1251ToUtf8(text));
+            if (Answers.empty())
+                return TModalResult::mrOk;
+            const TModalResult r = Answers.front();
+            Answers.erase(Answers.begin());
+            return r;
+        };
+        form->FileDialogHook = [this](TFileDialog dialog, std::string& name) {
+            Dialogs.push_back(dialog);
+            if (Files.empty())
+                return false;
+            name = Files.front();
+            Files.erase(Files.begin());
+            return true;
+        };
+        return form;
+    }
+
+    std::unique_ptr<TTrelmixForm> OpenBlink()
+    {
+        auto form = MakeForm();
+        form->Startup();
+        form->resize(800, 600);
+        form->show();
+        Files = {Folder.File("Blink.alp")};
+        form->Core().Routing.Execute(TCommand::OpenMenu);
+        form->resize(800, 600);
+        QApplication::processEvents();
+        return form;
+    }
+
+    // A page file from page-builder lines.
+    std::string WritePage(const std::string& name, std::string_view lines)
+    {
+        TModelFixture m;
+        TPg page(m.Ctx);
+        const std::vector<std::uint8_t> records = BuildRecords(lines);
+        page.Algorithm.Assign(records.data(), static_cast<std::int32_t>(records.size()));
+        page.Version = 3;
+        page.FileName = Folder.File(name);
+        page.SaveToFile(TShellCore::Signature());
+        return page.FileName;
+    }
+
+    static void Key(TTrelmixForm& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(form.AlgorithmPanel->PaintBox(), key, modifiers);
+        QApplication::processEvents();
+    }
+
+    static void Type(TTrelmixForm& form, const char* text)
+    {
+        QTest::keyClicks(form.AlgorithmPanel->PaintBox(), QString::fromUtf8(text));
+        QApplication::processEvents();
+    }
+
+    static void Picture(TTrelmixForm& form, const char* name)
+    {
+        form.AlgorithmPanel->Refresh();
+        QApplication::processEvents();
+        form.grab().save(ArtefactPath(name));
+    }
+
     TMemorySettings Settings;
     TTempDir Folder;
+    std::vector<std::string> Boxes;
+    std::vector<TModalResult> Answers;
+    std::vector<std::string> Files;
+    std::vector<TFileDialog> Dialogs;
 };
 
-TEST_F(TrelmixFormTest, Screenshot)
+TEST_F(TrelmixFormTest, MadeAndDestroyedWithAndWithoutAProject)
 {
-    std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.Path(), std::filesystem::copy_options::recursive);
-    const std::string project = Folder.File("Blink.alp");
-    Settings.WriteInteger("Software\\Varkoda\\General\\", "Type of output file", 1);
-    TTrelmixForm form(Settings);
-    form.FileDialogHook = [&](TFileDialog, std::string& name) {
-        name = project;
-        return true;
-    };
-    std::vector<std::string> boxes;
-    form.Services().Answer = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-        boxes.push_back(text);
-        return TModalResult::mrOk;
-    };
-    form.Startup();
-    form.show();
-    form.Core().Routing.Execute(TCommand::OpenMenu);
+    {
+        auto form = MakeForm();
+    }
+    {
+        auto form = MakeForm();
+        form->Startup();
+        form->show();
+        QApplication::processEvents();
+        EXPECT_EQ(form->windowTitle(), "Varkoda for AVR");
+        EXPECT_FALSE(form->Action(TCommand::SaveToolButton)->isEnabled()) << "no project";
+        form->close();
+    }
+    auto form = OpenBlink();
+    EXPECT_EQ(form->windowTitle(), "Varkoda for AVR - Blink.alp");
+    EXPECT_EQ(form->PageTabControl->tabText(0), "Blink");
+    EXPECT_EQ(form->StatusPanelText(2), "AT90S2313");
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(TrelmixFormTest, KeysGoThroughTheKeyMapAndTheMenusShortcuts)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    TPg& page = *core.DB.Current;
+    // Down moves the cursor (past the comment's lines and the vertex);
+    // Del takes the field's text away, typing writes a new one.
+    for (int i = 0; i < 4; ++i)
+        Key(*form, Qt::Key_Down);
+    const std::int32_t field = core.Editor.Cur.Pos;
+    EXPECT_EQ(core.Editor.Cur.ObjType, 'F');
+    Key(*form, Qt::Key_Home);
+    for (int i = 0; i < 8; ++i)
+        Key(*form, Qt::Key_Delete);
+    Type(*form, "2 -> r16");
+    EXPECT_EQ(Cp1251ToUtf8(core.Editor.Cur.Text), "2 -> r16");
+    EXPECT_EQ(form->StatusPanelText(1), "Modified");
+    // Alt+Backspace undoes once: the menu takes the key before the key map.
+    Key(*form, Qt::Key_Down);
+    const std::int32_t steps = page.Algorithm.UndoRing.GetCount();
+    Key(*form, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(page.Algorithm.UndoRing.GetCount(), steps - 1);
+    EXPECT_EQ(core.Editor.Cur.Pos, field);
+    // F12 shows the data table, Tab (released) moves its cell, F12 again
+    // the flow chart.
+    Key(*form, Qt::Key_F12);
+    EXPECT_FALSE(core.Controller.AlgorithmView());
+    const std::int32_t cell = page.Data.Cell;
+    Key(*form, Qt::Key_Tab);
+    EXPECT_EQ(page.Data.Cell, cell + 1);
+    Key(*form, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(page.Data.Cell, cell);
+    Key(*form, Qt::Key_F12);
+    EXPECT_TRUE(core.Controller.AlgorithmView());
+    // The hidden item's shortcut: the chip-file generator's dialog.
+    Key(*form, Qt::Key_F12, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_THAT(Dialogs, ::testing::Contains(TFileDialog::ChipOpenDialog));
+    // Ctrl+F9 compiles, saves and tells of the success.
+    Key(*form, Qt::Key_F9, Qt::ControlModifier);
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_THAT(Boxes.back(), ::testing::StartsWith("Compiled succeful.\r\r\nProgram size: 12 words."));
+    EXPECT_TRUE(std::filesystem::exists(Folder.File("Blink.hex")));
+    EXPECT_EQ(form->StatusPanelText(1), "") << "saved";
+    // F9 belongs to the simulator, which is not built: nothing happens.
+    Boxes.clear();
+    Key(*form, Qt::Key_F9);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(core.Controller.State(), TControllerState::Editing);
+}
+
+TEST_F(TrelmixFormTest, TheMouseReachesTheControllerAndTheEditor)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    // The field "r16 -> DDRB" on row 6 of the Blink example.
+    const int x = 40, y = 6 * 18 + 9;
+    QTest::mouseClick(form->AlgorithmPanel->PaintBox(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     QApplication::processEvents();
-    form.grab().save(ArtefactPath("MainWindow-en-edit.png"));
-    QTest::keyClick(form.AlgorithmPanel->PaintBox(), Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(Cp1251ToUtf8(core.Editor.Cur.Text), "r16 -> DDRB");
+    EXPECT_EQ(form->StatusPanelText(0).toStdString(), "6");
+}
+
+TEST_F(TrelmixFormTest, MenusShowTheCaptionsOfBothLanguagesWithTheirShortcuts)
+{
+    auto form = OpenBlink();
+    EXPECT_EQ(form->Action(TCommand::FileMenu)->text().toStdString(), "File");
+    EXPECT_EQ(form->Action(TCommand::CompileMenu)->text().toStdString(), "Compile\tCtrl+F9");
+    EXPECT_EQ(form->Action(TCommand::UndoMenu)->text().toStdString(), "Undo\tAlt+BkSp");
+    EXPECT_EQ(form->Action(TCommand::CompileToolButton)->toolTip().toStdString(), "Compile...");
+    EXPECT_FALSE(form->Action(TCommand::RunWithMonitorChipMenu)->isVisible());
+    form->Core().Ops.SetLanguage('R');
+    EXPECT_EQ(form->Action(TCommand::FileMenu)->text().toStdString(), "Файл");
+    EXPECT_EQ(form->Action(TCommand::CompileMenu)->text().toStdString(), "Компилировать\tCtrl+F9");
+    EXPECT_EQ(form->Action(TCommand::InterruptVectorsMenu)->text().toStdString(), "Прерывания");
+    EXPECT_EQ(form->Action(TCommand::TextObjToolButton)->toolTip().toStdString(), "Объект \"Текст\"");
+    // The chip's interrupts are items of the Object menu.
+    const auto& items = form->InterruptVectorItems();
+    ASSERT_EQ(items.size(), 30u);
+    EXPECT_TRUE(items[0]->isVisible());
+    EXPECT_FALSE(items[29]->isVisible()) << "the AT90S2313 has fewer interrupts";
+    // The debugging layout swaps the menus and tool bars.
+    form->Core().AlgorithmTools.ShowDebugToolBar();
+    EXPECT_FALSE(form->MainToolBar->isVisible());
+    EXPECT_TRUE(form->DebugToolBar->isVisible());
+    EXPECT_EQ(form->menuBar()->actions().front()->text().toStdString(), "Отладчик");
+    form->Core().AlgorithmTools.ShowMainToolBar();
+    EXPECT_EQ(form->menuBar()->actions().front()->text().toStdString(), "Файл");
+}
+
+TEST_F(TrelmixFormTest, ATabChangeIsRefusedWhileAFragmentFloats)
+{
+    const char* chains = R"(
+        Y 0 "Head"
+        V 5 2 "A"
+        F "a"
+        V 5 6 "B"
+        F "b"
+    )";
+    auto form = MakeForm();
+    form->show();
+    Files = {WritePage("Tabs.alp", chains), WritePage("Other.alg", chains)};
+    form->Core().Routing.Execute(TCommand::OpenMenu);
+    form->Core().Routing.Execute(TCommand::OpenMenu);
     QApplication::processEvents();
-    for (auto& b : boxes) std::printf("box: %s\n", b.c_str());
-    for (auto& f : std::filesystem::directory_iterator(Folder.Path())) std::printf("%s\n", f.path().c_str());
+    ASSERT_EQ(form->PageTabControl->count(), 2);
+    TShellCore& core = form->Core();
+    form->PageTabControl->setCurrentIndex(0);
+    EXPECT_EQ(core.DB.Current->TabIndex, 0);
+    // The chain B copied whole and pasted: it floats.
+    Key(*form, Qt::Key_PageDown, Qt::ControlModifier);
+    Key(*form, Qt::Key_Up);
+    Key(*form, Qt::Key_Down, Qt::ShiftModifier);
+    Key(*form, Qt::Key_C, Qt::ControlModifier);
+    Key(*form, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(core.Controller.State(), TControllerState::Floating);
+    form->PageTabControl->setCurrentIndex(1);
+    EXPECT_EQ(form->PageTabControl->currentIndex(), 0);
+    EXPECT_EQ(core.DB.Current->TabIndex, 0);
+    Key(*form, Qt::Key_Escape);
+    form->PageTabControl->setCurrentIndex(1);
+    EXPECT_EQ(core.DB.Current->TabIndex, 1);
+}
+
+TEST_F(TrelmixFormTest, TheStatusMessageAndItsBox)
+{
+    auto form = OpenBlink();
+    form->Core().UI.SetStatusText(Utf8ToCp1251("Template not found"));
+    EXPECT_EQ(form->StatusPanelText(3), "Template not found");
+    QTest::mouseDClick(form->statusBar(), Qt::LeftButton);
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back(), "Template not found");
+}
+
+TEST_F(TrelmixFormTest, ClosingAsksAboutEveryModifiedPage)
+{
+    auto form = MakeForm();
+    form->show();
+    Files = {Folder.File("FarCall.alp")};
+    form->Core().Routing.Execute(TCommand::OpenMenu);
+    TShellCore& core = form->Core();
+    for (int tab = 1; tab >= 0; --tab) {
+        form->PageTabControl->setCurrentIndex(tab);
+        Key(*form, Qt::Key_Down);
+        Type(*form, "NOP");
+    }
+    Boxes.clear();
+    Answers = {TModalResult::mrNo, TModalResult::mrCancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(Boxes.size(), 2u);
+    Answers = {TModalResult::mrNo, TModalResult::mrNo};
+    EXPECT_TRUE(form->close());
+    (void)core;
+}
+
+// ---------------------------------------------------------------- printing
+
+TEST_F(TrelmixFormTest, PrintedIntoAPdfFileWithThePagesTextsInPlace)
+{
+    if (!HaveProgram("pdftotext") || !HaveProgram("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils is not installed";
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    // What the screen shows, from the view's first column and row.
+    TSpyCanvas screen(800, 600, 96);
+    screen.SetFont(form->AlgorithmPanel->Canvas().Font());
+    ICanvas* painter = core.WObj.Canvas;
+    core.WObj.Canvas = &screen;
+    core.Editor.Paint(false);
+    core.WObj.Canvas = painter;
+
+    const std::string pdf = ArtefactPath("Print.pdf").toStdString();
+    std::filesystem::remove(pdf);
+    form->PrinterImpl.OutputFile = QString::fromStdString(pdf);
+    form->Core().Routing.Execute(TCommand::ToPrinterMenu);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(PdfToPng(pdf, ArtefactPath("Print.png").toStdString(), 72));
+
+    // Every word of every text, at the printer's scale (points: 72 an inch
+    // of 96 screen pixels), from the place of the first one. The grid
+    // scales exactly; within a text the printer's characters advance by
+    // 0.6 of the 9-point font.
+    const std::vector<TPdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.empty());
+    const double scale = 72.0 / 96.0;
+    const TSpyCanvas::TText& first = screen.Texts.front();
+    double originX = 0, originY = 0;
+    bool found = false;
+    int matched = 0, expected = 0;
+    for (const TSpyCanvas::TText& t : screen.Texts) {
+        const std::string text = Cp1251ToUtf8(t.Text);
+        std::size_t from = 0;
+        while (from < text.size()) {
+            while (from < text.size() && text[from] == ' ')
+                ++from;
+            if (from >= text.size())
+                break;
+            std::size_t to = text.find(' ', from);
+            if (to == std::string::npos)
+                to = text.size();
+            const std::string word = text.substr(from, to - from);
+            const double x = t.X * scale + static_cast<double>(from) * 0.6 * 9;
+            const double y = t.Y * scale;
+            ++expected;
+            if (!found) {
+                for (const TPdfWord& w : words)
+                    if (w.Text == word) {
+                        originX = w.XMin - x;
+                        originY = w.YMin - y;
+                        found = true;
+                        break;
+                    }
+            }
+            bool here = false;
+            for (const TPdfWord& w : words)
+                if (w.Text == word && std::abs(w.XMin - originX - x) < 2.0 && std::abs(w.YMin - originY - y) < 3.0)
+                    here = true;
+            if (here)
+                ++matched;
+            else
+                ADD_FAILURE() << "\"" << word << "\" is not at (" << x << ", " << y << ")";
+            from = to;
+        }
+    }
+    (void)first;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(matched, expected) << "every word of the page in its place";
+    EXPECT_GT(expected, 20);
+}
+
+// ---------------------------------------------------------------- pictures
+
+TEST_F(TrelmixFormTest, PicturesOfBothLayoutsInBothLanguages)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    Key(*form, Qt::Key_Down);
+    Key(*form, Qt::Key_Down);
+    Key(*form, Qt::Key_Down);
+    Picture(*form, "MainWindow-en-edit.png");
+    Key(*form, Qt::Key_F12);
+    Picture(*form, "MainWindow-en-data.png");
+    Key(*form, Qt::Key_F12);
+    core.AlgorithmTools.ShowDebugToolBar();
+    Picture(*form, "MainWindow-en-debug.png");
+    core.AlgorithmTools.ShowMainToolBar();
+    core.Ops.SetLanguage('R');
+    core.Controller.UpdateCommands();
+    Picture(*form, "MainWindow-ru-edit.png");
+    core.AlgorithmTools.ShowDebugToolBar();
+    Picture(*form, "MainWindow-ru-debug.png");
+    core.AlgorithmTools.ShowMainToolBar();
+    // The Object menu open, in Russian.
+    QMenu* menu = form->Action(TCommand::ObjectMenu)->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(form->mapToGlobal(QPoint(200, 30)));
+    QApplication::processEvents();
+    menu->grab().save(ArtefactPath("MainWindow-ru-object-menu.png"));
+    menu->hide();
+    // Without a project.
+    Answers = {TModalResult::mrYes};
+    core.Controller.CloseProject();
+    Picture(*form, "MainWindow-ru-noproject.png");
 }
 
 } // namespace
