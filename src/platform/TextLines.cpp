@@ -38,7 +38,7 @@ bool ParseInt32(std::string_view text, std::int32_t& value)
         ++a;
     while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ')
         --b;
-    if (a < b && text[a] == '+')
+    if (a + 1 < b && text[a] == '+' && text[a + 1] != '-')
         ++a;
     const char* first = text.data() + a;
     const char* last = text.data() + b;
