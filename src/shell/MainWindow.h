@@ -119,8 +119,9 @@ public:
     virtual IPrinter& Printer() = 0;
     // Closes the window (Exit, after an uninstall).
     virtual void Close() = 0;
-    // The help in the current language.
-    virtual void ShowHelp() = 0;
+    // The help in the current language: a page by its name, the contents
+    // for an empty one.
+    virtual void ShowHelp(const std::string& topic = std::string()) = 0;
     virtual void ShowAbout() = 0;
     // The template palette, shown non-modally.
     virtual void ShowTemplates() = 0;

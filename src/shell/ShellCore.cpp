@@ -10,19 +10,24 @@
 
 TShellCore::TShellCore(const TShellPlatform& p)
     : UI(p.UI), Settings(p.Settings), Window(p.Window), WPage(p.Settings),
-      Editor(DB, WPage, WObj, p.Canvas, TEditorServices{p.UI, Controller, p.SetterDialog, p.SearchDialog}),
+      Editor(DB, WPage, WObj, p.Canvas,
+          TEditorServices{p.UI, Controller, p.SetterDialog, p.SearchOverride ? *p.SearchOverride : PageSearch}),
+      ProjectOptionsDialog(p.ProjectOptionsOverride ? *p.ProjectOptionsOverride : OptionsLink),
+      EnvironmentOptionsDialog(p.EnvironmentOptionsOverride ? *p.EnvironmentOptionsOverride : EnvironmentLink),
       Operations(TTrelmixParts{p.UI, p.Window, Chip, Processor, States, AlgorithmTools, Messages, AVRMessages,
-          p.ProjectOptions, p.EnvironmentOptions, Generator}),
+          ProjectOptionsDialog, EnvironmentOptionsDialog, Generator, Help}),
       Ops(p.OperationsOverride ? *p.OperationsOverride : Operations),
       AlgorithmTools(States, Controller, Editor, DB, Ops, Messages),
       RFile(DB, Pages, DataTable, p.Window, Ops, p.UI, Messages, Controller),
       Pages(DB, p.Tabs, RFile, p.Window, Ops, p.UI, Controller),
       Controller(TControllerParts{DB, Editor, DataTable, AlgorithmTools, RFile, Pages, p.Window, Ops, p.UI,
-          Messages, WPage, WObj, p.Canvas, p.ProjectOptions, p.EnvironmentOptions}),
+          Messages, WPage, WObj, p.Canvas, ProjectOptionsDialog, EnvironmentOptionsDialog}),
       Routing(Controller, Editor, States, AlgorithmTools, Ops, p.Window),
       Compiler(TCompilerParts{p.UI, AVRMessages, Messages, XStr, Expression, DataLine, Model, Cliche, DB, Editor.Web,
           DataTable, DataTableCompiler, Setter, Chip, OutputType})
 {
+    // The environment options apply a language to the whole window.
+    EnvironmentOptions.SetMainLanguage = [this](char letter) { Ops.SetLanguage(letter); };
     // The chip loader tells, in its order of steps, the template store,
     // the peripheral descriptions, the setter and the interrupt-vector
     // items.

@@ -39,6 +39,11 @@
 #include "shell/MainWindow.h"
 #include "shell/ShellDialogs.h"
 #include "shell/TrelmixOperations.h"
+#include "shell/_ClicheForm.h"
+#include "shell/_EnviromentOptionsForm.h"
+#include "shell/_HelpForm.h"
+#include "shell/_ProjectOptions.h"
+#include "shell/_SearchForm.h"
 #include "shell/_AlgorithmTools.h"
 #include "shell/_Controller.h"
 #include "shell/_DBPages.h"
@@ -58,15 +63,42 @@ struct TShellPlatform {
     ITabControl& Tabs;
     IMainWindow& Window;
     ISetterDialog& SetterDialog;
-    ISearchDialog& SearchDialog;
-    IProjectOptions& ProjectOptions;
-    IEnvironmentOptions& EnvironmentOptions;
-    // Tests may give the main window's operations; by default the core's
-    // own (Operations) serve.
+    // Tests may give the search, the option dialogs and the main window's
+    // operations; by default the core's own serve.
+    ISearchDialog* SearchOverride = nullptr;
+    IProjectOptions* ProjectOptionsOverride = nullptr;
+    IEnvironmentOptions* EnvironmentOptionsOverride = nullptr;
     IMainWindowOperations* OperationsOverride = nullptr;
 };
 
 class TShellCore {
+private:
+    // The option dialogs as the shell reaches them.
+    class TOptionsLink : public IProjectOptions {
+    public:
+        explicit TOptionsLink(TShellCore& core) : Core(core) {}
+        void Execute() override { Core.ProjectOptions.Execute(); }
+        bool SelectChip() override
+        {
+            Core.ProjectOptions.Chipselector.Execute();
+            return Core.ProjectOptions.Chipselector.Changed;
+        }
+        // The dialogs' windows take the language from the main window.
+        void SetLanguage(char) override {}
+
+    private:
+        TShellCore& Core;
+    };
+    class TEnvironmentLink : public IEnvironmentOptions {
+    public:
+        explicit TEnvironmentLink(TShellCore& core) : Core(core) {}
+        void Execute() override { Core.EnvironmentOptions.Execute(); }
+        void SetLanguage(char letter) override { Core.EnvironmentOptions.SetLanguage(letter); }
+
+    private:
+        TShellCore& Core;
+    };
+
 public:
     explicit TShellCore(const TShellPlatform& platform);
     ~TShellCore();
@@ -105,11 +137,22 @@ public:
     TCommandStates States;
     TWPage WPage;
     TWObj WObj{WPage, &DB.Current};
+    // The dialogs' states: the search in pages, the project options, the
+    // environment options, the help's contents.
+    TPageSearch PageSearch{DB, XStr, UI, Messages};
+    TProjectOptions ProjectOptions{Chip, DB, Processor, UI};
+    TEnviromentOptions EnvironmentOptions{Settings, WPage, UI, &DB};
+    THelpContents Help;
     TEditor Editor;
+    TClichePalette Palette{Chip.Description.Templates, Editor};
     TDataTableSearch Search;
     TAVRDataTable DataTable{Ctx, DB, Editor.EStr, WPage, XStr, Expression, DataLine, Search};
     TAVRDataTableCompiler DataTableCompiler{DataTable, DB, Model, XStr, Expression, DataLine, UI, AVRMessages,
         Messages};
+    // The option dialogs as the shell's parts call them: the core's own,
+    // or the overrides.
+    IProjectOptions& ProjectOptionsDialog;
+    IEnvironmentOptions& EnvironmentOptionsDialog;
     TTrelmixOperations Operations;
     // The operations the shell's parts call: Operations, or the override.
     IMainWindowOperations& Ops;
@@ -140,4 +183,6 @@ private:
         TShellCore& Core;
     };
     TCompilerLink CompilerLink{*this};
+    TOptionsLink OptionsLink{*this};
+    TEnvironmentLink EnvironmentLink{*this};
 };

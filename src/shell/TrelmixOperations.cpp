@@ -8,12 +8,13 @@
 #include "platform/TextLines.h"
 #include "platform/UserServices.h"
 #include "shell/ShellDialogs.h"
+#include "shell/_HelpForm.h"
 #include "shell/_AlgorithmTools.h"
 
 TTrelmixOperations::TTrelmixOperations(const TTrelmixParts& p)
     : Layouts(p.Processor), UI(p.UI), Window(p.Window), Chip(p.Chip), States(p.States), Tools(p.Tools), Messages(p.Messages),
       AVRMessages(p.AVRMessages), ProjectOptions(p.ProjectOptions), EnvironmentOptions(p.EnvironmentOptions),
-      Generator(p.Generator)
+      Generator(p.Generator), Help(p.Help)
 {
 }
 
@@ -27,6 +28,8 @@ void TTrelmixOperations::SetLanguage(char letter)
     Tools.SetLanguage(letter);
     Messages.SetLanguage(letter);
     EnvironmentOptions.SetLanguage(letter);
+    // The help in the language.
+    Help.SetLanguage(letter);
     States.SetCaption(TCommand::InterruptVectorsMenu, Utf8ToCp1251(letter == 'E' ? "Interrupts" : "Прерывания"));
     States.SetCaption(TCommand::TemplatesMenu, Utf8ToCp1251(letter == 'E' ? "Templates..." : "Шаблоны..."));
     AVRMessages.SetLanguage(letter);

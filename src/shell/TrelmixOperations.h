@@ -29,6 +29,7 @@ class TGeneratorChipFiles;
 class IProjectOptions;
 class IEnvironmentOptions;
 class IUserServices;
+class THelpContents;
 
 // The compiler as the main window drives it.
 class IProjectCompiler {
@@ -52,6 +53,7 @@ struct TTrelmixParts {
     IProjectOptions& ProjectOptions;
     IEnvironmentOptions& EnvironmentOptions;
     TGeneratorChipFiles& Generator;
+    THelpContents& Help;
 };
 
 class TTrelmixOperations : public IMainWindowOperations, public IChipListener {
@@ -120,6 +122,7 @@ private:
     IProjectOptions& ProjectOptions;
     IEnvironmentOptions& EnvironmentOptions;
     TGeneratorChipFiles& Generator;
+    THelpContents& Help;
     IProjectCompiler* Compiler = nullptr;
     char LanguageLetter = 'E';
     std::vector<std::string> InterruptNames;

@@ -706,6 +706,19 @@ void TController::ProjectOptions()
 
 // ---------------------------------------------------------------- long commands
 
+bool TController::NameProject()
+{
+    // The images are written beside the project page: a project never
+    // saved is saved first, its name asked for.
+    if (!DB.PageFileName(0).empty())
+        return true;
+    TPg* const current = DB.Current;
+    DB.SelectIndex(0);
+    const bool saved = RFile.Save();
+    DB.Current = current;
+    return saved;
+}
+
 void TController::Compile()
 {
     if (!Project() || Floating())
@@ -713,6 +726,8 @@ void TController::Compile()
     LeaveTextEdit();
     EndEditing();
     try {
+        if (!NameProject())
+            throw EAbort();
         Operations.ExecuteCompiler(false);
         // A page that was not saved stops the command: no success after it.
         if (!SaveAll())
@@ -734,6 +749,8 @@ void TController::RunWithSimulator()
         StateValue = TControllerState::Simulating;
         Editor.SetEditable(false);
         Editor.SetDebug(true);
+        if (!NameProject())
+            throw EAbort();
         Operations.ExecuteCompiler(false);
         if (!SaveAll())
             throw EAbort();
@@ -758,6 +775,8 @@ bool TController::RunWithChip()
     LeaveTextEdit();
     EndEditing();
     try {
+        if (!NameProject())
+            throw EAbort();
         Operations.ExecuteCompiler(false);
         if (!SaveAll())
             throw EAbort();
@@ -780,6 +799,8 @@ bool TController::RunWithMonitorChip()
     try {
         Editor.SetEditable(false);
         Editor.SetDebug(true);
+        if (!NameProject())
+            throw EAbort();
         Operations.ExecuteCompiler(true);
         if (!SaveAll())
             throw EAbort();

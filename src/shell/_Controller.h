@@ -202,6 +202,9 @@ private:
     template <typename F>
     void Command(bool admitted, F work);
     void RepaintView();
+    // The project page has a name, asked for when it had none; false when
+    // it was not given.
+    bool NameProject();
     // The view painted on a printer or metafile canvas.
     void PaintOn(ICanvas& canvas);
 

@@ -136,6 +136,22 @@ TEST_P(LongCommands, OperationsStateAndFlagsAfterEveryPath)
 INSTANTIATE_TEST_SUITE_P(Table, LongCommands, ::testing::ValuesIn(LongCases),
     [](const ::testing::TestParamInfo<TLongCase>& i) { return std::string(i.param.Name); });
 
+TEST(ControllerCompile, ANewProjectIsNamedBeforeItsImagesAreWritten)
+{
+    TShellRig rig(true);
+    rig.New();
+    rig.FakeOperations.Calls.clear();
+    rig.Core->Controller.Compile();
+    ASSERT_EQ(rig.Window.Dialogs.size(), 1u);
+    EXPECT_EQ(rig.Window.Dialogs[0].Dialog, TFileDialog::SaveDialogP);
+    EXPECT_TRUE(rig.FakeOperations.Calls.empty()) << "the name dialog cancelled: nothing compiled";
+    rig.Window.Answers.push_back(rig.File("named"));
+    rig.Core->Controller.Compile();
+    EXPECT_THAT(rig.FakeOperations.Calls, ElementsAre("ExecuteCompiler", "WriteProjectOptions"));
+    EXPECT_TRUE(std::filesystem::exists(rig.File("named.alp")));
+    EXPECT_EQ(Cp1251ToUtf8(rig.UI.Boxes.back().Text), "Compiled succeful.\r\r\nReport");
+}
+
 // ---------------------------------------------------------------- the writers of the state
 
 TEST(ControllerState, EveryWriterOfTheState)

@@ -77,8 +77,8 @@ TShellRig::TShellRig(bool withFakeOperations)
 {
     // The chip descriptions the build made.
     SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-    Core = std::make_unique<TShellCore>(TShellPlatform{UI, Settings, Canvas, Tabs, Window, Dialogs, Dialogs, Options,
-        Options, withFakeOperations ? &FakeOperations : nullptr});
+    Core = std::make_unique<TShellCore>(TShellPlatform{UI, Settings, Canvas, Tabs, Window, Dialogs, &Dialogs, &Options,
+        &Options, withFakeOperations ? &FakeOperations : nullptr});
     Core->Editor.SetView(&Dialogs);
 }
 

@@ -81,7 +81,7 @@ public:
     void SetProjectDialogFolder(const std::string& folder) override { ProjectFolder = folder; }
     IPrinter& Printer() override { return PrinterFake; }
     void Close() override { ++Closes; }
-    void ShowHelp() override { ++Helps; }
+    void ShowHelp(const std::string&) override { ++Helps; }
     void ShowAbout() override { ++Abouts; }
     void ShowTemplates() override { ++Templates; }
 

@@ -1,12 +1,9 @@
 #pragma once
 // What the main window gives the shell's core from Qt: the page tabs' tab
-// bar, the setter dialog in the editor's terms, the printer, and the
-// stand-ins for the dialogs of pages search, the project options and the
-// environment options until those dialogs are part of the build.
+// bar, the setter dialog in the editor's terms and the printer.
 
 #include "editor/EditorShell.h"
 #include "shell/MainWindow.h"
-#include "shell/ShellDialogs.h"
 #include "shell/_DBPages.h"
 
 #include <QPrinter>
@@ -20,8 +17,6 @@ class QWidget;
 class TAVRSetterForm;
 class TAVRSetter;
 class TQtCanvas;
-class TShellCore;
-class ISettings;
 
 // The tab bar. Selecting from the core sends no change signal.
 class TQtTabControl : public ITabControl {
@@ -70,46 +65,4 @@ private:
     std::unique_ptr<QPrinter> Printer;
     std::unique_ptr<QPainter> Painter;
     std::unique_ptr<TQtCanvas> Canvas;
-};
-
-// Until the search dialog is part of the build: says so.
-class TSearchPlaceholder : public ISearchDialog {
-public:
-    explicit TSearchPlaceholder(QWidget* parent) : Parent(parent) {}
-    bool Find(std::int32_t&, std::int32_t&, bool&, bool show) override;
-
-private:
-    QWidget* Parent;
-};
-
-// Until the project options dialog is part of the build: the chip chosen
-// from the chip descriptions in the program's folder.
-class TProjectOptionsPlaceholder : public IProjectOptions {
-public:
-    explicit TProjectOptionsPlaceholder(QWidget* parent) : Parent(parent) {}
-    void Execute() override { SelectChip(); }
-    bool SelectChip() override;
-    void SetLanguage(char letter) override { Language = letter; }
-
-    TShellCore* Core = nullptr;
-
-private:
-    QWidget* Parent;
-    char Language = 'E';
-};
-
-// Until the environment options dialog is part of the build: the type of
-// output file and the language.
-class TEnvironmentOptionsPlaceholder : public IEnvironmentOptions {
-public:
-    TEnvironmentOptionsPlaceholder(QWidget* parent, ISettings& settings) : Parent(parent), Settings(settings) {}
-    void Execute() override;
-    void SetLanguage(char letter) override { Language = letter; }
-
-    TShellCore* Core = nullptr;
-
-private:
-    QWidget* Parent;
-    ISettings& Settings;
-    char Language = 'E';
 };

@@ -2,6 +2,11 @@
 
 #include "compiler/qt/_AVRSetterForm.h"
 #include "compiler/qt/_CompilingForm.h"
+#include "shell/qt/_ClicheForm.h"
+#include "shell/qt/_EnviromentOptionsForm.h"
+#include "shell/qt/_HelpForm.h"
+#include "shell/qt/_ProjectOptions.h"
+#include "shell/qt/_SearchForm.h"
 #include "platform/CodePage.h"
 #include "platform/SysUtils.h"
 #include "platform/qt/QtKeys.h"
@@ -108,16 +113,16 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
         statusBar()->setToolTip(text);
     };
     Tabs = std::make_unique<TQtTabControl>(*PageTabControl);
-    Search = std::make_unique<TSearchPlaceholder>(this);
-    ProjectOptions = std::make_unique<TProjectOptionsPlaceholder>(this);
-    EnvironmentOptions = std::make_unique<TEnvironmentOptionsPlaceholder>(this, settings);
 
-    CoreObject = std::make_unique<TShellCore>(TShellPlatform{UI, settings, AlgorithmPanel->Canvas(), *Tabs, *this,
-        SetterAdapter, *Search, *ProjectOptions, *EnvironmentOptions});
+    CoreObject = std::make_unique<TShellCore>(
+        TShellPlatform{UI, settings, AlgorithmPanel->Canvas(), *Tabs, *this, SetterAdapter});
     TShellCore& core = *CoreObject;
-    ProjectOptions->Core = &core;
-    EnvironmentOptions->Core = &core;
     SetterForm = std::make_unique<TAVRSetterForm>(core.Setter, UI, this);
+    SearchForm = std::make_unique<TSearchForm>(core.PageSearch, UI, this);
+    ProjectOptionsForm = std::make_unique<TProjectOptionsForm>(core.ProjectOptions, UI, this);
+    EnviromentOptionsForm = std::make_unique<TEnviromentOptionsForm>(core.EnvironmentOptions, UI, this);
+    ClicheForm = std::make_unique<TClicheForm>(core.Palette, UI, this);
+    HelpForm = std::make_unique<THelpForm>(core.Help);
     SetterAdapter.Form = SetterForm.get();
     SetterAdapter.Setter = &core.Setter;
     CompilingForm = std::make_unique<TCompilingForm>(AlgorithmPanel->PaintBox(), this);
@@ -144,6 +149,10 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     core.States.OnLayoutChanged = [this](bool debug) { ShowLayout(debug); };
     core.Operations.OnLanguage = [this](char letter) {
         SetterForm->SetLanguage(letter);
+        SearchForm->SetLanguage(letter);
+        ProjectOptionsForm->SetLanguage(letter);
+        EnviromentOptionsForm->SetLanguage(letter);
+        HelpForm->SetLanguage(letter);
         ShowInterruptItems();
     };
     core.Operations.OnInterruptsChanged = [this] { ShowInterruptItems(); };
@@ -184,6 +193,11 @@ TTrelmixForm::~TTrelmixForm()
     SetterForm.reset();
     CoreObject->Compiler.SetProgress(nullptr);
     CompilingForm.reset();
+    HelpForm.reset();
+    ClicheForm.reset();
+    EnviromentOptionsForm.reset();
+    ProjectOptionsForm.reset();
+    SearchForm.reset();
     CoreObject.reset();
 }
 
@@ -509,10 +523,12 @@ bool TTrelmixForm::ExecuteFileDialog(TFileDialog dialog, std::string& name)
     return true;
 }
 
-void TTrelmixForm::ShowHelp()
+void TTrelmixForm::ShowHelp(const std::string& topic)
 {
-    QMessageBox::information(this, QStringLiteral("Help"),
-        QStringLiteral("The help window is not part of this build yet."));
+    if (topic.empty())
+        HelpForm->ShowContents();
+    else
+        HelpForm->ShowPage(topic);
 }
 
 void TTrelmixForm::ShowAbout()
@@ -523,6 +539,6 @@ void TTrelmixForm::ShowAbout()
 
 void TTrelmixForm::ShowTemplates()
 {
-    QMessageBox::information(this, QStringLiteral("Templates"),
-        QStringLiteral("The template palette is not part of this build yet."));
+    ClicheForm->show();
+    ClicheForm->raise();
 }

@@ -32,7 +32,12 @@ class QToolBar;
 class ISettings;
 class TAlgorithmPanel;
 class TAVRSetterForm;
+class TClicheForm;
 class TCompilingForm;
+class TEnviromentOptionsForm;
+class THelpForm;
+class TProjectOptionsForm;
+class TSearchForm;
 class TShellCore;
 
 class TTrelmixForm : public QMainWindow, public IMainWindow {
@@ -58,7 +63,7 @@ public:
     void SetProjectDialogFolder(const std::string& folder) override { ProjectDialogFolder = folder; }
     IPrinter& Printer() override { return PrinterImpl; }
     void Close() override { close(); }
-    void ShowHelp() override;
+    void ShowHelp(const std::string& topic) override;
     void ShowAbout() override;
     void ShowTemplates() override;
 
@@ -104,12 +109,19 @@ private:
     TQtUserServices UI{this};
     std::unique_ptr<TQtTabControl> Tabs;
     TSetterDialogAdapter SetterAdapter;
-    std::unique_ptr<TSearchPlaceholder> Search;
-    std::unique_ptr<TProjectOptionsPlaceholder> ProjectOptions;
-    std::unique_ptr<TEnvironmentOptionsPlaceholder> EnvironmentOptions;
     std::unique_ptr<TShellCore> CoreObject;
+
+public:
+    // The dialogs and windows made at start-up, after the main window.
     std::unique_ptr<TAVRSetterForm> SetterForm;
     std::unique_ptr<TCompilingForm> CompilingForm;
+    std::unique_ptr<TSearchForm> SearchForm;
+    std::unique_ptr<TProjectOptionsForm> ProjectOptionsForm;
+    std::unique_ptr<TEnviromentOptionsForm> EnviromentOptionsForm;
+    std::unique_ptr<TClicheForm> ClicheForm;
+    std::unique_ptr<THelpForm> HelpForm;
+
+private:
 
     std::array<QAction*, CommandCount> Actions{};
     std::array<QMenu*, CommandCount> Menus{};

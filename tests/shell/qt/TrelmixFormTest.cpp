@@ -9,6 +9,11 @@
 #include "platform/MemorySettings.h"
 #include "shell/ShellCore.h"
 #include "shell/qt/AlgorithmPanel.h"
+#include "shell/qt/_ClicheForm.h"
+#include "shell/qt/_EnviromentOptionsForm.h"
+#include "shell/qt/_HelpForm.h"
+#include "shell/qt/_ProjectOptions.h"
+#include "shell/qt/_SearchForm.h"
 #include "shell/qt/_TrelmixForm.h"
 #include "support/ModelFixture.h"
 #include "support/PageBuilder.h"
@@ -16,6 +21,9 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -298,6 +306,71 @@ TEST_F(TrelmixFormTest, ClosingAsksAboutEveryModifiedPage)
     Answers = {TModalResult::mrNo, TModalResult::mrNo};
     EXPECT_TRUE(form->close());
     (void)core;
+}
+
+// ---------------------------------------------------------------- the dialogs
+
+TEST_F(TrelmixFormTest, TheDialogsOpenFromTheirCommands)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    // ? / Help (F1): the help window with its contents, in the language.
+    Key(*form, Qt::Key_F1);
+    EXPECT_TRUE(form->HelpForm->isVisible());
+    EXPECT_EQ(form->HelpForm->CurrentPage(), "index.md");
+    form->HelpForm->close();
+    // View / Templates...: the palette, beside the main window.
+    core.Routing.Execute(TCommand::TemplatesMenu);
+    EXPECT_TRUE(form->ClicheForm->isVisible());
+    form->ClicheForm->close();
+    // Search / Find... (Ctrl+F): the search dialog finds "DDRB".
+    WhileShown(*form->SearchForm, [&] {
+        form->SearchForm->Edit->setText(QStringLiteral("DDRB"));
+        form->SearchForm->SearchButton->click();
+    });
+    Key(*form, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(Cp1251ToUtf8(core.Editor.Cur.Text), "r16 -> DDRB");
+    // Options / Enviroment Options...: Russian chosen, applied everywhere.
+    WhileShown(*form->EnviromentOptionsForm, [&] {
+        QComboBox* languages = form->EnviromentOptionsForm->LanguageComboBox;
+        languages->setCurrentIndex(1);
+        emit languages->activated(1);
+        form->EnviromentOptionsForm->OkButton->click();
+    });
+    core.Routing.Execute(TCommand::EnviromentOptionsMenu);
+    EXPECT_EQ(form->Action(TCommand::FileMenu)->text().toStdString(), "Файл");
+    EXPECT_EQ(form->SearchForm->SearchButton->text().toStdString(), "Найти");
+    EXPECT_EQ(core.Operations.Language(), 'R');
+    // Options / Project Options...: the dialog on its chip page.
+    WhileShown(*form->ProjectOptionsForm, [&] { form->ProjectOptionsForm->ChipCancelButton->click(); });
+    core.Routing.Execute(TCommand::ProjectOptionsMenu);
+    EXPECT_EQ(core.Chip.GetName(), "AT90S2313");
+}
+
+TEST_F(TrelmixFormTest, ACompileWithoutAChipAsksForOne)
+{
+    auto form = MakeForm();
+    form->Startup();
+    form->show();
+    TShellCore& core = form->Core();
+    core.Routing.Execute(TCommand::NewMenu);
+    ASSERT_EQ(core.Chip.GetName(), "");
+    WhileShown(*form->ProjectOptionsForm, [&] {
+        QComboBox* chips = form->ProjectOptionsForm->ChipComboBox;
+        const int at = chips->findText(QStringLiteral("AT90S2313"));
+        ASSERT_GE(at, 0);
+        chips->setCurrentIndex(at);
+        emit chips->activated(at);
+        form->ProjectOptionsForm->ChipOkButton->click();
+    });
+    Files = {Folder.File("New")};
+    Key(*form, Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(core.Chip.GetName(), "AT90S2313");
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_THAT(Boxes.back(), ::testing::StartsWith("Compiled succeful."));
+    EXPECT_TRUE(std::filesystem::exists(Folder.File("New.alp")));
+    EXPECT_TRUE(std::filesystem::exists(Folder.File("New.hex")));
+    EXPECT_TRUE(std::filesystem::exists(Folder.File("New.bld")));
 }
 
 // ---------------------------------------------------------------- printing
