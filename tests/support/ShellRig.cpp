@@ -117,58 +117,21 @@ TPg* TShellRig::TabPage(std::int32_t tab) const
 
 void TShellRig::Keys(std::string_view script)
 {
-    const std::string text = Utf8ToCp1251(script);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '{') {
-            const std::size_t end = text.find('}', i);
-            if (end == std::string::npos)
-                throw std::invalid_argument("unclosed key in " + std::string(script));
-            const TKeyStroke k = ParseKey(std::string_view(text).substr(i + 1, end - i - 1));
+    RunKeyScript(
+        script,
+        [this](const TKeyStroke& k) {
             Core->Routing.KeyDown(k.Key, k.Shift);
             if (k.Key == VK_TAB)
                 Core->Routing.KeyUp(k.Key, k.Shift);
-            i = end;
-            continue;
-        }
-        const char c = text[i];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        bool taken = false;
-        if (letter)
-            taken = Core->Routing.KeyDown(static_cast<TKey>(c >= 'a' && c <= 'z' ? c - 32 : c),
-                (c >= 'A' && c <= 'Z') ? ssShift : 0);
-        if (!taken)
-            Core->Routing.KeyPress(c);
-    }
-}
-
-TKeyStroke ParseKey(std::string_view name)
-{
-    TShiftState shift = 0;
-    const std::size_t dash = name.find('-');
-    if (dash != std::string_view::npos && dash + 1 < name.size()) {
-        for (char m : name.substr(0, dash)) {
-            if (m == 'S')
-                shift |= ssShift;
-            else if (m == 'C')
-                shift |= ssCtrl;
-            else if (m == 'A')
-                shift |= ssAlt;
-            else
-                throw std::invalid_argument("bad key: " + std::string(name));
-        }
-        name = name.substr(dash + 1);
-    }
-    static const std::map<std::string, TKey, std::less<>> names = {{"BS", VK_BACK}, {"Tab", VK_TAB},
-        {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT}, {"End", VK_END},
-        {"Home", VK_HOME}, {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN},
-        {"Ins", VK_INSERT}, {"Del", VK_DELETE}};
-    if (auto it = names.find(name); it != names.end())
-        return {it->second, shift};
-    if (name.size() >= 2 && name[0] == 'F') {
-        const int n = std::stoi(std::string(name.substr(1)));
-        return {static_cast<TKey>(VK_F1 + n - 1), shift};
-    }
-    if (name.size() == 1)
-        return {static_cast<TKey>(name[0]), shift};
-    throw std::invalid_argument("bad key: " + std::string(name));
+        },
+        [this](char c) {
+            // A letter or digit is a key first, as the window takes it.
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            bool taken = false;
+            if (letter)
+                taken = Core->Routing.KeyDown(static_cast<TKey>(c >= 'a' && c <= 'z' ? c - 32 : c),
+                    (c >= 'A' && c <= 'Z') ? ssShift : 0);
+            if (!taken)
+                Core->Routing.KeyPress(c);
+        });
 }

@@ -18,6 +18,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/_DBPages.h"
 #include "support/EditorHarness.h"
+#include "support/KeyScript.h"
 #include "support/TempDir.h"
 
 #include <deque>
@@ -189,9 +190,8 @@ public:
     // A new project page in tab 0, as the New command makes it.
     void New();
 
-    // Keys as the main window takes them: plain characters typed (UTF-8,
-    // typed as Windows-1251), {Name} pressed with modifiers in front as
-    // ParseKey reads them ({C-F9}, {S-Tab}); Tab acts on release.
+    // Keys as the main window takes them, in the notation of
+    // support/KeyScript.h; Tab acts on release.
     void Keys(std::string_view script);
 
     std::string File(const std::string& name) const { return Folder.File(name); }
@@ -208,10 +208,3 @@ public:
     TRecordingOperations FakeOperations;
     std::unique_ptr<TShellCore> Core;
 };
-
-// The shortcut of a key name as the scripts write it ("C-F9", "A-BS").
-struct TKeyStroke {
-    TKey Key;
-    TShiftState Shift;
-};
-TKeyStroke ParseKey(std::string_view name);
