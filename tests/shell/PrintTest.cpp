@@ -99,7 +99,7 @@ TEST(Metafile, ReadBackByEmf2svgWithThePagesTextsAndLinesInPlace)
     for (const auto& s : expected.Segments)
         EXPECT_TRUE(lines.count({double(s.From.X), double(s.From.Y), double(s.To.X), double(s.To.Y)}))
             << "(" << s.From.X << ", " << s.From.Y << ") to (" << s.To.X << ", " << s.To.Y << ")";
-    WriteFileAtomic(TRELMIX_PROGRAM_DIR "/../artefacts/Metafile.svg", svg);
+    WriteFileAtomic(ArtefactFile("Metafile.svg"), svg);
 }
 
 TEST(Metafile, ACancelledDialogWritesNothingAndAFailedWriteSaysSo)

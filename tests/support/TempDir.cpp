@@ -66,3 +66,10 @@ int RunWithFileSizeLimit(int (*fn)(void*), void* arg, unsigned long maxBytes)
     int code = WEXITSTATUS(status);
     return code == 255 ? -1 : code;
 }
+
+std::string ArtefactFile(const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::path(TRELMIX_PROGRAM_DIR).parent_path() / "artefacts";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}

@@ -7,6 +7,10 @@
 // The file's bytes as a string; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 
+// Where a test keeps a file to be looked at after the run (a picture, a
+// printout): the build's artefacts folder, made when it is missing.
+std::string ArtefactFile(const std::string& name);
+
 class TTempDir {
 public:
     TTempDir();

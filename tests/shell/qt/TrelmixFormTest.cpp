@@ -15,6 +15,7 @@
 #include "shell/qt/_ProjectOptions.h"
 #include "shell/qt/_SearchForm.h"
 #include "shell/qt/_TrelmixForm.h"
+#include "support/Examples.h"
 #include "support/ModelFixture.h"
 #include "support/PageBuilder.h"
 #include "support/ReadBack.h"
@@ -208,8 +209,8 @@ TEST_F(TrelmixFormTest, TheMouseReachesTheControllerAndTheEditor)
 {
     auto form = OpenBlink();
     TShellCore& core = form->Core();
-    // The field "r16 -> DDRB" on row 6 of the Blink example.
-    const int x = 40, y = 6 * 18 + 9;
+    // The field "r16 -> DDRB" on row 6, column 8 of the Blink example.
+    const int x = 8 * 18, y = 6 * 18 + 9;
     QTest::mouseClick(form->AlgorithmPanel->PaintBox(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     QApplication::processEvents();
     EXPECT_EQ(Cp1251ToUtf8(core.Editor.Cur.Text), "r16 -> DDRB");
@@ -481,6 +482,39 @@ TEST_F(TrelmixFormTest, PicturesOfBothLayoutsInBothLanguages)
     Answers = {TModalResult::mrYes};
     core.Controller.CloseProject();
     Picture(*form, "MainWindow-ru-noproject.png");
+}
+
+// What a new user opens first: every example project opens through File /
+// Open with its chip and no message, and compiles with no message but the
+// success box. The pictures show how each page looks.
+TEST_F(TrelmixFormTest, EveryExampleOpensAndCompiles)
+{
+    for (const std::string& name : ExampleNames()) {
+        SCOPED_TRACE(name);
+        const TExample example = ReadExample(name);
+        std::filesystem::copy(ExamplesFolder() + "/" + name, Folder.File(name),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        // Fresh settings: no project recorded to open again at start-up.
+        Settings = TMemorySettings();
+        Settings.WriteInteger("Software\\Varkoda\\General\\", "Type of output file", 1);
+        auto form = MakeForm();
+        form->Startup();
+        form->resize(800, 600);
+        form->show();
+        Files = {Folder.File(name + "/" + name + ".alp")};
+        form->Core().Routing.Execute(TCommand::OpenMenu);
+        QApplication::processEvents();
+        ASSERT_TRUE(Boxes.empty()) << Boxes.front();
+        ASSERT_EQ(form->StatusPanelText(2).toStdString(), example.Chip);
+        Picture(*form, ("MainWindow-example-" + name + ".png").c_str());
+        form->Core().Routing.Execute(TCommand::CompileMenu);
+        QApplication::processEvents();
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_THAT(Boxes.front(), ::testing::StartsWith("Compiled succeful.\r\r\nProgram size: "));
+        EXPECT_TRUE(std::filesystem::exists(Folder.File(name + "/" + name + ".hex")));
+        Boxes.clear();
+        EXPECT_TRUE(form->close());
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/qt/QtTestApp.h"
 
+#include "support/TempDir.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -19,9 +21,7 @@ void EnsureApp()
 
 QString ArtefactPath(const QString& name)
 {
-    const QString dir = QStringLiteral(TRELMIX_PROGRAM_DIR "/../artefacts");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name);
+    return QString::fromStdString(ArtefactFile(name.toStdString()));
 }
 
 void WhileShown(QWidget& dialog, std::function<void()> user)
