@@ -28,9 +28,9 @@ struct ProcessorStateSetup : ::testing::Test {
         ASSERT_EQ(Chip.GetName(), name);
         UI.Reset();
     }
-    void LoadSpec(const TChipSpec& spec)
+    void LoadSpec(const TChipSpec& facts)
     {
-        Chip.LoadFromImage("AT90S2313", WriteChipImage(spec).Bytes, "small.Chp");
+        Chip.LoadFromImage("AT90S2313", WriteChipImage(facts).Bytes, "small.Chp");
         ASSERT_FALSE(Chip.GetName().empty());
         UI.Reset();
     }
@@ -78,9 +78,9 @@ TEST_F(ProcessorStateSetup, AChipWithoutStackPointerUsesTheHardwareStack)
 
 TEST_F(ProcessorStateSetup, SPAloneIsAnEightBitStackPointer)
 {
-    TChipSpec spec = SmallChipSpec();
-    spec.Registers.push_back({0x35, "MCUCR", ":", {"-", "-", "-", "-", "-", "SE", "-", "-"}});
-    LoadSpec(spec);
+    TChipSpec facts = SmallChipSpec();
+    facts.Registers.push_back({0x35, "MCUCR", ":", {"-", "-", "-", "-", "-", "SE", "-", "-"}});
+    LoadSpec(facts);
     Processor.SetupForChip(Model, UI);
     EXPECT_EQ(Processor.SPLIndex, 0x3D);
     EXPECT_EQ(Processor.SPHIndex, -1);
@@ -90,8 +90,8 @@ TEST_F(ProcessorStateSetup, SPAloneIsAnEightBitStackPointer)
 
 TEST_F(ProcessorStateSetup, NamesOfRegistersIgnoreLetterCaseTheFirstWinning)
 {
-    TChipSpec spec = SmallChipSpec();
-    spec.Registers = {
+    TChipSpec facts = SmallChipSpec();
+    facts.Registers = {
         {0x10, "sreg", ".", {}}, {0x3F, "SREG", ".", {}}, {0x11, "Spl", ".", {}}, {0x3D, "SP", ".", {}},
         {0x12, "spH", ".", {}},
         // Bits compare exactly: "se" is not SE; the first SE wins.
@@ -99,7 +99,7 @@ TEST_F(ProcessorStateSetup, NamesOfRegistersIgnoreLetterCaseTheFirstWinning)
         {0x21, "X2", ":", {"-", "-", "SE", "-", "-", "-", "-", "-"}},
         {0x22, "X3", ":", {"SE", "-", "-", "-", "-", "-", "-", "-"}},
     };
-    LoadSpec(spec);
+    LoadSpec(facts);
     Processor.SetupForChip(Model, UI);
     EXPECT_EQ(Processor.SREGIndex, 0x10);
     EXPECT_EQ(Processor.SPLIndex, 0x11);
@@ -111,9 +111,9 @@ TEST_F(ProcessorStateSetup, NamesOfRegistersIgnoreLetterCaseTheFirstWinning)
 
 TEST_F(ProcessorStateSetup, MissingSEAndSREGAreReportedAndSetUpGoesOn)
 {
-    TChipSpec spec = SmallChipSpec();
-    spec.Registers = {{0x3D, "SPL", ".", {}}, {0x3E, "SPH", ".", {}}};
-    LoadSpec(spec);
+    TChipSpec facts = SmallChipSpec();
+    facts.Registers = {{0x3D, "SPL", ".", {}}, {0x3E, "SPH", ".", {}}};
+    LoadSpec(facts);
     Processor.SREGIndex = 5;
     Processor.SEBit = 7;
     Processor.SetupForChip(Model, UI);

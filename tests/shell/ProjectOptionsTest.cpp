@@ -22,7 +22,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-void WriteChip(const std::string& path, const TChipSpec& spec) { WriteChipFile(path, WriteChipImage(spec).Bytes); }
+void WriteChip(const std::string& path, const TChipSpec& facts) { WriteChipFile(path, WriteChipImage(facts).Bytes); }
 
 // A program folder with three fixture chips (one without EEPROM), a
 // damaged chip description and files that are no chip descriptions; a

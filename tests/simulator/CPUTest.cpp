@@ -571,16 +571,16 @@ TEST_F(CPUTest, AnotherChipWithoutResetIsSafe)
 
 TEST(CPURegisters, AChipWhoseDataSpaceLacksTheRegistersCannotRun)
 {
-    TChipSpec spec = SmallChipSpec();
-    spec.RegistersSize = 16;
-    spec.SRAMSize = 0x18;
-    spec.SRAMOrg = 0x18;
-    spec.PortsOrg = 0x10;
-    spec.PortsSize = 8;
-    spec.Registers = {};
-    spec.Interrupts = {{0, "-", 0x00, "-", "RESET"}};
+    TChipSpec facts = SmallChipSpec();
+    facts.RegistersSize = 16;
+    facts.SRAMSize = 0x18;
+    facts.SRAMOrg = 0x18;
+    facts.PortsOrg = 0x10;
+    facts.PortsSize = 8;
+    facts.Registers = {};
+    facts.Interrupts = {{0, "-", 0x00, "-", "RESET"}};
     TSimulatedChip chip("");
-    chip.Chip.LoadFromImage("AT90S2313", WriteChipImage(spec).Bytes, "tiny.Chp");
+    chip.Chip.LoadFromImage("AT90S2313", WriteChipImage(facts).Bytes, "tiny.Chp");
     ASSERT_TRUE(chip.Loaded());
     chip.LoadProgram({0x0000, 0x0000});
     EXPECT_EQ(Message([&] { chip.CPU.RunInstruction(); }), "SRAM address: 31, out of limit: 24");

@@ -507,12 +507,12 @@ bool TTrelmixForm::ExecuteFileDialog(TFileDialog dialog, std::string& name)
 {
     if (FileDialogHook)
         return FileDialogHook(dialog, name);
-    const TFileDialogSpec& spec = FileDialogSpec(dialog);
+    const TFileDialogSpec& shape = FileDialogSpec(dialog);
     QFileDialog d(this);
-    d.setNameFilter(QtFilter(spec.Filter));
-    d.setDefaultSuffix(QString::fromUtf8(spec.DefaultExtension));
-    d.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    d.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d.setNameFilter(QtFilter(shape.Filter));
+    d.setDefaultSuffix(QString::fromUtf8(shape.DefaultExtension));
+    d.setAcceptMode(shape.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(shape.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!name.empty())
         d.selectFile(QString::fromStdString(name));
     else if (dialog == TFileDialog::OpenDialogP && !ProjectDialogFolder.empty())
