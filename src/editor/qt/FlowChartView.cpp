@@ -3,15 +3,12 @@
 #include "editor/FlowChartInput.h"
 #include "editor/_Editor.h"
 #include "editor/_WPage.h"
-#include "platform/CodePage.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtKeys.h"
 
-#include <QCursor>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <exception>
@@ -120,21 +117,9 @@ void TFlowChartView::SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::
     VBar->setPageStep(std::max(Editor ? Editor->Geometry().VisibleRows : 1, 1));
 }
 
-void TFlowChartView::SetCursorShape(TViewCursor shape)
-{
-    Box->setCursor(shape == TViewCursor::crSizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor);
-}
+void TFlowChartView::SetCursorShape(TViewCursor shape) { Box->SetViewCursor(shape); }
 
-void TFlowChartView::ShowHint(const std::string& text)
-{
-    if (text == HintText)
-        return;
-    HintText = text;
-    if (text.empty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(QCursor::pos(), QString::fromStdString(Cp1251ToUtf8(text)), Box);
-}
+void TFlowChartView::ShowHint(const std::string& text) { Box->ShowHint(text); }
 
 bool TFlowChartView::eventFilter(QObject* watched, QEvent* event)
 {

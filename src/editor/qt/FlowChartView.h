@@ -45,7 +45,7 @@ public:
 
     // Paints a stale picture now (the paint event does it otherwise).
     void PaintNow();
-    const std::string& Hint() const { return HintText; }
+    const std::string& Hint() const { return Box->Hint(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,5 +64,4 @@ private:
     TFlowChartInput* Input = nullptr;
     bool Stale = true;
     QSize PageSize;
-    std::string HintText;
 };

@@ -5,11 +5,13 @@
 // resize, and its own drawing whenever its content changes), and every
 // drawing operation schedules the repaint of the area it touched.
 
+#include "editor/EditorShell.h"
 #include "platform/qt/QtCanvas.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class TPaintBox : public QWidget {
     Q_OBJECT
@@ -20,6 +22,13 @@ public:
     // life, whatever its size.
     ICanvas& Canvas() { return Buffer.Canvas(); }
     const QImage& Image() const { return Buffer.Image(); }
+
+    // The mouse cursor a view asks for over the surface.
+    void SetViewCursor(TViewCursor shape);
+    // Shows a view's hint (Windows-1251) at the mouse, or hides it when
+    // empty; the same text again changes nothing.
+    void ShowHint(const std::string& text);
+    const std::string& Hint() const { return HintText; }
 
     // Fills the buffer white and calls OnPaint to draw it again.
     void Redraw();
@@ -34,4 +43,5 @@ protected:
 
 private:
     TImageCanvas Buffer;
+    std::string HintText;
 };

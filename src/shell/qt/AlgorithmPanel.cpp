@@ -1,15 +1,12 @@
 #include "shell/qt/AlgorithmPanel.h"
 
-#include "platform/CodePage.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtKeys.h"
 #include "shell/ShellCore.h"
 
-#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -173,21 +170,9 @@ void TAlgorithmPanel::SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std:
     VBar->setPageStep(std::max(Core ? Core->WPage.VisibleRows : 1, 1));
 }
 
-void TAlgorithmPanel::SetCursorShape(TViewCursor shape)
-{
-    Box->setCursor(shape == TViewCursor::crSizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor);
-}
+void TAlgorithmPanel::SetCursorShape(TViewCursor shape) { Box->SetViewCursor(shape); }
 
-void TAlgorithmPanel::ShowHint(const std::string& text)
-{
-    if (text == HintText)
-        return;
-    HintText = text;
-    if (text.empty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(QCursor::pos(), QString::fromStdString(Cp1251ToUtf8(text)), Box);
-}
+void TAlgorithmPanel::ShowHint(const std::string& text) { Box->ShowHint(text); }
 
 bool TAlgorithmPanel::eventFilter(QObject* watched, QEvent* event)
 {

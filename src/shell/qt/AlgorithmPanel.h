@@ -66,5 +66,4 @@ private:
     TShellCore* Core = nullptr;
     bool Stale = true;
     QSize PageSize;
-    std::string HintText;
 };
