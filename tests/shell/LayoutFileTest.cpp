@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using ::testing::ElementsAre;
 
@@ -276,6 +277,58 @@ TEST(LayoutFile, TheCompilerRunnerFindsTheChipThroughTheSameReading)
     std::vector<std::string> cut = GoldenLines();
     cut.resize(30);
     EXPECT_FALSE(TRFile::LayoutChip(cut, chip));
+}
+
+// ---------------------------------------------------------------- damaged files
+
+// Layout files damaged at random places (a seeded generator, so that a
+// failure repeats): a line replaced by a text that is no number, a number
+// out of range, an empty or a very long line; a line dropped or doubled;
+// a byte changed. The project opens, and the read either succeeds or ends
+// with its message (a page or a chip that can not be found says so first);
+// what was applied is written again as a layout file
+// that reads without a message.
+TEST(LayoutFile, DamagedFilesOpenTheProjectAndWriteAReadableLayout)
+{
+    const std::vector<std::string> golden = GoldenLines();
+    const std::vector<std::string> texts = {"", "abc", "99999999999999999999", "-2147483648", "2147483647", "-1",
+        "1e9", " 7", "A.alg", "Main Window:", std::string(5000, '9'), std::string(300, 'x')};
+    std::mt19937 random(20261216);
+    for (int run = 0; run < 100; ++run) {
+        std::vector<std::string> lines = golden;
+        std::string image;
+        const std::size_t at = random() % lines.size();
+        switch (random() % 4) {
+        case 0: lines[at] = texts[random() % texts.size()]; break;
+        case 1: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+        case 2: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]); break;
+        default: break;
+        }
+        image = JoinLines(lines);
+        if (random() % 4 == 3)
+            image[random() % image.size()] = static_cast<char>(random() % 256);
+        SCOPED_TRACE("run " + std::to_string(run));
+        TShellRig rig;
+        rig.Open(WriteProject(rig, image));
+        ASSERT_FALSE(rig.Tabs.Captions.empty());
+        EXPECT_EQ(rig.Tabs.Captions[0], "Project");
+        for (const auto& box : rig.UI.Boxes) {
+            const std::string text = Cp1251ToUtf8(box.Text);
+            EXPECT_TRUE(text == "Can not read file \"" + rig.File("Project.bld") + "\"" ||
+                text.rfind("Can not open file:", 0) == 0 || text.rfind("Can not load file ", 0) == 0)
+                << text;
+        }
+        const TWindowBounds b = rig.Window.WindowBounds;
+        EXPECT_GT(b.Width, 0);
+        EXPECT_GT(b.Height, 0);
+        EXPECT_GT(rig.Core->Processor.ClockFrequency, 0);
+
+        rig.Core->RFile.SaveBuild();
+        const std::string written = ReadTextFile(rig.File("Project.bld"));
+        TShellRig again;
+        again.Open(WriteProject(again, written));
+        EXPECT_TRUE(again.UI.Boxes.empty()) << Box(again.UI);
+    }
 }
 
 } // namespace
