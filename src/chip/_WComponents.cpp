@@ -16,13 +16,27 @@ bool TNameTable<T>::IsPlainName(std::string_view name)
 }
 
 template <typename T>
+std::size_t TNameTable<T>::FilterSlot(std::string_view name)
+{
+    const auto first = static_cast<unsigned char>(UpCase(name.front()));
+    const auto last = static_cast<unsigned char>(UpCase(name.back()));
+    return (first * 31u + last * 7u + static_cast<std::size_t>(name.size()) * 47u) & 255u;
+}
+
+template <typename T>
 void TNameTable<T>::Add(T record)
 {
     const std::int32_t i = Items.GetCount();
-    if (IsPlainName(record.Name))
+    if (IsPlainName(record.Name)) {
         Index.try_emplace(record.Name, i);
-    else if (!record.Name.empty())
+        const std::size_t slot = FilterSlot(record.Name);
+        Filter[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    } else if (!record.Name.empty()) {
         Others.push_back(i);
+        const char c = record.Name.front();
+        OthersStart[static_cast<unsigned char>(UpCase(c))] = true;
+        OthersStart[static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)] = true;
+    }
     Items.Add(std::move(record));
 }
 
@@ -31,7 +45,9 @@ void TNameTable<T>::Clear()
 {
     Items.Clear();
     Index.clear();
+    Filter = {};
     Others.clear();
+    OthersStart = {};
 }
 
 template <typename T>
@@ -66,10 +82,17 @@ std::int32_t TNameTable<T>::Find(const TXStr& xstr) const
         ++q;
     std::int32_t best = -1;
     if (q > p) {
-        auto it = Index.find(std::string_view(text).substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)));
-        if (it != Index.end())
-            best = it->second;
+        const std::string_view run =
+            std::string_view(text).substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+        const std::size_t slot = FilterSlot(run);
+        if (Filter[slot / 64] & (std::uint64_t{1} << (slot % 64))) {
+            auto it = Index.find(run);
+            if (it != Index.end())
+                best = it->second;
+        }
     }
+    if (Others.empty() || !OthersStart[static_cast<unsigned char>(text[static_cast<std::size_t>(p)])])
+        return best;
     for (std::int32_t i : Others) {
         if (best >= 0 && i >= best)
             break;

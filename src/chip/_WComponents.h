@@ -79,17 +79,30 @@ public:
     // The last record whose name equals name exactly, letter case included;
     // -1. The peripheral descriptions look chip names up this way.
     std::int32_t FindExact(std::string_view name) const;
+    // A name of the table may start with the character although it is no
+    // name character (a name that holds other characters).
+    bool MayStartWith(char c) const { return OthersStart[static_cast<unsigned char>(c)]; }
 
 private:
     // Whether the name is a run of name characters, so that a whole-word
     // match means equality with the run at the scanner.
     static bool IsPlainName(std::string_view name);
+    // A plain name's slot in the filter: its folded first and last letters
+    // and its length.
+    static std::size_t FilterSlot(std::string_view name);
 
     TXDim<T> Items;
     // Plain names: name -> index of its first record.
     std::unordered_map<std::string, std::int32_t, TTextHashCI, TTextEqualCI> Index;
-    // Records whose names hold other characters, matched one by one.
+    // The slots of the plain names added since the last Clear (a cut keeps
+    // its slots: a set slot only means "look in the index"). Most runs at
+    // the scanner are no name of the table, and the filter turns them away
+    // without hashing them.
+    std::array<std::uint64_t, 4> Filter{};
+    // Records whose names hold other characters, matched one by one, and
+    // the characters (both letter cases) they start with.
     std::vector<std::int32_t> Others;
+    std::array<bool, 256> OthersStart{};
 };
 
 // ---------------------------------------------------------------------------

@@ -97,6 +97,11 @@ void TCliche::ParseOperation(std::string_view statement)
             ++XStr.Position;
         if (XStr.AtEnd())
             break;
+        if (PlainCharacter(XStr.Char())) {
+            CopyCharacters();
+            OperandBefore = false;
+            continue;
+        }
         if (ParseReservedWord()) {
             OperandBefore = false;
             continue;
@@ -114,6 +119,33 @@ void TCliche::ParseOperation(std::string_view statement)
         CopyCharacters();
         OperandBefore = false;
     }
+}
+
+bool TCliche::PlainCharacter(char c) const
+{
+    // Every operand starts with a name character, a sign, a parenthesis,
+    // a number's "#", a quote, an address's "@", a bit index's dot or a
+    // format's colon, unless a table holds a name of other characters or
+    // the expressions read names of another resolver.
+    if (IsNameChar(c))
+        return false;
+    switch (c) {
+    case '+':
+    case '-':
+    case '(':
+    case '#':
+    case '"':
+    case '@':
+    case '.':
+    case ':':
+        return false;
+    default:
+        break;
+    }
+    return Expression.GetResolver() == &Model && !Model.WorkingRegisters.Names.MayStartWith(c) &&
+           !Model.IORegisters.Names.MayStartWith(c) && !Model.SRAM.Names.MayStartWith(c) &&
+           !Model.EEPROM.Names.MayStartWith(c) && !Model.IOBits.MayStartWith(c) &&
+           !Model.Constants.MayStartWith(c);
 }
 
 bool TCliche::ParseReservedWord()

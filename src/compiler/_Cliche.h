@@ -178,6 +178,9 @@ private:
     TChipTemplates TemplateLists;
     std::array<std::unordered_map<std::string, std::size_t, TTextHashCI, TTextEqualCI>, 4> PatternIndex;
 
+    // No operand can start with the character: it is copied into the
+    // signature as it stands.
+    bool PlainCharacter(char c) const;
     bool ParseReservedWord();
     bool ParseConstant();
     bool ParseRegister();

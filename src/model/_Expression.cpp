@@ -77,11 +77,13 @@ bool TExpression::Evaluate()
         NegateFirst = XStr.Char() == '-';
         ++XStr.Position;
     }
-    if (!Tokenize()) {
-        XStr.Position = start;
-        return false;
+    if (!LoneNumber()) {
+        if (!Tokenize()) {
+            XStr.Position = start;
+            return false;
+        }
+        Value = Pass == 0 ? 0 : static_cast<std::int64_t>(Compute());
     }
-    Value = Pass == 0 ? 0 : static_cast<std::int64_t>(Compute());
 
     if (ByteSelectorAllowed && XStr.Char() == '.') {
         ++XStr.Position;
@@ -94,6 +96,35 @@ bool TExpression::Evaluate()
         }
         Value = TArithmetic::ByteOf(static_cast<int>(XStr.Number), Value);
     }
+    EndPosition = XStr.Position;
+    return true;
+}
+
+bool TExpression::LoneNumber()
+{
+    // Most operands of statements are a number alone ("100", "#h0F"),
+    // which needs neither tokens nor groups. Anything after it that the
+    // tokens would read (an operator, a closing parenthesis) takes the
+    // general way, from the number again.
+    const char c = XStr.Char();
+    if (c != '#' && (c < '0' || c > '9'))
+        return false;
+    const std::int32_t at = XStr.Position;
+    if (!XStr.ReadNumber())
+        return false;
+    switch (XStr.Char()) {
+    case ')':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+        XStr.Position = at;
+        return false;
+    default:
+        break;
+    }
+    const auto n = static_cast<std::uint64_t>(XStr.Number);
+    Value = Pass == 0 ? 0 : static_cast<std::int64_t>(NegateFirst ? 0 - n : n);
     EndPosition = XStr.Position;
     return true;
 }

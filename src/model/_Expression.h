@@ -45,6 +45,7 @@ public:
     void SetLanguage(char letter);
     // May be null: then no name is an operand.
     void SetResolver(INameResolver* resolver) { Resolver = resolver; }
+    INameResolver* GetResolver() const { return Resolver; }
 
     // Evaluates the expression at the scanner's position. True when one was
     // found: Value holds it (0 in pass 0), Defined tells whether every name
@@ -81,6 +82,9 @@ private:
         std::int32_t Position = 0;
     };
 
+    // A number with no operator after it, evaluated without tokens; false,
+    // the scanner unmoved, for anything else.
+    bool LoneNumber();
     bool Tokenize();
     bool ReadOperand(std::uint64_t& operand);
     void Append(char op, std::int64_t value, std::int32_t position);
