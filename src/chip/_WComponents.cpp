@@ -388,7 +388,7 @@ bool ParseLetterNumber(TXStr& xstr, char letter, std::int32_t count, TOperandMat
         xstr.Position = start;
         return false;
     }
-    m.Text = xstr.Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(xstr.Position - start));
+    m.Text.assign(xstr.Text(), static_cast<std::size_t>(start), static_cast<std::size_t>(xstr.Position - start));
     m.TextPosition = start;
     m.Number = static_cast<std::uint32_t>(xstr.Number);
     m.Size = 1;

@@ -150,40 +150,40 @@ bool TCliche::PlainCharacter(char c) const
 
 bool TCliche::ParseReservedWord()
 {
-    if (!IsNameStart(XStr.Char()))
+    const char first = XStr.Char();
+    if (!IsNameStart(first))
         return false;
     const std::int32_t start = XStr.Position;
     // A reserved word is the whole run of name characters here; the words
-    // are compared only with those of its length, and only when one starts
-    // with its letter.
-    static const std::vector<std::vector<std::string_view>> byLength = [] {
-        std::vector<std::vector<std::string_view>> lists;
-        for (std::string_view word : ReservedWords) {
-            if (lists.size() <= word.size())
-                lists.resize(word.size() + 1);
-            lists[word.size()].push_back(word);
+    // are compared only with those of its length and its first letter.
+    struct TWordTable {
+        std::size_t Longest = 0;
+        // By length and folded first letter ('_' after 'Z'): the words in
+        // table order.
+        std::vector<std::vector<std::string_view>> Lists;
+        static std::size_t Slot(std::size_t length, char c)
+        {
+            const char u = UpCase(c);
+            return length * 27 + static_cast<std::size_t>(u == '_' ? 26 : u - 'A');
         }
-        return lists;
+    };
+    static const TWordTable table = [] {
+        TWordTable t;
+        for (std::string_view word : ReservedWords)
+            t.Longest = std::max(t.Longest, word.size());
+        t.Lists.resize(TWordTable::Slot(t.Longest + 1, 'A'));
+        for (std::string_view word : ReservedWords)
+            t.Lists[TWordTable::Slot(word.size(), word[0])].push_back(word);
+        return t;
     }();
-    static const std::array<bool, 256> starts = [] {
-        std::array<bool, 256> table{};
-        for (std::string_view word : ReservedWords) {
-            const auto c = static_cast<unsigned char>(UpCase(word[0]));
-            table[c] = true;
-            table[c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c] = true;
-        }
-        return table;
-    }();
-    if (!starts[static_cast<unsigned char>(XStr.Char())])
-        return false;
     std::int32_t length = 1;
     while (IsNameChar(XStr.Char(length)))
         ++length;
-    if (static_cast<std::size_t>(length) >= byLength.size())
+    if (static_cast<std::size_t>(length) > table.Longest)
         return false;
     const std::string_view run =
         std::string_view(XStr.Text()).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
-    for (std::string_view word : byLength[static_cast<std::size_t>(length)])
+    for (std::string_view word : table.Lists[TWordTable::Slot(static_cast<std::size_t>(length), first)])
         if (SameTextCI(word, run)) {
             XStr.Position += length;
             // The words of the variable codes stand for a declared variable

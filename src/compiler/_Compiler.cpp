@@ -677,7 +677,13 @@ bool TCompiler::MatchLabel(TXStr& xstr, std::int32_t& address)
     // The editor refills the web for its page between compiles: an index
     // that no longer names the label finds nothing.
     const std::int32_t i = it->second;
-    if (i >= Web.Targets.GetCount() || !SameTextCI(TXStr::ReadNameOf(Web.Targets[i].Text), name))
+    if (i >= Web.Targets.GetCount())
+        return false;
+    const std::string_view text = Web.Targets[i].Text;
+    std::size_t length = 0;
+    while (length < text.size() && IsNameChar(text[length]))
+        ++length;
+    if (!SameTextCI(text.substr(0, length), name))
         return false;
     address = Web.Targets[i].Address;
     xstr.Position += n;
@@ -972,9 +978,10 @@ void TCompiler::CompileOperation()
 {
     Section = scProgram;
     const T_PObj& o = Model.Cursor;
+    // The scanner stands on the statement for an error of the monitor
+    // call, which leaves it there.
     XStr.SetText(o.Text);
     InsertMonitorCall();
-    XStr.SetText(o.Text);
     if (CheckEmptyText())
         return;
     if (CompileProgramData())

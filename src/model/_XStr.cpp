@@ -74,7 +74,12 @@ void TXStr::Error(const std::string& text)
 
 bool TXStr::SetText(std::string_view line)
 {
-    Line.assign(line.substr(0, line.find('\0')));
+    // Statements are short: a plain loop finds the end sooner than a
+    // library call.
+    std::size_t n = 0;
+    while (n < line.size() && line[n] != '\0')
+        ++n;
+    Line.assign(line.data(), n);
     Position = 0;
     return SkipBlanks();
 }
@@ -146,12 +151,15 @@ bool TXStr::Continues(std::string_view literal, bool ignoreCase) const
 {
     if (literal.empty() || Position < 0 || std::int64_t{Position} + std::int64_t(literal.size()) > Length())
         return false;
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-        char c = Char(static_cast<std::int32_t>(i));
-        if (ignoreCase ? UpCase(c) != UpCase(literal[i]) : c != literal[i])
-            return false;
+    // The whole literal lies inside the text.
+    const char* text = Line.data() + Position;
+    if (ignoreCase) {
+        for (std::size_t i = 0; i < literal.size(); ++i)
+            if (UpCase(text[i]) != UpCase(literal[i]))
+                return false;
+        return true;
     }
-    return true;
+    return std::string_view(text, literal.size()) == literal;
 }
 
 bool TXStr::MatchText(std::string_view literal)
