@@ -28,7 +28,7 @@ void TNameTable<T>::Add(T record)
 {
     const std::int32_t i = Items.GetCount();
     if (IsPlainName(record.Name)) {
-        Index.try_emplace(record.Name, i);
+        Index.Add(record.Name, i);
         const std::size_t slot = FilterSlot(record.Name);
         Filter[slot / 64] |= std::uint64_t{1} << (slot % 64);
     } else if (!record.Name.empty()) {
@@ -44,7 +44,7 @@ template <typename T>
 void TNameTable<T>::Clear()
 {
     Items.Clear();
-    Index.clear();
+    Index.Clear();
     Filter = {};
     Others.clear();
     OthersStart = {};
@@ -62,9 +62,7 @@ void TNameTable<T>::SetCount(std::int32_t n)
     // A name maps to its first record, so a key that maps to a record being
     // cut has no earlier record of that name.
     for (std::int32_t i = n; i < Items.GetCount(); ++i) {
-        auto it = Index.find(std::string_view(Items[i].Name));
-        if (it != Index.end() && it->second == i)
-            Index.erase(it);
+        Index.Erase(Items[i].Name, i);
     }
     Others.erase(std::remove_if(Others.begin(), Others.end(), [n](std::int32_t i) { return i >= n; }), Others.end());
     Items.SetCount(n);
@@ -85,11 +83,8 @@ std::int32_t TNameTable<T>::Find(const TXStr& xstr) const
         const std::string_view run =
             std::string_view(text).substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
         const std::size_t slot = FilterSlot(run);
-        if (Filter[slot / 64] & (std::uint64_t{1} << (slot % 64))) {
-            auto it = Index.find(run);
-            if (it != Index.end())
-                best = it->second;
-        }
+        if (Filter[slot / 64] & (std::uint64_t{1} << (slot % 64)))
+            best = Index.Find(run);
     }
     if (Others.empty() || !OthersStart[static_cast<unsigned char>(text[static_cast<std::size_t>(p)])])
         return best;
@@ -113,8 +108,7 @@ template <typename T>
 std::int32_t TNameTable<T>::IndexOf(std::string_view name) const
 {
     if (IsPlainName(name)) {
-        auto it = Index.find(name);
-        return it == Index.end() ? -1 : it->second;
+        return Index.Find(name);
     }
     for (std::int32_t i : Others)
         if (SameTextCI(Items[i].Name, name))

@@ -20,6 +20,7 @@
 
 #include "model/_AVRMessages.h"
 #include "model/_Expression.h"
+#include "model/_NameIndex.h"
 #include "model/_Obj.h"
 #include "model/_XDim.h"
 #include "model/_XStr.h"
@@ -30,7 +31,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class TPg;
@@ -93,7 +93,7 @@ private:
 
     TXDim<T> Items;
     // Plain names: name -> index of its first record.
-    std::unordered_map<std::string, std::int32_t, TTextHashCI, TTextEqualCI> Index;
+    TNameIndex Index;
     // The slots of the plain names added since the last Clear (a cut keeps
     // its slots: a set slot only means "look in the index"). Most runs at
     // the scanner are no name of the table, and the filter turns them away

@@ -38,9 +38,9 @@ void TCliche::SetTemplates(const TChipTemplates& templates)
 {
     TemplateLists = templates;
     for (std::size_t k = 0; k < TemplateLists.size(); ++k) {
-        PatternIndex[k].clear();
+        PatternIndex[k].Clear();
         for (std::size_t i = 0; i < TemplateLists[k].size(); ++i)
-            PatternIndex[k].try_emplace(TemplateLists[k][i].Pattern, i);
+            PatternIndex[k].Add(TemplateLists[k][i].Pattern, static_cast<std::int32_t>(i));
     }
 }
 
@@ -74,11 +74,10 @@ bool TCliche::CompileTemplate(std::string_view statement, std::string_view kind)
     ParseOperation(statement);
     // The first equal pattern decides, even when its template declines:
     // template order is priority.
-    const auto& index = PatternIndex[static_cast<std::size_t>(k)];
-    const auto found = index.find(std::string_view(State.Signature));
-    if (found == index.end())
+    const std::int32_t found = PatternIndex[static_cast<std::size_t>(k)].Find(State.Signature);
+    if (found < 0)
         return false;
-    return EmitTemplate(TemplateLists[static_cast<std::size_t>(k)][found->second]);
+    return EmitTemplate(TemplateLists[static_cast<std::size_t>(k)][static_cast<std::size_t>(found)]);
 }
 
 // ---------------------------------------------------------------------------

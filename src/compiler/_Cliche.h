@@ -24,6 +24,7 @@
 #include "model/_AVRMessages.h"
 #include "model/_AlgorithmMessages.h"
 #include "model/_Expression.h"
+#include "model/_NameIndex.h"
 #include "model/_XStr.h"
 #include "platform/UserServices.h"
 
@@ -31,7 +32,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 // ---------------------------------------------------------------------------
 // The parse state of one statement, cleared by every parse. The macro layer
@@ -176,7 +176,7 @@ private:
     // the index of the first template with that pattern.
     TTemplateKind KindOf(std::string_view kind) const;
     TChipTemplates TemplateLists;
-    std::array<std::unordered_map<std::string, std::size_t, TTextHashCI, TTextEqualCI>, 4> PatternIndex;
+    std::array<TNameIndex, 4> PatternIndex;
 
     // No operand can start with the character: it is copied into the
     // signature as it stands.

@@ -659,7 +659,7 @@ void TCompiler::AddLabelName(std::int32_t target)
 {
     const std::string name = TXStr::ReadNameOf(Web.Targets[target].Text);
     if (!name.empty())
-        LabelIndex.try_emplace(name, target);
+        LabelIndex.Add(name, target);
 }
 
 bool TCompiler::MatchLabel(TXStr& xstr, std::int32_t& address)
@@ -671,12 +671,11 @@ bool TCompiler::MatchLabel(TXStr& xstr, std::int32_t& address)
         ++n;
     const std::string_view name =
         std::string_view(xstr.Text()).substr(static_cast<std::size_t>(xstr.Position), static_cast<std::size_t>(n));
-    const auto it = LabelIndex.find(name);
-    if (it == LabelIndex.end())
+    const std::int32_t i = LabelIndex.Find(name);
+    if (i < 0)
         return false;
     // The editor refills the web for its page between compiles: an index
     // that no longer names the label finds nothing.
-    const std::int32_t i = it->second;
     if (i >= Web.Targets.GetCount())
         return false;
     const std::string_view text = Web.Targets[i].Text;
@@ -697,7 +696,7 @@ void TCompiler::DeclarePass()
     Model.HasInterruptLabels = false;
     Web.Targets.Clear();
     Web.Sources.Clear();
-    LabelIndex.clear();
+    LabelIndex.Clear();
 
     Declaring = 1;
     T_PObj& o = Model.Cursor;

@@ -45,6 +45,7 @@
 #include "model/_AlgorithmMessages.h"
 #include "model/_DataLine.h"
 #include "model/_Expression.h"
+#include "model/_NameIndex.h"
 #include "model/_DB.h"
 #include "model/_Web.h"
 #include "model/_XStr.h"
@@ -53,7 +54,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -344,5 +344,5 @@ private:
     bool ChipLoadedDuringCompile = false;
     // Label names, letter case ignored -> index of the first target so
     // named; looked up without copying the name.
-    std::unordered_map<std::string, std::int32_t, TTextHashCI, TTextEqualCI> LabelIndex;
+    TNameIndex LabelIndex;
 };
