@@ -3,6 +3,7 @@
 #include "model/_LineMessage.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 void TClicheState::Clear()
@@ -152,51 +153,51 @@ bool TCliche::ParseReservedWord()
     const char first = XStr.Char();
     if (!IsNameStart(first))
         return false;
-    const std::int32_t start = XStr.Position;
     // A reserved word is the whole run of name characters here; the words
-    // are compared only with those of its length and its first letter.
-    struct TWordTable {
-        std::size_t Longest = 0;
-        // By length and folded first letter ('_' after 'Z'): the words in
-        // table order.
-        std::vector<std::vector<std::string_view>> Lists;
-        static std::size_t Slot(std::size_t length, char c)
-        {
-            const char u = UpCase(c);
-            return length * 27 + static_cast<std::size_t>(u == '_' ? 26 : u - 'A');
-        }
+    // are compared only with those of its length and its first letter: a
+    // set of word numbers (table order) by length and folded first letter,
+    // "_" after "Z".
+    static constexpr std::size_t Longest = 15;
+    static_assert(ReservedWords.size() <= 32);
+    const auto slot = [](std::size_t length, char c) {
+        const char u = UpCase(c);
+        return length * 27 + static_cast<std::size_t>(u == '_' ? 26 : u - 'A');
     };
-    static const TWordTable table = [] {
-        TWordTable t;
-        for (std::string_view word : ReservedWords)
-            t.Longest = std::max(t.Longest, word.size());
-        t.Lists.resize(TWordTable::Slot(t.Longest + 1, 'A'));
-        for (std::string_view word : ReservedWords)
-            t.Lists[TWordTable::Slot(word.size(), word[0])].push_back(word);
-        return t;
+    static const std::array<std::uint32_t, (Longest + 1) * 27> words = [&] {
+        std::array<std::uint32_t, (Longest + 1) * 27> sets{};
+        for (std::size_t w = 0; w < ReservedWords.size(); ++w)
+            sets.at(slot(ReservedWords[w].size(), ReservedWords[w][0])) |= std::uint32_t{1} << w;
+        return sets;
     }();
+    const std::int32_t start = XStr.Position;
     std::int32_t length = 1;
     while (IsNameChar(XStr.Char(length)))
         ++length;
-    if (static_cast<std::size_t>(length) > table.Longest)
+    if (static_cast<std::size_t>(length) > Longest)
         return false;
     const std::string_view run =
         std::string_view(XStr.Text()).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
-    for (std::string_view word : table.Lists[TWordTable::Slot(static_cast<std::size_t>(length), first)])
-        if (SameTextCI(word, run)) {
-            XStr.Position += length;
-            // The words of the variable codes stand for a declared variable
-            // in the templates; typed as such they would match a variable's
-            // template with no variable behind it, and the access would go
-            // to whatever address the default constant holds.
-            if (SameTextCI(word, "VAR") || SameTextCI(word, "EEVAR")) {
-                XStr.Position = start;
-                Fail(AVRMessages[14] + " \"" + XStr.Text().substr(static_cast<std::size_t>(start), word.size()) + "\"");
-            }
-            State.Signature.append(XStr.Text(), static_cast<std::size_t>(start), word.size());
-            return true;
-        }
+    for (std::uint32_t set = words[slot(static_cast<std::size_t>(length), first)]; set != 0; set &= set - 1) {
+        const std::string_view word = ReservedWords[static_cast<std::size_t>(std::countr_zero(set))];
+        if (!SameTextCI(word, run))
+            continue;
+        // The words of the variable codes stand for a declared variable
+        // in the templates; typed as such they would match a variable's
+        // template with no variable behind it, and the access would go
+        // to whatever address the default constant holds.
+        if (SameTextCI(word, "VAR") || SameTextCI(word, "EEVAR"))
+            FailAtVariableCode(start, word.size());
+        XStr.Position += length;
+        State.Signature.append(XStr.Text(), static_cast<std::size_t>(start), word.size());
+        return true;
+    }
     return false;
+}
+
+void TCliche::FailAtVariableCode(std::int32_t start, std::size_t length)
+{
+    XStr.Position = start;
+    Fail(AVRMessages[14] + " \"" + XStr.Text().substr(static_cast<std::size_t>(start), length) + "\"");
 }
 
 bool TCliche::ParseConstant()

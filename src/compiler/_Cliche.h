@@ -182,6 +182,8 @@ private:
     // signature as it stands.
     bool PlainCharacter(char c) const;
     bool ParseReservedWord();
+    // "VAR" or "EEVAR" typed as a word, at start.
+    [[noreturn]] void FailAtVariableCode(std::int32_t start, std::size_t length);
     bool ParseConstant();
     bool ParseRegister();
     bool ParseSRAMVariable();

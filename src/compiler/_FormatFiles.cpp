@@ -14,20 +14,40 @@ void AppendHex(std::string& out, std::uint32_t value, int digits)
         out += HexDigits[(value >> (4 * d)) & 0xF];
 }
 
-// One record: count, 16-bit address, type, data, checksum.
+// The digits of a byte.
+char* PutByte(char* p, std::uint32_t value)
+{
+    p[0] = HexDigits[(value >> 4) & 0xF];
+    p[1] = HexDigits[value & 0xF];
+    return p + 2;
+}
+
+// One record: count, 16-bit address, type, data, checksum. A line is made
+// in a buffer of its own and appended whole.
 void AppendRecord(std::string& out, std::uint32_t address, std::uint8_t type, const std::uint8_t* data, std::size_t n)
 {
     std::uint32_t sum = static_cast<std::uint32_t>(n) + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
-    out += ':';
-    AppendHex(out, static_cast<std::uint32_t>(n), 2);
-    AppendHex(out, address & 0xFFFF, 4);
-    AppendHex(out, type, 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        AppendHex(out, data[i], 2);
-        sum += data[i];
+    char line[16];
+    char* p = line;
+    *p++ = ':';
+    p = PutByte(p, static_cast<std::uint32_t>(n));
+    p = PutByte(p, (address >> 8) & 0xFF);
+    p = PutByte(p, address & 0xFF);
+    p = PutByte(p, type);
+    out.append(line, static_cast<std::size_t>(p - line));
+    for (std::size_t i = 0; i < n;) {
+        char bytes[32];
+        char* q = bytes;
+        for (; i < n && q < bytes + sizeof bytes; ++i) {
+            q = PutByte(q, data[i]);
+            sum += data[i];
+        }
+        out.append(bytes, static_cast<std::size_t>(q - bytes));
     }
-    AppendHex(out, (0x100 - (sum & 0xFF)) & 0xFF, 2);
-    out += "\r\n";
+    p = PutByte(line, (0x100 - (sum & 0xFF)) & 0xFF);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
 }
 
 void AppendBase(std::string& out, std::uint8_t type, std::uint32_t value)

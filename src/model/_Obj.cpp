@@ -262,9 +262,10 @@ std::int32_t T_PObj::BufferSize() const { return Buffer().Size(); }
 
 std::uint8_t* T_PObj::At(std::int32_t p, std::int32_t n) const
 {
-    if (p < 0 || p > BufferSize() - n)
+    TP0& b = Buffer();
+    if (p < 0 || p > b.Size() - n)
         ThrowDamaged(p);
-    return Memory() + p;
+    return b.Memory() + p;
 }
 
 std::uint16_t T_PObj::WordAt(std::int32_t p) const { return Get16(At(p, 2)); }
