@@ -97,7 +97,7 @@ void TCliche::ParseOperation(std::string_view statement)
             ++XStr.Position;
         if (XStr.AtEnd())
             break;
-        if (PlainCharacter(XStr.Char())) {
+        if (PlainCharacter(XStr.Char(), XStr.Char(1))) {
             CopyCharacters();
             OperandBefore = false;
             continue;
@@ -121,17 +121,17 @@ void TCliche::ParseOperation(std::string_view statement)
     }
 }
 
-bool TCliche::PlainCharacter(char c) const
+bool TCliche::PlainCharacter(char c, char next) const
 {
     // Every operand starts with a name character, a sign, a parenthesis,
     // a number's "#", a quote, an address's "@", a bit index's dot or a
     // format's colon, unless a table holds a name of other characters or
-    // the expressions read names of another resolver.
-    if (IsNameChar(c))
+    // the expressions read names of another resolver (labels are names).
+    if (IsNameChar(c) || Expression.GetResolver() != &Model || Model.WorkingRegisters.Names.MayStartWith(c) ||
+        Model.IORegisters.Names.MayStartWith(c) || Model.SRAM.Names.MayStartWith(c) ||
+        Model.EEPROM.Names.MayStartWith(c) || Model.IOBits.MayStartWith(c) || Model.Constants.MayStartWith(c))
         return false;
     switch (c) {
-    case '+':
-    case '-':
     case '(':
     case '#':
     case '"':
@@ -139,13 +139,24 @@ bool TCliche::PlainCharacter(char c) const
     case '.':
     case ':':
         return false;
+    case '+':
+    case '-':
+        // A sign starts an expression only when an operand, another sign
+        // or a parenthesis follows it ("->" and "++" are no expressions).
+        switch (next) {
+        case '+':
+        case '-':
+        case '(':
+        case '#':
+        case '"':
+        case '@':
+            return false;
+        default:
+            return !IsNameChar(next) && !Model.Constants.MayStartWith(next);
+        }
     default:
-        break;
+        return true;
     }
-    return Expression.GetResolver() == &Model && !Model.WorkingRegisters.Names.MayStartWith(c) &&
-           !Model.IORegisters.Names.MayStartWith(c) && !Model.SRAM.Names.MayStartWith(c) &&
-           !Model.EEPROM.Names.MayStartWith(c) && !Model.IOBits.MayStartWith(c) &&
-           !Model.Constants.MayStartWith(c);
 }
 
 bool TCliche::ParseReservedWord()

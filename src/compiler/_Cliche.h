@@ -178,9 +178,9 @@ private:
     TChipTemplates TemplateLists;
     std::array<TNameIndex, 4> PatternIndex;
 
-    // No operand can start with the character: it is copied into the
-    // signature as it stands.
-    bool PlainCharacter(char c) const;
+    // No operand can start with the character, followed by next: it is
+    // copied into the signature as it stands.
+    bool PlainCharacter(char c, char next) const;
     bool ParseReservedWord();
     // "VAR" or "EEVAR" typed as a word, at start.
     [[noreturn]] void FailAtVariableCode(std::int32_t start, std::size_t length);
