@@ -86,7 +86,8 @@ bool TCliche::CompileTemplate(std::string_view statement, std::string_view kind)
 
 void TCliche::ParseOperation(std::string_view statement)
 {
-    XStr.SetText(statement);
+    // The operation compilers have the scanner on the statement already.
+    XStr.ResetText(statement);
     State.Clear();
     OperandBefore = false;
     State.Start = XStr.Position;

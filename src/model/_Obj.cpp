@@ -158,8 +158,12 @@ bool RecordLayout(const std::uint8_t* m, std::int32_t size, std::int32_t p, TLay
     auto text = [&](std::int32_t ofs) -> std::int32_t {
         if (ofs < fixedEnd || ofs >= body)
             return -1;
-        const void* zero = std::memchr(r + ofs, 0, static_cast<std::size_t>(body - ofs));
-        return zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - (r + ofs)) : -1;
+        // Texts are short: a plain loop finds the zero sooner than a
+        // library call.
+        for (std::int32_t i = ofs; i < body; ++i)
+            if (r[i] == 0)
+                return i - ofs;
+        return -1;
     };
     if (l.Text >= 0 && (l.TextLength = text(l.Text)) < 0)
         return false;

@@ -84,6 +84,15 @@ bool TXStr::SetText(std::string_view line)
     return SkipBlanks();
 }
 
+bool TXStr::ResetText(std::string_view line)
+{
+    // A line with a zero byte differs from the copy, which ends before it.
+    if (line.size() != Line.size() || !std::equal(line.begin(), line.end(), Line.begin()))
+        return SetText(line);
+    Position = 0;
+    return SkipBlanks();
+}
+
 bool TXStr::AtEnd() const
 {
     return Char() == '\0' || (Char() == '/' && Char(1) == '/');

@@ -79,6 +79,9 @@ public:
     // Starts scanning a copy of line (up to its first zero byte, if any) at
     // position 0 and skips the leading blanks; the result is SkipBlanks'.
     bool SetText(std::string_view line);
+    // SetText, without copying the line again when the scanner holds it
+    // already.
+    bool ResetText(std::string_view line);
     const std::string& Text() const { return Line; }
     std::int32_t Length() const { return static_cast<std::int32_t>(Line.size()); }
 
