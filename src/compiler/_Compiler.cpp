@@ -378,6 +378,11 @@ bool TCompiler::DeclareConstant()
 
 bool TCompiler::CompileProgramData()
 {
+    // "Load:", "DB:", "DW:" and "String:": most statements start with none
+    // of their letters.
+    const char first = UpCase(XStr.Char());
+    if (first != 'L' && first != 'D' && first != 'S')
+        return false;
     return LoadDataFile(scProgram) || ReadDataList(scProgram) || ReadStringData(scProgram);
 }
 
