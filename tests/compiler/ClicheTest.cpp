@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +157,22 @@ TEST_F(ClicheTest, StatementsReduceToTheirSignatures)
         SCOPED_TRACE(c.Statement);
         EXPECT_EQ(Signature(c.Statement), c.Signature);
     }
+}
+
+// Chip tables may hold names of other characters than letters, digits and
+// "_": such a name is an operand even where it starts with a character that
+// no other operand starts with, after a sign as well.
+TEST_F(ClicheTest, NamesOfOtherCharactersAreOperandsWhereverTheyStart)
+{
+    Model.IORegisters.Names.Add({"~CTL", 0x20, 1});
+    Model.Constants.Add({"=K", 7});
+    for (const auto& [statement, signature] : {std::pair{"~CTL -> r16", "P->R"}, {"r16 + =K", "R+#"},
+             {"r16-=K", "R#"}, {"r16 = 5", "R=#"}, {"r16 ~ 5", "R~#"}}) {
+        SCOPED_TRACE(statement);
+        EXPECT_EQ(Signature(statement), signature);
+    }
+    Cliche.ParseOperation("r16-=K");
+    EXPECT_EQ(Cliche.State.Constants[0], -7);
 }
 
 TEST_F(ClicheTest, ParseStateKeepsOperandDetails)
