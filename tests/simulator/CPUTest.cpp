@@ -452,6 +452,79 @@ TEST_F(CPUTest, StoresApplyTheMasks)
     EXPECT_EQ(Chip.Model.SRAM.LastAccess, 0x100);
 }
 
+// Register writes of a step honour the masks and hooks of the registers
+// written, also those a hook binds between the two writes of ADIW.
+struct TRegisterWriteCase {
+    const char* Name;
+    std::function<void(TSRAM& sram, std::vector<std::uint8_t>& written)> Bind;
+    std::uint8_t R16, R24, R25;
+    std::vector<std::uint8_t> Written;
+};
+
+void PrintTo(const TRegisterWriteCase& c, std::ostream* out) { *out << c.Name; }
+
+class CPURegisterWriteTest : public CPUTest, public ::testing::WithParamInterface<TRegisterWriteCase> {};
+
+TEST_P(CPURegisterWriteTest, StepsWriteRegistersThroughMasksAndHooks)
+{
+    // LDI writes r16 := 0xF3; ADIW takes r25:r24 from 0x00FF to 0x0100.
+    Load("ldi r16, 0xF3\n adiw r24, 1\n nop");
+    Chip.Data(16) = 0x8C;
+    Chip.Data(24) = 0xFF;
+    Chip.Data(25) = 0x00;
+    std::vector<std::uint8_t> written;
+    GetParam().Bind(Chip.Model.SRAM, written);
+    Step(2);
+    EXPECT_EQ(Chip.Data(16), GetParam().R16);
+    EXPECT_EQ(Chip.Data(24), GetParam().R24);
+    EXPECT_EQ(Chip.Data(25), GetParam().R25);
+    EXPECT_EQ(written, GetParam().Written);
+    EXPECT_EQ(Chip.Model.SRAM.LastAccess, 25);
+}
+
+// What the hooks below record into and change.
+std::vector<std::uint8_t>* Recorded = nullptr;
+TSRAM* Bound = nullptr;
+void Record(void*, std::uint8_t value) { Recorded->push_back(value); }
+void MaskR25(void*, std::uint8_t value)
+{
+    Recorded->push_back(value);
+    Bound->ImplMask[25] = 0x00;
+}
+void BindR25(void*, std::uint8_t value)
+{
+    Recorded->push_back(value);
+    Bound->SetWriteAction(25, {nullptr, &Record});
+}
+
+void Hook(TSRAM& sram, std::vector<std::uint8_t>& written, std::int32_t address, TWriteAction::TFunction f)
+{
+    Recorded = &written;
+    Bound = &sram;
+    sram.SetWriteAction(address, {nullptr, f});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CPURegisterWriteTest,
+    ::testing::Values(
+        TRegisterWriteCase{"Plain", [](TSRAM&, std::vector<std::uint8_t>&) {}, 0xF3, 0x00, 0x01, {}},
+        TRegisterWriteCase{"ImplementedBitsOfR16",
+            [](TSRAM& sram, std::vector<std::uint8_t>&) { sram.ImplMask[16] = 0x0F; }, 0x03, 0x00, 0x01, {}},
+        // Bits written 1 clear, bits written 0 keep: ~0xF3 & 0x8C.
+        TRegisterWriteCase{"WriteOneToClearR16",
+            [](TSRAM& sram, std::vector<std::uint8_t>&) { sram.W1CMask[16] = 0xFF; }, 0x0C, 0x00, 0x01, {}},
+        TRegisterWriteCase{"HookOnR16",
+            [](TSRAM& sram, std::vector<std::uint8_t>& w) { Hook(sram, w, 16, &Record); }, 0xF3, 0x00, 0x01, {0xF3}},
+        TRegisterWriteCase{"ImplementedBitsOfR25",
+            [](TSRAM& sram, std::vector<std::uint8_t>&) { sram.ImplMask[25] = 0x00; }, 0xF3, 0x00, 0x00, {}},
+        TRegisterWriteCase{"HookOnR25",
+            [](TSRAM& sram, std::vector<std::uint8_t>& w) { Hook(sram, w, 25, &Record); }, 0xF3, 0x00, 0x01, {0x01}},
+        TRegisterWriteCase{"HookOnR24MasksR25",
+            [](TSRAM& sram, std::vector<std::uint8_t>& w) { Hook(sram, w, 24, &MaskR25); }, 0xF3, 0x00, 0x00, {0x00}},
+        TRegisterWriteCase{"HookOnR24HooksR25",
+            [](TSRAM& sram, std::vector<std::uint8_t>& w) { Hook(sram, w, 24, &BindR25); }, 0xF3, 0x00, 0x01,
+            {0x00, 0x01}}),
+    [](const ::testing::TestParamInfo<TRegisterWriteCase>& info) { return std::string(info.param.Name); });
+
 TEST_F(CPUTest, WdrRestartsTheWatchdog)
 {
     Load("wdr\n wdr\n nop");
