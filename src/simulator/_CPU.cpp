@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -342,6 +343,7 @@ void TCPU::Refresh()
     TSRAM& sram = Model.SRAM;
     View.Machine = {&sram, sram.Data.data(), View.Registers, View.SREGByte, sram.ImplMask.data(), sram.W1CMask.data(),
         sram.WriteActions.data(), View.RegisterBase, View.IOBase, 0, false};
+    TakeBoundsOfProgram();
     if (Cache.size() != words.size()) {
         Cache.resize(words.size());
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -582,7 +584,7 @@ constexpr std::array<bool, 256> AfterAny = [] {
 
 } // namespace
 
-bool TCPU::ViewIsCurrent() const
+__attribute__((always_inline)) inline bool TCPU::ViewIsCurrent() const
 {
     const TPgm& pgm = Model.Pgm;
     const TSRAM& sram = Model.SRAM;
@@ -590,20 +592,116 @@ bool TCPU::ViewIsCurrent() const
            sram.Data.data() == View.DataFor && sram.Data.size() == View.DataSize;
 }
 
-// The checks of a fetch at PC: entry 101 beyond program memory; the decoded
-// word, or null while the core sleeps.
-__attribute__((always_inline)) inline const TDecoded* TCPU::Fetch()
+__attribute__((always_inline)) inline bool TCPU::BoundsAreCurrent() const
 {
-    if (!ViewIsCurrent()) [[unlikely]] {
+    const TPgm& pgm = Model.Pgm;
+    return ViewIsCurrent() && pgm.Size == View.PgmSize && pgm.Highest == View.Highest;
+}
+
+void TCPU::TakeBoundsOfProgram()
+{
+    View.PgmSize = Model.Pgm.Size;
+    View.Highest = Model.Pgm.Highest;
+    View.FetchLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(View.PgmSize, View.WordsSize));
+    View.Machine.End = ProgramEnd(View.WordsSize);
+}
+
+void TCPU::TakeBounds()
+{
+    if (!ViewIsCurrent()) {
         Refresh();
         if (!View.RegistersFit)
             RegistersOutside();
     }
+    TakeBoundsOfProgram();
+}
+
+namespace {
+
+// The registers an instruction writes through the data space's write when
+// it touches the data space in no other way: 1 for Rd, 2 for Rd and Rd + 1;
+// 0 for every other instruction.
+constexpr int RegisterWrites(TOp op)
+{
+    switch (op) {
+    case TOp::ADD:
+    case TOp::ADC:
+    case TOp::SUB:
+    case TOp::SBC:
+    case TOp::AND:
+    case TOp::OR:
+    case TOp::EOR:
+    case TOp::SUBI:
+    case TOp::SBCI:
+    case TOp::ORI:
+    case TOp::ANDI:
+    case TOp::LDI:
+    case TOp::COM:
+    case TOp::NEG:
+    case TOp::SWAP:
+    case TOp::DEC:
+    case TOp::ASR:
+    case TOp::LSR:
+    case TOp::ROR:
+        return 1;
+    case TOp::ADIW:
+    case TOp::SBIW:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+template <TOp Op>
+[[gnu::noinline]] std::int32_t TCPU::PerformChecked(TCPU& cpu, const TDecoded& e)
+{
+    return cpu.Perform(Op, e, cpu.View.Machine, false);
+}
+
+// One function for each instruction, so that a step pays for what its
+// instruction needs alone. The instructions that only write registers take
+// the plain way when the registers they write have no mask and no hook:
+// nothing they do can bind one before their writes.
+template <TOp Op>
+std::int32_t TCPU::PerformOne(TCPU& cpu, const TDecoded& e)
+{
+    constexpr int writes = RegisterWrites(Op);
+    if constexpr (writes > 0) {
+        const TMachine& m = cpu.View.Machine;
+        auto plain = [&m](std::uint32_t a) __attribute__((always_inline)) {
+            return m.Implemented[a] == 0xFF && m.OneToClear[a] == 0 && !m.WriteHooks[a];
+        };
+        const std::uint32_t a = m.RegisterBase + e.D;
+        if (plain(a) && (writes == 1 || plain(a + 1))) [[likely]]
+            return cpu.Perform(Op, e, m, true);
+        return PerformChecked<Op>(cpu, e);
+    } else {
+        return cpu.Perform(Op, e, cpu.View.Machine, false);
+    }
+}
+
+constinit const std::array<TCPU::TPerformOne, TCPU::OpCount> TCPU::StepHandlers =
+    []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<TPerformOne, sizeof...(I)>{&PerformOne<static_cast<TOp>(I)>...};
+    }(std::make_index_sequence<OpCount>());
+
+void TCPU::PCBeyondProgram() const
+{
+    throw EAVRMessage(UI, Messages[101]);
+}
+
+// The fetch at PC once the view and the bounds hold (entry 101 beyond
+// program memory; one cycle while the core sleeps) and the instruction.
+// Its rare ways are calls at its end, so that the usual way saves nothing.
+__attribute__((always_inline)) inline std::int32_t TCPU::FetchAndPerform()
+{
     const std::uint32_t pc = PC;
-    if (pc >= Model.Pgm.Size || pc >= View.WordsSize) [[unlikely]]
-        throw EAVRMessage(UI, Messages[101]);
+    if (pc >= View.FetchLimit) [[unlikely]]
+        PCBeyondProgram();
     if (Sleeping) [[unlikely]]
-        return nullptr;
+        return 1;
     CallDone = false;
     ReturnDone = false;
     InterruptsHeld = false;
@@ -612,17 +710,27 @@ __attribute__((always_inline)) inline const TDecoded* TCPU::Fetch()
     Opcode = word;
     TDecoded& e = Cache[pc];
     if (e.Word != word) [[unlikely]]
-        e = Decode(word);
-    return &e;
+        return PerformDecoded(e, word);
+    return StepHandlers[static_cast<std::size_t>(e.Op)](*this, e);
+}
+
+std::int32_t TCPU::PerformDecoded(TDecoded& e, std::uint16_t word)
+{
+    e = Decode(word);
+    return StepHandlers[static_cast<std::size_t>(e.Op)](*this, e);
+}
+
+std::int32_t TCPU::InstructionAfterBounds()
+{
+    TakeBounds();
+    return FetchAndPerform();
 }
 
 std::int32_t TCPU::Instruction()
 {
-    const TDecoded* e = Fetch();
-    if (!e) [[unlikely]]
-        return 1;
-    View.Machine.End = ProgramEnd(View.WordsSize);
-    return Perform(*e, View.Machine);
+    if (!BoundsAreCurrent()) [[unlikely]]
+        return InstructionAfterBounds();
+    return FetchAndPerform();
 }
 
 void TCPU::RunInstructions(std::int64_t cycleLimit)
@@ -669,7 +777,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             TDecoded& e = Cache[pc];
             if (e.Word != word) [[unlikely]]
                 e = Decode(word);
-            CycleCounter += Perform(e, m) - 1;
+            CycleCounter += Perform(e.Op, e, m, m.PlainRegisters) - 1;
             if (lookAgain[static_cast<std::size_t>(e.Op)]) [[unlikely]] {
                 if (e.Op == TOp::SLEEP)
                     return;
@@ -683,7 +791,8 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
     }
 }
 
-__attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded& e, const TMachine& m)
+__attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e, const TMachine& m,
+    bool plainRegisters)
 {
     TSRAM& sram = *m.SRAM;
     const TPgm& pgm = Model.Pgm;
@@ -701,7 +810,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
         const std::uint32_t a = rb + reg;
         std::uint8_t v = static_cast<std::uint8_t>(value);
         sram.LastAccess = static_cast<std::int32_t>(a);
-        if (m.PlainRegisters) [[likely]] {
+        if (plainRegisters) [[likely]] {
             data[a] = v;
             return;
         }
@@ -743,7 +852,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     };
 
     std::int32_t cycles = 1;
-    switch (e.Op) {
+    switch (op) {
     // ----- Two registers
     case TOp::ADD: {
         const unsigned a = regs[d], b = regs[r], sum = a + b;
@@ -816,10 +925,10 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::FMUL:
     case TOp::FMULS:
     case TOp::FMULSU: {
-        const int a = (e.Op == TOp::MUL || e.Op == TOp::FMUL) ? regs[d] : static_cast<std::int8_t>(regs[d]);
-        const int b = (e.Op == TOp::MULS || e.Op == TOp::FMULS) ? static_cast<std::int8_t>(regs[r]) : regs[r];
+        const int a = (op == TOp::MUL || op == TOp::FMUL) ? regs[d] : static_cast<std::int8_t>(regs[d]);
+        const int b = (op == TOp::MULS || op == TOp::FMULS) ? static_cast<std::int8_t>(regs[r]) : regs[r];
         const unsigned product = static_cast<unsigned>(a * b) & 0xFFFF;
-        const bool fractional = e.Op == TOp::FMUL || e.Op == TOp::FMULS || e.Op == TOp::FMULSU;
+        const bool fractional = op == TOp::FMUL || op == TOp::FMULS || op == TOp::FMULSU;
         const unsigned result = fractional ? (product << 1) & 0xFFFF : product;
         regs[0] = static_cast<std::uint8_t>(result);
         regs[1] = static_cast<std::uint8_t>(result >> 8);
@@ -844,7 +953,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::BRBC: {
         advance();
         const bool set = (sreg >> r) & 1;
-        if (set == (e.Op == TOp::BRBS)) {
+        if (set == (op == TOp::BRBS)) {
             SetPC((PC + static_cast<std::uint32_t>(k)) & 0xFFFF);
             cycles = 2;
         }
@@ -856,7 +965,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::SBIW: {
         const unsigned high = regs[d + 1];
         const unsigned value = pointer(d);
-        const bool add = e.Op == TOp::ADIW;
+        const bool add = op == TOp::ADIW;
         const unsigned res = (add ? value + static_cast<unsigned>(k) : value - static_cast<unsigned>(k)) & 0xFFFF;
         setReg(d, res & 0xFF);
         setReg(d + 1, res >> 8);
@@ -874,7 +983,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::SBI: {
         const std::uint32_t address = m.IOBase + static_cast<std::uint32_t>(k);
         const unsigned mask = 1u << r;
-        const unsigned value = e.Op == TOp::SBI ? (data[address] | mask) : (data[address] & ~mask);
+        const unsigned value = op == TOp::SBI ? (data[address] | mask) : (data[address] & ~mask);
         sram.Write(static_cast<std::int32_t>(address), static_cast<std::uint8_t>(value));
         cycles = 2;
         advance();
@@ -884,7 +993,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::SBIS: {
         const unsigned value = sram.Read(static_cast<std::int32_t>(m.IOBase + static_cast<std::uint32_t>(k)));
         advance();
-        if (((value >> r) & 1) == (e.Op == TOp::SBIS ? 1u : 0u))
+        if (((value >> r) & 1) == (op == TOp::SBIS ? 1u : 0u))
             cycles += Skip();
         break;
     }
@@ -990,7 +1099,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::ELPM: {
         const unsigned z = pointer(30);
         setReg(d, ProgramByte(z));
-        if (e.Op == TOp::LPM_ZInc)
+        if (op == TOp::LPM_ZInc)
             setPointer(30, z + 1);
         cycles = 3;
         advance();
@@ -1021,11 +1130,11 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     }
     case TOp::INC:
     case TOp::DEC: {
-        const unsigned a = e.Op == TOp::INC ? sram.Read(static_cast<std::int32_t>(rb + d)) : regs[d];
-        const unsigned res = (e.Op == TOp::INC ? a + 1 : a - 1) & 0xFF;
+        const unsigned a = op == TOp::INC ? sram.Read(static_cast<std::int32_t>(rb + d)) : regs[d];
+        const unsigned res = (op == TOp::INC ? a + 1 : a - 1) & 0xFF;
         setReg(d, res);
         const unsigned s = stored(d);
-        sreg = static_cast<std::uint8_t>((sreg & (fT | fI | fH | fC)) | NVZS(s, res == (e.Op == TOp::INC ? 0x80u : 0x7Fu)));
+        sreg = static_cast<std::uint8_t>((sreg & (fT | fI | fH | fC)) | NVZS(s, res == (op == TOp::INC ? 0x80u : 0x7Fu)));
         advance();
         break;
     }
@@ -1033,7 +1142,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::LSR:
     case TOp::ROR: {
         const unsigned a = regs[d];
-        const unsigned top = e.Op == TOp::ASR ? (a & 0x80) : e.Op == TOp::ROR ? ((sreg & fC) << 7) : 0;
+        const unsigned top = op == TOp::ASR ? (a & 0x80) : op == TOp::ROR ? ((sreg & fC) << 7) : 0;
         setReg(d, (a >> 1) | top);
         const unsigned s = stored(d), n = (s >> 7) & 1, c = a & 1;
         sreg = static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | c | NVZS(s, (n ^ c) != 0));
@@ -1073,7 +1182,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(const TDecoded&
     case TOp::SBRC:
     case TOp::SBRS:
         advance();
-        if (((regs[d] >> r) & 1) == (e.Op == TOp::SBRS ? 1u : 0u))
+        if (((regs[d] >> r) & 1) == (op == TOp::SBRS ? 1u : 0u))
             cycles += Skip();
         break;
 

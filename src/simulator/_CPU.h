@@ -32,6 +32,7 @@
 #include "model/_AVRMessages.h"
 #include "platform/UserServices.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -249,6 +250,11 @@ private:
         std::int32_t SPL = -1;
         std::int32_t SPH = -1;
         bool RegistersFit = false; // 32 registers and 32 bit-addressable I/O registers
+        // The program's size and last address the fetch bounds were taken
+        // from: the first address a fetch refuses, and Machine.End.
+        std::uint32_t PgmSize = 0;
+        std::int32_t Highest = -1;
+        std::uint32_t FetchLimit = 0;
         TMachine Machine;
     };
 
@@ -257,12 +263,34 @@ private:
     // The same, giving the cycles.
     std::int32_t Instruction();
     bool ViewIsCurrent() const;
-    const TDecoded* Fetch();
+    // The view and the fetch bounds still hold, checked together at a fetch.
+    bool BoundsAreCurrent() const;
+    // Refreshes the view when it no longer holds (entry 16 when the
+    // registers do not fit) and takes the fetch bounds again.
+    void TakeBounds();
+    void TakeBoundsOfProgram();
+    std::int32_t FetchAndPerform();
+    [[gnu::noinline]] std::int32_t InstructionAfterBounds();
+    // e made again from the word it no longer matches, and executed.
+    [[gnu::noinline]] std::int32_t PerformDecoded(TDecoded& e, std::uint16_t word);
     TMachine Machine() const;
     // Past the program's last address, never past the given program size.
     std::uint32_t ProgramEnd(std::size_t words) const;
     bool RegistersArePlain() const;
-    std::int32_t Perform(const TDecoded& e, const TMachine& m);
+    // The instruction op (e's, or the same known at compile time) on m.
+    // plainRegisters: the registers it writes have no mask and no hook
+    // (m.PlainRegisters in a run; for the one instruction in a step).
+    // PerformOne is a step's: the instruction's Perform on View.Machine,
+    // PerformChecked the same with every register write checked.
+    std::int32_t Perform(TOp op, const TDecoded& e, const TMachine& m, bool plainRegisters);
+    template <TOp Op>
+    static std::int32_t PerformOne(TCPU& cpu, const TDecoded& e);
+    template <TOp Op>
+    static std::int32_t PerformChecked(TCPU& cpu, const TDecoded& e);
+    using TPerformOne = std::int32_t (*)(TCPU& cpu, const TDecoded& e);
+    static constexpr std::size_t OpCount = static_cast<std::size_t>(TOp::SPM) + 1;
+    // PerformOne of every instruction, by TOp.
+    static const std::array<TPerformOne, OpCount> StepHandlers;
     void Refresh();
     // SREG's byte in the data space, or the core's own.
     std::uint8_t& SREGByte() const;
@@ -275,6 +303,7 @@ private:
 
     void CheckStackPointer(std::uint32_t sp) const;
     [[noreturn]] void PCOutOfProgram(std::int64_t value) const;
+    [[noreturn]] void PCBeyondProgram() const;
     [[noreturn]] void UnknownInstruction() const;
     [[noreturn]] void RegistersOutside() const;
 
