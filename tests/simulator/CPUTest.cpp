@@ -625,6 +625,23 @@ TEST_F(CPUTest, AChangedProgramWordIsDecodedAgain)
     EXPECT_EQ(Chip.Data(17), 3);
 }
 
+TEST_F(CPUTest, TheProgramsEndMovedBetweenStepsIsSeenAtTheNextStep)
+{
+    // Without a reset: a compilation that emits a shorter program, then a
+    // program memory made smaller.
+    Load("nop\n nop\n nop\n nop");
+    Step();
+    Chip.Model.Pgm.Highest = 1;
+    EXPECT_EQ(StepMessage(), "Program Counter: 2, out of end of program: 1");
+    EXPECT_EQ(CPU.PC, 1u);
+    Chip.Model.Pgm.Highest = 3;
+    Step();
+    EXPECT_EQ(CPU.PC, 2u);
+    Chip.Model.Pgm.Size = 2;
+    EXPECT_EQ(StepMessage(), "Program Counter: ");
+    EXPECT_EQ(CPU.PC, 2u);
+}
+
 TEST_F(CPUTest, AnotherChipWithoutResetIsSafe)
 {
     Load("ldi r16, 1\n push r16\n nop");
