@@ -343,6 +343,8 @@ void TCPU::Refresh()
     TSRAM& sram = Model.SRAM;
     View.Machine = {&sram, sram.Data.data(), View.Registers, View.SREGByte, sram.ImplMask.data(), sram.W1CMask.data(),
         sram.WriteActions.data(), View.RegisterBase, View.IOBase, 0, false};
+    View.DataEnd = reinterpret_cast<std::uintptr_t>(View.DataFor) + View.DataSize;
+    View.WordsEnd = reinterpret_cast<std::uintptr_t>(View.WordsFor) + View.WordsSize * sizeof(std::uint16_t);
     TakeBoundsOfProgram();
     if (Cache.size() != words.size()) {
         Cache.resize(words.size());
@@ -536,11 +538,6 @@ void TCPU::RegistersOutside() const
 
 // ----- Execute
 
-void TCPU::Execute()
-{
-    CyclesLeft = Instruction();
-}
-
 TCPU::TMachine TCPU::Machine() const
 {
     TMachine m = View.Machine;
@@ -588,8 +585,13 @@ __attribute__((always_inline)) inline bool TCPU::ViewIsCurrent() const
 {
     const TPgm& pgm = Model.Pgm;
     const TSRAM& sram = Model.SRAM;
-    return pgm.Words.data() == View.WordsFor && pgm.Words.size() == View.WordsSize &&
-           sram.Data.data() == View.DataFor && sram.Data.size() == View.DataSize;
+    // The ends compared as addresses: with the starts equal, the same as
+    // comparing the sizes.
+    auto end = [](const auto& v) __attribute__((always_inline)) {
+        return reinterpret_cast<std::uintptr_t>(v.data() + v.size());
+    };
+    return pgm.Words.data() == View.WordsFor && end(pgm.Words) == View.WordsEnd && sram.Data.data() == View.DataFor &&
+           end(sram.Data) == View.DataEnd;
 }
 
 __attribute__((always_inline)) inline bool TCPU::BoundsAreCurrent() const
@@ -731,6 +733,11 @@ std::int32_t TCPU::Instruction()
     if (!BoundsAreCurrent()) [[unlikely]]
         return InstructionAfterBounds();
     return FetchAndPerform();
+}
+
+void TCPU::Execute()
+{
+    CyclesLeft = BoundsAreCurrent() ? FetchAndPerform() : InstructionAfterBounds();
 }
 
 void TCPU::RunInstructions(std::int64_t cycleLimit)

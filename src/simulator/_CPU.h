@@ -241,6 +241,10 @@ private:
         std::size_t DataSize = 0;
         const std::uint16_t* WordsFor = nullptr; // the program image, and its size
         std::size_t WordsSize = 0;
+        // The addresses past the data space and the program image as
+        // taken: the starts plus the sizes in bytes.
+        std::uintptr_t DataEnd = 0;
+        std::uintptr_t WordsEnd = 0;
         std::uint32_t RegisterBase = 0;
         std::uint32_t IOBase = 0;
         std::uint8_t* Registers = nullptr; // r0
