@@ -735,11 +735,6 @@ std::int32_t TCPU::Instruction()
     return FetchAndPerform();
 }
 
-void TCPU::Execute()
-{
-    CyclesLeft = BoundsAreCurrent() ? FetchAndPerform() : InstructionAfterBounds();
-}
-
 void TCPU::RunInstructions(std::int64_t cycleLimit)
 {
     constexpr std::uint16_t sleepWord = 0x9588;

@@ -130,7 +130,7 @@ public:
     {
         ++CycleCounter;
         if (CyclesLeft == 0)
-            Execute();
+            CyclesLeft = Instruction();
         return --CyclesLeft == 0;
     }
 
@@ -262,9 +262,7 @@ private:
         TMachine Machine;
     };
 
-    // Decodes and executes the instruction at PC: CyclesLeft := its cycles.
-    void Execute();
-    // The same, giving the cycles.
+    // Decodes and executes the instruction at PC, giving its cycles.
     std::int32_t Instruction();
     bool ViewIsCurrent() const;
     // The view and the fetch bounds still hold, checked together at a fetch.
