@@ -20,20 +20,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-constexpr const char* Chain = R"(
-    Y 0 "Head"
-    V 5 2 "A"
-    F "NOP"
-)";
-
-std::vector<std::string> BoxTexts(const TRecordingUserServices& ui)
-{
-    std::vector<std::string> texts;
-    for (const auto& b : ui.Boxes)
-        texts.push_back(Cp1251ToUtf8(b.Text));
-    return texts;
-}
-
 // ---------------------------------------------------------------- long commands
 
 struct TLongCase {
@@ -116,7 +102,7 @@ TEST_P(LongCommands, OperationsStateAndFlagsAfterEveryPath)
 {
     const TLongCase& c = GetParam();
     TShellRig rig(true);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Open(rig.Page("p.alp", OneChainPage));
     rig.FakeOperations.Throws = c.Throws;
     if (c.SaveFails)
         rig.Core->DB.Current->FileName = rig.File("missing/p.alp");
@@ -186,7 +172,7 @@ TEST(ControllerState, EveryWriterOfTheState)
 
     c.RunWithSimulator();
     EXPECT_EQ(c.State(), S::Simulating);
-    rig.Open(rig.Page("q.alg", Chain));
+    rig.Open(rig.Page("q.alg", OneChainPage));
     EXPECT_EQ(c.State(), S::Editing) << "a page opened in any state";
     c.SetState(S::Simulating);
     c.CloseDebug();
@@ -238,8 +224,8 @@ TEST(ControllerState, WhileAFragmentFloatsEveryCommandButMovingItIsDisabled)
 TEST(ControllerClose, ProjectAnsweredNoWritesTheLayoutAndKeepsThePages)
 {
     TShellRig rig(true);
-    rig.Page("two.alg", Chain);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Page("two.alg", OneChainPage);
+    rig.Open(rig.Page("p.alp", OneChainPage));
     rig.Open(rig.File("two.alg"));
     rig.Core->Pages.SelectTab(0);
     rig.Core->Controller.PageChange();
@@ -254,9 +240,9 @@ TEST(ControllerClose, ProjectAnsweredNoWritesTheLayoutAndKeepsThePages)
 TEST(ControllerClose, ProjectStopsAtThePageWhoseSaveIsCancelled)
 {
     TShellRig rig(true);
-    rig.Page("b.alg", Chain);
-    rig.Page("c.alg", Chain);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Page("b.alg", OneChainPage);
+    rig.Page("c.alg", OneChainPage);
+    rig.Open(rig.Page("p.alp", OneChainPage));
     rig.Open(rig.File("b.alg"));
     rig.Keys("x"); // b is modified
     rig.Open(rig.File("c.alg"));
@@ -270,9 +256,9 @@ TEST(ControllerClose, ProjectStopsAtThePageWhoseSaveIsCancelled)
 TEST(ControllerClose, LastOfThreeSelectsTheSecondAndTheMiddleOneTheThird)
 {
     TShellRig rig(true);
-    rig.Page("b.alg", Chain);
-    rig.Page("c.alg", Chain);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Page("b.alg", OneChainPage);
+    rig.Page("c.alg", OneChainPage);
+    rig.Open(rig.Page("p.alp", OneChainPage));
     rig.Open(rig.File("b.alg"));
     rig.Open(rig.File("c.alg"));
     rig.Core->Controller.ClosePage();
@@ -291,8 +277,8 @@ TEST(ControllerClose, LastOfThreeSelectsTheSecondAndTheMiddleOneTheThird)
 TEST(ControllerClose, AFileOpenAlreadyIsShownInItsTab)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("p.alp", Chain));
-    rig.Open(rig.Page("b.alg", Chain));
+    rig.Open(rig.Page("p.alp", OneChainPage));
+    rig.Open(rig.Page("b.alg", OneChainPage));
     rig.Keys("x");
     rig.Core->Pages.SelectTab(0);
     rig.Core->Controller.PageChange();
@@ -307,7 +293,7 @@ TEST(ControllerClose, AFileOpenAlreadyIsShownInItsTab)
 TEST(ControllerErrorPlace, WithoutAPageTheCurrentPageStays)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Open(rig.Page("p.alp", OneChainPage));
     TPg* page = rig.Core->DB.Current;
     rig.Core->Controller.ShowErrorPlace(nullptr, false, 0, 1, false);
     EXPECT_EQ(rig.Core->DB.Current, page);
@@ -317,7 +303,7 @@ TEST(ControllerErrorPlace, WithoutAPageTheCurrentPageStays)
 TEST(ControllerErrorPlace, AnIncludedPageGetsATabAndTheCaretStandsAtTheColumn)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Open(rig.Page("p.alp", OneChainPage));
     rig.Page("inc.alg", R"(
         Y 0 "Included"
         V 5 2 "B"
@@ -378,7 +364,7 @@ TEST(ControllerStartup, AMissingProjectIsNamedAndTheEnvironmentGoesOn)
 TEST(ControllerStartup, TheRecordedProjectOpensInTheRecordedLanguage)
 {
     TShellRig rig;
-    const std::string project = rig.Page("p.alp", Chain);
+    const std::string project = rig.Page("p.alp", OneChainPage);
     WriteShellSettings(rig.Settings, project, 'R');
     rig.Core->Startup();
     ASSERT_NE(rig.Core->DB.Current, nullptr);
@@ -393,7 +379,7 @@ TEST(ControllerStartup, TheRecordedProjectOpensInTheRecordedLanguage)
 TEST(ControllerClose, WhileDebuggingClosingOnlyEndsDebuggingThenAsks)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Open(rig.Page("p.alp", OneChainPage));
     rig.Keys("x");
     rig.Core->Controller.RunWithSimulator();
     ASSERT_TRUE(rig.Core->Editor.IsDebugging());

@@ -15,20 +15,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr const char* Chain = R"(
-    Y 0 "Head"
-    V 5 2 "A"
-    F "NOP"
-)";
-
-std::vector<std::string> Boxes(const TRecordingUserServices& ui)
-{
-    std::vector<std::string> v;
-    for (const auto& b : ui.Boxes)
-        v.push_back(Cp1251ToUtf8(b.Text));
-    return v;
-}
-
 const std::string Question = "Algorithm is modified\r\nSave it?";
 
 struct TQuerySaveCase {
@@ -65,7 +51,7 @@ TEST_P(QuerySave, ResultAndTheFileOnDisk)
     TShellRig rig(true);
     std::string file = rig.File("named.alp");
     if (c.Named) {
-        rig.Open(rig.Page("named.alp", Chain));
+        rig.Open(rig.Page("named.alp", OneChainPage));
     } else {
         rig.New();
     }
@@ -91,7 +77,7 @@ TEST_P(QuerySave, ResultAndTheFileOnDisk)
     for (std::string& b : expected)
         if (b == "<save failed>")
             b = "Can not save file:\"" + file + "\"";
-    EXPECT_EQ(Boxes(rig.UI), expected);
+    EXPECT_EQ(BoxTexts(rig.UI), expected);
     const std::string now = std::filesystem::is_regular_file(file) ? ReadTextFile(file) : std::string();
     if (c.WriteFails)
         EXPECT_TRUE(std::filesystem::is_directory(file)) << "what stood there stays";
@@ -113,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Table, QuerySave, ::testing::ValuesIn(QuerySaveCases),
 TEST(ClosePage, CancelledKeepsTheTabAndAFailedSaveClosesNothing)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("p.alp", Chain));
-    rig.Open(rig.Page("b.alg", Chain));
+    rig.Open(rig.Page("p.alp", OneChainPage));
+    rig.Open(rig.Page("b.alg", OneChainPage));
     rig.Keys("x");
     rig.UI.Answers = {TModalResult::mrCancel};
     rig.Core->Controller.ClosePage();
@@ -156,10 +142,10 @@ TEST_P(CloseWindow, AsksAboutEveryModifiedPage)
 {
     const TCloseCase& c = GetParam();
     TShellRig rig(true);
-    rig.Open(rig.Page("p.alp", Chain));
+    rig.Open(rig.Page("p.alp", OneChainPage));
     rig.Keys("x");
-    rig.Open(rig.Page("b.alg", Chain));
-    rig.Open(rig.Page("c.alg", Chain));
+    rig.Open(rig.Page("b.alg", OneChainPage));
+    rig.Open(rig.Page("c.alg", OneChainPage));
     rig.Keys("y");
     rig.UI.Boxes.clear();
     rig.UI.Answers.assign(c.Answers.begin(), c.Answers.end());
@@ -211,7 +197,7 @@ TEST(FileDialogs, AProjectSavedWithoutAnExtensionOpensAgainAsAProject)
 TEST(FileDialogs, OpeningTheProjectShowsItsNameInTheCaption)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("name.alp", Chain));
+    rig.Open(rig.Page("name.alp", OneChainPage));
     EXPECT_EQ(rig.Window.Caption, "Varkoda for AVR - name.alp");
     EXPECT_THAT(rig.Tabs.Captions, ElementsAre("name"));
     EXPECT_EQ(rig.Core->DB.Compiled, 0);
@@ -220,7 +206,7 @@ TEST(FileDialogs, OpeningTheProjectShowsItsNameInTheCaption)
 TEST(FileDialogs, SaveAsCancelledChangesNothing)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("name.alp", Chain));
+    rig.Open(rig.Page("name.alp", OneChainPage));
     rig.Core->Controller.SaveAs();
     EXPECT_EQ(rig.Core->DB.Current->FileName, rig.File("name.alp"));
     rig.Window.Answers.push_back(rig.File("other.alp"));

@@ -22,12 +22,6 @@ std::vector<std::string> ExampleNames();
 
 namespace {
 
-constexpr const char* Chain = R"(
-    Y 0 "Head"
-    V 5 2 "A"
-    F "NOP"
-)";
-
 std::string Golden() { return ReadTextFile(TRELMIX_TEST_DATA "/layout/Project.bld"); }
 
 std::vector<std::string> GoldenLines() { return SplitLines(Golden()); }
@@ -35,10 +29,10 @@ std::vector<std::string> GoldenLines() { return SplitLines(Golden()); }
 // A project of three pages in the rig's folder, with the layout text.
 std::string WriteProject(TShellRig& rig, const std::string& layout)
 {
-    rig.Page("A.alg", Chain);
-    rig.Page("B.alg", Chain);
+    rig.Page("A.alg", OneChainPage);
+    rig.Page("B.alg", OneChainPage);
     WriteFileAtomic(rig.File("Project.bld"), layout);
-    return rig.Page("Project.alp", Chain);
+    return rig.Page("Project.alp", OneChainPage);
 }
 
 std::string Box(const TRecordingUserServices& ui, std::size_t i = 0)
@@ -100,18 +94,18 @@ TEST(LayoutFile, EveryExampleReadAndWrittenAgainByteForByte)
 TEST(LayoutFile, PagesOfTabsOneAndOnInTabOrder)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("Project.alp", Chain));
+    rig.Open(rig.Page("Project.alp", OneChainPage));
     EXPECT_THAT(rig.Core->RFile.BuildLines(),
         ::testing::IsSupersetOf({"Main Window:"}));
     std::vector<std::string> lines = rig.Core->RFile.BuildLines();
     EXPECT_EQ(lines[5], "") << "one page: the empty line right after the height";
     // A page brought in by the compiler has no tab and no line; a new page
     // has no name yet and no line either.
-    rig.Core->DB.OpenFile(rig.Page("Included.alg", Chain));
+    rig.Core->DB.OpenFile(rig.Page("Included.alg", OneChainPage));
     rig.Core->DB.Current = rig.TabPage(0);
-    rig.Open(rig.Page("Second.alg", Chain));
+    rig.Open(rig.Page("Second.alg", OneChainPage));
     rig.Core->Controller.NewProject();
-    rig.Open(rig.Page("Third.alg", Chain));
+    rig.Open(rig.Page("Third.alg", OneChainPage));
     lines = rig.Core->RFile.BuildLines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 8),
         (std::vector<std::string>{"Second.alg", "Third.alg", ""}));
@@ -121,7 +115,7 @@ TEST(LayoutFile, PagesOfTabsOneAndOnInTabOrder)
 TEST(LayoutFile, WrittenAtomicallyAndSilentlyWhenItCanNotBe)
 {
     TShellRig rig(true);
-    rig.Open(rig.Page("Project.alp", Chain));
+    rig.Open(rig.Page("Project.alp", OneChainPage));
     rig.UI.Boxes.clear();
     std::filesystem::create_directory(rig.File("Project.bld"));
     rig.Core->RFile.SaveBuild();

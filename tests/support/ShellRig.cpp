@@ -135,3 +135,11 @@ void TShellRig::Keys(std::string_view script)
                 Core->Routing.KeyPress(c);
         });
 }
+
+std::vector<std::string> BoxTexts(const TRecordingUserServices& ui)
+{
+    std::vector<std::string> texts;
+    for (const auto& b : ui.Boxes)
+        texts.push_back(Cp1251ToUtf8(b.Text));
+    return texts;
+}

@@ -176,6 +176,17 @@ private:
     void Call(const std::string& name);
 };
 
+// A page of one chain (a text head, a vertex and a field), in page-builder
+// lines, for tests that need pages but not what is on them.
+inline constexpr const char* OneChainPage = R"(
+    Y 0 "Head"
+    V 5 2 "A"
+    F "NOP"
+)";
+
+// The texts of the message boxes shown, in UTF-8.
+std::vector<std::string> BoxTexts(const TRecordingUserServices& ui);
+
 class TShellRig : public TModelFixture {
 public:
     // withFakeOperations: the shell's parts call a TRecordingOperations.
