@@ -115,8 +115,9 @@ TEST_P(LongCommands, OperationsStateAndFlagsAfterEveryPath)
     EXPECT_EQ(rig.Core->Editor.IsDebugging(), c.Debugging);
     EXPECT_EQ(rig.Core->States.DebugLayout(), c.DebugLayout);
     EXPECT_EQ(success, c.Success);
-    if (c.SaveFails)
+    if (c.SaveFails) {
         EXPECT_THAT(BoxTexts(rig.UI), ElementsAre("Can not save file:\"" + rig.File("missing/p.alp") + "\""));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LongCommands, ::testing::ValuesIn(LongCases),
