@@ -31,10 +31,7 @@ constexpr TSectionHeader SectionHeaders[] = {
 } // namespace
 
 TCompiler::TCompiler(const TCompilerParts& parts)
-    : UI(parts.UI), AVRMessages(parts.AVRMessages), Messages(parts.Messages), XStr(parts.XStr),
-      Expression(parts.Expression), DataLine(parts.DataLine), Model(parts.Model), Cliche(parts.Cliche), DB(parts.DB),
-      Web(parts.Web), DataTable(parts.DataTable), DataTableCompiler(parts.DataTableCompiler), Setter(parts.Setter),
-      Chip(parts.Chip), OutputType(parts.OutputType), SetterStatements(parts.UI, parts.AVRMessages, parts.Cliche)
+    : TCompilerParts(parts), SetterStatements(parts.UI, parts.AVRMessages, parts.Cliche)
 {
     Model.SetLabels(this);
 }

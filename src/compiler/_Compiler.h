@@ -124,7 +124,9 @@ struct TCompilerParts {
     const IOutputType& OutputType;
 };
 
-class TCompiler : public ILabelTable, public IChipListener {
+// The parts are a private base: the compiler names them as its own
+// members.
+class TCompiler : public ILabelTable, public IChipListener, private TCompilerParts {
 public:
     // Section letters.
     static constexpr char scProgram = 'W';
@@ -304,21 +306,6 @@ private:
     std::string MonitorPiecePath(bool call) const;
     void AddLabelName(std::int32_t target);
 
-    IUserServices& UI;
-    const TAVRMessages& AVRMessages;
-    const TAlgorithmMessages& Messages;
-    TXStr& XStr;
-    TExpression& Expression;
-    TDataLine& DataLine;
-    TWComponents& Model;
-    TCliche& Cliche;
-    TDB& DB;
-    TWeb& Web;
-    TAVRDataTable& DataTable;
-    TAVRDataTableCompiler& DataTableCompiler;
-    const TAVRSetter& Setter;
-    const TChip& Chip;
-    const IOutputType& OutputType;
     TClicheSetterStatements SetterStatements;
 
     IChipChooser* ChipChooser = nullptr;
