@@ -10,6 +10,7 @@ void TProcessorState::SetupForChip(const TWComponents& model, IUserServices& ui)
     SREGIndex = -1;
     SPLIndex = -1;
     SPHIndex = -1;
+    RAMPZIndex = -1;
     // Backwards, so that the first register of the list that matches wins.
     const TNameTable<TPortNameRecord>& names = model.IORegisters.Names;
     const std::int32_t chipNames = std::min(model.IORegisters.ChipNameCount, names.GetCount());
@@ -22,6 +23,8 @@ void TProcessorState::SetupForChip(const TWComponents& model, IUserServices& ui)
             SPLIndex = number;
         else if (SameTextCI(r.Name, "SPH"))
             SPHIndex = number;
+        else if (SameTextCI(r.Name, "RAMPZ"))
+            RAMPZIndex = number;
     }
 
     SEBit = -1;

@@ -16,6 +16,9 @@ public:
     int SREGIndex = -1;
     int SPLIndex = -1;
     int SPHIndex = -1;
+    // ELPM's high address byte, on the chips with more than 64 KB of
+    // program memory.
+    int RAMPZIndex = -1;
     // Index of the bit "SE" in the machine model's I/O bits, -1 when absent.
     int SEBit = -1;
     // Data-space address below which the stack must not grow (0: no check).
@@ -29,8 +32,8 @@ public:
     std::int64_t ClockHz() const { return ClockFrequency < 1 ? 1 : ClockFrequency; }
 
     // At the start of every debugging run, for the loaded chip: finds SREG,
-    // SPL (or SP) and SPH among the chip's I/O registers, letter case
-    // ignored, the first of the list winning, and the chip's bit "SE",
+    // SPL (or SP), SPH and RAMPZ among the chip's I/O registers, letter
+    // case ignored, the first of the list winning, and the chip's bit "SE",
     // exactly. A missing SE bit, then a missing SREG, each get an error
     // box; set-up goes on. The stack limit and the clock frequency stay.
     void SetupForChip(const TWComponents& model, IUserServices& ui);

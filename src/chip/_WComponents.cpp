@@ -193,6 +193,7 @@ void TSRAM::SetSize(std::uint32_t size, std::uint32_t org)
     ReadActions.assign(n, TReadAction{});
     WriteActions.assign(n, TWriteAction{});
     LastAccess = -1;
+    ++Generation;
     Reset();
 }
 
@@ -205,20 +206,25 @@ void TSRAM::Reset()
 
 void TSRAM::SetReadAction(std::int32_t address, TReadAction action)
 {
-    if (static_cast<std::uint32_t>(address) < Size)
+    if (static_cast<std::uint32_t>(address) < Size) {
         ReadActions[static_cast<std::size_t>(address)] = action;
+        ++Generation;
+    }
 }
 
 void TSRAM::SetWriteAction(std::int32_t address, TWriteAction action)
 {
-    if (static_cast<std::uint32_t>(address) < Size)
+    if (static_cast<std::uint32_t>(address) < Size) {
         WriteActions[static_cast<std::size_t>(address)] = action;
+        ++Generation;
+    }
 }
 
 void TSRAM::ClearActions()
 {
     std::fill(ReadActions.begin(), ReadActions.end(), TReadAction{});
     std::fill(WriteActions.begin(), WriteActions.end(), TWriteAction{});
+    ++Generation;
 }
 
 void TSRAM::OutOfLimit(std::int32_t address) const

@@ -274,16 +274,20 @@ public:
         if (m != 0)
             value = static_cast<std::uint8_t>((value & ~m) | (~value & Data[a] & m));
         Data[a] = static_cast<std::uint8_t>(value & ImplMask[a]);
-        if (const TWriteAction& hook = WriteActions[a])
+        if (const TWriteAction& hook = WriteActions[a]) {
+            ++Generation;
             hook(value);
+        }
     }
     std::uint8_t Read(std::int32_t address) const
     {
         if (static_cast<std::uint32_t>(address) >= Size)
             OutOfLimit(address);
         const auto a = static_cast<std::size_t>(address);
-        if (const TReadAction& hook = ReadActions[a])
+        if (const TReadAction& hook = ReadActions[a]) {
+            ++Generation;
             return hook();
+        }
         return Data[a];
     }
 
@@ -305,6 +309,13 @@ public:
     TNameTable<TVariableRecord> Names{256};
     std::uint32_t NextFree = 0;
     std::int32_t LastAccess = -1;
+    // Changes whenever the masks or the hooks may have changed: the sizes
+    // set, a hook set or dropped, or a hook run (a model may bind hooks and
+    // set masks from its hooks). Who keeps what it found in them (the
+    // core, during a run of instructions) looks again when this has
+    // changed. Masks written outside a hook are not counted: such a cache
+    // is taken anew at its next start.
+    mutable std::uint32_t Generation = 0;
 
 private:
     [[noreturn]] void OutOfLimit(std::int32_t address) const;

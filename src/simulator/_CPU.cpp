@@ -336,13 +336,27 @@ void TCPU::Refresh()
     View.SREGByte = View.SREG >= 0 ? data.data() + View.SREG : &OwnSREG;
     View.SPL = ioAddress(Processor.SPLIndex);
     View.SPH = View.SPL >= 0 ? ioAddress(Processor.SPHIndex) : -1;
+    View.RAMPZ = ioAddress(Processor.RAMPZIndex);
 
     const std::vector<std::uint16_t>& words = Model.Pgm.Words;
     View.WordsFor = words.data();
     View.WordsSize = words.size();
     TSRAM& sram = Model.SRAM;
-    View.Machine = {&sram, sram.Data.data(), View.Registers, View.SREGByte, sram.ImplMask.data(), sram.W1CMask.data(),
-        sram.WriteActions.data(), View.RegisterBase, View.IOBase, 0, false};
+    TMachine& m = View.Machine;
+    m = {};
+    m.SRAM = &sram;
+    m.Data = sram.Data.data();
+    m.Registers = View.Registers;
+    m.SREG = View.SREGByte;
+    m.Implemented = sram.ImplMask.data();
+    m.OneToClear = sram.W1CMask.data();
+    m.WriteHooks = sram.WriteActions.data();
+    m.ReadHooks = sram.ReadActions.data();
+    m.RegisterBase = View.RegisterBase;
+    m.IOBase = View.IOBase;
+    m.SPL = View.SPL;
+    m.SPH = View.SPH;
+    m.SPMask = View.SPH >= 0 ? 0xFFFF : 0xFF;
     View.DataEnd = reinterpret_cast<std::uintptr_t>(View.DataFor) + View.DataSize;
     View.WordsEnd = reinterpret_cast<std::uintptr_t>(View.WordsFor) + View.WordsSize * sizeof(std::uint16_t);
     TakeBoundsOfProgram();
@@ -426,7 +440,7 @@ std::uint8_t TCPU::Pop()
 void TCPU::PushPC(std::uint32_t length)
 {
     const std::uint32_t old = PC;
-    const std::uint32_t address = PC + length;
+    const std::uint32_t address = (PC + length) & PCMask();
     PC = address;
     try {
         if (View.SPL >= 0) {
@@ -454,7 +468,7 @@ void TCPU::PopPC()
             PC = HardwareStack.Pop();
         }
         if (PC >= Model.Pgm.Size)
-            throw EAVRMessage(UI, Messages[101] + Hex(PC) + Messages[105] + Hex(Model.Pgm.Size - 1));
+            ReturnOutOfProgram(PC);
     } catch (...) {
         PC = old;
         throw;
@@ -469,6 +483,26 @@ std::uint32_t TCPU::ProgramEnd(std::size_t words) const
     const std::int32_t highest = Model.Pgm.Highest;
     const std::uint64_t end = highest < 0 ? 0u : std::uint64_t{static_cast<std::uint32_t>(highest)} + 1;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, words));
+}
+
+std::uint32_t TCPU::PCMask() const
+{
+    // Chips of up to 4K words have a program counter of only their program
+    // memory's width: a relative jump or call reaches every word from every
+    // word, across the end, and avr-gcc links programs for them that rely
+    // on it. The larger chips' relative jumps stay within 64K words.
+    const std::uint32_t size = Model.Pgm.Size;
+    if (size == 0 || size > 4096)
+        return 0xFFFF;
+    std::uint32_t width = 1;
+    while (width < size)
+        width <<= 1;
+    return width - 1;
+}
+
+void TCPU::ReturnOutOfProgram(std::uint32_t address) const
+{
+    throw EAVRMessage(UI, Messages[101] + Hex(address) + Messages[105] + Hex(Model.Pgm.Size - 1));
 }
 
 void TCPU::PCOutOfProgram(std::int64_t value) const
@@ -542,6 +576,7 @@ TCPU::TMachine TCPU::Machine() const
 {
     TMachine m = View.Machine;
     m.End = ProgramEnd(View.WordsSize);
+    m.PCMask = PCMask();
     return m;
 }
 
@@ -556,30 +591,6 @@ bool TCPU::RegistersArePlain() const
     return true;
 }
 
-namespace {
-
-// Instructions after which a run of instructions looks again: those that
-// may reach a hook of a peripheral model (the data space's read and write
-// of anything but a plain register, the watchdog), and SLEEP, which ends
-// the run. AfterAny marks every instruction, for machines whose registers
-// have masks or hooks.
-constexpr std::array<bool, 256> AfterSome = [] {
-    std::array<bool, 256> t{};
-    for (TOp op : {TOp::SLEEP, TOp::CBI, TOp::SBIC, TOp::SBI, TOp::SBIS, TOp::RCALL, TOp::LD_Z, TOp::LD_Y, TOp::ST_Z, TOp::ST_Y,
-             TOp::LDS, TOp::LD_ZInc, TOp::LD_ZDec, TOp::LD_YInc, TOp::LD_YDec, TOp::LD_X, TOp::LD_XInc, TOp::LD_XDec,
-             TOp::POP, TOp::STS, TOp::ST_ZInc, TOp::ST_ZDec, TOp::ST_YInc, TOp::ST_YDec, TOp::ST_X, TOp::ST_XInc,
-             TOp::ST_XDec, TOp::PUSH, TOp::LDD_Z, TOp::LDD_Y, TOp::STD_Z, TOp::STD_Y, TOp::IN, TOp::OUT, TOp::CALL,
-             TOp::ICALL, TOp::RET, TOp::RETI, TOp::WDR})
-        t[static_cast<std::size_t>(op)] = true;
-    return t;
-}();
-constexpr std::array<bool, 256> AfterAny = [] {
-    std::array<bool, 256> t{};
-    t.fill(true);
-    return t;
-}();
-
-} // namespace
 
 __attribute__((always_inline)) inline bool TCPU::ViewIsCurrent() const
 {
@@ -606,6 +617,7 @@ void TCPU::TakeBoundsOfProgram()
     View.Highest = Model.Pgm.Highest;
     View.FetchLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(View.PgmSize, View.WordsSize));
     View.Machine.End = ProgramEnd(View.WordsSize);
+    View.Machine.PCMask = PCMask();
 }
 
 void TCPU::TakeBounds()
@@ -737,15 +749,17 @@ std::int32_t TCPU::Instruction()
 
 void TCPU::RunInstructions(std::int64_t cycleLimit)
 {
-    constexpr std::uint16_t sleepWord = 0x9588;
+    const TSRAM& sram = Model.SRAM;
     TMachine m = Machine();
     std::uint32_t limit = 0;
-    const bool* lookAgain = nullptr;
+    std::uint32_t generation = 0;
+    // What only a model can change, taken again whenever a model may have
+    // changed it: a hook has run, or one was bound or dropped.
     auto look = [&] {
+        generation = sram.Generation;
         m = Machine();
         m.PlainRegisters = RegistersArePlain();
         limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(Model.Pgm.Size, View.WordsSize));
-        lookAgain = (m.PlainRegisters ? AfterSome : AfterAny).data();
     };
     for (;;) {
         // Steps the general way while one needs it: the cycles an interrupt
@@ -760,7 +774,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
                 CycleCounter = std::max(CycleCounter, cycleLimit);
                 return;
             }
-            if ((fetches && Opcode == sleepWord) || CycleCounter >= cycleLimit)
+            if ((fetches && Opcode == 0x9588) || CycleCounter >= cycleLimit)
                 return;
         }
         look();
@@ -780,9 +794,9 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             if (e.Word != word) [[unlikely]]
                 e = Decode(word);
             CycleCounter += Perform(e.Op, e, m, m.PlainRegisters) - 1;
-            if (lookAgain[static_cast<std::size_t>(e.Op)]) [[unlikely]] {
-                if (e.Op == TOp::SLEEP)
-                    return;
+            if (e.Op == TOp::SLEEP) [[unlikely]]
+                return;
+            if (sram.Generation != generation) [[unlikely]] {
                 if (CyclesLeft > 0 || Sleeping || !ViewIsCurrent())
                     break;
                 look();
@@ -806,21 +820,110 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     const unsigned r = e.R;
     const int k = e.K;
 
-    // The data space's write (masks, hook, last access) for a register,
-    // whose address lies inside the data space.
-    auto setReg = [&](unsigned reg, unsigned value) __attribute__((always_inline)) {
-        const std::uint32_t a = rb + reg;
-        std::uint8_t v = static_cast<std::uint8_t>(value);
+    // The data space's write and read (masks, hooks, last access) at an
+    // address inside the data space.
+    auto write = [&](std::uint32_t a, std::uint8_t v) __attribute__((always_inline)) {
         sram.LastAccess = static_cast<std::int32_t>(a);
-        if (plainRegisters) [[likely]] {
-            data[a] = v;
-            return;
-        }
         if (const std::uint8_t mask = m.OneToClear[a]) [[unlikely]]
             v = static_cast<std::uint8_t>((v & ~mask) | (~v & data[a] & mask));
         data[a] = static_cast<std::uint8_t>(v & m.Implemented[a]);
-        if (const TWriteAction& hook = m.WriteHooks[a]) [[unlikely]]
+        if (const TWriteAction& hook = m.WriteHooks[a]) [[unlikely]] {
+            ++sram.Generation;
             hook(v);
+        }
+    };
+    auto read = [&](std::uint32_t a) __attribute__((always_inline)) -> std::uint8_t {
+        if (const TReadAction& hook = m.ReadHooks[a]) [[unlikely]] {
+            ++sram.Generation;
+            return hook();
+        }
+        return data[a];
+    };
+    // The same for a register.
+    auto setReg = [&](unsigned reg, unsigned value) __attribute__((always_inline)) {
+        const std::uint32_t a = rb + reg;
+        const auto v = static_cast<std::uint8_t>(value);
+        if (plainRegisters) [[likely]] {
+            sram.LastAccess = static_cast<std::int32_t>(a);
+            data[a] = v;
+            return;
+        }
+        write(a, v);
+    };
+    // The data-space stack as Push, Pop, PushPC and PopPC keep it, where
+    // the chip has a stack pointer and the stack's bytes lie strictly
+    // between the stack limit and the end of the data space; the general
+    // ways (and their messages) otherwise.
+    auto stackPointer = [&]() __attribute__((always_inline)) -> std::uint32_t {
+        const std::uint32_t low = data[m.SPL];
+        return m.SPH >= 0 ? low | data[m.SPH] << 8 : low;
+    };
+    auto setStackPointer = [&](std::uint32_t sp) __attribute__((always_inline)) {
+        data[m.SPL] = static_cast<std::uint8_t>(sp);
+        if (m.SPH >= 0)
+            data[m.SPH] = static_cast<std::uint8_t>(sp >> 8);
+    };
+    auto onStack = [&](std::uint32_t sp) __attribute__((always_inline)) {
+        return sp < sram.Size && static_cast<std::int64_t>(sp) > Processor.StackLimit;
+    };
+    auto push = [&](std::uint8_t value) __attribute__((always_inline)) {
+        if (m.SPL >= 0) [[likely]] {
+            const std::uint32_t sp = stackPointer();
+            if (onStack(sp)) [[likely]] {
+                write(sp, value);
+                setStackPointer(sp - 1);
+                return;
+            }
+        }
+        Push(value);
+    };
+    auto pop = [&]() __attribute__((always_inline)) -> std::uint8_t {
+        if (m.SPL >= 0) [[likely]] {
+            const std::uint32_t sp = (stackPointer() + 1) & m.SPMask;
+            if (onStack(sp)) [[likely]] {
+                setStackPointer(sp);
+                return read(sp);
+            }
+        }
+        return Pop();
+    };
+    // Without hooks on the two bytes, so that nothing can fail between the
+    // checks and the writes.
+    auto pushPC = [&](std::uint32_t length) __attribute__((always_inline)) {
+        if (m.SPL >= 0) [[likely]] {
+            const std::uint32_t sp = stackPointer(), next = (sp - 1) & m.SPMask;
+            if (onStack(sp) && onStack(next) && !m.WriteHooks[sp] && !m.WriteHooks[next]) [[likely]] {
+                const std::uint32_t address = (PC + length) & m.PCMask;
+                write(sp, static_cast<std::uint8_t>(address));
+                write(next, static_cast<std::uint8_t>(address >> 8));
+                setStackPointer(next - 1);
+                PC = address;
+                return;
+            }
+        }
+        PushPC(length);
+    };
+    auto popPC = [&]() __attribute__((always_inline)) {
+        if (m.SPL >= 0) [[likely]] {
+            const std::uint32_t high = (stackPointer() + 1) & m.SPMask, low = (high + 1) & m.SPMask;
+            if (onStack(high) && onStack(low) && !m.ReadHooks[high] && !m.ReadHooks[low]) [[likely]] {
+                setStackPointer(high);
+                std::uint32_t address = data[high] << 8;
+                setStackPointer(low);
+                address |= data[low];
+                if (address >= pgm.Size) [[unlikely]]
+                    ReturnOutOfProgram(address);
+                PC = address;
+                return;
+            }
+        }
+        PopPC();
+    };
+    // SetPC, with the bounds of the machine.
+    auto jump = [&](std::uint32_t target) __attribute__((always_inline)) {
+        if (target >= m.End) [[unlikely]]
+            PCOutOfProgram(target);
+        PC = target;
     };
     auto pointer = [&](unsigned low) __attribute__((always_inline)) -> unsigned { return regs[low] | (regs[low + 1] << 8); };
     auto setPointer = [&](unsigned low, unsigned value) __attribute__((always_inline)) {
@@ -956,7 +1059,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         advance();
         const bool set = (sreg >> r) & 1;
         if (set == (op == TOp::BRBS)) {
-            SetPC((PC + static_cast<std::uint32_t>(k)) & 0xFFFF);
+            jump((PC + static_cast<std::uint32_t>(k)) & m.PCMask);
             cycles = 2;
         }
         break;
@@ -1040,12 +1143,12 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         advance();
         break;
     case TOp::RJMP:
-        PC = (PC + 1 + static_cast<std::uint32_t>(k)) & 0xFFFF;
+        PC = (PC + 1 + static_cast<std::uint32_t>(k)) & m.PCMask;
         cycles = 2;
         break;
     case TOp::RCALL:
-        PushPC(1);
-        PC = (PC + static_cast<std::uint32_t>(k)) & 0xFFFF;
+        pushPC(1);
+        PC = (PC + static_cast<std::uint32_t>(k)) & m.PCMask;
         CallDone = true;
         cycles = 3;
         break;
@@ -1086,12 +1189,12 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         advance();
         break;
     case TOp::PUSH:
-        Push(regs[d]);
+        push(regs[d]);
         cycles = 2;
         advance();
         break;
     case TOp::POP:
-        setReg(d, Pop());
+        setReg(d, pop());
         cycles = 2;
         advance();
         break;
@@ -1100,7 +1203,10 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     case TOp::LPM:
     case TOp::ELPM: {
         const unsigned z = pointer(30);
-        setReg(d, ProgramByte(z));
+        // ELPM takes the byte address's bits 16 to 23 from RAMPZ, where the
+        // chip has it.
+        const std::uint32_t high = op == TOp::ELPM && View.RAMPZ >= 0 ? data[View.RAMPZ] : 0u;
+        setReg(d, ProgramByte(high << 16 | z));
         if (op == TOp::LPM_ZInc)
             setPointer(30, z + 1);
         cycles = 3;
@@ -1190,13 +1296,13 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
 
     // ----- Absolute jumps and calls
     case TOp::JMP:
-        SetPC(DecodeK22(k));
+        jump(DecodeK22(k));
         cycles = 3;
         break;
     case TOp::CALL: {
         const std::uint32_t target = DecodeK22(k);
-        PushPC(2);
-        SetPC(target);
+        pushPC(2);
+        jump(target);
         CallDone = true;
         cycles = 4;
         break;
@@ -1208,22 +1314,22 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         advance();
         break;
     case TOp::IJMP:
-        SetPC(pointer(30));
+        jump(pointer(30));
         cycles = 2;
         break;
     case TOp::ICALL:
-        PushPC(1);
-        SetPC(pointer(30));
+        pushPC(1);
+        jump(pointer(30));
         CallDone = true;
         cycles = 3;
         break;
     case TOp::RET:
-        PopPC();
+        popPC();
         ReturnDone = true;
         cycles = 4;
         break;
     case TOp::RETI:
-        PopPC();
+        popPC();
         sreg = static_cast<std::uint8_t>(sreg | fI);
         ReturnDone = true;
         InterruptsHeld = true;
@@ -1236,8 +1342,10 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
             advance();
         break;
     case TOp::WDR:
-        if (WatchdogReset)
+        if (WatchdogReset) {
+            ++sram.Generation; // the model may change what a run took
             WatchdogReset();
+        }
         advance();
         break;
 

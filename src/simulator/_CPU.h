@@ -178,8 +178,9 @@ public:
     // and the stack limit.
     void Push(std::uint8_t value);
     std::uint8_t Pop();
-    // Return addresses: PC + length is pushed (high byte at the lower
-    // address) and becomes the program counter; the interrupt entry pushes
+    // Return addresses: PC + length, within the program counter's width,
+    // is pushed (high byte at the lower address) and becomes the program
+    // counter; the interrupt entry pushes
     // with length 0. On chips without a stack pointer the hardware stack
     // holds them. Both restore the program counter when they fail.
     void PushPC(std::uint32_t length);
@@ -223,9 +224,17 @@ private:
         const std::uint8_t* Implemented = nullptr;
         const std::uint8_t* OneToClear = nullptr;
         const TWriteAction* WriteHooks = nullptr;
+        const TReadAction* ReadHooks = nullptr;
         std::uint32_t RegisterBase = 0;
         std::uint32_t IOBase = 0;
+        // Data-space addresses of SPL and SPH, -1 when absent, and the
+        // stack pointer's values (0xFF without SPH).
+        std::int32_t SPL = -1;
+        std::int32_t SPH = -1;
+        std::uint32_t SPMask = 0xFFFF;
         std::uint32_t End = 0; // past the program's last address, never past program memory
+        // The relative jumps' wrap-around: the program counter's width.
+        std::uint32_t PCMask = 0xFFFF;
         // No register has a mask or a hook (checked only where nothing can
         // bind one while the machine is in use).
         bool PlainRegisters = false;
@@ -253,6 +262,7 @@ private:
         std::int32_t SREG = -1;
         std::int32_t SPL = -1;
         std::int32_t SPH = -1;
+        std::int32_t RAMPZ = -1;
         bool RegistersFit = false; // 32 registers and 32 bit-addressable I/O registers
         // The program's size and last address the fetch bounds were taken
         // from: the first address a fetch refuses, and Machine.End.
@@ -278,6 +288,8 @@ private:
     TMachine Machine() const;
     // Past the program's last address, never past the given program size.
     std::uint32_t ProgramEnd(std::size_t words) const;
+    // The program counter's bits for the relative jumps.
+    std::uint32_t PCMask() const;
     bool RegistersArePlain() const;
     // The instruction op (e's, or the same known at compile time) on m.
     // plainRegisters: the registers it writes have no mask and no hook
@@ -305,6 +317,7 @@ private:
 
     void CheckStackPointer(std::uint32_t sp) const;
     [[noreturn]] void PCOutOfProgram(std::int64_t value) const;
+    [[noreturn]] void ReturnOutOfProgram(std::uint32_t address) const;
     [[noreturn]] void PCBeyondProgram() const;
     [[noreturn]] void UnknownInstruction() const;
     [[noreturn]] void RegistersOutside() const;

@@ -2,7 +2,10 @@
 // programs, and random instruction streams compared after every
 // instruction. simavr's ATmega16 stands in for the ATmega163 and the
 // AT90S8515 (simavr has neither): the same registers, SREG and stack
-// pointer places, and SRAM from 0x60.
+// pointer places, and SRAM from 0x60. Where the width of the program
+// counter counts, a model of simavr's with the chip's program memory
+// stands in: the ATmega8 (4K words) for the AT90S8515, the ATmega128 (64K
+// words, RAMPZ at the same place) for the ATmega103.
 
 #include "support/AvrTools.h"
 #include "support/SimulatedChip.h"
@@ -14,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,11 +195,70 @@ int main(void) {
 )"},
 };
 
+// Programs larger than half the program memory of the AT90S8515: avr-gcc
+// links them with calls and jumps that reach their targets across the end
+// of program memory.
+const TProgram AcrossTheEnd = {"FloatsAndLongDivision", R"(
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+char text[96];
+volatile double in = 0.7, y;
+volatile uint64_t a = 0x123456789ABCDEFULL, b = 0x12345ULL, q, r;
+int main(void) {
+    double x = in;
+    y = sin(x) + cos(x) * exp(x) - log(x + 2) + atan2(x, 3.0) + pow(x, 1.5);
+    q = a / b; r = a % b;
+    sprintf(text, "%f %e %lu", y, x / 7.0, (unsigned long)(q >> 8));
+    y += strtod("12.5e-1", 0);
+    END();
+}
+)"};
+
+// A table above 64 KB of the ATmega103's program memory, read with ELPM at
+// RAMPZ:Z (66,000 bytes of padding come before it: -fno-toplevel-reorder
+// keeps the order). At 0x0F00 the table's 64 KB page, at 0x0F01 whether
+// every byte read is the table's.
+const TProgram FarTable = {"FarTable", R"(
+const uint8_t pad1[22000] PROGMEM = {1};
+const uint8_t pad2[22000] PROGMEM = {2};
+const uint8_t pad3[22000] PROGMEM = {3};
+#define TABLE {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3, 3, 8, 3, 2, 7, 9, 5}
+const uint8_t table[32] PROGMEM = TABLE;
+static const uint8_t expected[32] = TABLE;
+uint8_t copy[32];
+volatile uint16_t sum;
+int main(void) {
+    const uint_farptr_t p = pgm_get_far_address(table);
+    uint8_t same = 1;
+    uint16_t s = 0;
+    for (uint8_t i = 0; i < 32; ++i) {
+        copy[i] = pgm_read_byte_far(p + i);
+        s += copy[i];
+        same &= copy[i] == expected[i];
+    }
+    sum = s + pgm_read_byte_far(pgm_get_far_address(pad3)) + pgm_read_byte_far(pgm_get_far_address(pad1));
+    *(volatile uint8_t*)0x0F00 = (uint8_t)(p >> 16);
+    *(volatile uint8_t*)0x0F01 = same;
+    END();
+}
+)"};
+
 struct TBuildCase {
     const TProgram* Program;
-    const char* Mcu;  // avr-gcc's chip
-    const char* Chip; // the chip description the core runs it on
+    const char* Mcu;    // avr-gcc's chip
+    const char* Chip;   // the chip description the core runs it on
+    const char* Simavr; // simavr's chip
     const char* Optimisation;
+    std::vector<std::string> Flags = {};
+    // The SRAM compared from here (simavr's ATmega128 has I/O registers
+    // up to 0xFF; the build puts its data from 0x100).
+    std::uint32_t SRAMStart = 0x60;
+    // A larger chip of simavr's, whose program counter does not wrap where
+    // the chip's does: the build must not get to its SLEEP there.
+    const char* Wider = nullptr;
+    // Bytes the program leaves at addresses: {address, value}.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> Results = {};
 };
 
 void PrintTo(const TBuildCase& c, std::ostream* os) { *os << c.Program->Name << " " << c.Mcu << " " << c.Optimisation; }
@@ -205,9 +268,15 @@ std::vector<TBuildCase> BuildCases()
     std::vector<TBuildCase> cases;
     for (const TProgram& p : Programs)
         for (const char* opt : {"-Os", "-O2"}) {
-            cases.push_back({&p, "atmega163", "ATmega163", opt});
-            cases.push_back({&p, "at90s8515", "AT90S8515", opt});
+            cases.push_back({&p, "atmega163", "ATmega163", "atmega16", opt});
+            cases.push_back({&p, "at90s8515", "AT90S8515", "atmega16", opt});
         }
+    for (const char* opt : {"-Os", "-O0"})
+        cases.push_back({&AcrossTheEnd, "at90s8515", "AT90S8515", "atmega8", opt,
+            {"-Wl,-u,vfprintf", "-lprintf_flt", "-lm"}, 0x60, "atmega16"});
+    for (const char* opt : {"-Os", "-O2"})
+        cases.push_back({&FarTable, "atmega103", "ATmega103", "atmega128", opt,
+            {"-fno-toplevel-reorder", "-Wl,--section-start=.data=0x800100"}, 0x100, nullptr, {{0x0F00, 1}, {0x0F01, 1}}});
     return cases;
 }
 
@@ -227,16 +296,23 @@ TEST_P(CPUSimavrPrograms, EndInTheSameState)
     if (!AvrCompilerFound())
         GTEST_SKIP() << "gcc-avr not installed";
     const TBuildCase& c = GetParam();
-    const TAvrBuild build =
-        BuildAvr("t.c", std::string(Prelude) + c.Program->Source, c.Mcu, {c.Optimisation, "-std=gnu99"});
+    std::vector<std::string> flags = {c.Optimisation, "-std=gnu99"};
+    flags.insert(flags.end(), c.Flags.begin(), c.Flags.end());
+    const TAvrBuild build = BuildAvr("t.c", std::string(Prelude) + c.Program->Source, c.Mcu, flags);
     ASSERT_TRUE(build.Ok) << build.Errors;
+    if (c.Wider) {
+        TSimavr wider(c.Wider);
+        ASSERT_TRUE(wider.Ok());
+        ASSERT_TRUE(wider.LoadHex(build.Hex));
+        EXPECT_FALSE(wider.RunUntilSleep(20000000)) << "the build does not rely on the wrap-around";
+    }
 
     TSimulatedChip chip(c.Chip);
     ASSERT_TRUE(chip.Loaded());
     chip.LoadImage(build.Flash);
     ASSERT_EQ(chip.RunUntilSleep(20000000), std::nullopt);
 
-    TSimavr sim("atmega16");
+    TSimavr sim(c.Simavr);
     ASSERT_TRUE(sim.Ok());
     ASSERT_TRUE(sim.LoadHex(build.Hex));
     ASSERT_TRUE(sim.RunUntilSleep(20000000));
@@ -252,8 +328,10 @@ TEST_P(CPUSimavrPrograms, EndInTheSameState)
     for (int r = 0; r < 32; ++r)
         EXPECT_EQ(Hex2(data[static_cast<std::size_t>(r)]), Hex2(s.Regs[r])) << "r" << r;
     // The SRAM of the smaller chip.
-    for (std::size_t a = 0x60; a < data.size(); ++a)
+    for (std::size_t a = c.SRAMStart; a < data.size(); ++a)
         ASSERT_EQ(Hex2(data[a]), Hex2(s.Data.at(a))) << "SRAM 0x" << std::hex << a;
+    for (const auto& [address, value] : c.Results)
+        EXPECT_EQ(Hex2(data.at(address)), Hex2(value)) << "at 0x" << std::hex << address;
 
     // Runs of instructions end where single steps end.
     TSimulatedChip runs(c.Chip);

@@ -162,6 +162,78 @@ TEST_F(CPUTest, AJumpPastTheProgramFailsAtTheNextFetch)
     EXPECT_EQ(StepMessage(), "Program Counter: ");
 }
 
+// Relative jumps, calls and branches on the chips of up to 4K words wrap
+// at the end of program memory, and so does the return address of a call
+// in the last word; the larger chips' stay 16 bits wide.
+struct TWrapCase {
+    const char* Name;
+    const char* Chip;
+    const char* Mcu;
+    std::uint32_t At;     // where the code stands and the run starts
+    const char* Source;
+    bool Filled;          // the program fills program memory (else it ends after the code)
+    int Steps;
+    std::uint32_t Pc;     // after the steps
+    int Return;           // the return address on the stack, -1: none
+    const char* Message;  // of the step after them, nullptr: none
+};
+
+void PrintTo(const TWrapCase& c, std::ostream* out) { *out << c.Name; }
+
+class CPUWrapTest : public ::testing::TestWithParam<TWrapCase> {};
+
+TEST_P(CPUWrapTest, RelativeJumpsWrapAtTheChipsWidth)
+{
+    const TWrapCase& c = GetParam();
+    TSimulatedChip chip(c.Chip);
+    ASSERT_TRUE(chip.Loaded());
+    TCPU& cpu = chip.CPU;
+    const std::vector<std::uint16_t> code = Assemble(c.Source, c.Mcu);
+    std::vector<std::uint16_t> words(c.Filled ? chip.Model.Pgm.Size : c.At + code.size(), 0x0000);
+    std::copy(code.begin(), code.end(), words.begin() + c.At);
+    chip.LoadProgram(words);
+    const bool dataStack = chip.Processor.SPLIndex >= 0;
+    if (dataStack)
+        chip.Data(SPL) = 0xFF;
+    cpu.PC = c.At;
+    for (int i = 0; i < c.Steps; ++i)
+        cpu.RunInstruction();
+    EXPECT_EQ(cpu.PC, c.Pc);
+    if (c.Return >= 0) {
+        const unsigned stacked = dataStack ? chip.Data(0xFE) << 8 | chip.Data(0xFF)
+                                           : cpu.HardwareStack.Entries.at(static_cast<std::size_t>(cpu.HardwareStack.Count - 1));
+        EXPECT_EQ(stacked, static_cast<unsigned>(c.Return));
+    }
+    const std::optional<std::string> message = Message([&] { cpu.RunInstruction(); });
+    EXPECT_EQ(message, c.Message ? std::optional<std::string>(c.Message) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CPUWrapTest,
+    ::testing::Values(
+        // rjmp .-34 at word 0: 1 - 17 = -16.
+        TWrapCase{"RjmpBackAcrossWordZero", "AT90S8515", "at90s8515", 0, "rjmp .-34", true, 1, 0xFF0, -1, nullptr},
+        TWrapCase{"RcallBackAcrossWordZero", "AT90S8515", "at90s8515", 0, "rcall .-34", true, 1, 0xFF0, 1, nullptr},
+        TWrapCase{"BranchBackAcrossWordZero", "AT90S8515", "at90s8515", 0, "sec\n brcs .-8", true, 2, 0xFFE, -1, nullptr},
+        TWrapCase{"RjmpForwardAcrossTheEnd", "AT90S8515", "at90s8515", 0xFF0, "rjmp .+40", true, 1, 0x005, -1, nullptr},
+        TWrapCase{"RcallInTheLastWord", "AT90S8515", "at90s8515", 0xFFF, "rcall .+2", true, 1, 0x001, 0x000, nullptr},
+        // Across the end into words that are not part of the program.
+        TWrapCase{"BranchIntoNoProgram", "AT90S8515", "at90s8515", 0, "sec\n brcs .-8\n nop", false, 1, 1, -1,
+            "Program Counter: 4094, out of end of program: 2"},
+        TWrapCase{"RjmpIntoNoProgram", "AT90S8515", "at90s8515", 0, "rjmp .-34\n nop", false, 1, 0xFF0, -1,
+            "Program Counter: 4081, out of end of program: 1"},
+        // 512 words, the return address on the hardware stack.
+        TWrapCase{"RjmpOnTheSmallestMemory", "AT90S1200", "at90s1200", 0, "rjmp .-6", true, 1, 0x1FE, -1, nullptr},
+        TWrapCase{"RcallOnTheSmallestMemory", "AT90S1200", "at90s1200", 0, "rcall .-6", true, 1, 0x1FE, 1, nullptr},
+        TWrapCase{"RcallInTheLastWordOfTheSmallestMemory", "AT90S1200", "at90s1200", 0x1FF, "rcall .+2", true, 1, 0x001,
+            0x000, nullptr},
+        TWrapCase{"RjmpOn1KWords", "ATtiny22", "attiny22", 0, "rjmp .-6", true, 1, 0x3FE, -1, nullptr},
+        // 8K words: the 16-bit wrap, beyond program memory; 64K words: the
+        // 16-bit wrap is the chip's own.
+        TWrapCase{"ATmegaKeepsSixteenBits", "ATmega163", "atmega163", 0, "rjmp .-4", true, 1, 0xFFFF, -1,
+            "Program Counter: "},
+        TWrapCase{"ATmega103KeepsSixteenBits", "ATmega103", "atmega163", 0, "rjmp .-6", true, 1, 0xFFFE, -1, nullptr}),
+    [](const ::testing::TestParamInfo<TWrapCase>& info) { return std::string(info.param.Name); });
+
 TEST_F(CPUTest, MessagesOfTheProgramRange)
 {
     struct TRow {
@@ -205,6 +277,60 @@ TEST_F(CPUTest, TwoWordInstructionsInTheLastWordOfProgramMemory)
         EXPECT_EQ(CPU.PC, last);
     }
 }
+
+// LPM reads the program byte at Z, ELPM at RAMPZ:Z where the chip has
+// RAMPZ (the ATmega103's 128 KB); byte 0x10010 is word 0x8008's low byte.
+struct TElpmCase {
+    const char* Name;
+    const char* Chip;
+    const char* Source;
+    std::uint8_t Rampz;
+    std::uint16_t Z;
+    std::uint8_t R0;         // read
+    const char* Message;     // instead, nullptr: none
+};
+
+void PrintTo(const TElpmCase& c, std::ostream* out) { *out << c.Name; }
+
+class CPUElpmTest : public ::testing::TestWithParam<TElpmCase> {};
+
+TEST_P(CPUElpmTest, ReadsTheProgramByte)
+{
+    const TElpmCase& c = GetParam();
+    TSimulatedChip chip(c.Chip);
+    ASSERT_TRUE(chip.Loaded());
+    // Nothing to link: avr-ld links only some of the architectures.
+    const TAssembly code = AssembleAvr(std::string(c.Source) + "\n nop\n", "atmega103");
+    ASSERT_TRUE(code.Ok) << code.Errors;
+    std::vector<std::uint16_t> words = code.Words;
+    words.resize(std::min<std::size_t>(chip.Model.Pgm.Size, 0x8009), 0);
+    words.at(0x0008) = 0x1122;
+    if (words.size() > 0x8008)
+        words[0x8008] = 0x5566;
+    chip.LoadProgram(words);
+    constexpr std::uint32_t rampz = 0x5B;
+    chip.Data(rampz) = c.Rampz;
+    chip.Data(30) = static_cast<std::uint8_t>(c.Z);
+    chip.Data(31) = static_cast<std::uint8_t>(c.Z >> 8);
+    const std::optional<std::string> message = Message([&] { chip.CPU.RunInstruction(); });
+    EXPECT_EQ(message, c.Message ? std::optional<std::string>(c.Message) : std::nullopt);
+    if (!c.Message) {
+        EXPECT_EQ(static_cast<int>(chip.Data(0)), c.R0);
+        EXPECT_EQ(chip.CPU.CycleCounter, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CPUElpmTest,
+    ::testing::Values(TElpmCase{"ElpmAboveSixtyFourK", "ATmega103", "elpm", 1, 0x0010, 0x66, nullptr},
+        TElpmCase{"ElpmOddByteAboveSixtyFourK", "ATmega103", "elpm", 1, 0x0011, 0x55, nullptr},
+        TElpmCase{"ElpmBelowSixtyFourK", "ATmega103", "elpm", 0, 0x0010, 0x22, nullptr},
+        TElpmCase{"LpmIgnoresRampz", "ATmega103", "lpm", 1, 0x0010, 0x22, nullptr},
+        // The chip's 64 K words end at byte 0x1FFFF; the program at word 0x8008.
+        TElpmCase{"ElpmBeyondTheProgram", "ATmega103", "elpm", 1, 0x0012, 0,
+            "Program Counter: 32777, out of end of program: 32776"},
+        // Without RAMPZ, ELPM is LPM (the byte at 0x5B is another register).
+        TElpmCase{"ElpmWithoutRampz", "ATmega163", "elpm", 1, 0x0010, 0x22, nullptr}),
+    [](const ::testing::TestParamInfo<TElpmCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CPUTest, AnUnknownWordStopsWithItsWordAndAddress)
 {
@@ -593,6 +719,170 @@ TEST_F(CPUTest, ARunSeesWhatAModelChanges)
     EXPECT_EQ(Chip.Data(16), 0x0F);
     EXPECT_EQ(r17.Written, std::vector<std::uint8_t>{0x42});
 }
+
+// A run takes the registers' masks and hooks once and looks again only
+// after a model's code has run: a hook reached by a write, by a read or
+// by the stack, or the watchdog's restart, which here gives r16 implemented
+// bits 0x0F and nothing else.
+struct TModelCodeCase {
+    const char* Name;
+    const char* Trigger;
+    enum { Write, Read, Wdr } Kind;
+    std::int32_t Address;
+};
+
+void PrintTo(const TModelCodeCase& c, std::ostream* out) { *out << c.Name; }
+
+class CPURunModelTest : public CPUTest, public ::testing::WithParamInterface<TModelCodeCase> {};
+
+TEST_P(CPURunModelTest, ARunSeesAMaskSetByAModel)
+{
+    const TModelCodeCase& c = GetParam();
+    Load(std::string(c.Trigger) + "\n ldi r16, 0xFF\n sleep\n nop");
+    struct TMasker {
+        TSRAM* SRAM;
+        void Mask() { SRAM->ImplMask[16] = 0x0F; }
+        std::uint8_t Read()
+        {
+            Mask();
+            return 0;
+        }
+        void Write(std::uint8_t) { Mask(); }
+    } masker{&Chip.Model.SRAM};
+    switch (c.Kind) {
+    case TModelCodeCase::Write:
+        Chip.Model.SRAM.SetWriteAction(c.Address, TWriteAction::Bind<&TMasker::Write>(&masker));
+        break;
+    case TModelCodeCase::Read:
+        Chip.Model.SRAM.SetReadAction(c.Address, TReadAction::Bind<&TMasker::Read>(&masker));
+        break;
+    case TModelCodeCase::Wdr:
+        CPU.WatchdogReset = {&masker, [](void* self) { static_cast<TMasker*>(self)->Mask(); }};
+        break;
+    }
+    CPU.RunInstructions(1000);
+    EXPECT_EQ(CPU.Opcode, 0x9588);
+    EXPECT_EQ(Chip.Data(16), 0x0F);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CPURunModelTest,
+    ::testing::Values(TModelCodeCase{"Out", "out 0x18, r0", TModelCodeCase::Write, 0x38},
+        TModelCodeCase{"In", "in r1, 0x16", TModelCodeCase::Read, 0x36},
+        TModelCodeCase{"Lds", "lds r1, 0x0100", TModelCodeCase::Read, 0x100},
+        TModelCodeCase{"Push", "push r0", TModelCodeCase::Write, 0x45F},
+        TModelCodeCase{"Call", "rcall .+0", TModelCodeCase::Write, 0x45E},
+        TModelCodeCase{"Wdr", "wdr", TModelCodeCase::Wdr, 0}),
+    [](const ::testing::TestParamInfo<TModelCodeCase>& info) { return std::string(info.param.Name); });
+
+// The stack's bytes go through the data space's masks and hooks; an 8-bit
+// stack pointer wraps within its byte. Each row once as a step and once as
+// a run of one instruction.
+struct TStackCase {
+    const char* Name;
+    const char* Chip;
+    const char* Source;
+    unsigned Sp;
+    std::function<void(TSimulatedChip&, TPeripheral&)> Set;
+    unsigned SpAfter;
+    std::uint32_t PcAfter;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> Bytes; // after
+    std::vector<std::uint8_t> Written;                         // by the hook
+    const char* Message;                                       // nullptr: none
+};
+
+void PrintTo(const TStackCase& c, std::ostream* out) { *out << c.Name; }
+
+class CPUStackTest : public ::testing::TestWithParam<TStackCase> {};
+
+TEST_P(CPUStackTest, TheStackThroughTheDataSpace)
+{
+    const TStackCase& c = GetParam();
+    for (const bool inRuns : {false, true}) {
+        SCOPED_TRACE(inRuns ? "a run" : "a step");
+        TSimulatedChip chip(c.Chip);
+        ASSERT_TRUE(chip.Loaded());
+        chip.LoadProgram(Assemble(std::string(c.Source) + "\n nop", "at90s2313"));
+        const bool wide = chip.Processor.SPHIndex >= 0;
+        chip.Data(SPL) = static_cast<std::uint8_t>(c.Sp);
+        if (wide)
+            chip.Data(SPH) = static_cast<std::uint8_t>(c.Sp >> 8);
+        TPeripheral hooked;
+        c.Set(chip, hooked);
+        const std::optional<std::string> message = Message([&] {
+            if (inRuns)
+                chip.CPU.RunInstructions(1);
+            else
+                chip.CPU.RunInstruction();
+        });
+        EXPECT_EQ(message, c.Message ? std::optional<std::string>(c.Message) : std::nullopt);
+        EXPECT_EQ(chip.CPU.GetSP(), c.SpAfter);
+        EXPECT_EQ(chip.CPU.PC, c.PcAfter);
+        for (const auto& [address, value] : c.Bytes)
+            EXPECT_EQ(static_cast<int>(chip.Data(address)), value) << "at 0x" << std::hex << address;
+        EXPECT_EQ(hooked.Written, c.Written);
+    }
+}
+
+void WriteHook(TSimulatedChip& chip, TPeripheral& p, std::int32_t address)
+{
+    chip.Model.SRAM.SetWriteAction(address, TWriteAction::Bind<&TPeripheral::Write>(&p));
+}
+
+void ReadHook(TSimulatedChip& chip, TPeripheral& p, std::int32_t address, std::uint8_t value)
+{
+    p.Value = value;
+    chip.Model.SRAM.SetReadAction(address, TReadAction::Bind<&TPeripheral::Read>(&p));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CPUStackTest,
+    ::testing::Values(
+        TStackCase{"PushThroughAWriteHook", "ATmega163", "push r16", 0x45F,
+            [](TSimulatedChip& chip, TPeripheral& p) {
+                chip.Data(16) = 0x42;
+                WriteHook(chip, p, 0x45F);
+            },
+            0x45E, 1, {{0x45F, 0x42}}, {0x42}, nullptr},
+        TStackCase{"PushThroughTheImplementedBits", "ATmega163", "push r16", 0x45F,
+            [](TSimulatedChip& chip, TPeripheral&) {
+                chip.Data(16) = 0x42;
+                chip.Model.SRAM.ImplMask[0x45F] = 0x0F;
+            },
+            0x45E, 1, {{0x45F, 0x02}}, {}, nullptr},
+        TStackCase{"PopThroughAReadHook", "ATmega163", "pop r16", 0x45E,
+            [](TSimulatedChip& chip, TPeripheral& p) { ReadHook(chip, p, 0x45F, 0x99); }, 0x45F, 1, {{16, 0x99}}, {},
+            nullptr},
+        TStackCase{"CallThroughAWriteHook", "ATmega163", "rcall .+4", 0x45F,
+            [](TSimulatedChip& chip, TPeripheral& p) { WriteHook(chip, p, 0x45E); }, 0x45D, 3,
+            {{0x45E, 0x00}, {0x45F, 0x01}}, {0x00}, nullptr},
+        TStackCase{"CallThroughTheOneToClearBits", "ATmega163", "rcall .+4", 0x45F,
+            [](TSimulatedChip& chip, TPeripheral&) {
+                chip.Model.SRAM.W1CMask[0x45F] = 0xFF;
+                chip.Data(0x45F) = 0x03;
+            },
+            0x45D, 3, {{0x45F, 0x02}}, {}, nullptr},
+        TStackCase{"ReturnThroughAReadHook", "ATmega163", "ret", 0x45D,
+            [](TSimulatedChip& chip, TPeripheral& p) {
+                ReadHook(chip, p, 0x45E, 0x00);
+                chip.Data(0x45F) = 0x05;
+            },
+            0x45F, 5, {}, {}, nullptr},
+        TStackCase{"ReturnPastProgramMemory", "ATmega163", "ret", 0x45D,
+            [](TSimulatedChip& chip, TPeripheral&) {
+                chip.Data(0x45E) = 0x30;
+                chip.Data(0x45F) = 0x05;
+            },
+            0x45F, 0, {}, {}, "Program Counter: 3005, out of end of program: 1FFF"},
+        TStackCase{"ReturnAcrossTheStackLimit", "ATmega163", "ret", 0x45D,
+            [](TSimulatedChip& chip, TPeripheral&) { chip.Processor.StackLimit = 0x45E; }, 0x45E, 0, {}, {},
+            "Stack pointer: 1118, less then Stack limit: 1118"},
+        // AT90S2313: SPL alone, SRAM from 0x60 to 0xDF.
+        TStackCase{"PopWrapsAnEightBitStackPointer", "AT90S2313", "pop r16", 0xFF,
+            [](TSimulatedChip&, TPeripheral&) {}, 0x00, 0, {}, {}, "Stack pointer: 0, less then Stack limit: 0"},
+        TStackCase{"CallOnAnEightBitStackPointer", "AT90S2313", "rcall .+4", 0xDF,
+            [](TSimulatedChip&, TPeripheral&) {}, 0xDD, 3, {{0xDE, 0x00}, {0xDF, 0x01}}, {}, nullptr},
+        TStackCase{"ReturnOnAnEightBitStackPointer", "AT90S2313", "ret", 0xDD,
+            [](TSimulatedChip& chip, TPeripheral&) { chip.Data(0xDF) = 0x05; }, 0xDF, 5, {}, {}, nullptr}),
+    [](const ::testing::TestParamInfo<TStackCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CPUTest, AFailingRunKeepsTheStateOfTheFailure)
 {
