@@ -1,11 +1,13 @@
 #include "SimRunner.h"
 
 #include "model/_Tools.h"
+#include "platform/Files.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -21,18 +23,22 @@ std::string Hex(unsigned value, int digits)
 
 } // namespace
 
-std::string TSimRunner::Load(const std::string& chipName, const std::string& hexText)
+std::string TSimRunner::LoadFile(const std::string& chipName, const std::string& fileName)
 {
+    std::vector<std::uint8_t> image;
+    try {
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+        image = TTools::ReadHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const Exception& e) {
+        return fileName + ": " + e.Message;
+    }
+    // Without one, the run would start on an empty program memory.
+    if (image.empty())
+        return fileName + ": no data record, no program to run";
     Chip.LoadFromFile(chipName);
     if (Chip.GetName().empty())
         return UI.Boxes.empty() ? "no chip " + chipName : UI.Boxes.back().Text;
     Processor.SetupForChip(Model, UI);
-    std::vector<std::uint8_t> image;
-    try {
-        image = TTools::ReadHex(hexText);
-    } catch (const Exception& e) {
-        return e.Message;
-    }
     const std::size_t words = (image.size() + 1) / 2;
     if (words > Model.Pgm.Words.size())
         return "the program of " + std::to_string(words) + " words does not fit the " +

@@ -21,9 +21,11 @@ public:
     TSimRunner(const TSimRunner&) = delete;
     TSimRunner& operator=(const TSimRunner&) = delete;
 
-    // NAME.Chp from the program's folder and the HEX text; the reason when
-    // either cannot be used, else "".
-    std::string Load(const std::string& chipName, const std::string& hexText);
+    // NAME.Chp from the program's folder and the program of an Intel HEX
+    // file; the reason when either cannot be used, else "". A file that
+    // cannot be read, is damaged or holds no data record is refused with
+    // its name.
+    std::string LoadFile(const std::string& chipName, const std::string& fileName);
 
     enum class TEnd { Slept, Limit, Error };
     // From reset, every data-space byte 0. Error: the message in Error.

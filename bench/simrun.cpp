@@ -9,9 +9,6 @@
 
 #include "SimRunner.h"
 
-#include "platform/Files.h"
-#include "platform/SysUtils.h"
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -31,16 +28,8 @@ int main(int argc, char** argv)
             return 64;
         }
     }
-    std::string hex;
-    try {
-        const std::vector<std::uint8_t> bytes = ReadFileBytes(argv[2]);
-        hex.assign(bytes.begin(), bytes.end());
-    } catch (const Exception& e) {
-        std::cerr << "simrun: " << e.Message << "\n";
-        return 64;
-    }
     TSimRunner runner;
-    const std::string problem = runner.Load(argv[1], hex);
+    const std::string problem = runner.LoadFile(argv[1], argv[2]);
     if (!problem.empty()) {
         std::cerr << "simrun: " << problem << "\n";
         return 64;

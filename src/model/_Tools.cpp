@@ -105,7 +105,8 @@ std::vector<std::uint8_t> TTools::ReadHex(std::string_view text)
                 written[a] = true;
                 image[a] = data[i];
             }
-            end = std::max<std::uint64_t>(end, first + count);
+            if (count != 0)
+                end = std::max<std::uint64_t>(end, first + count);
             break;
         }
         case 0x01:

@@ -70,6 +70,9 @@ TEST(ToolsReadHex, RecordsMakeTheImageFromAddressZero)
     EXPECT_EQ(TTools::ReadHex("\r\n:0100000011EE \r\n\r\n:00000001FF\r\n"), TBytes{0x11});
     EXPECT_EQ(TTools::ReadHex(End), TBytes{});
     EXPECT_EQ(TTools::ReadHex(""), TBytes{});
+    // A data record without bytes sets none.
+    EXPECT_EQ(TTools::ReadHex(Record(0x100, {}) + End), TBytes{});
+    EXPECT_EQ(TTools::ReadHex(Record(0, {7}) + Record(0x100, {}) + End), TBytes{7});
 }
 
 TEST(ToolsReadHex, ExtendedAddressRecords)
