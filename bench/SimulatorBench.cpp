@@ -1,14 +1,15 @@
-// Simulated clock cycles per second of the core on a core-only program, the
-// 32-bit LCG loop of lcg.S on the ATmega163's description: in runs of
-// instructions (simrun's way), one instruction a step, and one clock at a
-// time (the debugger's way, here with no peripheral to tick). Beside them
-// the same program on simavr's own runner (the simavr program, ATmega16),
-// with the ratio of the core's rates to simavr's.
+// Simulated clock cycles per second of the core, on the ATmega163's
+// description, beside simavr's own runner (the simavr program, ATmega16) on
+// the same HEX files, with the ratio of the core's rate to simavr's:
+// - the 32-bit LCG loop of programs/lcg.S in runs of instructions (simrun's
+//   way), one instruction a step, and one clock at a time (the debugger's
+//   way, here with no peripheral to tick);
+// - one loop per instruction class (calls and returns, PUSH and POP, SRAM
+//   loads and stores, I/O registers, register arithmetic) and three
+//   avr-gcc-built programs (sorting, CRC, 32-bit arithmetic with calls),
+//   each in runs of instructions beside simavr.
 
 #include "SimRunner.h"
-
-#include "platform/Files.h"
-#include "platform/SysUtils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,16 @@ namespace {
 
 constexpr std::int64_t Limit = 10000000000;
 
-// x after the loop, as the host computes it.
+std::string ProgramFile(const std::string& name) { return std::string(TRELMIX_BENCH_PROGRAMS) + "/" + name + ".hex"; }
+
+// Loads the program; the reason when it cannot, else "".
+std::string LoadProgram(TSimRunner& runner, const std::string& name)
+{
+    const std::string problem = runner.LoadFile("ATmega163", ProgramFile(name));
+    return problem.empty() ? "" : problem + " (binutils-avr and gcc-avr build the programs at build time)";
+}
+
+// x after the LCG loop, as the host computes it.
 std::uint32_t ExpectedX()
 {
     std::uint32_t x = 1;
@@ -32,24 +42,13 @@ std::uint32_t ExpectedX()
     return x;
 }
 
-// Loads the program; the reason when it cannot, else "".
-std::string LoadLcg(TSimRunner& runner)
-{
-    std::string hex;
-    try {
-        const std::vector<std::uint8_t> bytes = ReadFileBytes(TRELMIX_LCG_HEX);
-        hex.assign(bytes.begin(), bytes.end());
-    } catch (const Exception& e) {
-        return e.Message + " (binutils-avr assembles it at build time)";
-    }
-    return runner.Load("ATmega163", hex);
-}
-
-// The run ended at its SLEEP with the right x.
-std::string Check(const TSimRunner& runner, TSimRunner::TEnd end)
+// The run ended at its SLEEP; the LCG loop with the right x.
+std::string Check(const TSimRunner& runner, TSimRunner::TEnd end, const std::string& name)
 {
     if (end != TSimRunner::TEnd::Slept)
         return end == TSimRunner::TEnd::Error ? runner.Error : "no SLEEP";
+    if (name != "lcg")
+        return "";
     const std::vector<std::uint8_t>& d = runner.Model.SRAM.Data;
     const std::uint32_t x = d[0x60] | d[0x61] << 8 | d[0x62] << 16 | static_cast<std::uint32_t>(d[0x63]) << 24;
     return x == ExpectedX() ? "" : "wrong result";
@@ -58,7 +57,7 @@ std::string Check(const TSimRunner& runner, TSimRunner::TEnd end)
 void CoreRuns(benchmark::State& state)
 {
     TSimRunner runner;
-    if (const std::string problem = LoadLcg(runner); !problem.empty()) {
+    if (const std::string problem = LoadProgram(runner, "lcg"); !problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
     }
@@ -70,7 +69,7 @@ void CoreRuns(benchmark::State& state)
         state.ResumeTiming();
         const TSimRunner::TEnd end = runner.Run(Limit);
         cycles += runner.CPU.CycleCounter;
-        problem = Check(runner, end);
+        problem = Check(runner, end, "lcg");
     }
     if (!problem.empty())
         state.SkipWithError(problem.c_str());
@@ -84,7 +83,7 @@ template <bool OneClockAtATime>
 void CoreSteps(benchmark::State& state)
 {
     TSimRunner runner;
-    if (const std::string problem = LoadLcg(runner); !problem.empty()) {
+    if (const std::string problem = LoadProgram(runner, "lcg"); !problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
     }
@@ -108,7 +107,7 @@ void CoreSteps(benchmark::State& state)
         }
         cycles += cpu.CycleCounter;
     }
-    if (!slept || !Check(runner, TSimRunner::TEnd::Slept).empty())
+    if (!slept || !Check(runner, TSimRunner::TEnd::Slept, "lcg").empty())
         state.SkipWithError("the program did not end as expected");
     state.counters["cycles/s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
@@ -117,7 +116,7 @@ BENCHMARK(CoreSteps<true>)->Name("CoreClocks")->Unit(benchmark::kMillisecond)->I
 
 // Wall time of the simavr program on the HEX file; negative when it could
 // not be run.
-double SimavrSeconds()
+double SimavrSeconds(const std::string& file)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -125,7 +124,7 @@ double SimavrSeconds()
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execlp("simavr", "simavr", "-m", "atmega16", "-f", "16000000", TRELMIX_LCG_HEX, static_cast<char*>(nullptr));
+        ::execlp("simavr", "simavr", "-m", "atmega16", "-f", "16000000", file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -134,16 +133,19 @@ double SimavrSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void SimavrProgram(benchmark::State& state)
+// The program on simavr and on the core in runs of instructions, one after
+// the other in each iteration. The iteration time is simavr's; the counters
+// give both rates and the core's over simavr's.
+void BesideSimavr(benchmark::State& state, const std::string& name)
 {
     TSimRunner runner;
-    if (const std::string problem = LoadLcg(runner); !problem.empty()) {
+    if (const std::string problem = LoadProgram(runner, name); !problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
     }
     // The core's cycles are the program's: the tests hold the two
     // simulators to equal counts.
-    const std::string problem = Check(runner, runner.Run(Limit));
+    const std::string problem = Check(runner, runner.Run(Limit), name);
     if (!problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
@@ -151,7 +153,7 @@ void SimavrProgram(benchmark::State& state)
     const double cycles = static_cast<double>(runner.CPU.CycleCounter);
     double simavr = 0, core = 0;
     for (auto _ : state) {
-        const double seconds = SimavrSeconds();
+        const double seconds = SimavrSeconds(ProgramFile(name));
         if (seconds < 0) {
             state.SkipWithError("the simavr program could not be run");
             return;
@@ -167,6 +169,31 @@ void SimavrProgram(benchmark::State& state)
     state.counters["core cycles/s"] = cycles * n / core;
     state.counters["core/simavr"] = simavr / core;
 }
+
+// The LCG loop keeps the name it has always had.
+void SimavrProgram(benchmark::State& state) { BesideSimavr(state, "lcg"); }
 BENCHMARK(SimavrProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+const bool Registered = [] {
+    const struct {
+        const char* Name;
+        const char* File;
+    } programs[] = {
+        {"CallsAndReturns", "calls"},
+        {"PushAndPop", "pushpop"},
+        {"SRAMLoadsAndStores", "sram"},
+        {"IOInAndOut", "io"},
+        {"RegisterArithmetic", "registers"},
+        {"GccSorting", "sort"},
+        {"GccCrc", "crc"},
+        {"GccArithmetic32WithCalls", "arith32"},
+    };
+    for (const auto& p : programs)
+        benchmark::RegisterBenchmark((std::string("Simavr/") + p.Name).c_str(), BesideSimavr, std::string(p.File))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseManualTime();
+    return true;
+}();
 
 } // namespace
