@@ -160,7 +160,10 @@ public:
     // RunInstruction again and again until the cycle counter has reached
     // cycleLimit or an instruction has executed SLEEP, with the same
     // effect: for runners that clock nothing else and see no interrupts.
-    // At least one step is taken.
+    // At least one step is taken. What the masks and hooks of the data
+    // space hold is taken at the start and again after a model's code has
+    // run (the data space's Generation); masks written from outside take
+    // effect at the next run.
     void RunInstructions(std::int64_t cycleLimit);
 
     // SREG, read and stored directly (no hooks, not marked as last
@@ -180,9 +183,9 @@ public:
     std::uint8_t Pop();
     // Return addresses: PC + length, within the program counter's width,
     // is pushed (high byte at the lower address) and becomes the program
-    // counter; the interrupt entry pushes
-    // with length 0. On chips without a stack pointer the hardware stack
-    // holds them. Both restore the program counter when they fail.
+    // counter; the interrupt entry pushes with length 0. On chips without
+    // a stack pointer the hardware stack holds them. Both restore the
+    // program counter when they fail.
     void PushPC(std::uint32_t length);
     void PopPC();
     // PC + 1, or PC := word, with the check against the program's last
@@ -235,8 +238,8 @@ private:
         std::uint32_t End = 0; // past the program's last address, never past program memory
         // The relative jumps' wrap-around: the program counter's width.
         std::uint32_t PCMask = 0xFFFF;
-        // No register has a mask or a hook (checked only where nothing can
-        // bind one while the machine is in use).
+        // No register has a mask or a hook (taken by a run of instructions,
+        // and again whenever a model's code may have bound one).
         bool PlainRegisters = false;
     };
 
