@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -114,9 +116,14 @@ void CoreSteps(benchmark::State& state)
 BENCHMARK(CoreSteps<false>)->Name("CoreSteps")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(CoreSteps<true>)->Name("CoreClocks")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// Wall time of the simavr program on the HEX file; negative when it could
-// not be run.
-double SimavrSeconds(const std::string& file)
+// Wall and processor time of the simavr program on the HEX file; negative
+// when it could not be run.
+struct TTimes {
+    double Wall = -1;
+    double Processor = -1;
+};
+
+TTimes SimavrTimes(const std::string& file)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -128,14 +135,25 @@ double SimavrSeconds(const std::string& file)
         ::_exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+        seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // The program on simavr and on the core in runs of instructions, one after
-// the other in each iteration. The iteration time is simavr's; the counters
-// give both rates and the core's over simavr's.
+// the other in each iteration. The iteration time is simavr's wall time;
+// the counters give both rates in wall time and the core's over simavr's
+// in processor time, which a loaded machine disturbs less.
 void BesideSimavr(benchmark::State& state, const std::string& name)
 {
     TSimRunner runner;
@@ -151,23 +169,26 @@ void BesideSimavr(benchmark::State& state, const std::string& name)
         return;
     }
     const double cycles = static_cast<double>(runner.CPU.CycleCounter);
-    double simavr = 0, core = 0;
+    TTimes simavr{0, 0}, core{0, 0};
     for (auto _ : state) {
-        const double seconds = SimavrSeconds(ProgramFile(name));
-        if (seconds < 0) {
+        const TTimes times = SimavrTimes(ProgramFile(name));
+        if (times.Wall < 0) {
             state.SkipWithError("the simavr program could not be run");
             return;
         }
-        state.SetIterationTime(seconds);
-        simavr += seconds;
+        state.SetIterationTime(times.Wall);
+        simavr.Wall += times.Wall;
+        simavr.Processor += times.Processor;
         runner.Restart();
+        const double before = ThreadSeconds();
         runner.Run(Limit);
-        core += runner.Seconds;
+        core.Processor += ThreadSeconds() - before;
+        core.Wall += runner.Seconds;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["cycles/s"] = cycles * n / simavr;
-    state.counters["core cycles/s"] = cycles * n / core;
-    state.counters["core/simavr"] = simavr / core;
+    state.counters["cycles/s"] = cycles * n / simavr.Wall;
+    state.counters["core cycles/s"] = cycles * n / core.Wall;
+    state.counters["core/simavr"] = simavr.Processor / core.Processor;
 }
 
 // The LCG loop keeps the name it has always had.
