@@ -592,6 +592,31 @@ bool TCPU::RegistersArePlain() const
 }
 
 
+namespace {
+
+// Instructions after which a run of instructions looks whether a model's
+// code has run: those that may reach a hook (the data space's read and
+// write of anything but a plain register, the watchdog), and SLEEP, which
+// ends the run. AfterAny marks every instruction, for machines whose
+// registers have masks or hooks.
+constexpr std::array<bool, 256> AfterSome = [] {
+    std::array<bool, 256> t{};
+    for (TOp op : {TOp::SLEEP, TOp::CBI, TOp::SBIC, TOp::SBI, TOp::SBIS, TOp::RCALL, TOp::LD_Z, TOp::LD_Y, TOp::ST_Z, TOp::ST_Y,
+             TOp::LDS, TOp::LD_ZInc, TOp::LD_ZDec, TOp::LD_YInc, TOp::LD_YDec, TOp::LD_X, TOp::LD_XInc, TOp::LD_XDec,
+             TOp::POP, TOp::STS, TOp::ST_ZInc, TOp::ST_ZDec, TOp::ST_YInc, TOp::ST_YDec, TOp::ST_X, TOp::ST_XInc,
+             TOp::ST_XDec, TOp::PUSH, TOp::LDD_Z, TOp::LDD_Y, TOp::STD_Z, TOp::STD_Y, TOp::IN, TOp::OUT, TOp::CALL,
+             TOp::ICALL, TOp::RET, TOp::RETI, TOp::WDR})
+        t[static_cast<std::size_t>(op)] = true;
+    return t;
+}();
+constexpr std::array<bool, 256> AfterAny = [] {
+    std::array<bool, 256> t{};
+    t.fill(true);
+    return t;
+}();
+
+} // namespace
+
 __attribute__((always_inline)) inline bool TCPU::ViewIsCurrent() const
 {
     const TPgm& pgm = Model.Pgm;
@@ -753,6 +778,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
     TMachine m = Machine();
     std::uint32_t limit = 0;
     std::uint32_t generation = 0;
+    const bool* lookAgain = nullptr;
     // What only a model can change, taken again whenever a model may have
     // changed it: a hook has run, or one was bound or dropped.
     auto look = [&] {
@@ -760,6 +786,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
         m = Machine();
         m.PlainRegisters = RegistersArePlain();
         limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(Model.Pgm.Size, View.WordsSize));
+        lookAgain = (m.PlainRegisters ? AfterSome : AfterAny).data();
     };
     for (;;) {
         // Steps the general way while one needs it: the cycles an interrupt
@@ -794,12 +821,14 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             if (e.Word != word) [[unlikely]]
                 e = Decode(word);
             CycleCounter += Perform(e.Op, e, m, m.PlainRegisters) - 1;
-            if (e.Op == TOp::SLEEP) [[unlikely]]
-                return;
-            if (sram.Generation != generation) [[unlikely]] {
-                if (CyclesLeft > 0 || Sleeping || !ViewIsCurrent())
-                    break;
-                look();
+            if (lookAgain[static_cast<std::size_t>(e.Op)]) [[unlikely]] {
+                if (e.Op == TOp::SLEEP)
+                    return;
+                if (sram.Generation != generation) {
+                    if (CyclesLeft > 0 || Sleeping || !ViewIsCurrent())
+                        break;
+                    look();
+                }
             }
         } while (CycleCounter < cycleLimit);
         if (CycleCounter >= cycleLimit)
