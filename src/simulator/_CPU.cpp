@@ -591,7 +591,6 @@ bool TCPU::RegistersArePlain() const
     return true;
 }
 
-
 namespace {
 
 // Instructions after which a run of instructions looks whether a model's
@@ -774,6 +773,7 @@ std::int32_t TCPU::Instruction()
 
 void TCPU::RunInstructions(std::int64_t cycleLimit)
 {
+    constexpr std::uint16_t sleepWord = 0x9588;
     const TSRAM& sram = Model.SRAM;
     TMachine m = Machine();
     std::uint32_t limit = 0;
@@ -801,7 +801,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
                 CycleCounter = std::max(CycleCounter, cycleLimit);
                 return;
             }
-            if ((fetches && Opcode == 0x9588) || CycleCounter >= cycleLimit)
+            if ((fetches && Opcode == sleepWord) || CycleCounter >= cycleLimit)
                 return;
         }
         look();
