@@ -5,9 +5,9 @@
 #include <avr/io.h>
 
 Start:
-        ldi     r16, 0x10
+        ldi     r16, hi8(RAMEND)
         out     SPH, r16
-        ldi     r16, 0xFF
+        ldi     r16, lo8(RAMEND)
         out     SPL, r16
         out     DDRB, r16
 Loop:

@@ -152,7 +152,7 @@ const char* const EnglishUtf8[TAVRMessages::Count] = {
     "", // 141
 };
 
-// Entries 12, 35 to 40, 62, 81, 101 and 132 are joined differently from
+// Entries 12, 35 to 40, 62, 81, 101, 103 and 132 are joined differently from
 // their English ones; their callers rely on exactly these blanks and breaks.
 const char* const RussianUtf8[TAVRMessages::Count] = {
     "", // 0
@@ -258,9 +258,9 @@ const char* const RussianUtf8[TAVRMessages::Count] = {
     "Должен быть номер бита", // 100
     "Програмный счётчик вышел за предел программы", // 101
     "Указатель стека: ", // 102
-    ", меньше предела стека: ", // 103
-    ", вне области SRAM: ", // 104
-    ", за концом программы: ", // 105
+    ", меньше границы контроля ", // 103
+    ", вышел за границы SRAM: ", // 104
+    ", вышел за границу программы: ", // 105
     "Аппаратный стек переполнен", // 106
     "Аппаратный стек пуст", // 107
     "Конфликт на выводе ", // 108

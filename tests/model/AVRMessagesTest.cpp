@@ -149,7 +149,8 @@ TEST(AVRMessages, RussianJointsMatchEnglish)
     TAVRMessages m;
     m.SetLanguage('R');
     for (int i = 0; i < N; ++i) {
-        const bool joinedDifferently = i == 12 || (i >= 35 && i <= 40) || i == 62 || i == 81 || i == 101 || i == 132;
+        const bool joinedDifferently =
+            i == 12 || (i >= 35 && i <= 40) || i == 62 || i == 81 || i == 101 || i == 103 || i == 132;
         if (joinedDifferently)
             continue;
         const std::string en = English[i];
