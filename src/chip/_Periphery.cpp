@@ -229,8 +229,19 @@ void TCustomSPI::FillPrescalers(bool doubleSpeed)
 
 TCustomADC::TCustomADC()
     : PrescalerCaptions{"Invalid", "CK/2", "CK/4", "CK/8", "CK/16", "CK/32", "CK/64", "CK/128"},
-      ReferenceCaptions{"AREF", "AVCC", "Reserved", "Internal 2.56 V"}
+      ReferenceCaptions(SeparateAREFReferences())
 {
+}
+
+TCaptionList TCustomADC::SeparateAREFReferences()
+{
+    return {"AREF", "AVCC", "Reserved", "Internal 2.56 V"};
+}
+
+TCaptionList TCustomADC::PortPinAREFReferences(const std::string& port)
+{
+    const std::string aref = port.empty() ? "AREF" : "AREF (" + port + ")";
+    return {"VCC", aref, "Internal 2.56 V", "Internal 2.56 V, capacitor on " + aref};
 }
 
 void TCustomADC::SetFirstPrescaler(std::uint32_t adps000)
@@ -253,6 +264,8 @@ void TCustomADC::Detect(IUserServices& ui, const IPeripheryChipNames& names)
         *b = NoSlot;
 
     ScanRegisters(names, {{"ADCL", &ADCL}, {"ADCH", &ADCH}, {"ADCSR", &ADCSR}, {"ADMUX", &ADMUX}});
+    AREFPin = NoSlot;
+    ReferenceCaptions = SeparateAREFReferences();
     Exists = ADCL.Found();
     if (!Exists)
         return;
@@ -282,6 +295,10 @@ void TCustomADC::Detect(IUserServices& ui, const IPeripheryChipNames& names)
     for (const auto& [word, slot] : required)
         if (slot == NoSlot)
             ShowErrorBox(ui, "Can not Autodetect " + Quoted(word));
+
+    AREFPin = names.FindPinFunction("AREF");
+    if (AREFPin != NoSlot)
+        ReferenceCaptions = PortPinAREFReferences(names.PinPortName(AREFPin));
 
     MuxBitCount = MUX4 != NoSlot ? 5 : 3;
     ConversionCount = 1;
@@ -440,6 +457,14 @@ std::int32_t TWComponentsChipNames::FindPinFunction(std::string_view name) const
         if (pins.HasName(i, name))
             return i;
     return NoSlot;
+}
+
+std::string TWComponentsChipNames::PinPortName(std::int32_t pin) const
+{
+    const TPins& pins = Components.Pins;
+    if (pin < 0 || pin >= pins.Pins.GetCount())
+        return {};
+    return pins.Pins[pin].SecondName;
 }
 
 // ---------------------------------------------------------------- owner

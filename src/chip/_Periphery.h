@@ -54,6 +54,8 @@ public:
     virtual std::int32_t FindChipIOBit(std::string_view name) const = 0;
     // A pin with the input-function name: its index in the pin table.
     virtual std::int32_t FindPinFunction(std::string_view name) const = 0;
+    // The port name of a pin ("PB0"), empty when it has none.
+    virtual std::string PinPortName(std::int32_t pin) const = 0;
 };
 
 // The look-ups in the machine model's tables.
@@ -64,6 +66,7 @@ public:
     TRegisterSlot FindIORegister(std::string_view name) const override;
     std::int32_t FindChipIOBit(std::string_view name) const override;
     std::int32_t FindPinFunction(std::string_view name) const override;
+    std::string PinPortName(std::int32_t pin) const override;
 
 private:
     const TWComponents& Components;
@@ -196,6 +199,10 @@ public:
     // (not 0) or is invalid (0).
     void SetFirstPrescaler(std::uint32_t adps000);
 
+    // The two sets of reference captions; port: the AREF pin's port name.
+    static TCaptionList SeparateAREFReferences();
+    static TCaptionList PortPinAREFReferences(const std::string& port);
+
     std::int32_t MuxCount() const { return static_cast<std::int32_t>(MuxCaptions.size()); }
     static constexpr std::int32_t PrescalerCount = 8;
 
@@ -221,7 +228,12 @@ public:
     TCaptionList PrescalerCaptions;
     // Division factor of each prescaler code; 0 marks an invalid code.
     std::array<std::int32_t, PrescalerCount> Dividers{0, 2, 4, 8, 16, 32, 64, 128};
-    const TCaptionList ReferenceCaptions;
+    // The reference choices by REFS code. A chip whose AREF input is a
+    // function of a port pin (the ATtiny15's PB0) has VCC, AREF on that
+    // pin and the internal reference without and with a capacitor on it;
+    // the others AREF, AVCC, a reserved code and the internal reference.
+    TCaptionList ReferenceCaptions;
+    std::int32_t AREFPin = NoSlot;
 
     std::uint32_t ADPS000 = 0;
     // Where the ADC model starts its conversion countdown.

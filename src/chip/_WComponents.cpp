@@ -271,14 +271,24 @@ void TPgm::Reset()
 
 void TPgm::CheckSpace(std::int32_t n)
 {
-    const std::int64_t end = std::int64_t{Address} + std::max(n, 0);
     // The request is refused as soon as it reaches the program size: the
-    // last word of program memory is never emitted into. A negative
-    // address never fits.
+    // last word of program memory is never emitted into.
+    CheckWords(n, std::int64_t{Size} - 1);
+}
+
+void TPgm::CheckSpaceToEnd(std::int32_t n)
+{
+    CheckWords(n, Size);
+}
+
+void TPgm::CheckWords(std::int32_t n, std::int64_t limit)
+{
+    const std::int64_t end = std::int64_t{Address} + std::max(n, 0);
+    // A negative address never fits.
     if (Address < 0)
         throw EAVRMessage(UI, Messages[28] + std::to_string(Address) + Messages[21] +
                                   std::to_string(std::int64_t{Size} - 1));
-    if (end >= std::int64_t{Size})
+    if (end > limit)
         throw EAVRMessage(UI, Messages[28] + std::to_string(end) + Messages[21] +
                                   std::to_string(std::int64_t{Size} - 1));
     for (std::int64_t i = Address; i < end; ++i)
@@ -289,6 +299,11 @@ void TPgm::CheckSpace(std::int32_t n)
 void TPgm::Emit(std::uint16_t word, std::int32_t objectLink)
 {
     CheckSpace(1);
+    Place(word, objectLink);
+}
+
+void TPgm::Place(std::uint16_t word, std::int32_t objectLink)
+{
     const auto a = static_cast<std::size_t>(Address);
     Words[a] = word;
     ObjectLinks[a] = objectLink;

@@ -359,6 +359,13 @@ public:
     // last word of program memory, or one of them is already occupied.
     void CheckSpace(std::int32_t n);
     void Emit(std::uint16_t word, std::int32_t objectLink);
+    // Data lists may fill program memory to its last word: fails when the
+    // n words from Address pass the end of program memory or one of them
+    // is occupied.
+    void CheckSpaceToEnd(std::int32_t n);
+    // The word at Address, as Emit places it, without a check: the caller
+    // has made sure that it fits.
+    void Place(std::uint16_t word, std::int32_t objectLink);
 
     std::uint32_t Size = 0;
     std::vector<std::uint16_t> Words;
@@ -368,6 +375,9 @@ public:
     std::int32_t Highest = -1;
 
 private:
+    // The n words from Address end at or below limit and are free.
+    void CheckWords(std::int32_t n, std::int64_t limit);
+
     IUserServices& UI;
     const TAVRMessages& Messages;
     TPg* const* CurrentPage;

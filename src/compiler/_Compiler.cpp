@@ -454,16 +454,24 @@ bool TCompiler::ReadDataList(char section)
         return true;
     }
 
-    // Room up to the end of program memory; the words must be free, as for
-    // every other word placed there.
+    // A list may fill program memory to its last word. It holds one byte
+    // less than the words up to the end: an odd last byte is padded with a
+    // zero, and the padding does not count. A longer list is "Out of
+    // memory". The words must be free, as for every other word placed there.
     TPgm& pgm = Model.Pgm;
     const std::int64_t room =
         pgm.Address >= 0 && std::int64_t{pgm.Address} < std::int64_t{pgm.Size} ? std::int64_t{pgm.Size} - pgm.Address : 0;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(2 * room));
-    DataLine.ReadDataLine(bytes, true);
-    const std::int64_t words = DataLine.Count / 2;
-    pgm.CheckSpace(static_cast<std::int32_t>(words));
-    EmitDataWords(bytes.data(), words, 0);
+    DataLine.ReadDataLine(std::span(bytes).first(static_cast<std::size_t>(std::max<std::int64_t>(2 * room - 1, 0))), false);
+    std::int64_t n = DataLine.Count;
+    if (n % 2 != 0)
+        bytes[static_cast<std::size_t>(n++)] = 0;
+    const std::int64_t words = n / 2;
+    pgm.CheckSpaceToEnd(static_cast<std::int32_t>(words));
+    for (std::int64_t k = 0; k < words; ++k)
+        pgm.Place(static_cast<std::uint16_t>(bytes[static_cast<std::size_t>(2 * k)] |
+                                             (bytes[static_cast<std::size_t>(2 * k + 1)] << 8)),
+            0);
     return true;
 }
 

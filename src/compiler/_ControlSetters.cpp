@@ -1,19 +1,9 @@
 #include "compiler/_ControlSetters.h"
 
-#include "model/_XStr.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
 #include <map>
-
-namespace {
-
-std::string HexMask(std::uint8_t mask)
-{
-    return "#h" + TXStr::FormatValue(3, false, false, 0xFF, mask);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- watchdog
 
@@ -58,9 +48,19 @@ const TCaptionList& TWDTCRSetter::PeriodCaptions() const
 
 void TWDTCRSetter::Compile(const TSetterPayload& p, TStatements& out) const
 {
-    const std::uint8_t value = FieldIn(C.Model, WDP0, WDTCR, p.B(1)) | FlagIn(C.Model, WDE, WDTCR, p.Flag(2)) |
-                               FlagIn(C.Model, WDTOE, WDTCR, p.Flag(3));
-    LoadAndStore(out, value, RegisterName(C.Model, WDTCR, "WDTCR"));
+    const TWComponents& m = C.Model;
+    const std::string reg = RegisterName(m, WDTCR, "WDTCR");
+    const std::uint8_t period = FieldIn(m, WDP0, WDTCR, p.B(1));
+    // Turning a running watchdog off: the chip takes WDE 0 only within
+    // four cycles after a write of WDTOE and WDE both 1, which the second
+    // store, two cycles after the first, is. WDTOE alone would leave the
+    // watchdog running.
+    if (!p.Flag(2) && p.Flag(3) && BitIn(m, WDTOE, WDTCR) && BitIn(m, WDE, WDTCR)) {
+        LoadAndStore(out, period | Weight(m, WDTOE) | Weight(m, WDE), reg);
+        LoadAndStore(out, period, reg);
+        return;
+    }
+    LoadAndStore(out, period | FlagIn(m, WDE, WDTCR, p.Flag(2)) | FlagIn(m, WDTOE, WDTCR, p.Flag(3)), reg);
 }
 
 std::string TWDTCRSetter::Describe(const TSetterPayload& p) const
@@ -135,7 +135,13 @@ void TADCSetter::Compile(const TSetterPayload& p, TStatements& out) const
     if (p.Flag(11)) {
         const std::uint8_t value =
             FieldIn(m, d.MUX0, d.ADMUX, p.B(7)) | FlagIn(m, d.ADLAR, d.ADMUX, p.Flag(8)) | FieldIn(m, d.REFS0, d.ADMUX, p.B(9));
-        LoadAndStore(out, value, RegisterName(m, d.ADMUX, "ADMUX"));
+        // A bit of ADMUX that the page does not offer (the band-gap select
+        // of the AT90S2333 and AT90S4433) keeps its state.
+        const std::uint32_t muxField = (1u << d.MuxBitCount) - 1;
+        const auto offered = static_cast<std::uint8_t>(
+            FieldIn(m, d.MUX0, d.ADMUX, muxField) | FlagIn(m, d.ADLAR, d.ADMUX, true) | FieldIn(m, d.REFS0, d.ADMUX, 3));
+        const auto kept = static_cast<std::uint8_t>(NamedBits(m, d.ADMUX) & ~offered);
+        StoreKeeping(out, value, RegisterName(m, d.ADMUX, "ADMUX"), kept);
     }
     if (p.Flag(10)) {
         const std::uint8_t value = FieldIn(m, d.ADPS0, d.ADCSR, p.B(1)) | FlagIn(m, d.ADIE, d.ADCSR, p.Flag(2)) |
@@ -260,42 +266,57 @@ void TMCUCRSetter::ChipChanged()
                 ISC[static_cast<std::size_t>(n)] = i;
                 Tabs.push_back(n);
             }
-    PUD = ChipBitIn(m, "PUD", MCUCR);
+    // Pull-up disable lies in MCUCR on the ATtiny12 and ATtiny15, in SFIOR
+    // on the ATmega163.
+    PUD = ChipBit(m, "PUD");
 }
 
 void TMCUCRSetter::Compile(const TSetterPayload& p, TStatements& out) const
 {
     const TWComponents& m = C.Model;
     const TCustomSleepMode& sleep = Sleep();
-    std::uint8_t value = FlagIn(m, sleep.SE, MCUCR, p.Flag(1));
 
-    // The sleep-mode bits one by one: bit j of the index goes to SMj. A
-    // chip may keep one of them in another register (the ATmega161's SM0
-    // in EMCUCR); it is merged into that register, keeping its other bits.
+    // What the page writes into MCUCR: the value and the bits it offers.
+    std::uint8_t value = 0;
+    std::uint8_t offered = 0;
+    // A bit the page offers may lie in another register (the ATmega161's
+    // SM0 in EMCUCR, the ATmega163's PUD in SFIOR); it is merged into that
+    // register, keeping the register's other bits.
     struct TMerge {
         std::uint8_t Mask = 0;
         std::uint8_t Value = 0;
     };
     std::map<std::int32_t, TMerge> others; // by I/O register number
-    std::int32_t fieldBits[2] = {sleep.SM0, sleep.SM1 != sleep.SM0 ? sleep.SM1 : -1};
-    for (std::int32_t j = 0; j < 2; ++j) {
-        const std::int32_t bit = fieldBits[j];
+    const auto put = [&](std::int32_t bit, bool set) {
         if (bit < 0)
-            continue;
-        const bool set = (p.B(2) >> j) & 1u;
+            return;
+        const std::uint8_t w = Weight(m, bit);
         if (BitIn(m, bit, MCUCR)) {
-            value |= set ? Weight(m, bit) : 0;
+            offered |= w;
+            value |= set ? w : 0;
         } else {
             TMerge& merge = others[static_cast<std::int32_t>(m.IOBits[bit].Register)];
-            merge.Mask |= Weight(m, bit);
-            merge.Value |= set ? Weight(m, bit) : 0;
+            merge.Mask |= w;
+            merge.Value |= set ? w : 0;
         }
-    }
+    };
 
-    value |= FlagIn(m, PUD, MCUCR, p.Flag(3));
-    for (std::size_t n = 0; n < ISC.size(); ++n)
+    if (BitIn(m, sleep.SE, MCUCR))
+        put(sleep.SE, p.Flag(1));
+    // The sleep-mode bits one by one: bit j of the index goes to SMj.
+    const std::int32_t fieldBits[2] = {sleep.SM0, sleep.SM1 != sleep.SM0 ? sleep.SM1 : -1};
+    for (std::int32_t j = 0; j < 2; ++j)
+        put(fieldBits[j], (p.B(2) >> j) & 1u);
+    put(PUD, p.Flag(3));
+    for (std::size_t n = 0; n < ISC.size(); ++n) {
         value |= FieldIn(m, ISC[n], MCUCR, p.B(static_cast<int>(4 + n)));
-    LoadAndStore(out, value, RegisterName(m, MCUCR, "MCUCR"));
+        offered |= FieldIn(m, ISC[n], MCUCR, 3);
+    }
+    // The bits the page does not offer (the external-memory bits SRE and
+    // SRW) keep their state: a sense or sleep setting must not turn the
+    // external SRAM interface off under data or a stack that lives there.
+    const auto kept = static_cast<std::uint8_t>(NamedBits(m, MCUCR) & ~offered);
+    StoreKeeping(out, value, RegisterName(m, MCUCR, "MCUCR"), kept);
 
     for (const auto& [number, merge] : others) {
         std::string name;
@@ -304,10 +325,9 @@ void TMCUCRSetter::Compile(const TSetterPayload& p, TStatements& out) const
                 name = m.IORegisters.Names[i].Name;
         if (name.empty())
             name = "p" + Dec(number);
-        out.push_back(name + "->r16");
-        out.push_back("r16&" + HexMask(static_cast<std::uint8_t>(~merge.Mask)));
-        out.push_back("r16!" + Dec(merge.Value));
-        out.push_back("r16->" + name);
+        // Also with nothing to set: the bits are cleared when the object
+        // says so.
+        StoreKeeping(out, merge.Value, name, static_cast<std::uint8_t>(~merge.Mask));
     }
 }
 

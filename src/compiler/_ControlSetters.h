@@ -160,7 +160,8 @@ public:
     // The interrupt numbers of the sense tabs, in the order of the chip's
     // bit table. The tab of interrupt n edits b(4 + n).
     std::vector<std::int32_t> Tabs;
-    // The pull-up-disable bit "PUD", when it lies in MCUCR.
+    // The pull-up-disable bit "PUD", in MCUCR or in another register
+    // (SFIOR), into which the page then merges it.
     std::int32_t PUD = -1;
     TCaptionList SenseCaptions;
 

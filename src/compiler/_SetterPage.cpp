@@ -1,5 +1,6 @@
 #include "compiler/_SetterPage.h"
 
+#include "model/_XStr.h"
 #include "platform/CodePage.h"
 
 std::string LanguageText(char language, const char* english, const char* russian)
@@ -79,6 +80,28 @@ void LoadAndStore(TStatements& out, std::uint32_t value, std::string_view reg)
 {
     out.push_back(Dec(value) + "->r16");
     out.push_back("r16->" + std::string(reg));
+}
+
+std::uint8_t NamedBits(const TWComponents& model, TRegisterSlot reg)
+{
+    std::uint8_t bits = 0;
+    for (std::int32_t i = 0; i < model.ChipIOBitCount && i < model.IOBits.GetCount(); ++i)
+        if (BitIn(model, i, reg))
+            bits = static_cast<std::uint8_t>(bits | Weight(model, i));
+    return bits;
+}
+
+void StoreKeeping(TStatements& out, std::uint8_t value, std::string_view reg, std::uint8_t kept)
+{
+    if (kept == 0) {
+        LoadAndStore(out, value, reg);
+        return;
+    }
+    const std::string name(reg);
+    out.push_back(name + "->r16");
+    out.push_back("r16&#h" + TXStr::FormatValue(3, false, false, 0xFF, kept));
+    out.push_back("r16!" + Dec(value & static_cast<std::uint8_t>(~kept)));
+    out.push_back("r16->" + name);
 }
 
 std::string CaptionAt(const std::vector<std::string>& captions, std::int64_t index)

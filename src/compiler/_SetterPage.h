@@ -86,6 +86,14 @@ std::uint8_t FieldIn(const TWComponents& model, std::int32_t lowestBit, TRegiste
 // Appends value + "->r16" and "r16->" + reg.
 void LoadAndStore(TStatements& out, std::uint32_t value, std::string_view reg);
 
+// The weights of the chip's own bits that lie in the register, ORed.
+std::uint8_t NamedBits(const TWComponents& model, TRegisterSlot reg);
+
+// Writes value into reg but keeps the bits of kept as they are, by a
+// read-modify-write: reg + "->r16", "r16&" + kept, "r16!" + the rest of
+// value, "r16->" + reg. With nothing to keep, a plain load and store.
+void StoreKeeping(TStatements& out, std::uint8_t value, std::string_view reg, std::uint8_t kept);
+
 // The caption at index, or empty when the index is outside the list (a
 // payload byte may hold anything).
 std::string CaptionAt(const std::vector<std::string>& captions, std::int64_t index);

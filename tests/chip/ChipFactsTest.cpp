@@ -1080,7 +1080,9 @@ TEST_P(ChipFactsTest, PinFunctionsAreTheHeaders)
         GTEST_SKIP() << Ref->Header << " does not comment its pins";
     // This design's input names for the header's functions.
     std::map<std::string, std::string> inputs = {
-        {"AIN0", "AC+"}, {"AIN1", "AC-"}, {"T0", "T0"}, {"T1", "T1"}, {"INT0", "INT0"}, {"INT1", "INT1"}};
+        {"AIN0", "AC+"}, {"AIN1", "AC-"}, {"T0", "T0"}, {"T1", "T1"}, {"INT0", "INT0"}, {"INT1", "INT1"},
+        // The ADC's reference captions follow whether AREF is a port pin's.
+        {"AREF", "AREF"}};
     for (int i = 0; i < 8; ++i)
         inputs["ADC" + std::to_string(i)] = "ADC" + std::to_string(i);
     for (const auto& [bit, list] : functions) {

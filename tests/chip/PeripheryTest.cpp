@@ -56,6 +56,12 @@ struct TFakeChipNames : IPeripheryChipNames {
         }
         return -1;
     }
+    std::string PinPortName(std::int32_t pin) const override
+    {
+        return pin >= 0 && static_cast<std::size_t>(pin) < PortNames.size() ? PortNames[static_cast<std::size_t>(pin)]
+                                                                           : std::string();
+    }
+    std::vector<std::string> PortNames; // by pin, when the test gives them
 
     // Index of the register or bit added.
     std::int32_t Reg(std::string name, std::int32_t number)
@@ -580,6 +586,35 @@ TEST_F(PeripheryTest, FirstADCPrescalerFollowsADPS000)
     EXPECT_THAT(P.ADC.PrescalerCaptions, ElementsAre("Invalid", "CK/2", "CK/4", "CK/8", "CK/16", "CK/32", "CK/64", "CK/128"));
     EXPECT_THAT(P.ADC.Dividers, ElementsAre(0, 2, 4, 8, 16, 32, 64, 128));
     EXPECT_EQ(P.ADC.PrescalerCount, 8);
+    EXPECT_THAT(P.ADC.ReferenceCaptions, ElementsAre("AREF", "AVCC", "Reserved", "Internal 2.56 V"));
+}
+
+TEST_F(PeripheryTest, ADCReferencesFollowWhereAREFIs)
+{
+    // AREF a pin of its own (not in the pin table): AREF, AVCC, a reserved
+    // code, the internal reference.
+    Names.Reg("ADCL", 4);
+    Names.Pins = {{"AC+"}, {"AC-"}};
+    P.AutoDetect();
+    EXPECT_THAT(P.ADC.ReferenceCaptions, ElementsAre("AREF", "AVCC", "Reserved", "Internal 2.56 V"));
+
+    // AREF a function of a port pin: VCC, AREF on that pin, the internal
+    // reference without and with a capacitor on AREF.
+    Names.Pins = {{"ADC0"}, {"AC+", "AREF"}, {"AC-"}};
+    Names.PortNames = {"PB5", "PB0", "PB1"};
+    P.AutoDetect();
+    EXPECT_EQ(P.ADC.AREFPin, 1);
+    EXPECT_THAT(P.ADC.ReferenceCaptions,
+        ElementsAre("VCC", "AREF (PB0)", "Internal 2.56 V", "Internal 2.56 V, capacitor on AREF (PB0)"));
+    // A pin without a port name.
+    Names.PortNames.clear();
+    P.AutoDetect();
+    EXPECT_THAT(P.ADC.ReferenceCaptions, ElementsAre("VCC", "AREF", "Internal 2.56 V", "Internal 2.56 V, capacitor on AREF"));
+
+    // The next chip's AREF is its own pin again.
+    Names.Pins = {{"AC+"}, {"AC-"}};
+    P.AutoDetect();
+    EXPECT_EQ(P.ADC.AREFPin, -1);
     EXPECT_THAT(P.ADC.ReferenceCaptions, ElementsAre("AREF", "AVCC", "Reserved", "Internal 2.56 V"));
 }
 

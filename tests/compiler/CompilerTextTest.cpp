@@ -20,7 +20,7 @@
 namespace {
 
 struct CompilerText : ::testing::Test {
-    CompilerText() : C("ATmega163") {}
+    explicit CompilerText(const char* chip = "ATmega163") : C(chip) {}
 
     void SetUp() override { ASSERT_TRUE(C.Loaded()) << "the chip description was not built"; }
 
@@ -405,17 +405,63 @@ TEST_F(CompilerText, ProgramDataGoesOnlyIntoFreeWords)
         {"String: abc", 9, "Address:10 of program is already occupited @11"},
         {"Load: five.bin", 8, "Address:10 of program is already occupited @14"},
         {"DB: 1, 2", 9, ""},
-        // The last word of program memory is never written.
-        {"DW: 1", 8191, "Program address: 8192, out of limit: 8191 @5"},
-        {"DW: 1", 8190, ""},
+        {"DB: 1, 2, 3", 8189, "Address:8190 of program is already occupited @11"},
     };
     for (const auto& c : cases) {
         C.Model.Pgm.Reset();
         C.Model.Pgm.Words[10] = 0x9508;
+        C.Model.Pgm.Words[8190] = 0x9508;
         C.Model.Pgm.Address = c.Address;
         C.Compiler.Section = 'W';
         EXPECT_EQ(Lines(c.Line), c.Error) << c.Line;
         EXPECT_EQ(C.Model.Pgm.Words[10], 0x9508) << c.Line;
+    }
+}
+
+// A 1024-word chip: data lists fill program memory to its last word. A
+// list holds one byte less than the words up to the end, since an odd last
+// byte is padded and the padding does not count; one byte more is "Out of
+// memory". Operations and "String:" never reach the last word.
+struct CompilerTextAT90S2313 : CompilerText {
+    CompilerTextAT90S2313() : CompilerText("AT90S2313") {}
+};
+
+TEST_F(CompilerTextAT90S2313, DataListsReachTheLastWord)
+{
+    const struct {
+        const char* Name;
+        const char* Line;
+        std::int32_t Address;
+        const char* Error;
+        std::vector<std::uint16_t> Words; // from Address on, when it compiles
+        bool LastWordTaken = false;
+    } cases[] = {
+        {"SevenBytesToTheEnd", "DB: 1, 2, 3, 4, 5, 6, 7", 1020, "", {0x0201, 0x0403, 0x0605, 0x0007}},
+        {"EightBytesAreOneTooMany", "DB: 1, 2, 3, 4, 5, 6, 7, 8", 1020, "Out of memory @26", {}},
+        {"OneByteInTheLastWord", "DB: 9", 1023, "", {0x0009}},
+        {"AWordHasNoRoomInTheLastWord", "DW: #h1234", 1023, "Out of memory @10", {}},
+        {"WordsUpToTheLastButOne", "DW: 1, 2, 3", 1020, "", {0x0001, 0x0002, 0x0003}},
+        {"NoRoomAtTheEnd", "DB: 1", 1024, "Out of memory @5", {}},
+        {"TheLastWordOccupied", "DB: 1, 2, 3, 4, 5, 6, 7", 1020, "Address:1023 of program is already occupited @23",
+            {}, true},
+        {"StringKeepsTheLastWordFree", "String: ab", 1023, "Program address: 1024, out of limit: 1023 @10", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        C.Model.Pgm.Reset();
+        if (c.LastWordTaken)
+            C.Model.Pgm.Words[1023] = 0x9508;
+        C.Model.Pgm.Address = c.Address;
+        C.Compiler.Section = 'W';
+        EXPECT_EQ(Lines(c.Line), c.Error);
+        if (*c.Error)
+            continue;
+        EXPECT_EQ(std::vector<std::uint16_t>(C.Model.Pgm.Words.begin() + c.Address,
+                      C.Model.Pgm.Words.begin() + c.Address + static_cast<std::ptrdiff_t>(c.Words.size())),
+            c.Words);
+        EXPECT_EQ(C.Model.Pgm.Address, c.Address + static_cast<std::int32_t>(c.Words.size()));
+        EXPECT_EQ(C.Model.Pgm.Highest, C.Model.Pgm.Address - 1);
+        EXPECT_EQ(C.Model.Pgm.ObjectLinks[static_cast<std::size_t>(c.Address)], 0);
     }
 }
 

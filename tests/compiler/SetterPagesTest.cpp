@@ -92,6 +92,15 @@ const TSetterCase Cases[] = {
     {"WDTCR_Everything_AT90S8515", "AT90S8515", skWDTCR, {7, 1, 1}, {"31->r16", "r16->WDTCR"},
         "Period: 1.9 s (@Vcc = 5.0 V)\r\nEnabled\r\nTurn Off Enable",
         "ldi r16, (1<<WDTOE)|(1<<WDE)|(1<<WDP2)|(1<<WDP1)|(1<<WDP0)\nout WDTCR, r16"},
+    // Turning off: WDTOE and WDE together, then WDE 0 two cycles later.
+    {"WDTCR_TurnOff_AT90S8515", "AT90S8515", skWDTCR, {7, 0, 1}, {"31->r16", "r16->WDTCR", "7->r16", "r16->WDTCR"},
+        "Period: 1.9 s (@Vcc = 5.0 V)\r\nDisabled\r\nTurn Off Enable",
+        "ldi r16, (1<<WDTOE)|(1<<WDE)|(1<<WDP2)|(1<<WDP1)|(1<<WDP0)\nout WDTCR, r16\n"
+        "ldi r16, (1<<WDP2)|(1<<WDP1)|(1<<WDP0)\nout WDTCR, r16"},
+    {"WDTCR_TurnOff_Russian_ATtiny12", "ATtiny12", skWDTCR, {0, 0, 1}, {"24->r16", "r16->WDTCR", "0->r16", "r16->WDTCR"},
+        "Период: 15 ms (@Vcc = 5.0 V)\r\nОтключен\r\nРазрешение отключения",
+        "ldi r16, (1<<WDTOE)|(1<<WDE)\nout WDTCR, r16\nldi r16, 0\nout WDTCR, r16", 'R'},
+    // Without WDTOE, WDE 0 turns the watchdog off at once.
     {"WDTCR_NoTurnOff_Russian_AT90S1200", "AT90S1200", skWDTCR, {2, 0, 1}, {"2->r16", "r16->WDTCR"},
         "Период: 60 ms (@Vcc = 5.0 V)\r\nОтключен", "ldi r16, (1<<WDP1)\nout WDTCR, r16", 'R'},
 
@@ -107,6 +116,20 @@ const TSetterCase Cases[] = {
         "ldi r16, (1<<ADEN)|(1<<ADIF)|(1<<ADPS2)|(1<<ADPS1)\nout ADCSR, r16", 'R'},
     {"ADC_MultiplexerOnly_AT90S8535", "AT90S8535", skADC, {0, 0, 0, 0, 0, 0, 5, 1, 3, 0, 1},
         {"5->r16", "r16->ADMUX"}, "ADMUX :\r\n   Input: ADC5", "ldi r16, 5\nout ADMUX, r16"},
+    // The band-gap select ACDBG (bit 6) is not the page's: it keeps its state.
+    {"ADC_KeepsBandgap_AT90S4433", "AT90S4433", skADC, {0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 1},
+        {"ADMUX->r16", "r16&#h40", "r16!5", "r16->ADMUX"}, "ADMUX :\r\n   Input: ADC5",
+        "in r16, ADMUX\nandi r16, (1<<ACDBG)\nori r16, 5\nout ADMUX, r16"},
+    {"ADC_KeepsBandgap_AT90S2333", "AT90S2333", skADC, {5, 1, 0, 1, 1, 1, 2, 0, 0, 1, 1},
+        {"ADMUX->r16", "r16&#h40", "r16!2", "r16->ADMUX", "237->r16", "r16->ADCSR"},
+        "ADCSR :\r\n   Clock Friquency is 125 kHz\r\n   Enabled\r\n   Start Conversion\r\n   Free Runing\r\n"
+        "   Interrupt Enable\r\nADMUX :\r\n   Input: ADC2",
+        "in r16, ADMUX\nandi r16, (1<<ACDBG)\nori r16, 2\nout ADMUX, r16\n"
+        "ldi r16, (1<<ADEN)|(1<<ADSC)|(1<<ADFR)|(1<<ADIE)|(1<<ADPS2)|(1<<ADPS0)\nout ADCSR, r16"},
+    // REFS 01 is AREF, on PB0.
+    {"ADC_ReferenceAREF_ATtiny15", "ATtiny15", skADC, {0, 0, 0, 0, 0, 0, 2, 1, 1, 0, 1}, {"98->r16", "r16->ADMUX"},
+        "ADMUX :\r\n   Input: ADC2\r\n   Reference: AREF (PB0)\r\n   Left Ajust Result",
+        "ldi r16, (1<<REFS0)|(1<<ADLAR)|2\nout ADMUX, r16"},
     {"ADC_NothingWritten_AT90S8535", "AT90S8535", skADC, Zeros(11, {3, 1, 1, 1, 1, 1, 2}), {}, "", ""},
 
     // ---------------------------------------------------------------- external interrupt mask
@@ -118,29 +141,56 @@ const TSetterCase Cases[] = {
         "Int:\r\nИзменение на любом из входов", "ldi r16, (1<<PCIE)\nout GIMSK, r16", 'R'},
 
     // ---------------------------------------------------------------- MCU control
-    {"MCUCR_SleepAndSense_ATmega163", "ATmega163", skMCUCR, {1, 2, 0, 3, 2, 0, 0, 0, 0}, {"107->r16", "r16->MCUCR"},
+    // PUD lies in SFIOR: the pull-ups are switched there, SFIOR's other
+    // bits kept.
+    {"MCUCR_SleepAndSense_ATmega163", "ATmega163", skMCUCR, {1, 2, 0, 3, 2, 0, 0, 0, 0},
+        {"107->r16", "r16->MCUCR", "SFIOR->r16", "r16&#hFB", "r16!0", "r16->SFIOR"},
         "Sleep:\r\n   Enabled\r\n   Mode: Power Down\r\nExternal Interrupt 0 Sence: The rising edge\r\n"
         "External Interrupt 1 Sence: The falling edge",
-        "ldi r16, (1<<SE)|(1<<SM1)|(1<<ISC01)|(1<<ISC00)|(1<<ISC11)\nout MCUCR, r16"},
+        "ldi r16, (1<<SE)|(1<<SM1)|(1<<ISC01)|(1<<ISC00)|(1<<ISC11)\nout MCUCR, r16\n"
+        "in r16, SFIOR\nandi r16, 0xFF & ~(1<<PUD)\nori r16, 0\nout SFIOR, r16"},
+    {"MCUCR_PullUpInSFIOR_ATmega163", "ATmega163", skMCUCR, {0, 0, 1, 0, 0, 0, 0, 0, 0},
+        {"0->r16", "r16->MCUCR", "SFIOR->r16", "r16&#hFB", "r16!4", "r16->SFIOR"},
+        "Sleep:\r\n   Disabled\r\n   Mode: Idle\r\nPull-up disabled\r\nExternal Interrupt 0 Sence: The low level\r\n"
+        "External Interrupt 1 Sence: The low level",
+        "ldi r16, 0\nout MCUCR, r16\nin r16, SFIOR\nandi r16, 0xFF & ~(1<<PUD)\nori r16, (1<<PUD)\nout SFIOR, r16"},
+    {"MCUCR_PullUp_ATtiny15", "ATtiny15", skMCUCR, {1, 0, 1, 2, 0, 0, 0, 0, 0}, {"98->r16", "r16->MCUCR"},
+        "Sleep:\r\n   Enabled\r\n   Mode: Idle\r\nPull-up disabled\r\nExternal Interrupt 0 Sence: The falling edge",
+        "ldi r16, (1<<PUD)|(1<<SE)|(1<<ISC01)\nout MCUCR, r16"},
+    // The external-memory bits SRE and SRW (SRW10) keep their state: a
+    // read-modify-write of MCUCR.
+    {"MCUCR_KeepsExternalMemory_AT90S8515", "AT90S8515", skMCUCR, {0, 0, 0, 2, 0, 0, 0, 0, 0},
+        {"MCUCR->r16", "r16&#hC0", "r16!2", "r16->MCUCR"},
+        "Sleep:\r\n   Disabled\r\n   Mode: Idle\r\nExternal Interrupt 0 Sence: The falling edge\r\n"
+        "External Interrupt 1 Sence: The low level",
+        "in r16, MCUCR\nandi r16, (1<<SRE)|(1<<SRW)\nori r16, (1<<ISC01)\nout MCUCR, r16"},
+    {"MCUCR_KeepsExternalMemory_AT90S4414", "AT90S4414", skMCUCR, {1, 1, 0, 0, 3, 0, 0, 0, 0},
+        {"MCUCR->r16", "r16&#hC0", "r16!60", "r16->MCUCR"},
+        "Sleep:\r\n   Enabled\r\n   Mode: Power Down\r\nExternal Interrupt 0 Sence: The low level\r\n"
+        "External Interrupt 1 Sence: The rising edge",
+        "in r16, MCUCR\nandi r16, (1<<SRE)|(1<<SRW)\nori r16, (1<<SE)|(1<<SM)|(1<<ISC11)|(1<<ISC10)\nout MCUCR, r16"},
+    {"MCUCR_KeepsExternalMemory_ATmega603", "ATmega603", skMCUCR, {0, 2, 0, 0, 0, 0, 0, 0, 0},
+        {"MCUCR->r16", "r16&#hC0", "r16!16", "r16->MCUCR"}, "Sleep:\r\n   Disabled\r\n   Mode: Power Down",
+        "in r16, MCUCR\nandi r16, (1<<SRE)|(1<<SRW)\nori r16, (1<<SM1)\nout MCUCR, r16"},
     {"MCUCR_SM0InEMCUCR_ATmega161", "ATmega161", skMCUCR, {1, 3, 0, 0, 0, 0, 0, 0, 0},
-        {"48->r16", "r16->MCUCR", "EMCUCR->r16", "r16&#h7F", "r16!128", "r16->EMCUCR"},
+        {"MCUCR->r16", "r16&#hC0", "r16!48", "r16->MCUCR", "EMCUCR->r16", "r16&#h7F", "r16!128", "r16->EMCUCR"},
         "Sleep:\r\n   Enabled\r\n   Mode: Power Save\r\nExternal Interrupt 0 Sence: The low level\r\n"
         "External Interrupt 1 Sence: The low level",
-        "ldi r16, (1<<SE)|(1<<SM1)\nout MCUCR, r16\nin r16, EMCUCR\nandi r16, 0x7F\nori r16, (1<<SM0)\n"
-        "out EMCUCR, r16"},
+        "in r16, MCUCR\nandi r16, (1<<SRE)|(1<<SRW10)\nori r16, (1<<SE)|(1<<SM1)\nout MCUCR, r16\n"
+        "in r16, EMCUCR\nandi r16, 0x7F\nori r16, (1<<SM0)\nout EMCUCR, r16"},
     {"MCUCR_IdleClearsSM0_Russian_ATmega161", "ATmega161", skMCUCR, {0, 0, 0, 1, 1, 0, 0, 0, 0},
-        {"5->r16", "r16->MCUCR", "EMCUCR->r16", "r16&#h7F", "r16!0", "r16->EMCUCR"},
+        {"MCUCR->r16", "r16&#hC0", "r16!5", "r16->MCUCR", "EMCUCR->r16", "r16&#h7F", "r16!0", "r16->EMCUCR"},
         "Sleep:\r\n   Отключен\r\n   Mode: Idle\r\nExternal Interrupt 0 Sence: Any logical change\r\n"
         "External Interrupt 1 Sence: Any logical change",
-        "ldi r16, (1<<ISC10)|(1<<ISC00)\nout MCUCR, r16\nin r16, EMCUCR\nandi r16, 0x7F\nori r16, 0\n"
-        "out EMCUCR, r16",
+        "in r16, MCUCR\nandi r16, (1<<SRE)|(1<<SRW10)\nori r16, (1<<ISC10)|(1<<ISC00)\nout MCUCR, r16\n"
+        "in r16, EMCUCR\nandi r16, 0x7F\nori r16, 0\nout EMCUCR, r16",
         'R'},
     {"MCUCR_PullUp_ATtiny12", "ATtiny12", skMCUCR, {0, 1, 1, 1, 0, 0, 0, 0, 0}, {"81->r16", "r16->MCUCR"},
         "Sleep:\r\n   Disabled\r\n   Mode: Power Down\r\nPull-up disabled\r\nExternal Interrupt 0 Sence: Any logical change",
         "ldi r16, (1<<PUD)|(1<<SM)|(1<<ISC00)\nout MCUCR, r16"},
     {"MCUCR_SenseInEICRDropped_ATmega103", "ATmega103", skMCUCR, {1, 3, 0, 2, 2, 2, 2, 0, 0},
-        {"56->r16", "r16->MCUCR"}, "Sleep:\r\n   Enabled\r\n   Mode: Power Save",
-        "ldi r16, (1<<SE)|(1<<SM1)|(1<<SM0)\nout MCUCR, r16"},
+        {"MCUCR->r16", "r16&#hC0", "r16!56", "r16->MCUCR"}, "Sleep:\r\n   Enabled\r\n   Mode: Power Save",
+        "in r16, MCUCR\nandi r16, (1<<SRE)|(1<<SRW)\nori r16, (1<<SE)|(1<<SM1)|(1<<SM0)\nout MCUCR, r16"},
 
     // ---------------------------------------------------------------- analog comparator
     {"ACSR_Everything_AT90S8515", "AT90S8515", skACSR, {3, 1, 1, 1, 1, 1}, {"159->r16", "r16->ACSR"},
@@ -265,5 +315,88 @@ TEST_P(SetterPages, StatementsDescriptionAndWords)
 
 INSTANTIATE_TEST_SUITE_P(Table, SetterPages, ::testing::ValuesIn(Cases),
     [](const ::testing::TestParamInfo<TSetterCase>& info) { return std::string(info.param.Name); });
+
+// What the pages keep and how the watchdog is turned off, chip by chip.
+// The bits kept are those of the register the page does not offer; the
+// turn-off sequence is checked against avr-libc's header of the chip
+// (WDTOE where it defines it).
+struct TChipRule {
+    const char* Chip;
+    bool TurnOffSequence;     // WDTOE and WDE together, then WDE 0
+    const char* MCUCRKept;    // the mask kept by a read-modify-write of MCUCR, or ""
+    const char* ADMUXKept;    // the same for ADMUX
+};
+
+void PrintTo(const TChipRule& c, std::ostream* os)
+{
+    *os << c.Chip;
+}
+
+const TChipRule ChipRules[] = {
+    {"AT90S1200", false, "", ""},
+    {"AT90S2313", true, "", ""},
+    {"AT90S2323", true, "", ""},
+    {"AT90S2333", true, "", "#h40"},
+    {"AT90S2343", true, "", ""},
+    {"AT90S4414", true, "#hC0", ""},
+    {"AT90S4433", true, "", "#h40"},
+    {"AT90S4434", true, "", ""},
+    {"AT90S8515", true, "#hC0", ""},
+    {"AT90S8535", true, "", ""},
+    {"ATmega103", true, "#hC0", ""},
+    {"ATmega161", true, "#hC0", ""},
+    {"ATmega163", true, "", ""},
+    {"ATmega603", true, "#hC0", ""},
+    {"ATtiny10", true, "", ""},
+    {"ATtiny11", true, "", ""},
+    {"ATtiny12", true, "", ""},
+    {"ATtiny15", true, "", ""},
+    {"ATtiny22", true, "", ""},
+};
+
+class SetterChipRules : public ::testing::TestWithParam<TChipRule> {};
+
+TEST_P(SetterChipRules, KeptBitsAndWatchdogTurnOff)
+{
+    const TChipRule& c = GetParam();
+    TCompilerRig rig;
+    ASSERT_TRUE(rig.Load(c.Chip)) << c.Chip;
+
+    const TStatements off = rig.Setter.Statements({skWDTCR, {0, 0, 1}});
+    ASSERT_EQ(off.size(), c.TurnOffSequence ? 4u : 2u);
+
+    const TStatements mcucr = rig.Setter.Statements({skMCUCR, Zeros(9)});
+    if (*c.MCUCRKept) {
+        ASSERT_GE(mcucr.size(), 4u);
+        EXPECT_EQ(mcucr[0], "MCUCR->r16");
+        EXPECT_EQ(mcucr[1], std::string("r16&") + c.MCUCRKept);
+    } else {
+        EXPECT_EQ(mcucr[0], "0->r16");
+    }
+
+    if (rig.Setter.ComponentExists(skADC)) {
+        const TStatements admux = rig.Setter.Statements({skADC, Zeros(11, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1})});
+        if (*c.ADMUXKept) {
+            EXPECT_EQ(admux, (TStatements{"ADMUX->r16", std::string("r16&") + c.ADMUXKept, "r16!1", "r16->ADMUX"}));
+        } else {
+            EXPECT_EQ(admux, (TStatements{"1->r16", "r16->ADMUX"}));
+        }
+    } else {
+        EXPECT_STREQ(c.ADMUXKept, "");
+    }
+
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "avr-gcc is not installed: the turn-off words are not compared";
+    const TAvrBuild reference = BuildAvr("t.S",
+        "#define __SFR_OFFSET 0\n#include <avr/io.h>\n"
+        "#ifdef WDTOE\nldi r16, (1<<WDTOE)|(1<<WDE)\nout WDTCR, r16\n#endif\n"
+        "ldi r16, 0\nout WDTCR, r16\n",
+        McuOf(c.Chip), {"-nostartfiles", "-nostdlib"});
+    ASSERT_TRUE(reference.Ok) << reference.Errors;
+    EXPECT_EQ(rig.CompileSetters({skWDTCR, {0, 0, 1}}), Words(reference.Flash));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, SetterChipRules, ::testing::ValuesIn(ChipRules),
+    [](const ::testing::TestParamInfo<TChipRule>& info) { return std::string(info.param.Chip); });
 
 } // namespace

@@ -1,7 +1,8 @@
 // Compiled setter objects configure their peripheral as the data sheet
 // says: the words the setter and the template matcher make for the
 // ATmega163 run on simavr, whose ATmega16 has the same timer, UART, SPI,
-// external-interrupt and watchdog registers at the same places, and the
+// external-interrupt and watchdog registers and the same pull-up disable
+// bit in SFIOR at the same places, and the
 // I/O registers simavr holds afterwards are compared with the values the
 // data sheet gives for the chosen options.
 
@@ -26,6 +27,18 @@ struct TSimavrCase {
     const char* Name;
     std::vector<TSetterPayload> Objects;
     std::vector<TRegisterCheck> Checks;
+    // Words that run after the objects, before the SLEEP that ends the run.
+    std::vector<std::uint16_t> After = {};
+    // Words that run before the objects.
+    std::vector<std::uint16_t> Before = {};
+};
+
+// About 262,000 cycles (65 ms at 4 MHz): r25:r24 counted down from 0.
+const std::vector<std::uint16_t> Delay = {
+    0xE080, // ldi r24, 0
+    0xE090, // ldi r25, 0
+    0x9701, // sbiw r24, 1
+    0xF7F1, // brne .-4
 };
 
 void PrintTo(const TSimavrCase& c, std::ostream* os)
@@ -65,6 +78,25 @@ const TSimavrCase Cases[] = {
     // first object sets WDTOE and WDE, the second, two cycles later, the
     // period: the value is the data sheet's on either, WDTOE cleared.
     {"WatchdogPeriod", {{skWDTCR, {0, 1, 1}}, {skWDTCR, {7, 1, 0}}}, {{"WDTCR", 0x21, 0x1F, 0x0F}}},
+    // A running watchdog turned off: WDE reads 0, and with the shortest
+    // period (16 ms) the delay after it ends without a watchdog reset
+    // (WDRF, bit 3 of MCUCSR, still 0; a reset would also start the
+    // program again and never reach the SLEEP). The watchdog is started
+    // by words of its own, WDTOE then WDE (simavr takes WDE only in the
+    // timed sequence, even to start the watchdog), and runs for a few
+    // cycles, so that the object's sequence opens a window of its own.
+    {"WatchdogTurnedOff", {{skWDTCR, {0, 0, 1}}}, {{"WDTCR", 0x21, 0x08, 0x00}, {"MCUCSR", 0x34, 0x08, 0x00}}, Delay,
+        {
+            0xE100, // ldi r16, 1<<WDTOE
+            0xBD01, // out WDTCR, r16
+            0xE008, // ldi r16, 1<<WDE
+            0xBD01, // out WDTCR, r16
+            0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, // nop
+        }},
+    // PUD is bit 2 of SFIOR; SFIOR's other bits stay as they were.
+    {"PullUpDisable", {{skMCUCR, {0, 0, 1, 0, 0, 0, 0, 0, 0}}}, {{"SFIOR", 0x30, 0xFF, 0x04}, {"MCUCR", 0x35, 0xFF, 0}}},
+    {"PullUpEnable", {{skMCUCR, {0, 0, 1, 0, 0, 0, 0, 0, 0}}, {skMCUCR, {0, 0, 0, 2, 0, 0, 0, 0, 0}}},
+        {{"SFIOR", 0x30, 0xFF, 0x00}, {"MCUCR", 0x35, 0xFF, 0x02}}},
     // The stack pointer at the end of SRAM, 0x45F.
     {"StackPointer", {{skSP, {}}}, {{"SPL", 0x3D, 0xFF, 0x5F}, {"SPH", 0x3E, 0xFF, 0x04}}},
 };
@@ -78,14 +110,17 @@ TEST_P(SetterOnSimavr, RegistersHoldTheDataSheetValues)
     const TSimavrCase& c = GetParam();
     TCompilerRig rig;
     ASSERT_TRUE(rig.Load("ATmega163"));
-    std::vector<std::uint16_t> words = rig.CompileSetters(c.Objects);
-    ASSERT_FALSE(words.empty());
+    std::vector<std::uint16_t> words = c.Before;
+    const std::vector<std::uint16_t> objects = rig.CompileSetters(c.Objects);
+    ASSERT_FALSE(objects.empty());
+    words.insert(words.end(), objects.begin(), objects.end());
+    words.insert(words.end(), c.After.begin(), c.After.end());
     words.push_back(0x9588); // SLEEP with interrupts off ends the run
 
     TSimavr sim("atmega16", 4000000);
     ASSERT_TRUE(sim.Ok());
     sim.LoadWords(words);
-    ASSERT_TRUE(sim.RunUntilSleep(10000));
+    ASSERT_TRUE(sim.RunUntilSleep(1000000));
     for (const TRegisterCheck& check : c.Checks)
         EXPECT_EQ(sim.Data(static_cast<std::uint16_t>(0x20 + check.Io)) & check.Mask, check.Value) << check.Name;
 }

@@ -237,6 +237,30 @@ TEST(SetterForm, ControlsShowThePayload)
     f.Form->CancelButton->click();
 }
 
+TEST(SetterForm, ADCReferencesAreTheChips)
+{
+    const auto items = [](const QComboBox* list) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts.push_back(Text(list->itemText(i)));
+        return texts;
+    };
+    TFormRig f("ATmega163");
+    const TSetterPayload p(skADC, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1});
+    f.Edit(p);
+    EXPECT_EQ(items(f.Form->ADCPage->ReferenceList),
+        (std::vector<std::string>{"AREF", "AVCC", "Reserved", "Internal 2.56 V"}));
+    f.Form->CancelButton->click();
+
+    // On the ATtiny15 REFS 01 is AREF on PB0, and 00 is VCC.
+    ASSERT_TRUE(f.Rig.Load("ATtiny15"));
+    f.Edit(p);
+    EXPECT_EQ(items(f.Form->ADCPage->ReferenceList), (std::vector<std::string>{"VCC", "AREF (PB0)", "Internal 2.56 V",
+                                                          "Internal 2.56 V, capacitor on AREF (PB0)"}));
+    EXPECT_EQ(Text(f.Form->ADCPage->ReferenceList->currentText()), "AREF (PB0)");
+    f.Form->CancelButton->click();
+}
+
 TEST(SetterForm, CancelLeavesTheObjectAsItWas)
 {
     TFormRig f("ATmega163");
