@@ -2,10 +2,15 @@
 // the links and the ways it closes.
 #include "shell/qt/_AboutForm.h"
 
+#include "platform/MemorySettings.h"
+#include "shell/qt/_TrelmixForm.h"
 #include "support/qt/QtTestApp.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -77,5 +82,32 @@ TEST_P(AboutBox, TextsRuleLinksAndClosing)
 
 INSTANTIATE_TEST_SUITE_P(Languages, AboutBox, ::testing::ValuesIn(AboutCases),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The main window's ? / About... shows the box in the window's language,
+// one box for the run.
+TEST(AboutBox, FromTheMainWindowsMenu)
+{
+    EnsureApp();
+    TMemorySettings settings;
+    settings.WriteString("Software\\Varkoda\\General\\", "Language", "R");
+    TTrelmixForm form(settings);
+    form.Startup();
+    std::vector<TAboutForm*> shown;
+    const auto answer = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown.push_back(box);
+            EXPECT_EQ(box->Label1->text(), QString::fromUtf8("Версия 3.2"));
+            box->OkButton->click();
+        });
+    };
+    answer();
+    form.Action(TCommand::AboutMenu)->trigger();
+    answer();
+    form.Action(TCommand::AboutMenu)->trigger();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], shown[1]);
+}
 
 } // namespace
