@@ -316,9 +316,27 @@ void TSetup::CreateLNK(const std::string& name, const std::string& entry)
 
 void TSetup::WriteInstalledList()
 {
-    // The list is the last file written: it holds itself too.
+    // The list is the last file written: it holds itself too. Installed
+    // again over an earlier installation, it keeps the folders the earlier
+    // one made, which this one found there.
     const std::string list = DestDir + "/" + InstalledListFile;
-    WriteFileAtomic(list, Installed + "F " + list + "\n");
+    std::string earlier;
+    try {
+        const std::vector<std::uint8_t> old = ReadFileBytes(list);
+        std::string line;
+        for (const std::uint8_t b : old) {
+            if (b != '\n') {
+                line += static_cast<char>(b);
+                continue;
+            }
+            if (line.starts_with("D /") && Installed.find(line + "\n") == std::string::npos)
+                earlier += line + "\n";
+            line.clear();
+        }
+    } catch (const EInOutError&) {
+        // No earlier installation here.
+    }
+    WriteFileAtomic(list, earlier + Installed + "F " + list + "\n");
 }
 
 void TSetup::WriteSettings()

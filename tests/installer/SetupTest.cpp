@@ -494,6 +494,20 @@ TEST(Installation, SetupThenUninstallLeavesTheHomeFolderAsItWas)
     EXPECT_TRUE(rig.Settings.KeyIsEmpty("")) << "the settings Setup wrote and the mark are gone";
 }
 
+TEST(Installation, InstalledTwiceTheUninstallerStillRemovesTheFoldersOfTheFirst)
+{
+    TSetupRig rig;
+    const TFileTree before = ReadFileTree(rig.Platform.Home);
+    for (int run = 0; run < 2; ++run) {
+        TSetup& s = rig.Started();
+        s.StartButtonClick();
+        ASSERT_TRUE(s.StartButtonClick());
+    }
+    rig.Settings.WriteString("Software\\Varkoda\\Versions\\", "Uninstall", "V32");
+    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings));
+    EXPECT_EQ(FileTreeDifference(before, ReadFileTree(rig.Platform.Home)), "");
+}
+
 struct TFailureCase {
     const char* Name;
     std::function<void(TSetupRig&)> Break;
