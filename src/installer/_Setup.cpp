@@ -295,20 +295,24 @@ void TSetup::MakeShortcuts()
         return;
     StartMenuDir = dir;
     StartMenuItem = ExtractFileName(ProgramsDir) + "/" + FolderName + "/" + Archive.RootDir + "/" + FolderName;
-    const std::string icon = DestDir + "/" + ProductIconFile;
     if (!Archive.ExeFileName.empty())
-        CreateLNK("Varkoda", ApplicationEntry("Varkoda", "Varkoda", Archive.ExeFileName, DestDir, icon));
-    CreateLNK("Help", LinkEntry("Help", "HELP", FileUrl(DestDir + (Language == 1 ? "/help/ru/index.md" : "/help/en/index.md")), icon));
-    CreateLNK("Web", LinkEntry("Web", "Home page", HomePage(Language), icon));
+        CreateLNK("Varkoda", Archive.ExeFileName, "Varkoda");
+    CreateLNK("HELP", DestDir + (Language == 1 ? "/help/ru/index.md" : "/help/en/index.md"), "Help");
+    CreateLNK("Home page", HomePage(Language), "Web");
 }
 
-void TSetup::CreateLNK(const std::string& name, const std::string& entry)
+void TSetup::CreateLNK(const std::string& description, const std::string& target, const std::string& linkName)
 {
     // The six steps of a menu entry (made, target, working folder,
     // description, checked, saved) advance the bar as one.
     for (int i = 0; i < 5; ++i)
         Advance();
-    const std::string file = StartMenuDir + "/" + name + ".desktop";
+    // The program starts in its folder; a file or an address is opened.
+    const std::string icon = DestDir + "/" + ProductIconFile;
+    const std::string entry = target == Archive.ExeFileName
+                                  ? ApplicationEntry(linkName, description, target, ExtractFileDir(target), icon)
+                                  : LinkEntry(linkName, description, target.starts_with("/") ? FileUrl(target) : target, icon);
+    const std::string file = StartMenuDir + "/" + linkName + ".desktop";
     WriteFileAtomic(file, entry);
     Record('F', file);
     Advance();

@@ -105,7 +105,8 @@ private:
     // recorded. False when it cannot be made.
     bool MakeFolders(const std::string& folder);
     void MakeShortcuts();
-    void CreateLNK(const std::string& name, const std::string& entry);
+    // A menu entry for the program file, a file or a web address.
+    void CreateLNK(const std::string& description, const std::string& target, const std::string& linkName);
     void Record(char kind, const std::string& path);
     void WriteInstalledList();
     void WriteSettings();

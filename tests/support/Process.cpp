@@ -62,6 +62,17 @@ void TProcess::Stop()
     Pid = -1;
 }
 
+std::string UnusedDisplay(int first)
+{
+    for (int n = first; n < first + 1000; ++n) {
+        const std::string number = std::to_string(n);
+        if (::access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0 &&
+            ::access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0)
+            return ":" + number;
+    }
+    return ":" + std::to_string(first);
+}
+
 std::string OnDisplay(const std::string& display, const std::string& command)
 {
     const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";

@@ -25,6 +25,10 @@ public:
     int ExitStatus = -1;
 };
 
+// A display number no X server holds yet (no lock file, no socket), tried
+// from the first; ":N".
+std::string UnusedDisplay(int first);
+
 // Runs a command on the display; its standard output without the last
 // line break.
 std::string OnDisplay(const std::string& display, const std::string& command);

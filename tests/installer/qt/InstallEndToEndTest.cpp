@@ -42,7 +42,7 @@ protected:
         fs::create_directories(Root.File("tmp"));
         fs::create_directories(Root.File("run"));
         fs::permissions(Root.File("run"), fs::perms::owner_all, fs::perm_options::replace);
-        Display = ":" + std::to_string(300 + (::getpid() + 300) % 600);
+        Display = UnusedDisplay(300 + ::getpid() % 600);
         ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}));
         ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
     }
