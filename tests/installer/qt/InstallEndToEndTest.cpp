@@ -43,7 +43,9 @@ protected:
         fs::create_directories(Root.File("run"));
         fs::permissions(Root.File("run"), fs::perms::owner_all, fs::perm_options::replace);
         Display = UnusedDisplay(300 + ::getpid() % 600);
-        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}));
+        // No reset when the last client leaves: the next program would find
+        // no server while it resets.
+        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
         ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
     }
 

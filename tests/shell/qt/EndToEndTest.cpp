@@ -77,7 +77,7 @@ protected:
         if (!std::filesystem::exists(Program))
             GTEST_SKIP() << "the environment is not built";
         Display = ":" + std::to_string(300 + ::getpid() % 600);
-        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}));
+        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
         ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
         std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.File("Blink"),
             std::filesystem::copy_options::recursive);
