@@ -1,7 +1,7 @@
 // The uninstaller: removes what Setup installed, once the environment's
 // uninstall command has asked the user and recorded its mark. Started
-// from its copy in a private temporary folder, it removes that copy and
-// the folder when it ends.
+// from its copy in a private temporary folder, it waits for the
+// environment to end, and removes that copy and the folder when it ends.
 
 #include "installer/_UnInstaller.h"
 #include "platform/qt/QtSettings.h"
@@ -44,6 +44,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Uninstall"));
     TQtUserServices ui;
     bool done = false;
+    {
+        // The environment that started this copy ends first and writes its
+        // settings as it ends: they are read after it (a bounded wait).
+        const std::string folder = InstalledFolder(TQtSettings(TQtSettings::RootFileName(QStringLiteral("CurrentUser"))));
+        for (int i = 0; i < 600 && ProgramRunsFrom(folder); ++i)
+            ::usleep(100'000);
+    }
     {
         TQtSettings settings(TQtSettings::RootFileName(QStringLiteral("CurrentUser")));
         done = RemoveInstallation(ui, settings);

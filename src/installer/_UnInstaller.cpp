@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <unistd.h>
@@ -39,6 +40,34 @@ void DeleteEmptyKeys(ISettings& settings, std::string key)
 
 } // namespace
 
+std::string InstalledFolder(const ISettings& settings)
+{
+    const std::string versions = std::string("Software\\") + ProductFolderName + "\\Versions\\" + ProductRootFolder;
+    if (settings.GetDataType(versions, "Destination folder") != TRegDataType::rdString)
+        return {};
+    return settings.ReadString(versions, "Destination folder");
+}
+
+bool ProgramRunsFrom(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    if (folder.empty())
+        return false;
+    std::error_code ec;
+    const std::string prefix = fs::weakly_canonical(folder, ec).string() + "/";
+    const std::string self = std::to_string(::getpid());
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
+            continue;
+        std::error_code unreadable;
+        const fs::path exe = fs::read_symlink(e.path() / "exe", unreadable);
+        if (!unreadable && exe.string().starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
 bool RemoveInstallation(IUserServices& ui, ISettings& settings)
 {
     const std::string product = std::string("Software\\") + ProductFolderName;
@@ -50,9 +79,9 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings)
             return false;
         }
         settings.DeleteValue(UninstallMarkKey, UninstallMarkValue);
-        if (settings.GetDataType(versions, "Destination folder") != TRegDataType::rdString)
+        const std::string folder = InstalledFolder(settings);
+        if (folder.empty())
             throw EInOutError("Varkoda is not installed: its folder is not in the settings");
-        const std::string folder = settings.ReadString(versions, "Destination folder");
         const std::string listFile = folder + "/" + InstalledListFile;
         const std::vector<std::uint8_t> bytes = ReadFileBytes(listFile);
         std::vector<TEntry> entries;

@@ -18,3 +18,11 @@ inline constexpr const char* UninstallMarkValue = "Uninstall";
 
 // True when everything recorded was removed; false after an error box.
 bool RemoveInstallation(IUserServices& ui, ISettings& settings);
+
+// The installed program's folder as Setup recorded it; empty when none is.
+std::string InstalledFolder(const ISettings& settings);
+
+// Whether a process other than this one runs a program file that lies in
+// the folder. The environment started the uninstaller and ends after it;
+// its settings are written when it ends, so the uninstaller waits for it.
+bool ProgramRunsFrom(const std::string& folder);

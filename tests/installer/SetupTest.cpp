@@ -19,6 +19,10 @@
 #include <fstream>
 #include <set>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -589,6 +593,39 @@ TEST(Uninstaller, AHalfDoneRunLeavesTheMarkClear)
     // A second start without the environment's question does nothing.
     EXPECT_FALSE(RemoveInstallation(rig.UI, rig.Settings));
     EXPECT_TRUE(fs::exists(s.DestDir + "/Trelmix"));
+}
+
+} // namespace
+
+namespace {
+
+// A program started from a folder is seen running from it, and no longer
+// once it has ended; another folder's program is not.
+TEST(Uninstaller, SeesAProgramRunningFromTheInstalledFolder)
+{
+    TTempDir folder;
+    fs::copy_file("/bin/sleep", folder.File("Trelmix"));
+    EXPECT_FALSE(ProgramRunsFrom(folder.Path()));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(folder.File("Trelmix").c_str(), "Trelmix", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const bool seen = [&] {
+        for (int i = 0; i < 500; ++i) {
+            if (ProgramRunsFrom(folder.Path()))
+                return true;
+            ::usleep(10'000);
+        }
+        return false;
+    }();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(ProgramRunsFrom(folder.File("other")));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(ProgramRunsFrom(folder.Path()));
+    EXPECT_FALSE(ProgramRunsFrom(""));
 }
 
 } // namespace
