@@ -19,14 +19,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkoda for AVR"));
     TQtSettings currentUser(TQtSettings::RootFileName(QStringLiteral("CurrentUser")));
-    TQtSettings localMachine(TQtSettings::RootFileName(QStringLiteral("LocalMachine")));
     auto start = [](const std::string& program) { QProcess::startDetached(QString::fromStdString(program), {}); };
 
     if (argc > 1 && std::string(argv[1]) == "Uninstall") {
         TQtUserServices ui;
         bool uninstalling = false;
         try {
-            UnInstall({ui, currentUser, localMachine, start}, uninstalling);
+            UnInstall({ui, currentUser, start}, uninstalling);
         } catch (const std::exception& e) {
             ShowErrorBox(ui, e.what());
         }
@@ -35,7 +34,7 @@ int main(int argc, char** argv)
 
     TTrelmixForm form(currentUser);
     form.Core().Routing.OnUninstall = [&] {
-        return UnInstall({form.Core().UI, currentUser, localMachine, start}, form.Uninstalling);
+        return UnInstall({form.Core().UI, currentUser, start}, form.Uninstalling);
     };
     form.Startup();
     form.show();

@@ -129,3 +129,30 @@ std::size_t TMemorySettings::ValueCount(std::string_view key) const
     const auto k = Values.find(SettingsKeyPath(key));
     return k == Values.end() ? 0 : k->second.size();
 }
+
+void TMemorySettings::DeleteValue(std::string_view key, std::string_view name)
+{
+    CheckWrite();
+    const auto k = Values.find(SettingsKeyPath(key));
+    if (k != Values.end())
+        k->second.erase(SettingsFoldName(name));
+}
+
+void TMemorySettings::DeleteKey(std::string_view key)
+{
+    CheckWrite();
+    const std::string path = SettingsKeyPath(key);
+    const auto below = [&](const std::string& p) { return p == path || path.empty() || p.starts_with(path + '\\'); };
+    std::erase_if(Keys, below);
+    std::erase_if(Values, [&](const auto& v) { return below(v.first); });
+}
+
+bool TMemorySettings::KeyIsEmpty(std::string_view key) const
+{
+    const std::string path = SettingsKeyPath(key);
+    for (const std::string& k : Keys)
+        if (path.empty() || k.starts_with(path + '\\'))
+            return false;
+    const auto v = Values.find(path);
+    return v == Values.end() || v->second.empty();
+}

@@ -22,6 +22,9 @@ public:
     std::string ReadString(std::string_view key, std::string_view name) const override;
     void WriteInteger(std::string_view key, std::string_view name, std::int32_t value) override;
     void WriteString(std::string_view key, std::string_view name, std::string_view value) override;
+    void DeleteValue(std::string_view key, std::string_view name) override;
+    void DeleteKey(std::string_view key) override;
+    bool KeyIsEmpty(std::string_view key) const override;
 
     // The stored spelling of a value's name; empty when missing.
     std::string StoredName(std::string_view key, std::string_view name) const;

@@ -51,4 +51,13 @@ public:
     virtual void WriteInteger(std::string_view key, std::string_view name, std::int32_t value) = 0;
     virtual void WriteString(std::string_view key, std::string_view name, std::string_view value) = 0;
     void WriteBool(std::string_view key, std::string_view name, bool value) { WriteInteger(key, name, value ? 1 : 0); }
+
+    // Removal, for the uninstaller: a value, or a key with everything below
+    // it; nothing when missing. ERegistryException when the store cannot
+    // be written.
+    virtual void DeleteValue(std::string_view key, std::string_view name) = 0;
+    virtual void DeleteKey(std::string_view key) = 0;
+    // True when the key (the whole root for an empty path) holds no value
+    // and no key, or is missing.
+    virtual bool KeyIsEmpty(std::string_view key) const = 0;
 };

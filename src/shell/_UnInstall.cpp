@@ -1,11 +1,11 @@
 #include "shell/_UnInstall.h"
 
-#include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Settings.h"
 #include "platform/UserServices.h"
 #include "shell/Version.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 bool UnInstall(const TUnInstallParts& p, bool& uninstalling)
@@ -14,18 +14,26 @@ bool UnInstall(const TUnInstallParts& p, bool& uninstalling)
         TModalResult::mrYes)
         return false;
     uninstalling = true;
-    std::error_code ec;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    const std::string copy = (temp / UninstallerCopy).string();
     p.CurrentUser.CreateKey(VersionsKey);
     p.CurrentUser.WriteString(VersionsKey, "Uninstall", VersionTag);
+    namespace fs = std::filesystem;
+    std::error_code ec;
     const std::string source = ProgramFile(UninstallerFile);
-    // An older copy whose deletion has not run yet is not replaced.
-    if (!source.empty() && std::filesystem::exists(source, ec) && !std::filesystem::exists(copy, ec))
-        std::filesystem::copy_file(source, copy, ec);
-    if (std::filesystem::exists(copy, ec) && p.StartProgram)
-        p.StartProgram(copy);
-    if (p.LocalMachine.KeyExists(RunOnceKey))
-        p.LocalMachine.WriteString(RunOnceKey, "Delete Me!", "/bin/rm -f \"" + FileNameText(copy) + "\"");
+    if (source.empty() || !fs::is_regular_file(source, ec))
+        return true;
+    // A folder of its own (mode 0700, a name no other program can know
+    // beforehand), so that nothing can be put in the copy's place.
+    const fs::path temp = fs::temp_directory_path(ec);
+    std::string folder = ((ec ? fs::path("/tmp") : temp) / (std::string(UninstallerFolderPrefix) + "XXXXXX")).string();
+    if (!::mkdtemp(folder.data()))
+        return true;
+    const fs::path copy = fs::path(folder) / UninstallerCopy;
+    if (!fs::copy_file(source, copy, ec)) {
+        fs::remove_all(folder, ec);
+        return true;
+    }
+    fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (p.StartProgram)
+        p.StartProgram(copy.string());
     return true;
 }

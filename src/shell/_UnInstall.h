@@ -1,7 +1,9 @@
 #pragma once
 // The uninstall command: asks for confirmation, records the version being
-// uninstalled, starts the uninstaller from a copy in the temporary folder
-// and has that copy deleted at the system's next start.
+// uninstalled (the uninstaller runs only after this mark) and starts the
+// uninstaller from a copy in a private temporary folder, so that the
+// program folder it removes holds no running program. The copy removes
+// itself and its folder when it ends.
 
 #include <functional>
 #include <string>
@@ -12,7 +14,6 @@ class IUserServices;
 struct TUnInstallParts {
     IUserServices& UI;
     ISettings& CurrentUser;
-    ISettings& LocalMachine;
     // Starts a program; the outcome is not checked.
     std::function<void(const std::string&)> StartProgram;
 };
@@ -20,8 +21,10 @@ struct TUnInstallParts {
 // The uninstaller in the program's folder, and its copy's name.
 inline constexpr const char* UninstallerFile = "UninstallQZ.dcx";
 inline constexpr const char* UninstallerCopy = "UninstallQZ.exe";
+// The private folder of the copy: the system's temporary folder + this
+// prefix + six characters mkdtemp chooses.
+inline constexpr const char* UninstallerFolderPrefix = "Varkoda-uninstall-";
 inline constexpr const char* VersionsKey = "Software\\Varkoda\\Versions\\";
-inline constexpr const char* RunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
 // True when the user confirmed (uninstalling is then set), false when the
 // user declined. A setting that can not be written ends the command with

@@ -22,6 +22,25 @@ TEST(MemorySettings, KeysAndNamesIgnoreCaseAndKeepTheFirstSpelling)
     EXPECT_TRUE(s.ValueExists("K", "\xE8\xCC\xDF"));
 }
 
+TEST(MemorySettings, RemovalIgnoresCase)
+{
+    TMemorySettings s;
+    s.WriteString("Software\\Varkoda\\Versions\\AVR", "Destination folder", "/opt");
+    s.WriteString("Software\\Varkoda\\General", "Language", "R");
+    s.WriteString("Software\\Varkoda\\General", "AutoLoad", "/x.alp");
+    s.DeleteValue("SOFTWARE\\varkoda\\general", "language");
+    EXPECT_FALSE(s.ValueExists("Software\\Varkoda\\General", "Language"));
+    EXPECT_FALSE(s.KeyIsEmpty("Software\\Varkoda\\General"));
+    s.DeleteKey("software\\VARKODA\\versions");
+    EXPECT_FALSE(s.KeyExists("Software\\Varkoda\\Versions\\AVR"));
+    EXPECT_FALSE(s.KeyExists("Software\\Varkoda\\Versions"));
+    EXPECT_TRUE(s.KeyExists("Software\\Varkoda\\General"));
+    EXPECT_FALSE(s.KeyIsEmpty("Software\\Varkoda")) << "a key below";
+    EXPECT_FALSE(s.KeyIsEmpty(""));
+    s.DeleteKey("Software");
+    EXPECT_TRUE(s.KeyIsEmpty(""));
+}
+
 TEST(MemorySettings, ValuesHaveTypes)
 {
     TMemorySettings s;

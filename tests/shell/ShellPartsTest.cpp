@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -68,23 +69,40 @@ TEST(Shortcuts, AsTheMenusShowThem)
 
 // ---------------------------------------------------------------- uninstall
 
+// The temporary folder is a private one for each test (TMPDIR), so that
+// the copies the command makes can be counted.
 class Uninstall : public ::testing::Test {
 protected:
-    Uninstall() { SetProgramFolderForTests(Program.Path()); }
+    Uninstall()
+    {
+        SetProgramFolderForTests(Program.Path());
+        const char* old = std::getenv("TMPDIR");
+        OldTemp = old ? old : "";
+        ::setenv("TMPDIR", Temp.Path().c_str(), 1);
+    }
     ~Uninstall() override
     {
         SetProgramFolderForTests("");
-        std::filesystem::remove(Copy());
+        if (OldTemp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", OldTemp.c_str(), 1);
     }
-    static std::string Copy() { return (std::filesystem::temp_directory_path() / UninstallerCopy).string(); }
     bool Run()
     {
-        return UnInstall({UI, CurrentUser, LocalMachine, [this](const std::string& p) { Started.push_back(p); }},
-            Uninstalling);
+        return UnInstall({UI, CurrentUser, [this](const std::string& p) { Started.push_back(p); }}, Uninstalling);
     }
-    TTempDir Program;
+    std::vector<std::filesystem::path> TempEntries() const
+    {
+        std::vector<std::filesystem::path> entries;
+        for (const auto& e : std::filesystem::directory_iterator(Temp.Path()))
+            entries.push_back(e.path());
+        return entries;
+    }
+    TTempDir Program, Temp;
+    std::string OldTemp;
     TRecordingUserServices UI;
-    TMemorySettings CurrentUser, LocalMachine;
+    TMemorySettings CurrentUser;
     std::vector<std::string> Started;
     bool Uninstalling = false;
 };
@@ -99,39 +117,46 @@ TEST_F(Uninstall, NoChangesNothing)
     EXPECT_EQ(UI.Boxes[0].Text, "Do you want to uninstall Varkoda?");
     EXPECT_EQ(UI.Boxes[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
     EXPECT_FALSE(CurrentUser.KeyExists(VersionsKey));
-    EXPECT_FALSE(std::filesystem::exists(Copy()));
+    EXPECT_TRUE(TempEntries().empty());
     EXPECT_TRUE(Started.empty());
 }
 
-TEST_F(Uninstall, YesRecordsTheVersionAndStartsTheCopy)
+TEST_F(Uninstall, YesRecordsTheVersionAndStartsACopyInAPrivateFolder)
 {
     std::ofstream(Program.File(UninstallerFile)) << "uninstaller";
-    LocalMachine.CreateKey(RunOnceKey);
     UI.Answers = {TModalResult::mrYes};
     EXPECT_TRUE(Run());
     EXPECT_TRUE(Uninstalling);
     EXPECT_EQ(CurrentUser.ReadString(VersionsKey, "Uninstall"), "V32");
-    EXPECT_EQ(ReadTextFile(Copy()), "uninstaller");
-    EXPECT_EQ(Started, std::vector<std::string>{Copy()});
-    EXPECT_NE(LocalMachine.ReadString(RunOnceKey, "Delete Me!").find(Copy()), std::string::npos);
+    const auto entries = TempEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto folder = entries[0];
+    EXPECT_TRUE(folder.filename().string().starts_with(UninstallerFolderPrefix)) << folder;
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all) << "no other user can put anything there";
+    const std::string copy = (folder / UninstallerCopy).string();
+    EXPECT_EQ(ReadTextFile(copy), "uninstaller");
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::owner_exec,
+        std::filesystem::perms::owner_exec);
+    EXPECT_EQ(Started, std::vector<std::string>{copy});
+
+    // A second run makes a folder of its own: no fixed name to plant.
+    UI.Answers = {TModalResult::mrYes};
+    EXPECT_TRUE(Run());
+    ASSERT_EQ(TempEntries().size(), 2u);
+    ASSERT_EQ(Started.size(), 2u);
+    EXPECT_NE(Started[0], Started[1]);
 }
 
-TEST_F(Uninstall, AnOlderCopyIsNotReplacedAndWithoutTheUninstallerNothingStarts)
+TEST_F(Uninstall, WithoutTheUninstallerNothingIsCopiedOrStarted)
 {
-    std::ofstream(Copy()) << "older";
-    std::ofstream(Program.File(UninstallerFile)) << "uninstaller";
     UI.Answers = {TModalResult::mrYes};
     EXPECT_TRUE(Run());
-    EXPECT_EQ(ReadTextFile(Copy()), "older");
-    EXPECT_EQ(Started.size(), 1u);
-    EXPECT_FALSE(LocalMachine.ValueExists(RunOnceKey, "Delete Me!")) << "no run-once key: nothing recorded";
-    std::filesystem::remove(Copy());
-    std::filesystem::remove(Program.File(UninstallerFile));
-    Started.clear();
-    UI.Answers = {TModalResult::mrYes};
-    EXPECT_TRUE(Run());
+    EXPECT_TRUE(Uninstalling);
+    EXPECT_EQ(CurrentUser.ReadString(VersionsKey, "Uninstall"), "V32");
     EXPECT_TRUE(Started.empty());
-    EXPECT_FALSE(std::filesystem::exists(Copy()));
+    EXPECT_TRUE(TempEntries().empty());
+    EXPECT_EQ(UI.Boxes.size(), 1u) << "no message of its own";
 }
 
 } // namespace

@@ -242,3 +242,43 @@ void TQtSettings::WriteString(std::string_view key, std::string_view name, std::
 {
     Write(key, name, EncodeText(value));
 }
+
+void TQtSettings::DeleteValue(std::string_view key, std::string_view name)
+{
+    QString group, entry;
+    if (!ResolveKey(key, group) || !ResolveValue(group, name, entry))
+        return;
+    Store->remove(group + QLatin1Char('/') + entry);
+    Sync();
+}
+
+void TQtSettings::DeleteKey(std::string_view key)
+{
+    QString group;
+    if (!ResolveKey(key, group))
+        return;
+    Store->remove(group);
+    Sync();
+}
+
+bool TQtSettings::KeyIsEmpty(std::string_view key) const
+{
+    QString group;
+    if (!ResolveKey(key, group))
+        return true;
+    Store->beginGroup(group);
+    QStringList keys = Store->childKeys();
+    const QStringList groups = Store->childGroups();
+    Store->endGroup();
+    keys.removeAll(KeyMarker);
+    return keys.isEmpty() && groups.isEmpty();
+}
+
+void TQtSettings::Sync()
+{
+    Store->sync();
+    if (Store->status() == QSettings::NoError)
+        return;
+    Store = std::make_unique<QSettings>(File, QSettings::IniFormat);
+    throw ERegistryException("Failed to write the settings file " + FromQ(File));
+}

@@ -33,6 +33,9 @@ public:
     std::string ReadString(std::string_view key, std::string_view name) const override;
     void WriteInteger(std::string_view key, std::string_view name, std::int32_t value) override;
     void WriteString(std::string_view key, std::string_view name, std::string_view value) override;
+    void DeleteValue(std::string_view key, std::string_view name) override;
+    void DeleteKey(std::string_view key) override;
+    bool KeyIsEmpty(std::string_view key) const override;
 
     const QString& FileName() const { return File; }
 
@@ -46,6 +49,8 @@ private:
     // Sets an entry and writes the file; on failure the entry is as before
     // and ERegistryException is raised.
     void Put(const QString& entry, const QString& stored);
+    // Writes the file after a removal; ERegistryException when it cannot.
+    void Sync();
 
     QString File;
     std::unique_ptr<QSettings> Store;

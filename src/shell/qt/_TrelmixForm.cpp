@@ -2,6 +2,7 @@
 
 #include "compiler/qt/_AVRSetterForm.h"
 #include "compiler/qt/_CompilingForm.h"
+#include "shell/qt/_AboutForm.h"
 #include "shell/qt/_ClicheForm.h"
 #include "shell/qt/_EnviromentOptionsForm.h"
 #include "shell/qt/_HelpForm.h"
@@ -533,8 +534,12 @@ void TTrelmixForm::ShowHelp(const std::string& topic)
 
 void TTrelmixForm::ShowAbout()
 {
-    const QString product = QString::fromUtf8(TTrelmixOperations::ProductCaption);
-    QMessageBox::about(this, product, product + "\nVersion " + QString::fromStdString(VersionText));
+    // One box for the run: a link once clicked stays maroon.
+    auto* about = findChild<TAboutForm*>(QStringLiteral("AboutForm"));
+    if (!about)
+        about = new TAboutForm(this);
+    about->SetLanguage(CoreObject->Operations.Language());
+    about->exec();
 }
 
 void TTrelmixForm::ShowTemplates()

@@ -75,6 +75,32 @@ TEST_F(QtSettingsTest, CreateKeyMakesAnEmptyKey)
     EXPECT_FALSE(other.ValueExists("Software\\Varkoda\\Versions", ".key"));
 }
 
+TEST_F(QtSettingsTest, RemovalIgnoresCaseAndReachesTheFile)
+{
+    TQtSettings s(Path());
+    s.WriteString("Software\\Varkoda\\Versions\\AVR", "Destination folder", "/opt/Varkoda/AVR");
+    s.WriteString("Software\\Varkoda\\Versions\\", "Uninstall", "V32");
+    s.WriteString(General, "Language", "R");
+    s.WriteString(General, "AutoLoad", "/x.alp");
+    s.DeleteValue("software\\varkoda\\general", "LANGUAGE");
+    s.DeleteKey("SOFTWARE\\Varkoda\\versions");
+    s.DeleteValue(General, "Missing");
+    s.DeleteKey("Software\\Missing");
+    const TQtSettings other(Path());
+    EXPECT_FALSE(other.ValueExists(General, "Language"));
+    EXPECT_TRUE(other.ValueExists(General, "AutoLoad"));
+    EXPECT_FALSE(other.KeyExists("Software\\Varkoda\\Versions\\AVR"));
+    EXPECT_FALSE(other.KeyExists("Software\\Varkoda\\Versions"));
+    EXPECT_FALSE(other.KeyIsEmpty(General));
+    EXPECT_FALSE(other.KeyIsEmpty(""));
+    EXPECT_TRUE(other.KeyIsEmpty("Software\\Missing"));
+    s.CreateKey("Software\\Varkoda\\Colors");
+    EXPECT_TRUE(s.KeyIsEmpty("Software\\Varkoda\\Colors")) << "a key with nothing in it";
+    EXPECT_FALSE(s.KeyIsEmpty("Software\\Varkoda")) << "a key below";
+    s.DeleteKey("Software");
+    EXPECT_TRUE(TQtSettings(Path()).KeyIsEmpty(""));
+}
+
 TEST_F(QtSettingsTest, TextsKeepTheirBytes)
 {
     TQtSettings s(Path());

@@ -14,6 +14,7 @@
 #include "platform/qt/QtSettings.h"
 #include "shell/ShellSettings.h"
 #include "support/ModelFixture.h"
+#include "support/Process.h"
 #include "support/ReadBack.h"
 #include "support/TempDir.h"
 
@@ -22,94 +23,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 std::string ExamplesFolder();
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A process this test started, ended with it.
-class TProcess {
-public:
-    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env)
-    {
-        std::vector<char*> args, envp;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<std::string> all;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const std::string& mine : env)
-                replaced |= entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
-            if (!replaced)
-                all.push_back(entry);
-        }
-        all.insert(all.end(), env.begin(), env.end());
-        for (std::string& e : all)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        Env = all;
-        return posix_spawnp(&Pid, args[0], nullptr, nullptr, args.data(), envp.data()) == 0;
-    }
-    bool Running() const { return Pid > 0 && ::waitpid(Pid, nullptr, WNOHANG) == 0; }
-    void Stop()
-    {
-        if (Pid <= 0)
-            return;
-        ::kill(Pid, SIGTERM);
-        for (int i = 0; i < 50 && ::waitpid(Pid, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(20ms);
-        if (::waitpid(Pid, nullptr, WNOHANG) == 0) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-        Pid = -1;
-    }
-    ~TProcess() { Stop(); }
-
-    pid_t Pid = -1;
-    std::vector<std::string> Env;
-};
-
-// Runs a command on the display; its standard output.
-std::string OnDisplay(const std::string& display, const std::string& command)
-{
-    const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(full.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
 
 // The program image of an Intel HEX file, through avr-objcopy.
 std::string HexImage(const std::string& hex)
@@ -153,7 +77,7 @@ protected:
         if (!std::filesystem::exists(Program))
             GTEST_SKIP() << "the environment is not built";
         Display = ":" + std::to_string(300 + ::getpid() % 600);
-        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}));
+        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
         ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
         std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.File("Blink"),
             std::filesystem::copy_options::recursive);

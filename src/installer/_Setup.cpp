@@ -1,0 +1,355 @@
+#include "installer/_Setup.h"
+
+#include "installer/_DesktopEntry.h"
+#include "installer/_Product.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "platform/UserServices.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+TSetupTexts Convert(const TSetupTexts& t)
+{
+    TSetupTexts c = t;
+    for (std::string* s : {&c.Caption, &c.RequiredPrefix, &c.FreePrefix, &c.LanguageGroup, &c.LanguageLabel, &c.Back,
+             &c.Exit, &c.Start, &c.Next, &c.Browse, &c.ProgressGroup, &c.DestinationGroup, &c.SuccessFirst,
+             &c.SuccessSecond, &c.StartMenuItemPrefix, &c.CancelQuestion, &c.NoSpace})
+        *s = Utf8ToCp1251(*s);
+    return c;
+}
+
+// Written in UTF-8, held in Windows-1251.
+const TSetupTexts English = Convert({"Setup", "Required: ", "Free: ", "Language", "Select the language:", "<< Back",
+    "Exit", "Start", "Next >>", "Browse...", "Progress", "Destination folder", "The installation of ",
+    " was finished successfully!", "Start menu item: ", "Do your want to cancel setup the ", " (SETUP IMPOSSIBLE!!!)"});
+const TSetupTexts Russian = Convert({"Установка", "Необходимо: ", "Свободно: ", "Язык", "Выберите язык:", "<< Назад",
+    "Выход", "Старт", "Далее >>", "Выбрать...", "Процесс", "Папка размещения", "Инсталляция ",
+    " была завершена успешно!", "Пункт стартового меню: ", "Вы хотите прекратить установку ",
+    " (УСТАНОВКА НЕВОЗМОЖНА!!!)"});
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string Parent(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+const TSetupTexts& SetupTexts(int language) { return language == 1 ? Russian : English; }
+
+const char* HomePage(int language)
+{
+    return language == 1 ? "https://www.varkoda.example/ru/" : "https://www.varkoda.example/en/";
+}
+
+std::int64_t FileSystemFreeBytes(const std::string& folder)
+{
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    for (int i = 0; i < 256 && !f.empty(); ++i) {
+        struct statvfs st {};
+        if (::statvfs(f.c_str(), &st) == 0)
+            return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+        if (errno != ENOENT || f == "/")
+            return -1;
+        f = Parent(f);
+    }
+    return -1;
+}
+
+TSetupPlatform TSetupPlatform::System(const std::string& settingsFile)
+{
+    TSetupPlatform p;
+    p.Home = Env("HOME");
+    const std::string data = Env("XDG_DATA_HOME");
+    // The XDG rule: a relative path in the variable is to be ignored.
+    p.DataHome = !data.empty() && data.front() == '/' ? data : p.Home + "/.local/share";
+    p.Root = ::geteuid() == 0;
+    p.SettingsFile = settingsFile;
+    p.IsFolder = [](const std::string& f) {
+        std::error_code ec;
+        return std::filesystem::is_directory(f, ec);
+    };
+    p.FreeBytes = FileSystemFreeBytes;
+    return p;
+}
+
+TSetup::TSetup(IUserServices& ui, ISettings& settings, TSetupPlatform platform)
+    : Archive(ui), UI(ui), Settings(settings), Platform(std::move(platform)), Texts(&English)
+{
+}
+
+bool TSetup::Start(const std::string& archiveName)
+{
+    if (!Archive.Open(archiveName))
+        return false;
+    FolderName = Archive.FolderName;
+    Language = 0;
+    Page = 0;
+    SetTexts();
+    ShowPage();
+    ChooseDefaultFolder();
+    return true;
+}
+
+void TSetup::SetTexts()
+{
+    Texts = &SetupTexts(Language);
+    View.Caption = Texts->Caption;
+    View.LanguageGroupCaption = Texts->LanguageGroup;
+    View.LanguageLabel = Texts->LanguageLabel;
+    View.BackCaption = Texts->Back;
+    View.ExitCaption = Texts->Exit;
+    View.BrowseCaption = Texts->Browse;
+}
+
+void TSetup::ShowFreeSpace()
+{
+    const std::int64_t free = Platform.FreeBytes ? Platform.FreeBytes(BaseDir) : -1;
+    View.FreeLabel = Texts->FreePrefix + std::to_string(free / 1000) + " kb";
+    const bool enough = free >= static_cast<std::int64_t>(Archive.RequiredSize);
+    if (!enough)
+        View.FreeLabel += Texts->NoSpace;
+    // Only the destination page's Start is held back: the language page
+    // must lead on to the folder page, where another folder can be chosen.
+    View.StartEnabled = enough || Page != 1;
+}
+
+void TSetup::ShowPage()
+{
+    ShowFreeSpace();
+    View.RequiredLabel = Texts->RequiredPrefix + std::to_string(Archive.RequiredSize / 1000) + " kb";
+    View.LanguageGroupVisible = Page == 0;
+    View.GroupVisible = Page != 0;
+    View.BackVisible = Page == 1;
+    View.StartVisible = View.ExitVisible = View.FolderVisible = View.BrowseVisible = Page != 2;
+    View.ProgressVisible = Page == 2;
+    View.StartCaption = Page == 0 ? Texts->Next : Texts->Start;
+    View.GroupCaption = Page == 2 ? Texts->ProgressGroup : Texts->DestinationGroup;
+    View.LanguageIndex = Language;
+}
+
+void TSetup::ChooseDefaultFolder()
+{
+    std::vector<std::string> candidates;
+    if (Platform.Root)
+        candidates = {"/opt/"};
+    else
+        candidates = {WithSlash(Platform.Home + "/.local/opt"), WithSlash(Platform.DataHome)};
+    // None there: the first, made by the installation.
+    BaseDir = candidates.front();
+    for (const std::string& c : candidates)
+        if (Platform.IsFolder && Platform.IsFolder(c)) {
+            BaseDir = c;
+            break;
+        }
+    View.FolderLabel = BaseDir + FolderName;
+    ShowFreeSpace();
+}
+
+void TSetup::ChooseFolder(std::string folder)
+{
+    if (folder.empty())
+        return;
+    BaseDir = WithSlash(std::move(folder));
+    View.FolderLabel = BaseDir + FolderName;
+    ShowFreeSpace();
+}
+
+bool TSetup::StartButtonClick()
+{
+    if (!View.StartEnabled || Page >= 2)
+        return false;
+    ++Page;
+    ShowPage();
+    if (Page < 2)
+        return false;
+    if (OnViewChange)
+        OnViewChange();
+    Install();
+    return true;
+}
+
+void TSetup::BackButtonClick()
+{
+    Page = 0;
+    ShowPage();
+}
+
+void TSetup::LanguageComboBoxChange(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    Language = index;
+    SetTexts();
+    ShowPage();
+}
+
+bool TSetup::ExitButtonClick()
+{
+    return UI.MessageDlg(Texts->CancelQuestion + Archive.Title + "?", TMsgDlgType::mtConfirmation, mbYes | mbNo) !=
+           TModalResult::mrNo;
+}
+
+void TSetup::Advance()
+{
+    if (View.Progress < SetupProgressMax)
+        ++View.Progress;
+    if (OnViewChange)
+        OnViewChange();
+}
+
+void TSetup::Record(char kind, const std::string& path)
+{
+    Installed += kind;
+    Installed += ' ' + path + '\n';
+}
+
+bool TSetup::MakeFolders(const std::string& folder)
+{
+    std::vector<std::string> missing;
+    for (std::string f = folder; f.size() > 1; f = Parent(f)) {
+        struct stat st {};
+        if (::lstat(f.c_str(), &st) == 0)
+            break;
+        missing.push_back(f);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        Record('D', *it);
+    }
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec);
+}
+
+bool TSetup::Install()
+{
+    Installed.clear();
+    StartMenuDir.clear();
+    StartMenuItem.clear();
+    try {
+        DestDir = BaseDir + FolderName;
+        if (!MakeFolders(DestDir))
+            throw EInOutError("Can not create folder " + FileNameText(DestDir) + ": " + std::strerror(errno));
+        Archive.DestDir = DestDir;
+        Archive.OnProgress = [this] { Advance(); };
+        View.Progress = 0;
+        Archive.UnPack();
+        for (const TUnPack::TWritten& w : Archive.Written)
+            Record(w.Folder ? 'D' : 'F', w.Path);
+        DestDir += "/" + Archive.RootDir;
+        MakeShortcuts();
+        if (!Platform.SettingsFile.empty() && !std::filesystem::exists(Platform.SettingsFile)) {
+            for (std::string f = Parent(Platform.SettingsFile);
+                 f.size() > 1 && !std::filesystem::exists(f); f = Parent(f))
+                Installed.insert(0, "D " + f + "\n");
+            Record('S', Platform.SettingsFile);
+        }
+        WriteInstalledList();
+        // The settings come before the box: an installation whose settings
+        // could not be written is not reported as finished.
+        WriteSettings();
+    } catch (const Exception& e) {
+        ShowErrorBox(UI, e.what());
+        return false;
+    }
+    std::string text = Texts->SuccessFirst + Archive.Title + Texts->SuccessSecond;
+    if (!StartMenuItem.empty())
+        text += "\r\n\r\n" + Texts->StartMenuItemPrefix + StartMenuItem;
+    UI.MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+    return true;
+}
+
+void TSetup::MakeShortcuts()
+{
+    ProgramsDir = Platform.Root ? std::string("/usr/local/share/applications") : Platform.DataHome + "/applications";
+    Advance();
+    const std::string dir = ProgramsDir + "/" + FolderName + "/" + Archive.RootDir;
+    if (!MakeFolders(dir))
+        return;
+    StartMenuDir = dir;
+    StartMenuItem = ExtractFileName(ProgramsDir) + "/" + FolderName + "/" + Archive.RootDir + "/" + FolderName;
+    if (!Archive.ExeFileName.empty())
+        CreateLNK("Varkoda", Archive.ExeFileName, "Varkoda");
+    CreateLNK("HELP", DestDir + (Language == 1 ? "/help/ru/index.md" : "/help/en/index.md"), "Help");
+    CreateLNK("Home page", HomePage(Language), "Web");
+}
+
+void TSetup::CreateLNK(const std::string& description, const std::string& target, const std::string& linkName)
+{
+    // The six steps of a menu entry (made, target, working folder,
+    // description, checked, saved) advance the bar as one.
+    for (int i = 0; i < 5; ++i)
+        Advance();
+    // The program starts in its folder; a file or an address is opened.
+    const std::string icon = DestDir + "/" + ProductIconFile;
+    const std::string entry = target == Archive.ExeFileName
+                                  ? ApplicationEntry(linkName, description, target, ExtractFileDir(target), icon)
+                                  : LinkEntry(linkName, description, target.starts_with("/") ? FileUrl(target) : target, icon);
+    const std::string file = StartMenuDir + "/" + linkName + ".desktop";
+    WriteFileAtomic(file, entry);
+    Record('F', file);
+    Advance();
+}
+
+void TSetup::WriteInstalledList()
+{
+    // The list is the last file written: it holds itself too. Installed
+    // again over an earlier installation, it keeps the folders the earlier
+    // one made, which this one found there.
+    const std::string list = DestDir + "/" + InstalledListFile;
+    std::string earlier;
+    try {
+        const std::vector<std::uint8_t> old = ReadFileBytes(list);
+        std::string line;
+        for (const std::uint8_t b : old) {
+            if (b != '\n') {
+                line += static_cast<char>(b);
+                continue;
+            }
+            if (line.starts_with("D /") && Installed.find(line + "\n") == std::string::npos)
+                earlier += line + "\n";
+            line.clear();
+        }
+    } catch (const EInOutError&) {
+        // No earlier installation here.
+    }
+    WriteFileAtomic(list, earlier + Installed + "F " + list + "\n");
+}
+
+void TSetup::WriteSettings()
+{
+    const std::string versions = "Software\\" + FolderName + "\\Versions\\" + Archive.RootDir;
+    Settings.CreateKey(versions);
+    Settings.WriteString(versions, "Destination folder", DestDir);
+    Settings.WriteString(versions, "Start menu folder", StartMenuDir);
+    const std::string general = "Software\\" + FolderName + "\\General\\";
+    Settings.CreateKey(general);
+    Settings.WriteString(general, "Language", Language == 1 ? "R" : "E");
+}

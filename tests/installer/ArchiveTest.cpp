@@ -1,0 +1,326 @@
+// The installer's archive: what the packer writes, what the unpacker makes
+// of it, and the archives it refuses without writing outside the chosen
+// folder.
+#include "installer/_Pack.h"
+#include "installer/_UnPack.h"
+#include "platform/RecordingUserServices.h"
+#include "support/FileTree.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string I32(std::int32_t v)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+std::string Z(std::string_view text) { return std::string(text) + '\0'; }
+std::string Header(std::int32_t version = 1) { return I32(version) + Z("Varkoda for AVR") + Z("Varkoda") + I32(100); }
+std::string Enter(std::string_view n) { return '\0' + Z(n); }
+std::string File(std::string_view n, std::string_view content)
+{
+    return '\2' + Z(n) + I32(static_cast<std::int32_t>(content.size())) + std::string(content);
+}
+const std::string Up = "\1";
+const std::string Elf = std::string("\x7f" "ELF\2\1\1", 7);
+
+// A folder with the destination inside it and a file beside the
+// destination, so that a test sees anything written outside.
+struct TPlace {
+    TPlace()
+    {
+        fs::create_directory(Dest());
+        std::ofstream(Outside.File("beside")) << "beside";
+    }
+    std::string Dest() const { return Outside.File("dest"); }
+    std::string Archive() const { return Outside.File("data.z"); }
+    void Write(const std::string& bytes) const { std::ofstream(Archive(), std::ios::binary) << bytes; }
+    // The tree outside the destination (the archive itself not counted).
+    TFileTree Around() const
+    {
+        TFileTree t = ReadFileTree(Outside.Path());
+        for (auto it = t.begin(); it != t.end();)
+            it = it->first == "data.z" || it->first.starts_with("dest/") ? t.erase(it) : std::next(it);
+        return t;
+    }
+    TTempDir Outside;
+};
+
+// ------------------------------------------------------------ round trip
+
+struct TRoundTrip {
+    const char* Name;
+    std::function<void(TPack&)> Pack;
+    TFileTree Tree; // what the destination holds afterwards
+    const char* Root;
+    const char* Program; // below the destination; empty for none
+    int Reports = -1;    // progress reports; -1 when not counted
+    std::function<void(const std::string&)> Before = nullptr;
+};
+void PrintTo(const TRoundTrip& c, std::ostream* os) { *os << c.Name; }
+
+const TRoundTrip RoundTrips[] = {
+    {"FoldersSideBySide",
+        [](TPack& p) {
+            p.Enter("A");
+            p.File("a.txt", "first");
+            p.Up();
+            p.Enter("B");
+            p.File("b.txt", "second");
+        },
+        {{"A", "dir 755"}, {"A/a.txt", "file 644 first"}, {"B", "dir 755"}, {"B/b.txt", "file 644 second"}}, "A", ""},
+    {"NestedFoldersAndAnEmptyFile",
+        [](TPack& p) {
+            p.Enter("Root");
+            p.Enter("help");
+            p.Enter("en");
+            p.File("empty.md", "");
+            p.Up();
+            p.Up();
+            p.File("top", "t");
+        },
+        {{"Root", "dir 755"}, {"Root/help", "dir 755"}, {"Root/help/en", "dir 755"},
+            {"Root/help/en/empty.md", "file 644 "}, {"Root/top", "file 644 t"}},
+        "Root", ""},
+    {"AFileReplacedByTheArchive",
+        [](TPack& p) {
+            p.Enter("A");
+            p.File("x", "new");
+        },
+        {{"A", "dir 755"}, {"A/x", "file 644 new"}}, "A", "",
+        -1,
+        [](const std::string& dest) {
+            fs::create_directory(dest + "/A");
+            std::ofstream(dest + "/A/x") << "an older and longer file";
+            fs::permissions(dest + "/A/x", fs::perms::owner_read);
+        }},
+    {"ProgramsAreMadeExecutableAndTheOneWithoutExtensionIsTheProgramFile",
+        [](TPack& p) {
+            p.Enter("AVR");
+            p.File("Trelmix", Elf);
+            p.File("UninstallQZ.dcx", Elf);
+            p.File("script", "#!/bin/sh\n");
+            p.File("README", "text");
+        },
+        {{"AVR", "dir 755"}, {"AVR/Trelmix", "file 755 " + Elf}, {"AVR/UninstallQZ.dcx", "file 755 " + Elf},
+            {"AVR/script", "file 755 #!/bin/sh\n"}, {"AVR/README", "file 644 text"}},
+        "AVR", "AVR/script"},
+    {"AProgramWithAnExtensionIsNotTheProgramFile",
+        [](TPack& p) {
+            p.Enter("AVR");
+            p.File("Trelmix.EXE", Elf);
+        },
+        {{"AVR", "dir 755"}, {"AVR/Trelmix.EXE", "file 755 " + Elf}}, "AVR", ""},
+    {"OneLargeFileGivesOneReport",
+        [](TPack& p) {
+            p.Enter("A");
+            p.File("big", std::string(100000, 'x'));
+        },
+        {{"A", "dir 755"}, {"A/big", "file 644 " + std::string(100000, 'x')}}, "A", "", 1},
+};
+
+class RoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
+
+TEST_P(RoundTrip, PackAndUnpack)
+{
+    const TRoundTrip& c = GetParam();
+    TPlace place;
+    TPack pack("Varkoda for AVR", "Varkoda");
+    c.Pack(pack);
+    place.Write(pack.Bytes());
+    if (c.Before)
+        c.Before(place.Dest());
+    const TFileTree around = place.Around();
+
+    TRecordingUserServices ui;
+    TUnPack archive(ui);
+    ASSERT_TRUE(archive.Open(place.Archive()));
+    EXPECT_EQ(archive.Title, "Varkoda for AVR");
+    EXPECT_EQ(archive.FolderName, "Varkoda");
+    EXPECT_EQ(archive.RequiredSize, pack.ContentBytes());
+    int reports = 0;
+    archive.OnProgress = [&] { ++reports; };
+    archive.DestDir = place.Dest();
+    archive.UnPack();
+
+    EXPECT_TRUE(ui.Boxes.empty());
+    EXPECT_EQ(FileTreeDifference(c.Tree, ReadFileTree(place.Dest())), "");
+    EXPECT_EQ(archive.RootDir, c.Root);
+    EXPECT_EQ(archive.ExeFileName, *c.Program ? place.Dest() + "/" + c.Program : "");
+    if (c.Reports >= 0) {
+        EXPECT_EQ(reports, c.Reports);
+    }
+    EXPECT_EQ(ui.PendingRuns, reports) << "the window is kept responsive at each report";
+    EXPECT_EQ(place.Around(), around);
+    EXPECT_TRUE(archive.Buffer.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, RoundTrip, ::testing::ValuesIn(RoundTrips),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The packer's bytes against a hand-written archive.
+TEST(Packer, WritesTheFormatByteForByte)
+{
+    TPack pack("T", "F");
+    pack.Enter("A");
+    pack.File("x.z", "ab");
+    pack.Up();
+    const std::string expected{
+        '\x01', '\x00', '\x00', '\x00',           // version 1
+        'T', '\x00',                              // title
+        'F', '\x00',                              // folder name
+        '\x02', '\x00', '\x00', '\x00',           // required size: the two bytes of content
+        '\x00', 'A', '\x00',                      // enter A
+        '\x02', 'x', '.', 'z', '\x00',            // file x.z
+        '\x02', '\x00', '\x00', '\x00', 'a', 'b', // its length and content
+        '\x01'};                                  // up
+    EXPECT_EQ(pack.Bytes(), expected);
+}
+
+TEST(Packer, RefusesWhatTheUnpackerWouldRefuse)
+{
+    TPack pack("T", "F");
+    EXPECT_THROW(pack.Up(), EInOutError);
+    EXPECT_THROW(pack.Enter(".."), EInOutError);
+    EXPECT_THROW(pack.File("a/b", ""), EInOutError);
+    EXPECT_THROW(pack.File("", ""), EInOutError);
+    TTempDir folder;
+    fs::create_symlink("/etc/passwd", folder.File("link"));
+    EXPECT_THROW(pack.Add(folder.Path()), EInOutError);
+}
+
+TEST(Packer, AddsAFolderTreeSorted)
+{
+    TTempDir source;
+    fs::create_directories(source.File("AVR/help/en"));
+    std::ofstream(source.File("AVR/b")) << "2";
+    std::ofstream(source.File("AVR/a")) << "1";
+    std::ofstream(source.File("AVR/help/en/index.md")) << "#";
+    TPack pack("T", "F");
+    pack.Add(source.File("AVR"));
+    TPack expected("T", "F");
+    expected.Enter("AVR");
+    expected.File("a", "1");
+    expected.File("b", "2");
+    expected.Enter("help");
+    expected.Enter("en");
+    expected.File("index.md", "#");
+    expected.Up();
+    expected.Up();
+    expected.Up();
+    EXPECT_EQ(pack.Bytes(), expected.Bytes());
+}
+
+// ------------------------------------------------------------ refusals
+
+struct TRefusal {
+    const char* Name;
+    std::string Bytes;     // the archive; the destination's content below
+    std::string OpenBox;   // the box Open shows; empty when it opens
+    std::string Error;     // the unpacking's error ("@" stands for the destination)
+    std::function<void(const TPlace&)> Plant = nullptr;
+};
+void PrintTo(const TRefusal& c, std::ostream* os) { *os << c.Name; }
+
+const std::string Quoted = "\"@data.z\"";
+const TRefusal Refusals[] = {
+    {"Version2", Header(2) + Enter("A"), "Bad version of file: " + Quoted, ""},
+    {"SmallerThanEightBytes", I32(1) + "ab", "Damaged file: " + Quoted + " (the title has no end)", ""},
+    {"NoVersionAtAll", "\1\0", "Bad version of file: " + Quoted, ""},
+    {"HeaderWithoutRequiredSize", I32(1) + Z("T") + Z("F") + "\0\0", "Damaged file: " + Quoted + " (the required size is missing)", ""},
+    {"Command3", Header() + Enter("A") + File("a", "1") + "\3", "", "Bad Command: 03"},
+    {"CommandFF", Header() + "\xff", "", "Bad Command: FF"},
+    {"NameWithoutItsZeroByte", Header() + Enter("A") + "\2abc", "", "Damaged file: " + Quoted + " (a file name without its end)"},
+    {"TruncatedLength", Header() + Enter("A") + '\2' + Z("a") + "\5\0", "", "Damaged file: " + Quoted + " (a length past the end)"},
+    {"NegativeLength", Header() + Enter("A") + '\2' + Z("a") + I32(-1) + "xyz", "", "Damaged file: " + Quoted + " (a negative length)"},
+    {"LengthPastTheEnd", Header() + Enter("A") + '\2' + Z("a") + I32(10) + "short", "", "Damaged file: " + Quoted + " (a length past the end)"},
+    {"DotDot", Header() + Enter("A") + Enter(".."), "", "Damaged file: " + Quoted + " (the name \"..\")"},
+    {"Dot", Header() + Enter("."), "", "Damaged file: " + Quoted + " (the name \".\")"},
+    {"EmptyName", Header() + Enter("A") + File("", "x"), "", "Damaged file: " + Quoted + " (an empty name)"},
+    {"AbsoluteName", Header() + Enter("/tmp"), "", "Damaged file: " + Quoted + " (a name with a separator)"},
+    {"NameWithASeparator", Header() + Enter("A") + File("..\\x", "1"), "", "Damaged file: " + Quoted + " (a name with a separator)"},
+    {"DrivePrefix", Header() + Enter("C:"), "", "Damaged file: " + Quoted + " (a name with a drive)"},
+    {"UpAtTheRoot", Header() + Enter("A") + Up + Up + File("x", "1"), "", "Damaged file: " + Quoted + " (going up above the destination)"},
+    {"FolderLinkPlanted", Header() + Enter("A") + File("x", "inside"), "",
+        "Can not enter folder @dest/A: a link is not followed",
+        [](const TPlace& p) {
+            fs::create_directory(p.Outside.File("target"));
+            fs::create_directory_symlink(p.Outside.File("target"), p.Dest() + "/A");
+        }},
+    {"FileLinkPlanted", Header() + Enter("A") + File("x", "inside"), "",
+        "Can not write file @dest/A/x: a link is not followed",
+        [](const TPlace& p) {
+            fs::create_directory(p.Dest() + "/A");
+            fs::create_symlink(p.Outside.File("beside"), p.Dest() + "/A/x");
+        }},
+};
+
+class Refusal : public ::testing::TestWithParam<TRefusal> {};
+
+std::string At(std::string text, const std::string& folder)
+{
+    for (std::size_t i; (i = text.find('@')) != std::string::npos;)
+        text.replace(i, 1, folder + "/");
+    return text;
+}
+
+TEST_P(Refusal, EndsWithItsErrorAndWritesNothingOutside)
+{
+    const TRefusal& c = GetParam();
+    TPlace place;
+    place.Write(c.Bytes);
+    if (c.Plant)
+        c.Plant(place);
+    const TFileTree around = place.Around();
+    const TFileTree inside = ReadFileTree(place.Dest());
+
+    TRecordingUserServices ui;
+    TUnPack archive(ui);
+    const bool opened = archive.Open(place.Archive());
+    if (!c.OpenBox.empty()) {
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(ui.Boxes.size(), 1u);
+        EXPECT_EQ(ui.Boxes[0].Text, At(c.OpenBox, place.Outside.Path()));
+        EXPECT_EQ(ui.Boxes[0].Buttons, TMsgDlgButtons(mbOK));
+        archive.DestDir = place.Dest();
+        archive.UnPack(); // nothing open: nothing done
+    } else {
+        ASSERT_TRUE(opened);
+        archive.DestDir = place.Dest();
+        try {
+            archive.UnPack();
+            ADD_FAILURE() << "unpacked";
+        } catch (const EUnPackError& e) {
+            EXPECT_EQ(e.Message, At(c.Error, place.Outside.Path()));
+        }
+        EXPECT_TRUE(ui.Boxes.empty()) << "the installer shows the error";
+        if (!c.Plant) {
+            EXPECT_EQ(ReadFileTree(place.Dest()), inside) << "a damaged archive is found before anything is written";
+        }
+    }
+    EXPECT_EQ(FileTreeDifference(around, place.Around()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, Refusal, ::testing::ValuesIn(Refusals),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Refusal, AMissingArchive)
+{
+    TRecordingUserServices ui;
+    TUnPack archive(ui);
+    EXPECT_FALSE(archive.Open("/nonexistent/data.z"));
+    ASSERT_EQ(ui.Boxes.size(), 1u);
+    EXPECT_EQ(ui.Boxes[0].Text, "Can not open file /nonexistent/data.z");
+}
+
+} // namespace

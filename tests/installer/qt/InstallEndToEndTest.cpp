@@ -1,0 +1,195 @@
+// The installation as a user goes through it, on a private home folder:
+// Setup installs the archive the build made (Russian, a folder whose name
+// holds blanks, quotes and "$"), the environment starts from the installed
+// folder on a virtual X display (Xvfb), opens an installed example and
+// ends, its settings still in Russian; then the environment's "Uninstall"
+// parameter asks, the uninstaller runs from its private copy, and the
+// home folder holds nothing of the installation any more.
+#include "installer/_Setup.h"
+#include "platform/RecordingUserServices.h"
+#include "platform/qt/QtSettings.h"
+#include "shell/ShellSettings.h"
+#include "support/FileTree.h"
+#include "support/Process.h"
+#include "support/ReadBack.h"
+#include "support/TempDir.h"
+#include "support/qt/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class InstallEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "desktop-file-validate"})
+            if (!HaveProgram(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        Archive = TRELMIX_PROGRAM_DIR "/data.z";
+        if (!fs::exists(Archive))
+            GTEST_SKIP() << "the archive is not built";
+        EnsureApp();
+        fs::create_directories(Home());
+        fs::create_directories(Root.File("tmp"));
+        fs::create_directories(Root.File("run"));
+        fs::permissions(Root.File("run"), fs::perms::owner_all, fs::perm_options::replace);
+        Display = UnusedDisplay(300 + ::getpid() % 600);
+        // No reset when the last client leaves: the next program would find
+        // no server while it resets.
+        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
+        ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
+    }
+
+    std::string Home() const { return Root.File("home"); }
+    std::string SettingsFile() const { return Home() + "/.config/Varkoda/CurrentUser.ini"; }
+    std::vector<std::string> Environment() const
+    {
+        return {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb", "HOME=" + Home(), "XDG_CONFIG_HOME=" + Home() + "/.config",
+            "XDG_DATA_HOME=" + Home() + "/.local/share", "XDG_CACHE_HOME=" + Root.File("cache"),
+            "XDG_RUNTIME_DIR=" + Root.File("run"), "TMPDIR=" + Root.File("tmp")};
+    }
+    std::string Window(const std::string& name)
+    {
+        return OnDisplay(Display, "xdotool search --name '" + name + "' | head -1");
+    }
+    void Picture(const std::string& name)
+    {
+        const std::string grab = TRELMIX_PROGRAM_DIR "/screen_grab";
+        if (fs::exists(grab)) {
+            EXPECT_EQ(std::system(("DISPLAY=" + Display + " '" + grab + "' '" + ArtefactFile(name) + "'").c_str()), 0);
+        }
+    }
+
+    TTempDir Root;
+    std::string Archive, Display;
+    TProcess Xvfb;
+};
+
+TEST_F(InstallEndToEnd, InstallStartAnExampleAndUninstall)
+{
+    const std::string base = Home() + "/my \"odd\" $HOME folder";
+    fs::create_directories(base);
+    std::ofstream(Home() + "/.profile") << "the user's own";
+    const TFileTree before = ReadFileTree(Home());
+
+    // Setup, without its window.
+    std::string program;
+    {
+        TQtSettings settings(QString::fromStdString(SettingsFile()));
+        TRecordingUserServices ui;
+        TSetupPlatform platform = TSetupPlatform::System(SettingsFile());
+        platform.Home = Home();
+        platform.DataHome = Home() + "/.local/share";
+        platform.Root = false;
+        TSetup setup(ui, settings, platform);
+        ASSERT_TRUE(setup.Start(Archive));
+        setup.LanguageComboBoxChange(1);
+        setup.StartButtonClick();
+        setup.ChooseFolder(base);
+        ASSERT_TRUE(setup.View.StartEnabled) << setup.View.FreeLabel;
+        ASSERT_TRUE(setup.StartButtonClick());
+        ASSERT_EQ(ui.Boxes.size(), 1u);
+        ASSERT_EQ(ui.Boxes[0].Type, TMsgDlgType::mtInformation) << ui.Boxes[0].Text;
+        program = setup.DestDir;
+    }
+    EXPECT_EQ(program, base + "/Varkoda/AVR");
+    for (const char* file : {"Trelmix", "UninstallQZ.dcx"})
+        EXPECT_EQ(fs::status(program + "/" + file).permissions() & fs::perms::owner_exec, fs::perms::owner_exec) << file;
+    for (const char* file : {"ATmega163.Chp", "help/en/index.md", "help/ru/index.md", "examples/Blink/Blink.alp",
+             "Trelmix.png", "Uninstall.lst"})
+        EXPECT_TRUE(fs::is_regular_file(program + "/" + file)) << file;
+    const std::string menu = Home() + "/.local/share/applications/Varkoda/AVR";
+    for (const char* entry : {"Varkoda", "Help", "Web"}) {
+        const std::string file = menu + "/" + entry + ".desktop";
+        EXPECT_EQ(std::system(("desktop-file-validate '" + file + "'").c_str()), 0) << ReadTextFile(file);
+    }
+    {
+        const TQtSettings settings(QString::fromStdString(SettingsFile()));
+        EXPECT_EQ(settings.ReadString(GeneralKey, "Language"), "R");
+    }
+
+    // The environment from the installed folder, with an installed example
+    // as the project it had open last.
+    {
+        TQtSettings settings(QString::fromStdString(SettingsFile()));
+        settings.WriteString(GeneralKey, "AutoLoad", program + "/examples/Blink/Blink.alp");
+    }
+    TProcess app;
+    ASSERT_TRUE(app.Start({program + "/Trelmix"}, Environment()));
+    ASSERT_TRUE(WaitFor([&] { return !Window("^Varkoda for AVR - Blink.alp$").empty(); }, 30s)) << "no example open";
+    Picture("Installed_Environment.png");
+    // File / Exit (the menu's last item).
+    const std::string window = Window("^Varkoda for AVR");
+    const std::string geometry = OnDisplay(Display, "xdotool getwindowgeometry --shell " + window);
+    int x = 0, y = 0;
+    std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
+    std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
+    OnDisplay(Display, "xdotool windowfocus --sync " + window);
+    OnDisplay(Display, "xdotool mousemove " + std::to_string(x + 15) + " " + std::to_string(y + 10) + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return OnDisplay(Display, "xdotool search --onlyvisible --class Trelmix | wc -l") != "1"; }, 10s));
+    OnDisplay(Display, "xdotool key --delay 60 Up Return");
+    ASSERT_TRUE(app.WaitForExit(30s)) << "the environment did not end";
+    {
+        const TQtSettings settings(QString::fromStdString(SettingsFile()));
+        EXPECT_EQ(settings.ReadString(GeneralKey, "Language"), "R") << "the environment read the language back";
+    }
+
+    // The uninstall parameter: the question, answered Yes.
+    TProcess uninstall;
+    ASSERT_TRUE(uninstall.Start({program + "/Trelmix", "Uninstall"}, Environment()));
+    ASSERT_TRUE(WaitFor([&] { return !Window("^Information$").empty(); }, 30s)) << "no question";
+    Picture("Installed_UninstallQuestion.png");
+    OnDisplay(Display, "xdotool windowfocus --sync " + Window("^Information$") + " key Return");
+    ASSERT_TRUE(uninstall.WaitForExit(30s));
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(program + "/Trelmix") && fs::is_empty(Root.File("tmp")); }, 30s))
+        << FileTreeDifference(before, ReadFileTree(Home())) << "\nerror box: " << Window("^Error$");
+    Picture("Installed_Uninstalled.png");
+
+    // Nothing of the installation is left and nothing else was touched.
+    // What the environment wrote itself stays: its settings file, without
+    // a value Setup or the uninstall command wrote, and the copy of the
+    // example's page it keeps when it reads a page, with the folders that
+    // hold it.
+    TFileTree after = ReadFileTree(Home());
+    for (const std::string own : {".config", ".config/Varkoda", ".config/Varkoda/CurrentUser.ini"})
+        EXPECT_EQ(after.erase(own), 1u) << own;
+    const std::string example = fs::relative(program, Home()).string() + "/examples/Blink";
+    EXPECT_EQ(after.erase(example + "/Blink.al~"), 1u);
+    for (std::string folder = example; folder != fs::relative(base, Home()).string();
+         folder = fs::path(folder).parent_path().string())
+        EXPECT_EQ(after.erase(folder), 1u) << folder;
+    EXPECT_EQ(FileTreeDifference(before, after), "");
+    const TQtSettings settings(QString::fromStdString(SettingsFile()));
+    EXPECT_FALSE(settings.KeyExists("Software\\Varkoda\\Versions"));
+    EXPECT_FALSE(settings.ValueExists(GeneralKey, "Language"));
+    EXPECT_TRUE(settings.ValueExists(GeneralKey, "AutoLoad")) << "the environment's own";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InstallEndToEnd, TheSetupProgramOpensTheArchiveBesideItAndShowsItsFirstPage)
+{
+    const std::string setup = TRELMIX_PROGRAM_DIR "/Setup";
+    if (!fs::exists(setup))
+        GTEST_SKIP() << "Setup is not built";
+    TProcess program;
+    ASSERT_TRUE(program.Start({"/bin/sh", "-c", "cd '" TRELMIX_PROGRAM_DIR "' && exec ./Setup"}, Environment()));
+    ASSERT_TRUE(WaitFor([&] { return !Window("^Setup$").empty(); }, 30s)) << "no Setup window";
+    Picture("Setup_Program.png");
+    EXPECT_TRUE(program.Running());
+    program.Stop();
+    EXPECT_FALSE(fs::exists(Home() + "/.local/opt")) << "nothing installed";
+}
+
+} // namespace
