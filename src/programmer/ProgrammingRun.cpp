@@ -184,7 +184,6 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
     WordsWritten = EEPROMWritten = 0;
     Link.SetLevels();
     Link.NoEnableEcho = target.Name == "AT90S1200";
-    Link.Host().ClearCancel();
     IUserServices& ui = Link.UI();
     TRunOutcome outcome = TRunOutcome::Failed;
     TPortClaim claim(Port);

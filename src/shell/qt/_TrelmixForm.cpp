@@ -2,6 +2,7 @@
 
 #include "compiler/qt/_AVRSetterForm.h"
 #include "compiler/qt/_CompilingForm.h"
+#include "programmer/qt/_ProgrammerForm.h"
 #include "shell/qt/_ClicheForm.h"
 #include "shell/qt/_EnviromentOptionsForm.h"
 #include "shell/qt/_HelpForm.h"
@@ -156,6 +157,7 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
         ShowInterruptItems();
     };
     core.Operations.OnInterruptsChanged = [this] { ShowInterruptItems(); };
+    AttachProgrammerForm();
     for (const TCommandInfo& info : CommandTable())
         ShowCommand(info.Command);
     ShowLayout(false);
@@ -189,6 +191,7 @@ TTrelmixForm::~TTrelmixForm()
     CoreObject->States.OnLayoutChanged = nullptr;
     CoreObject->Operations.OnLanguage = nullptr;
     CoreObject->Operations.OnInterruptsChanged = nullptr;
+    DetachProgrammerForm();
     SetterAdapter.Form = nullptr;
     SetterForm.reset();
     CoreObject->Compiler.SetProgress(nullptr);
@@ -541,4 +544,26 @@ void TTrelmixForm::ShowTemplates()
 {
     ClicheForm->show();
     ClicheForm->raise();
+}
+
+// ---------------------------------------------------------------------------
+// The programming window: Run with Chip opens it, the language follows the
+// window's.
+void TTrelmixForm::AttachProgrammerForm()
+{
+    TShellCore& core = *CoreObject;
+    ProgrammerForm = std::make_unique<TProgrammerForm>(core.Programmer, UI, this);
+    core.Operations.OnRunProgrammer = [this](bool withMonitor) { ProgrammerForm->Execute(withMonitor, withMonitor); };
+    auto language = core.Operations.OnLanguage;
+    core.Operations.OnLanguage = [this, language](char letter) {
+        if (language)
+            language(letter);
+        ProgrammerForm->SetLanguage(letter);
+    };
+}
+
+void TTrelmixForm::DetachProgrammerForm()
+{
+    CoreObject->Operations.OnRunProgrammer = nullptr;
+    ProgrammerForm.reset();
 }
