@@ -553,7 +553,14 @@ void TTrelmixForm::AttachProgrammerForm()
 {
     TShellCore& core = *CoreObject;
     ProgrammerForm = std::make_unique<TProgrammerForm>(core.Programmer, UI, this);
-    core.Operations.OnRunProgrammer = [this](bool withMonitor) { ProgrammerForm->Execute(withMonitor, withMonitor); };
+    // With the monitor, the debugger starts only after a run that succeeded
+    // or was skipped.
+    core.Operations.OnRunProgrammer = [this](bool withMonitor) {
+        ProgrammerForm->Execute(withMonitor, withMonitor);
+        if (withMonitor && !ProgrammerForm->Skipped &&
+            !(ProgrammerForm->HasOutcome && ProgrammerForm->LastOutcome == TRunOutcome::Succeeded))
+            throw EAbort();
+    };
     auto language = core.Operations.OnLanguage;
     core.Operations.OnLanguage = [this, language](char letter) {
         if (language)
