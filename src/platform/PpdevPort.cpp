@@ -18,18 +18,14 @@ TPpdevPort::TPpdevPort(std::string device) : Path(std::move(device))
             Error += " (the user must be in the device's group, usually \"lp\")";
         return;
     }
-    // A port that cannot be claimed now is still usable later; a device
-    // that is not a parallel port is not.
-    if (::ioctl(Fd, PPCLAIM) != 0) {
-        int e = errno;
-        if (e != EBUSY) {
-            Error = "Can not claim the parallel port " + Path + ": " + std::strerror(e);
-            ::close(Fd);
-            Fd = -1;
-        }
-        return;
+    // A device that is not a parallel port answers no port ioctl. The
+    // port itself is claimed only when a link uses it.
+    unsigned int modes = 0;
+    if (::ioctl(Fd, PPGETMODES, &modes) != 0) {
+        Error = "Can not use the parallel port " + Path + ": " + std::strerror(errno);
+        ::close(Fd);
+        Fd = -1;
     }
-    ::ioctl(Fd, PPRELEASE);
 }
 
 TPpdevPort::~TPpdevPort()

@@ -12,8 +12,8 @@ class TPpdevPort : public IParallelPort {
 public:
     static constexpr const char* DefaultDevice = "/dev/parport0";
 
-    // Opens the device and checks that it can be claimed; OpenError says
-    // why when it cannot.
+    // Opens the device and checks that it is a parallel port; OpenError
+    // says why when it is not.
     explicit TPpdevPort(std::string device = DefaultDevice);
     ~TPpdevPort() override;
     TPpdevPort(const TPpdevPort&) = delete;

@@ -139,7 +139,8 @@ void TProgrammingRun::WriteProgram(const TProgrammingImages& images, bool write,
     for (;;) {
         try {
             EnterAndEnable();
-            if (write && PageSize(mode) >= 0 && mode >= 0 && mode <= 2) {
+            // Other modes write nothing.
+            if (write && mode >= 0 && mode <= 2) {
                 if (!captioned) {
                     Link.Host().Progress(Link.Messages()[95], 0);
                     captioned = true;

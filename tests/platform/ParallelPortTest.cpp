@@ -64,7 +64,7 @@ TEST(PpdevPort, AFileThatIsNotAPortIsRefused)
 {
     TPpdevPort port("/dev/null");
     EXPECT_FALSE(port.ActiveHW());
-    EXPECT_NE(port.OpenError().find("Can not claim the parallel port /dev/null"), std::string::npos) << port.OpenError();
+    EXPECT_NE(port.OpenError().find("Can not use the parallel port /dev/null: "), std::string::npos) << port.OpenError();
 }
 
 TEST(VirtualClock, WaitsOnlyMoveTheTime)
