@@ -75,11 +75,7 @@ void TSerialProgrammingChip::SetCell(const std::string& bitName, int value)
 
 bool TSerialProgrammingChip::SerialActive(std::uint64_t now) const
 {
-    if (!Present || !Reset || now - ResetLowSince < EnableDelay)
-        return false;
-    // An unprogrammed SPIEN or a programmed RSTDISBL leaves the chip out
-    // of reach of serial programming.
-    return CellOf("SPIEN") != 1 && CellOf("RSTDISBL") != 0;
+    return Present && Reset && !Blocked && now - ResetLowSince >= EnableDelay;
 }
 
 void TSerialProgrammingChip::StartWrite(std::uint64_t now, std::uint32_t time)
@@ -96,6 +92,10 @@ void TSerialProgrammingChip::SetLines(std::uint8_t data, std::uint64_t now)
         if (reset) {
             ResetLowSince = now;
             WasActive = false;
+            // The fuses are read at reset: an unprogrammed SPIEN or a
+            // programmed RSTDISBL leaves the chip out of reach of serial
+            // programming.
+            Blocked = CellOf("SPIEN") == 1 || CellOf("RSTDISBL") == 0;
         } else if (Seen) {
             ++Resets;
         }

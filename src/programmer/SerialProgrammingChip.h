@@ -105,4 +105,5 @@ private:
     std::array<std::uint8_t, 4> Bytes{};
     std::uint64_t BusyUntil = 0;
     bool WasActive = false;
+    bool Blocked = false; // serial programming disabled by the fuses
 };
