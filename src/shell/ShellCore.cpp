@@ -49,17 +49,33 @@ TShellCore::TShellCore(const TShellPlatform& p)
     DataTable.SetCanvas(&p.Canvas);
     DataTable.SetSize(area.Width(), area.Height());
 
-    // The simulator, the monitor-chip link and the chip programmer are
-    // not part of this build.
-    for (TCommand c : {TCommand::RunwithSimulatorMenu, TCommand::RunWithSimulatorToolButton, TCommand::RunwithChipMenu,
-             TCommand::RunWithChipToolButton, TCommand::RunWithMonitorChipMenu,
-             TCommand::RunWithMonitorChipToolButton, TCommand::ResetChipMenu})
+    // The simulator and the monitor-chip link are not part of this build.
+    for (TCommand c : {TCommand::RunwithSimulatorMenu, TCommand::RunWithSimulatorToolButton,
+             TCommand::RunWithMonitorChipMenu, TCommand::RunWithMonitorChipToolButton})
         AlgorithmTools.SetUnavailable(c);
+    AttachProgrammer();
     AlgorithmTools.UpdateCommands();
+}
+
+// Run with Chip goes to the programming window that the window attaches;
+// Reset Chip needs only the port, and stays unavailable without one.
+void TShellCore::AttachProgrammer()
+{
+    Chip.AddListener(Programmer);
+    Programmer.OpenPort();
+    Operations.PortActive = Programmer.ActiveHW();
+    if (Operations.PortActive)
+        Operations.OnResetChip = [this] {
+            IProgrammerHost host;
+            Programmer.ResetChip(host);
+        };
+    else
+        AlgorithmTools.SetUnavailable(TCommand::ResetChipMenu);
 }
 
 TShellCore::~TShellCore()
 {
+    Chip.RemoveListener(Programmer);
     Chip.RemoveListener(Compiler);
     Chip.RemoveListener(Operations);
     Chip.RemoveListener(Setter);

@@ -35,6 +35,7 @@
 #include "model/_Expression.h"
 #include "model/_Tools.h"
 #include "model/_XStr.h"
+#include "programmer/ChipProgrammer.h"
 #include "shell/CommandRouting.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellDialogs.h"
@@ -165,8 +166,12 @@ public:
     TSettingsOutputType OutputType{Settings};
     // Last, as the window makes it.
     TCompiler Compiler;
+    // The chip programmer on the parallel port (opened at start-up).
+    TChipProgrammer Programmer{UI, AVRMessages, Settings, Chip, Model};
 
 private:
+    void AttachProgrammer();
+
     // The compiler as the main window drives it, and the services the
     // compile asks of the shell: the chip choice and the error place.
     class TCompilerLink : public IProjectCompiler, public IChipChooser, public IErrorPlace {

@@ -102,7 +102,18 @@ void TTrelmixOperations::ReadProjectOptions(const std::vector<std::string>& line
 
 void TTrelmixOperations::OpenSimulator() { NotInThisBuild("The simulator"); }
 
-void TTrelmixOperations::RunProgrammer(bool) { NotInThisBuild("The chip programmer"); }
+void TTrelmixOperations::RunProgrammer(bool withMonitor)
+{
+    if (!OnRunProgrammer)
+        NotInThisBuild("The chip programmer");
+    OnRunProgrammer(withMonitor);
+}
+
+void TTrelmixOperations::ResetChip()
+{
+    if (OnResetChip)
+        OnResetChip();
+}
 
 void TTrelmixOperations::OpenMonitorChip() { NotInThisBuild("The monitor-chip link"); }
 

@@ -68,7 +68,7 @@ public:
     void SetCompiler(IProjectCompiler* compiler) { Compiler = compiler; }
 
     void SetLanguage(char letter) override;
-    void ResetChip() override {}
+    void ResetChip() override;
     void RunSimulator() override {}
     void StopSimulator() override {}
     void TraceIntoSimulator() override {}
@@ -104,6 +104,10 @@ public:
     // help) and of new interrupt-vector items.
     std::function<void(char)> OnLanguage;
     std::function<void()> OnInterruptsChanged;
+    // The chip programmer: its window, and the reset of the chip on the
+    // port. Without them programming is not part of the build.
+    std::function<void(bool withMonitor)> OnRunProgrammer;
+    std::function<void()> OnResetChip;
 
     TWindowLayouts Layouts;
     // The port driver answered when it was opened.

@@ -3,6 +3,7 @@
 #include "compiler/qt/_AVRSetterForm.h"
 #include "compiler/qt/_CompilingForm.h"
 #include "shell/qt/_AboutForm.h"
+#include "programmer/qt/_ProgrammerForm.h"
 #include "shell/qt/_ClicheForm.h"
 #include "shell/qt/_EnviromentOptionsForm.h"
 #include "shell/qt/_HelpForm.h"
@@ -157,6 +158,7 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
         ShowInterruptItems();
     };
     core.Operations.OnInterruptsChanged = [this] { ShowInterruptItems(); };
+    AttachProgrammerForm();
     for (const TCommandInfo& info : CommandTable())
         ShowCommand(info.Command);
     ShowLayout(false);
@@ -190,6 +192,7 @@ TTrelmixForm::~TTrelmixForm()
     CoreObject->States.OnLayoutChanged = nullptr;
     CoreObject->Operations.OnLanguage = nullptr;
     CoreObject->Operations.OnInterruptsChanged = nullptr;
+    DetachProgrammerForm();
     SetterAdapter.Form = nullptr;
     SetterForm.reset();
     CoreObject->Compiler.SetProgress(nullptr);
@@ -546,4 +549,33 @@ void TTrelmixForm::ShowTemplates()
 {
     ClicheForm->show();
     ClicheForm->raise();
+}
+
+// ---------------------------------------------------------------------------
+// The programming window: Run with Chip opens it, the language follows the
+// window's.
+void TTrelmixForm::AttachProgrammerForm()
+{
+    TShellCore& core = *CoreObject;
+    ProgrammerForm = std::make_unique<TProgrammerForm>(core.Programmer, UI, this);
+    // With the monitor, the debugger starts only after a run that succeeded
+    // or was skipped.
+    core.Operations.OnRunProgrammer = [this](bool withMonitor) {
+        ProgrammerForm->Execute(withMonitor, withMonitor);
+        if (withMonitor && !ProgrammerForm->Skipped &&
+            !(ProgrammerForm->HasOutcome && ProgrammerForm->LastOutcome == TRunOutcome::Succeeded))
+            throw EAbort();
+    };
+    auto language = core.Operations.OnLanguage;
+    core.Operations.OnLanguage = [this, language](char letter) {
+        if (language)
+            language(letter);
+        ProgrammerForm->SetLanguage(letter);
+    };
+}
+
+void TTrelmixForm::DetachProgrammerForm()
+{
+    CoreObject->Operations.OnRunProgrammer = nullptr;
+    ProgrammerForm.reset();
 }

@@ -37,6 +37,7 @@ class TCompilingForm;
 class TEnviromentOptionsForm;
 class THelpForm;
 class TProjectOptionsForm;
+class TProgrammerForm;
 class TSearchForm;
 class TShellCore;
 
@@ -120,8 +121,11 @@ public:
     std::unique_ptr<TEnviromentOptionsForm> EnviromentOptionsForm;
     std::unique_ptr<TClicheForm> ClicheForm;
     std::unique_ptr<THelpForm> HelpForm;
+    std::unique_ptr<TProgrammerForm> ProgrammerForm;
 
 private:
+    void AttachProgrammerForm();
+    void DetachProgrammerForm();
 
     std::array<QAction*, CommandCount> Actions{};
     std::array<QMenu*, CommandCount> Menus{};

@@ -19,6 +19,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,20 @@ std::string ExamplesFolder();
 namespace {
 
 using namespace std::chrono_literals;
+
+// Runs a command on the display; its standard output as bytes.
+std::string OnDisplayBytes(const std::string& display, const std::string& command)
+{
+    const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(full.c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
 
 // The program image of an Intel HEX file, through avr-objcopy.
 std::string HexImage(const std::string& hex)
@@ -184,6 +199,135 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     ASSERT_GE(fields.size(), 3u);
     EXPECT_EQ(fields[2], "(1Q -> r19") << "the caret stood behind the bracket's contents";
 
+    App.Stop();
+}
+
+
+// The whole screen of the display, or one window, as a picture (xwd's
+// dump, true colour); why there is none, in error.
+QImage Screen(const std::string& display, std::string& error, const std::string& window = "")
+{
+    const std::string dump = OnDisplayBytes(display, "xwd -silent " + (window.empty() ? "-root" : "-id " + window));
+    auto card = [&](std::size_t i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(dump.data()) + 4 * i;
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    };
+    if (dump.size() < 100)
+        {
+        error = "xwd gave " + std::to_string(dump.size()) + " bytes";
+        return {};
+    }
+    const std::uint32_t header = card(0), width = card(4), height = card(5), byteOrder = card(7), bits = card(11),
+                        line = card(12), colours = card(19);
+    const std::size_t start = header + 12u * colours;
+    // xwd may name 24 bits per pixel for pixels it stores in 32: the line
+    // length tells.
+    const std::uint32_t pixel = width ? line / width : 0;
+    if ((bits != 24 && bits != 32) || pixel < 3 || dump.size() < start + std::size_t(line) * height)
+    {
+        error = "an xwd dump of " + std::to_string(bits) + " bits per pixel, " + std::to_string(dump.size()) + " bytes";
+        return {};
+    }
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + start + std::size_t(y) * line + pixel * x;
+            const std::uint32_t v = byteOrder == 0 ? std::uint32_t(p[0]) | p[1] << 8 | p[2] << 16
+                                                   : std::uint32_t(p[pixel - 1]) | p[pixel - 2] << 8 | p[pixel - 3] << 16;
+            image.setPixel(int(x), int(y), v | 0xFF000000u);
+        }
+    return image;
+}
+
+// The screen (or a window) kept as a test artefact; why not, or empty.
+std::string KeepScreen(const std::string& display, const QString& name, const std::string& window = "")
+{
+    std::string error;
+    const QImage image = Screen(display, error, window);
+    if (image.isNull())
+        return error;
+    return image.save(ArtefactPath(name)) ? std::string() : "not saved: " + ArtefactPath(name).toStdString();
+}
+
+// The window has been painted: its middle is no longer the black of a
+// window just mapped.
+bool Painted(const std::string& display, const std::string& window)
+{
+    std::string error;
+    const QImage image = Screen(display, error, window);
+    return !image.isNull() && (image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF) != 0;
+}
+
+// Run with Chip on the simulated port: the project opens at start-up,
+// Shift+Ctrl+F9 compiles it and shows the programming window, Start
+// programs the simulated chip, whose memories the port keeps in a file:
+// its program memory is then the compiled HEX file's image.
+class RunWithChipEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "avr-objcopy"})
+            if (!HaveProgram(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        Program = TRELMIX_PROGRAM_DIR "/Trelmix";
+        if (!std::filesystem::exists(Program))
+            GTEST_SKIP() << "the environment is not built";
+        Display = UnusedDisplay(300);
+        ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
+        ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
+        std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.File("Blink"), std::filesystem::copy_options::recursive);
+        const std::string config = Folder.File("config");
+        {
+            TQtSettings settings(QString::fromStdString(config + "/Varkoda/CurrentUser.ini"));
+            settings.WriteInteger(GeneralKey, "Type of output file", 1);
+            settings.WriteString(GeneralKey, "Language", "E");
+            settings.WriteString(GeneralKey, "AutoLoad", Folder.File("Blink/Blink.alp"));
+        }
+        ASSERT_TRUE(App.Start({Program}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config,
+                                             "HOME=" + Folder.Path(), "XDG_RUNTIME_DIR=" + Folder.Path(),
+                                             "TRELMIX_PARPORT=simulated:" + Folder.File("chip.bin")}));
+    }
+    std::string Find(const std::string& name) { return OnDisplay(Display, "xdotool search --name '" + name + "' | head -1"); }
+    void Keys(const std::string& keys) { OnDisplay(Display, "xdotool key --delay 40 " + keys); }
+
+    TTempDir Folder;
+    std::string Program;
+    std::string Display;
+    TProcess Xvfb;
+    TProcess App;
+};
+
+TEST_F(RunWithChipEndToEnd, ProgramsTheSimulatedChipWithTheExamplesProgram)
+{
+    ASSERT_TRUE(WaitFor([&] { return OnDisplay(Display, "xdotool getwindowname " + Find("^Varkoda for AVR")) ==
+                                     "Varkoda for AVR - Blink.alp"; }))
+        << "the project did not open";
+    OnDisplay(Display, "xdotool windowfocus --sync " + Find("^Varkoda for AVR"));
+    Keys("shift+ctrl+F9");
+    // The compile may tell of its success first.
+    ASSERT_TRUE(WaitFor([&] {
+        if (!Find("^Information$").empty())
+            Keys("Return");
+        return !Find("^Programming chip$").empty();
+    }, 20s)) << "no programming window";
+    EXPECT_TRUE(WaitFor([&] { return Painted(Display, Find("^Programming chip$")); }, 20s))
+        << OnDisplay(Display, "sh -c 'for w in $(xdotool search --name .); do echo $w $(xdotool getwindowname $w) "
+                              "$(xdotool getwindowgeometry $w | tr \"\\n\" \" \"); done'");
+    EXPECT_EQ(KeepScreen(Display, "RunWithChip-window.png", Find("^Programming chip$")), "");
+    EXPECT_EQ(KeepScreen(Display, "RunWithChip-screen.png"), "");
+    OnDisplay(Display, "xdotool windowfocus --sync " + Find("^Programming chip$"));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return Find("^Programming chip$").empty(); }, 60s)) << "the window stayed";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Folder.File("chip.bin")); }));
+    // The outcome stands in the status bar.
+    EXPECT_EQ(KeepScreen(Display, "RunWithChip-done.png"), "");
+
+    const std::string image = HexImage(Folder.File("Blink/Blink.hex"));
+    ASSERT_FALSE(image.empty());
+    const std::string chip = ReadTextFile(Folder.File("chip.bin"));
+    ASSERT_EQ(chip.size(), 2048u + 128u) << "AT90S2313: 1024 program words and 128 EEPROM bytes";
+    EXPECT_EQ(chip.substr(0, image.size()), image);
+    EXPECT_EQ(chip.substr(image.size(), 2048 - image.size()), std::string(2048 - image.size(), '\xFF'));
     App.Stop();
 }
 

@@ -1,0 +1,247 @@
+#include "programmer/ProgrammingRun.h"
+
+#include "platform/Settings.h"
+#include "programmer/ProgrammerTexts.h"
+
+#include <algorithm>
+
+const std::array<TKnownChip, 19> KnownChips = {{
+    {"AT90S1200", 0x0190}, {"AT90S2313", 0x0191}, {"AT90S2323", 0x0291}, {"AT90S2343", 0x0391},
+    {"AT90S2333", 0x0591}, {"AT90S4433", 0x0392}, {"AT90S4414", 0x0192}, {"AT90S8515", 0x0193},
+    {"AT90S4434", 0x0292}, {"AT90S8535", 0x0393}, {"ATtiny10", 0x0390},  {"ATtiny11", 0x0490},
+    {"ATtiny12", 0x0590},  {"ATtiny15", 0x0690},  {"ATtiny22", 0x0691},  {"ATmega161", 0x0194},
+    {"ATmega163", 0x0294}, {"ATmega103", 0x0197}, {"ATmega603", 0x0196},
+}};
+
+const char* KnownChipName(std::uint32_t code)
+{
+    for (const TKnownChip& c : KnownChips)
+        if (c.Code == code)
+            return c.Name;
+    return nullptr;
+}
+
+namespace {
+// Cancelled and confirmed: the run ends at once.
+struct ERunCancelled {};
+} // namespace
+
+std::int32_t TProgrammingRun::PageSize(std::int32_t mode) { return mode == 1 ? 128 : mode == 2 ? 64 : 0; }
+
+const std::string& TProgrammingRun::Text(int id) const
+{
+    return ProgrammerText(static_cast<TProgrammerText>(id), Link.Language);
+}
+
+void TProgrammingRun::ProgressStep()
+{
+    ++ProgressSteps;
+    Link.UI().ProcessMessages();
+    if (!Link.Host().CancelRequested())
+        return;
+    const TModalResult answer = Link.UI().MessageDlg(Link.Messages()[93], TMsgDlgType::mtConfirmation, mbNo | mbOK);
+    Link.Host().ClearCancel();
+    if (answer == TModalResult::mrOk)
+        throw ERunCancelled{};
+}
+
+void TProgrammingRun::Progress(const std::string& caption, std::int64_t done, std::int64_t last)
+{
+    const std::int64_t percent = last <= 0 ? 100 : std::min<std::int64_t>(100, done * 100 / last);
+    Link.Host().Progress(caption, static_cast<int>(percent));
+}
+
+void TProgrammingRun::EnterAndEnable()
+{
+    Link.EnterProgramming();
+    Link.Delay(40);
+    Link.ProgrammingEnable();
+}
+
+void TProgrammingRun::CheckDevice(const TProgrammingTarget& target)
+{
+    std::array<std::uint8_t, 3> s{};
+    for (std::int32_t a = 0; a < 3; ++a) {
+        Link.Address = a;
+        Link.ReadSignatureByte();
+        s[static_cast<std::size_t>(a)] = Link.ReadByte;
+    }
+    Link.Address = 0;
+    if (s[0] != 0x1E)
+        Link.Fail(Link.Messages()[83]);
+    const std::uint32_t code = s[1] + 256u * s[2];
+    const char* name = KnownChipName(code);
+    if (!name)
+        Link.Fail(Link.Messages()[84]);
+    if (code != target.ChipCode)
+        Link.Fail(Link.Messages()[85] + name + Link.Messages()[86] + "\r\n(Code= " + HexText(code, 4) + " )");
+}
+
+void TProgrammingRun::WriteWords(const TProgrammingImages& images)
+{
+    const std::int32_t last = std::min<std::int32_t>(images.LastWord, static_cast<std::int32_t>(images.Program.size()) - 1);
+    while (Link.Address <= last) {
+        const std::uint16_t w = images.Program[static_cast<std::size_t>(Link.Address)];
+        Link.H = 0;
+        Link.DataByte = static_cast<std::uint8_t>(w);
+        Link.WriteProgramByte();
+        Link.H = 1;
+        Link.DataByte = static_cast<std::uint8_t>(w >> 8);
+        Link.WriteProgramByte();
+        ++Link.Address;
+        WordsWritten = std::max(WordsWritten, Link.Address);
+        if (Link.Address % 128 == 0) {
+            Progress({}, Link.Address, images.LastWord);
+            ProgressStep();
+        }
+    }
+}
+
+void TProgrammingRun::VerifyPage(const TProgrammingImages& images, std::int32_t pageSize)
+{
+    for (std::int32_t a = Link.PageAddress; a <= images.LastWord && a < Link.PageAddress + pageSize; ++a) {
+        Link.Address = a;
+        Link.H = 0;
+        Link.ReadProgramByte();
+        const std::uint8_t low = Link.ReadByte;
+        Link.H = 1;
+        Link.ReadProgramByte();
+        const std::uint16_t word = static_cast<std::uint16_t>(Link.ReadByte << 8 | low);
+        const std::uint16_t image = images.Program[static_cast<std::size_t>(a)];
+        if (word == image)
+            continue;
+        if (Link.PortErrors > TProgrammerLink::PortErrorLimitForBytes)
+            Link.Fail(Link.Messages()[87] + HexText(static_cast<std::uint32_t>(a), 1) + Link.Messages()[88] + HexText(image, 4) +
+                      Link.Messages()[89] + HexText(word, 4));
+        Link.PortError();
+    }
+}
+
+void TProgrammingRun::WritePages(const TProgrammingImages& images, std::int32_t pageSize)
+{
+    while (Link.PageAddress <= images.LastWord) {
+        Link.LoadPage(pageSize, images.Program, images.LastWord);
+        Link.WritePage();
+        Link.Delay(32);
+        VerifyPage(images, pageSize);
+        Link.PageAddress += pageSize;
+        WordsWritten = std::min(Link.PageAddress, images.LastWord + 1);
+        Progress({}, Link.PageAddress, images.LastWord);
+        ProgressStep();
+    }
+}
+
+void TProgrammingRun::WriteProgram(const TProgrammingImages& images, bool write, std::int32_t mode)
+{
+    Link.Address = 0;
+    Link.PageAddress = 0;
+    bool captioned = false;
+    for (;;) {
+        try {
+            EnterAndEnable();
+            // Other modes write nothing.
+            if (write && mode >= 0 && mode <= 2) {
+                if (!captioned) {
+                    Link.Host().Progress(Link.Messages()[95], 0);
+                    captioned = true;
+                }
+                if (mode == 0)
+                    WriteWords(images);
+                else
+                    WritePages(images, PageSize(mode));
+            }
+            return;
+        } catch (const EPortError&) {
+            // Restart with the entry sequence, from the current address or
+            // page; a port that keeps failing ends the run.
+            if (Link.PortErrors > PortErrorLimit)
+                Link.Fail(Text(ptPortError));
+            ProgressStep();
+        }
+    }
+}
+
+void TProgrammingRun::WriteEEPROM(const TProgrammingImages& images)
+{
+    Link.Host().Progress(Link.Messages()[94], 0);
+    const std::int32_t last = std::min<std::int32_t>(images.LastEEPROM, static_cast<std::int32_t>(images.EEPROM.size()) - 1);
+    for (Link.Address = 0; Link.Address <= last;) {
+        Link.DataByte = images.EEPROM[static_cast<std::size_t>(Link.Address)];
+        Link.WriteEEPROMByte();
+        ++Link.Address;
+        EEPROMWritten = Link.Address;
+        if (Link.Address % 128 == 0) {
+            Progress({}, Link.Address, images.LastEEPROM);
+            ProgressStep();
+        }
+    }
+}
+
+TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgrammingChoices& choices,
+                                 const TProgrammingTarget& target)
+{
+    Outcome.clear();
+    ProgressSteps = 0;
+    WordsWritten = EEPROMWritten = 0;
+    Link.SetLevels();
+    Link.NoEnableEcho = target.Name == "AT90S1200";
+    IUserServices& ui = Link.UI();
+    TRunOutcome outcome = TRunOutcome::Failed;
+    TPortClaim claim(Port);
+    try {
+        if (!claim)
+            Link.Fail(Text(ptPortUnavailable) + Port.OpenError());
+        try {
+            EnterAndEnable();
+            // The chip is checked before anything is erased: a wrong chip
+            // keeps its contents.
+            if (choices.CheckDevice)
+                CheckDevice(target);
+            if (choices.ChipErase) {
+                Link.ChipErase();
+                Link.Delay(40);
+            }
+            Link.ProgrammingEnable();
+            WriteProgram(images, choices.WriteProgram, target.ProgrammerMode);
+            if (choices.WriteEEPROM)
+                WriteEEPROM(images);
+            Bits.WriteFuseAndLockBits(Link, choices.WriteFuseBits, choices.WriteLockBits);
+        } catch (const EPortError&) {
+            // Not retried here: the run ends with the port's message.
+            Link.Fail(Text(ptPortError));
+        }
+        outcome = TRunOutcome::Succeeded;
+        Outcome = Text(ptDone) + std::to_string(WordsWritten) + Text(ptWordsWritten) + std::to_string(EEPROMWritten) +
+                  Text(ptBytesWritten);
+    } catch (const ERunCancelled&) {
+        outcome = TRunOutcome::Cancelled;
+        Outcome = Text(ptCancelled);
+    } catch (const EProgrammerError& e) {
+        std::string reason = e.Message;
+        std::replace(reason.begin(), reason.end(), '\r', ' ');
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        Outcome = Text(ptFailed) + reason;
+    }
+    Link.ReleasePort();
+    ui.SetStatusText(Outcome);
+    return outcome;
+}
+
+void ReadProgrammerOptions(const ISettings& s, TProgrammerOptions& o)
+{
+    try {
+        if (s.ValueExists(TProgrammerOptions::Key, "Inverted Signals"))
+            o.InvertedSignals = s.ReadBool(TProgrammerOptions::Key, "Inverted Signals");
+        if (s.ValueExists(TProgrammerOptions::Key, "Lower Speed"))
+            o.LowerSpeed = s.ReadBool(TProgrammerOptions::Key, "Lower Speed");
+    } catch (const ERegistryException&) {
+        // A value of another type keeps the default.
+    }
+}
+
+void WriteProgrammerOptions(ISettings& s, const TProgrammerOptions& o)
+{
+    s.CreateKey(TProgrammerOptions::Key);
+    s.WriteBool(TProgrammerOptions::Key, "Inverted Signals", o.InvertedSignals);
+    s.WriteBool(TProgrammerOptions::Key, "Lower Speed", o.LowerSpeed);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// One programming run, headless: the chip on the link is checked, erased,
+// written with the program and EEPROM images (each byte or page read back)
+// and given its fuse and lock bits. The window shows its progress through
+// the link's host and answers its boxes through the user services.
+//
+// Every run ends with a visible outcome: the status text says the chip was
+// programmed and verified, or the run was cancelled, or it failed (its
+// error box already shown). Retries are bounded: a run that can never
+// succeed ends with a message.
+
+#include "programmer/ProgrammerBits.h"
+#include "programmer/ProgrammerLink.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct TKnownChip {
+    const char* Name;
+    std::uint16_t Code; // signature byte 1 + 256 * signature byte 2
+};
+// The chips whose signature the device check recognises, in search order.
+extern const std::array<TKnownChip, 19> KnownChips;
+// The name of the known chip with the code, or null.
+const char* KnownChipName(std::uint32_t code);
+
+struct TProgrammingImages {
+    std::span<const std::uint16_t> Program;
+    std::int32_t LastWord = -1; // highest word written, -1 for none
+    std::span<const std::uint8_t> EEPROM;
+    std::int32_t LastEEPROM = -1;
+};
+
+struct TProgrammingChoices {
+    bool CheckDevice = true;
+    bool ChipErase = true;
+    bool WriteProgram = true;
+    bool WriteEEPROM = true;
+    bool WriteFuseBits = false;
+    bool WriteLockBits = false;
+};
+
+// The selected chip, as its description gives it.
+struct TProgrammingTarget {
+    std::string Name;
+    std::int32_t ProgrammerMode = 0; // 0 bytes, 1 pages of 128 words, 2 of 64
+    std::uint32_t ChipCode = 0;
+};
+
+enum class TRunOutcome { Succeeded, Cancelled, Failed };
+
+class TProgrammingRun {
+public:
+    static constexpr int PortErrorLimit = 50;
+
+    TProgrammingRun(TProgrammerLink& link, TProgrammerBits& bits, IParallelPort& port) : Link(link), Bits(bits), Port(port) {}
+
+    TRunOutcome Run(const TProgrammingImages& images, const TProgrammingChoices& choices, const TProgrammingTarget& target);
+
+    // Filled by Run.
+    std::string Outcome;      // the status text it ended with
+    int ProgressSteps = 0;
+    std::int32_t WordsWritten = 0;
+    std::int32_t EEPROMWritten = 0;
+
+    static std::int32_t PageSize(std::int32_t programmerMode);
+
+private:
+    void ProgressStep();
+    void Progress(const std::string& caption, std::int64_t done, std::int64_t last);
+    void EnterAndEnable();
+    void CheckDevice(const TProgrammingTarget& target);
+    void WriteProgram(const TProgrammingImages& images, bool write, std::int32_t mode);
+    void WriteWords(const TProgrammingImages& images);
+    void WritePages(const TProgrammingImages& images, std::int32_t pageSize);
+    void VerifyPage(const TProgrammingImages& images, std::int32_t pageSize);
+    void WriteEEPROM(const TProgrammingImages& images);
+    const std::string& Text(int id) const;
+
+    TProgrammerLink& Link;
+    TProgrammerBits& Bits;
+    IParallelPort& Port;
+};
+
+// The programmer's options in the settings.
+struct TProgrammerOptions {
+    static constexpr const char* Key = "Software\\Varkoda\\Programmer Options\\";
+    bool InvertedSignals = false;
+    bool LowerSpeed = false;
+};
+class ISettings;
+// Each value only when present.
+void ReadProgrammerOptions(const ISettings& settings, TProgrammerOptions& options);
+void WriteProgrammerOptions(ISettings& settings, const TProgrammerOptions& options);

@@ -1,0 +1,73 @@
+// The help's cable table names, for every chip that can be programmed, the
+// pins its chip description gives for MOSI, SCK and MISO.
+
+#include "support/ProgrammerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Cells(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::stringstream in(row);
+    std::string cell;
+    while (std::getline(in, cell, '|')) {
+        const auto a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+        if (a != std::string::npos)
+            cells.push_back(cell.substr(a, b - a + 1));
+    }
+    return cells;
+}
+
+class ProgrammerHelp : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ProgrammerHelp, CableTableIsTheChipDescriptions)
+{
+    const std::string language = GetParam();
+    std::ifstream page(std::string(TRELMIX_TEST_DATA) + "/../../data/help/" + language + "/programmer.md");
+    ASSERT_TRUE(page) << "no help page";
+    const std::string pin = language == "ru" ? "(вывод " : "(pin ";
+    std::map<std::string, std::vector<std::string>> rows;
+    for (std::string line; std::getline(page, line);) {
+        const auto cells = Cells(line);
+        if (cells.size() != 4 || cells[0].rfind("AT", 0) != 0)
+            continue;
+        std::stringstream names(cells[0]);
+        for (std::string name; std::getline(names, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            std::vector<std::string> texts;
+            for (std::size_t i = 1; i < 4; ++i) {
+                std::string t = cells[i];
+                if (const auto at = t.find(pin); at != std::string::npos)
+                    t.replace(at, pin.size(), "(pin ");
+                texts.push_back(t);
+            }
+            EXPECT_TRUE(rows.emplace(name, texts).second) << name << " twice";
+        }
+    }
+    int programmable = 0;
+    for (const std::string& chip : BuiltChipNames()) {
+        const TChipDescription d = ChipDescriptionOf(chip);
+        if (d.ProgrammerMode < 0) {
+            EXPECT_EQ(rows.count(chip), 0u) << chip;
+            continue;
+        }
+        ++programmable;
+        ASSERT_EQ(rows.count(chip), 1u) << chip << " is missing";
+        const auto& t = rows[chip];
+        EXPECT_EQ("MOSI - " + t[0], d.ProgrammerConnection[0]) << chip;
+        EXPECT_EQ("SCK - " + t[1], d.ProgrammerConnection[1]) << chip;
+        EXPECT_EQ("MISO - " + t[2], d.ProgrammerConnection[2]) << chip;
+    }
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(programmable));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProgrammerHelp, ::testing::Values("en", "ru"),
+                         [](const auto& info) { return info.param; });
+
+} // namespace

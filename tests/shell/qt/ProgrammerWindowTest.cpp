@@ -1,0 +1,86 @@
+// The main window's programming window on the simulated port: Run with
+// Chip's hand-off programs the chip; with the monitor, the debugger goes on
+// only after a run that succeeded or was skipped; the window follows the
+// main window's language.
+
+#include "support/qt/QtTestApp.h"
+
+#include "platform/MemorySettings.h"
+#include "programmer/qt/_ProgrammerForm.h"
+#include "shell/ShellCore.h"
+#include "shell/qt/_TrelmixForm.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct ProgrammerWindow : ::testing::Test, TQtApp {
+    ProgrammerWindow()
+    {
+        ::setenv("TRELMIX_PARPORT", "simulated", 1);
+        Form = std::make_unique<TTrelmixForm>(Settings);
+        ::unsetenv("TRELMIX_PARPORT");
+        Form->Services().Answer = [](const std::string&, TMsgDlgType, TMsgDlgButtons) { return TModalResult::mrOk; };
+        Core().Operations.SetChipName("AT90S2313");
+        TPgm& pgm = Core().Model.Pgm;
+        for (std::int32_t i = 0; i < 20; ++i)
+            pgm.Words[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(0x1000 + i);
+        pgm.Highest = 19;
+    }
+    TShellCore& Core() { return Form->Core(); }
+    TProgrammerForm& Window() { return *Form->ProgrammerForm; }
+    // Runs the programmer's operation; the user's work while the window is
+    // shown; whether the operation went on.
+    bool Run(bool withMonitor, const std::function<void()>& user)
+    {
+        WhileShown(Window(), user);
+        try {
+            Core().Operations.RunProgrammer(withMonitor);
+        } catch (const EAbort&) {
+            return false;
+        }
+        return true;
+    }
+    void Start()
+    {
+        QTest::mouseClick(Window().StartButton, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Window().HasOutcome; }, 60000));
+    }
+
+    TMemorySettings Settings;
+    std::unique_ptr<TTrelmixForm> Form;
+};
+
+TEST_F(ProgrammerWindow, RunWithChipProgramsTheChipOnTheCable)
+{
+    ASSERT_TRUE(Core().Operations.CanProgramChip());
+    EXPECT_TRUE(Run(false, [&] { Start(); }));
+    EXPECT_EQ(Window().LastOutcome, TRunOutcome::Succeeded);
+    EXPECT_EQ(Core().Programmer.SimulatedChip()->Flash[19], 0x1013);
+    EXPECT_FALSE(Window().SkipButton->isVisible());
+}
+
+TEST_F(ProgrammerWindow, WithTheMonitorTheDebuggerGoesOnOnlyAfterASuccessOrASkip)
+{
+    EXPECT_TRUE(Run(true, [&] { Start(); }));
+    EXPECT_TRUE(Run(true, [&] { QTest::mouseClick(Window().SkipButton, Qt::LeftButton); }));
+    EXPECT_FALSE(Run(true, [&] { QTest::mouseClick(Window().CancelButton, Qt::LeftButton); })) << "closed";
+    Core().Programmer.SimulatedChip()->Present = false;
+    EXPECT_FALSE(Run(true, [&] { Start(); })) << "failed";
+    EXPECT_EQ(Window().LastOutcome, TRunOutcome::Failed);
+}
+
+TEST_F(ProgrammerWindow, FollowsTheMainWindowsLanguage)
+{
+    Core().Operations.SetLanguage('R');
+    EXPECT_EQ(Window().StartButton->text(), QString::fromUtf8("Старт"));
+    Core().Operations.SetLanguage('E');
+    EXPECT_EQ(Window().StartButton->text(), "Start");
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include "support/ProgrammerRig.h"
+
+#include "chip/_Chip.h"
+#include "platform/ProgramFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+TChipDescription ChipDescriptionOf(const std::string& chip)
+{
+    TRecordingUserServices ui;
+    TAVRMessages msgs;
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    TChip c(ui, msgs);
+    c.LoadFromFile(chip);
+    SetProgramFolderForTests("");
+    if (c.GetName().empty())
+        throw std::runtime_error("chip description " + chip + " did not load");
+    return c.Description;
+}
+
+std::vector<std::string> BuiltChipNames()
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(TRELMIX_PROGRAM_DIR))
+        if (e.path().extension() == ".Chp")
+            names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TProgrammerRig::TProgrammerRig(const std::string& chip)
+    : ChipName(chip), Description(ChipDescriptionOf(chip)), Device(chip, Description), Port(Device, Clock),
+      Link(Port, Clock, UI, Messages, Host), Run(Link, Bits, Port)
+{
+    Bits.LoadChipBits(Description.Bits);
+}
+
+TRunOutcome TProgrammerRig::Program(const std::vector<std::uint16_t>& words, const std::vector<std::uint8_t>& eeprom,
+                                    const TProgrammingChoices& choices)
+{
+    TProgrammingImages images;
+    images.Program = words;
+    images.LastWord = static_cast<std::int32_t>(words.size()) - 1;
+    images.EEPROM = eeprom;
+    images.LastEEPROM = static_cast<std::int32_t>(eeprom.size()) - 1;
+    return Run.Run(images, choices, {ChipName, Description.ProgrammerMode, Description.ChipCode});
+}
