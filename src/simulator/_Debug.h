@@ -157,7 +157,7 @@ public:
     void WindowMenuClick(std::string_view caption);
     // A stop point was toggled: the bits are read again before the next
     // batch or step.
-    void StopPointsChanged() { StopPointsStale = true; }
+    void StopPointsChanged() { RebuildStopPoints(); }
 
     // ---- the frame's steps
 
@@ -209,10 +209,15 @@ private:
 
     bool Started = false;
     bool InRun = false;
-    bool StopPointsStale = true;
-    // The run's state between batches.
+    // The run's state between batches: where it started (until the
+    // execution leaves that object) and the calls not yet returned from.
     TSourcePosition RunStart;
+    bool HaveStart = false;
     std::int32_t Depth = 0;
+    // Steps since the run started.
+    std::int64_t RunSteps = 0;
+    void Continue();
+    void ViewsAfterStep();
 
     // One bit per program word; the distinct objects that produced words,
     // each with the words it covers, so that a rebuild reads every object
