@@ -108,10 +108,10 @@ bool TInterruptController::Dispatch()
 void TInterruptController::Enter(const TResolved& r)
 {
     CPU.SetSREG(static_cast<std::uint8_t>(CPU.GetSREG() & ~IBit));
-    if (r.ClearOnEntry && r.FlagAddress >= 0) {
-        std::uint8_t& b = Model.SRAM.Data[static_cast<std::size_t>(r.FlagAddress)];
-        b = static_cast<std::uint8_t>(r.ActiveHigh ? (b & ~r.FlagMask) : (b | r.FlagMask));
-    }
+    // Only a flag is cleared by the entry, as the chips do: an active-low
+    // source (EEPROM ready's EEWE) is a status bit that the entry leaves.
+    if (r.ClearOnEntry && r.ActiveHigh && r.FlagAddress >= 0)
+        Model.SRAM.Data[static_cast<std::size_t>(r.FlagAddress)] &= static_cast<std::uint8_t>(~r.FlagMask);
     // A sleeping core returns to the word after its SLEEP; the wake-up
     // costs the chip 4 more cycles.
     std::int32_t cycles = 4;

@@ -10,9 +10,10 @@
 // SEI and RETI), the first entry of the table whose enable bit reads 1 and
 // whose flag bit or pin stands at its active level (1 for a
 // write-one-to-clear flag, 0 otherwise) is entered: I := 0, a
-// clear-on-entry flag bit is set to its inactive level, a sleeping core
-// wakes past its SLEEP word, the program counter is pushed and becomes the
-// vector, and the entry takes 4 cycles in which no instruction executes.
+// clear-on-entry flag (of the active-high kind; an active-low source is a
+// status bit that stays) is cleared, a sleeping core wakes past its SLEEP
+// word, the program counter is pushed and becomes the vector, and the
+// entry takes 4 cycles (8 from sleep) in which no instruction executes.
 // The controller keeps no state of its own between steps: what is pending
 // is read from the I/O bits and pins every time.
 //
