@@ -40,6 +40,9 @@ TShellCore::TShellCore(const TShellPlatform& p)
     Compiler.SetChipChooser(&CompilerLink);
     Compiler.SetErrorPlace(&CompilerLink);
     Operations.SetCompiler(&CompilerLink);
+    Operations.SetDebug(&Debug);
+    // Two of the debugger's command states clear the execution point.
+    AlgorithmTools.ClearExePoint = [this] { Editor.ShowExePoint(-1, nullptr, false); };
     Expression.SetResolver(&Model);
     DB.SetSignature(Signature());
 
@@ -49,9 +52,9 @@ TShellCore::TShellCore(const TShellPlatform& p)
     DataTable.SetCanvas(&p.Canvas);
     DataTable.SetSize(area.Width(), area.Height());
 
-    // The simulator, the monitor-chip link and the chip programmer are
-    // not part of this build.
-    for (TCommand c : {TCommand::RunwithSimulatorMenu, TCommand::RunWithSimulatorToolButton, TCommand::RunwithChipMenu,
+    // The monitor-chip link and the chip programmer are not part of this
+    // build.
+    for (TCommand c : {TCommand::RunwithChipMenu,
              TCommand::RunWithChipToolButton, TCommand::RunWithMonitorChipMenu,
              TCommand::RunWithMonitorChipToolButton, TCommand::ResetChipMenu})
         AlgorithmTools.SetUnavailable(c);

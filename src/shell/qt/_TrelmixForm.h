@@ -39,6 +39,7 @@ class THelpForm;
 class TProjectOptionsForm;
 class TSearchForm;
 class TShellCore;
+class TSimulatorForms;
 
 class TTrelmixForm : public QMainWindow, public IMainWindow {
     Q_OBJECT
@@ -83,6 +84,8 @@ public:
     QToolBar* MainToolBar;
     QToolBar* DebugToolBar;
     QTimer BlinkTimer;
+    // Runs one batch of a simulator run per event of the event loop.
+    QTimer RunTimer;
     // Set by the uninstall command: closing asks no more than it must and
     // writes no layout file.
     bool Uninstalling = false;
@@ -100,6 +103,7 @@ private:
     void ShowCommand(TCommand command);
     void ShowLayout(bool debug);
     void ShowInterruptItems();
+    void RunBatch();
     // One event's work: what escapes is shown as an error box (a silent
     // abort shows nothing); then the page is shown.
     void Guarded(const std::function<void()>& work);
@@ -120,6 +124,11 @@ public:
     std::unique_ptr<TEnviromentOptionsForm> EnviromentOptionsForm;
     std::unique_ptr<TClicheForm> ClicheForm;
     std::unique_ptr<THelpForm> HelpForm;
+    std::unique_ptr<TSimulatorForms> SimulatorForms;
+
+    // The simulator items of the debugging View menu for the chip and the
+    // windows there are.
+    void UpdateSimulatorMenu();
 
 private:
 
