@@ -26,7 +26,10 @@ std::string TSimRunner::Load(const std::string& chipName, const std::string& hex
     Chip.LoadFromFile(chipName);
     if (Chip.GetName().empty())
         return UI.Boxes.empty() ? "no chip " + chipName : UI.Boxes.back().Text;
-    Processor.SetupForChip(Model, UI);
+    if (WholeMachine)
+        Machine.SetupForChip();
+    else
+        Processor.SetupForChip(Model, UI);
     std::vector<std::uint8_t> image;
     try {
         image = TTools::ReadHex(hexText);
@@ -48,7 +51,10 @@ std::string TSimRunner::Load(const std::string& chipName, const std::string& hex
 void TSimRunner::Restart()
 {
     std::fill(Model.SRAM.Data.begin(), Model.SRAM.Data.end(), std::uint8_t{0});
-    CPU.Reset();
+    if (WholeMachine)
+        Machine.Reset();
+    else
+        CPU.Reset();
     Error.clear();
 }
 
@@ -57,11 +63,21 @@ TSimRunner::TEnd TSimRunner::Run(std::int64_t maxCycles)
     const auto start = std::chrono::steady_clock::now();
     TEnd end = TEnd::Limit;
     try {
-        while (CPU.CycleCounter < maxCycles) {
-            CPU.RunInstructions(maxCycles);
-            if (CPU.Opcode == SleepWord && !(CPU.GetSREG() & IBit)) {
-                end = TEnd::Slept;
-                break;
+        if (WholeMachine) {
+            while (Machine.CPU.CycleCounter < maxCycles) {
+                Machine.Step();
+                if (Machine.SleptWithInterruptsOff()) {
+                    end = TEnd::Slept;
+                    break;
+                }
+            }
+        } else {
+            while (CPU.CycleCounter < maxCycles) {
+                CPU.RunInstructions(maxCycles);
+                if (CPU.Opcode == SleepWord && !(CPU.GetSREG() & IBit)) {
+                    end = TEnd::Slept;
+                    break;
+                }
             }
         }
     } catch (const Exception& e) {
@@ -74,6 +90,7 @@ TSimRunner::TEnd TSimRunner::Run(std::int64_t maxCycles)
 
 void TSimRunner::Print(std::ostream& out) const
 {
+    const TCPU& CPU = Core();
     out << "cycles " << CPU.CycleCounter << "\n";
     // With SE set the core stays on the SLEEP word.
     out << "pc " << Hex(CPU.PC + (CPU.Sleeping ? 1 : 0), 4) << "\n";

@@ -10,8 +10,9 @@ constexpr std::uint8_t IBit = 0x80;
 
 } // namespace
 
-TInterruptController::TInterruptController(TWComponents& model, TCPU& cpu, IUserServices& ui)
-    : Model(model), CPU(cpu), UI(ui)
+TInterruptController::TInterruptController(
+    TWComponents& model, TCPU& cpu, const TProcessorState& processor, IUserServices& ui)
+    : Model(model), CPU(cpu), Processor(processor), UI(ui)
 {
 }
 
@@ -40,6 +41,12 @@ void TInterruptController::SetupForChip()
         table[i].PinIndex = -1;
     }
     Resolved.clear();
+    SREGAddress = -1;
+    if (Processor.SREGIndex >= 0) {
+        const std::uint64_t a = std::uint64_t{Model.IORegisters.IOBase} + static_cast<std::uint32_t>(Processor.SREGIndex);
+        if (a < Model.SRAM.Data.size())
+            SREGAddress = static_cast<std::int32_t>(a);
+    }
 
     // Later bits of the same name replace earlier ones.
     const std::int32_t bits = std::min(Model.ChipIOBitCount, Model.IOBits.GetCount());
@@ -82,10 +89,8 @@ void TInterruptController::SetupForChip()
     }
 }
 
-bool TInterruptController::Dispatch()
+bool TInterruptController::DispatchPending()
 {
-    if (!(CPU.GetSREG() & IBit) || CPU.InterruptsHeld)
-        return false;
     const std::uint8_t* data = Model.SRAM.Data.data();
     for (const TResolved& r : Resolved) {
         if (r.EnableAddress < 0 || !(data[r.EnableAddress] & r.EnableMask))

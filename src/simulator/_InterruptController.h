@@ -20,13 +20,13 @@
 // The interrupt flags window shows and edits the same bits through the
 // accessors below.
 
+#include "chip/_ProcessorState.h"
 #include "chip/_WComponents.h"
 #include "platform/UserServices.h"
+#include "simulator/_CPU.h"
 
 #include <cstdint>
 #include <vector>
-
-class TCPU;
 
 // The logic level of a package pin, given by the pin model.
 class IPinLevels {
@@ -38,7 +38,7 @@ public:
 
 class TInterruptController {
 public:
-    TInterruptController(TWComponents& model, TCPU& cpu, IUserServices& ui);
+    TInterruptController(TWComponents& model, TCPU& cpu, const TProcessorState& processor, IUserServices& ui);
     TInterruptController(const TInterruptController&) = delete;
     TInterruptController& operator=(const TInterruptController&) = delete;
 
@@ -52,7 +52,18 @@ public:
     // Once per step, before its cycles: true when an interrupt was entered.
     // A stack error while entering passes on (I and the flag already
     // cleared, the program counter restored).
-    bool Dispatch();
+    bool Dispatch()
+    {
+        // SREG's I read where the set-up found it; the core's own byte on a
+        // chip without SREG.
+        const std::vector<std::uint8_t>& data = Model.SRAM.Data;
+        const bool i = SREGAddress >= 0 && static_cast<std::size_t>(SREGAddress) < data.size()
+                           ? (data[static_cast<std::size_t>(SREGAddress)] & 0x80) != 0
+                           : (CPU.GetSREG() & 0x80) != 0;
+        if (!i || CPU.InterruptsHeld || Resolved.empty())
+            return false;
+        return DispatchPending();
+    }
 
     // The pin model the pin interrupts read and the flags window drives;
     // null until one is bound (a pin interrupt then never fires).
@@ -91,12 +102,15 @@ private:
         bool ClearOnEntry = true;
         std::uint32_t Vector = 0;
     };
+    bool DispatchPending();
     void Enter(const TResolved& r);
     std::int32_t BitAddress(std::int32_t bit) const;
     std::uint8_t BitMask(std::int32_t bit) const;
 
     TWComponents& Model;
     TCPU& CPU;
+    const TProcessorState& Processor;
     IUserServices& UI;
     std::vector<TResolved> Resolved; // entries 1 on, in table order
+    std::int32_t SREGAddress = -1;
 };

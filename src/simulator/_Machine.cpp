@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::uint16_t SleepWord = 0x9588;
-constexpr std::uint8_t IBit = 0x80;
-
-} // namespace
-
 TMachine::TMachine(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs)
     : Model(model), Processor(processor), UI(ui), Messages(msgs), CPU(model, processor, ui, msgs),
-      Interrupts(model, CPU, ui)
+      Interrupts(model, CPU, processor, ui)
 {
 }
 
@@ -55,28 +48,18 @@ void TMachine::RequestReset()
         Reset();
 }
 
-void TMachine::Step()
+void TMachine::ClockModels()
 {
-    CPU.BeginStep();
-    InterruptEntered = false;
-    InterruptEntered = Interrupts.Dispatch();
-    if (Tickers.empty()) {
-        CPU.RunInstruction();
-    } else {
-        // A reset from a tick leaves the core fetching at address 0, so the
-        // step ends with the first instruction there.
-        do {
-            for (TPeripheralModel* p : Tickers)
-                p->Tick();
-        } while (!CPU.Clock());
-    }
-    for (TPeripheralModel* p : Lookers)
-        p->AfterStep();
+    // A reset from a tick leaves the core fetching at address 0, so the
+    // step ends with the first instruction there.
+    do {
+        for (TPeripheralModel* p : Tickers)
+            p->Tick();
+    } while (!CPU.Clock());
 }
 
-bool TMachine::SleptWithInterruptsOff() const
+void TMachine::ModelsAfterStep()
 {
-    // An interrupt entry leaves the woken SLEEP's word as the last opcode
-    // while I is 0.
-    return !InterruptEntered && CPU.Opcode == SleepWord && !(CPU.GetSREG() & IBit);
+    for (TPeripheralModel* p : Lookers)
+        p->AfterStep();
 }

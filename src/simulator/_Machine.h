@@ -77,7 +77,18 @@ public:
 
     // One instruction (or interrupt entry). Errors of the program pass on
     // as exceptions; the state keeps what the failing instruction changed.
-    void Step();
+    void Step()
+    {
+        CPU.BeginStep();
+        InterruptEntered = false;
+        InterruptEntered = Interrupts.Dispatch();
+        if (Tickers.empty())
+            CPU.RunInstruction();
+        else
+            ClockModels();
+        if (!Lookers.empty())
+            ModelsAfterStep();
+    }
     // Ends a run after the current instruction: set by a model (a
     // stopwatch at its limit) and by the debugger, whose stop request this
     // is; cleared when a run starts.
@@ -88,7 +99,12 @@ public:
 
     // The core has executed SLEEP while SREG's I was 0: the program's end
     // for the headless runners.
-    bool SleptWithInterruptsOff() const;
+    bool SleptWithInterruptsOff() const
+    {
+        // An interrupt entry leaves the woken SLEEP's word as the last
+        // opcode while I is 0.
+        return CPU.Opcode == 0x9588 && !InterruptEntered && !(CPU.GetSREG() & 0x80);
+    }
 
     TWComponents& Model;
     TProcessorState& Processor;
@@ -98,6 +114,11 @@ public:
     TInterruptController Interrupts;
 
 private:
+    // The cycles of a step with the models ticking, and the models that
+    // look after each instruction.
+    void ClockModels();
+    void ModelsAfterStep();
+
     std::vector<TPeripheralModel*> All;
     std::vector<TPeripheralModel*> Tickers;
     std::vector<TPeripheralModel*> Lookers;
