@@ -43,6 +43,7 @@ void TAllInterruptsForm::resizeEvent(QResizeEvent* event)
 void TAllInterruptsForm::SetupForChip()
 {
     BuildRows();
+    Available = Debug.Machine.Interrupts.Count() > 1;
     // The panel's client height becomes (count + 3) x 16, count with the
     // reset entry.
     const int count = Debug.Machine.Interrupts.Count();

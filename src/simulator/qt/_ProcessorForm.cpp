@@ -62,6 +62,7 @@ void TProcessorForm::SetupForChip()
     TMachine& m = Debug.Machine;
     const TProcessorState& p = m.Processor;
     SPRow = -1;
+    Available = true;
     Table->SetDataSpace(&m.Model.SRAM);
     Table->Clear();
     if (!m.Model.MonitorMode) {

@@ -65,6 +65,7 @@ TWTable::TWTable(TBaseForm& owner, TSRAM* dataSpace, TIntegerEditor& editor, IUs
     : QObject(&owner), OnChange(std::move(onChange)), Owner(owner), DataSpace(dataSpace), Editor(editor), UI(ui)
 {
     Panel = new QFrame(&owner);
+    PanelGuard = Panel;
     Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel->setLineWidth(1);
     Panel->setAutoFillBackground(true);
@@ -79,7 +80,12 @@ TWTable::TWTable(TBaseForm& owner, TSRAM* dataSpace, TIntegerEditor& editor, IUs
         owner.KeyHandler = [this](QKeyEvent* e) { KeyDown(e->key()); };
 }
 
-TWTable::~TWTable() = default;
+TWTable::~TWTable()
+{
+    // The paint box calls the table: it goes with it.
+    if (PanelGuard)
+        delete PanelGuard.data();
+}
 
 void TWTable::AddRow(std::int32_t address, const std::string& name, bool suppressZeros, bool signLocked,
     bool isSigned, std::int64_t range, std::uint8_t base, std::uint8_t size)

@@ -14,17 +14,16 @@
 
 #include <QObject>
 
-#include <QFont>
+#include <QFrame>
 #include <QPoint>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-class QFrame;
 class QWidget;
 class TBaseForm;
 class IUserServices;
@@ -134,5 +133,5 @@ private:
     IUserServices& UI;
     std::vector<TWTableRow> Rows;
     std::vector<std::string> Names;
-    std::optional<QPoint> Click;
+    QPointer<QFrame> PanelGuard;
 };
