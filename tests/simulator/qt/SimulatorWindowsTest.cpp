@@ -211,6 +211,19 @@ TEST(InterruptFlagsWindow, HasARowPerInterruptAndEditsTheBits)
     EXPECT_TRUE(form.FlagBoxes[0]->isChecked());
     EXPECT_TRUE(KeepPicture(form, "InterruptFlagsWindow.png"));
 
+    // Enabled, flagged and I set by the boxes: the next step enters the
+    // interrupt, whose flag is cleared on entry, and I is 0. (The program
+    // sets the stack pointer first.)
+    r.Debug.TraceInto();
+    r.Debug.TraceInto();
+    ASSERT_EQ(r.Debug.Machine.CPU.PC, 2u);
+    QTest::mouseClick(form.EnableBoxes[0], Qt::LeftButton);
+    ASSERT_TRUE(form.ICheckBox->isChecked());
+    r.Debug.TraceInto();
+    EXPECT_EQ(r.Debug.Machine.CPU.PC, r.C.Model.Interrupts[1].Vector);
+    EXPECT_FALSE(form.FlagBoxes[0]->isChecked());
+    EXPECT_FALSE(form.ICheckBox->isChecked());
+
     // Closed at the end of debugging while open: open next time.
     r.Debug.Finish();
     EXPECT_FALSE(form.isVisible());
