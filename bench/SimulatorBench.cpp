@@ -6,18 +6,15 @@
 // with the ratio of the core's rates to simavr's.
 
 #include "SimRunner.h"
+#include "SimavrTime.h"
 
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -115,25 +112,6 @@ void CoreSteps(benchmark::State& state)
 BENCHMARK(CoreSteps<false>)->Name("CoreSteps")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(CoreSteps<true>)->Name("CoreClocks")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// Wall time of the simavr program on the HEX file; negative when it could
-// not be run.
-double SimavrSeconds()
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execlp("simavr", "simavr", "-m", "atmega16", "-f", "16000000", TRELMIX_LCG_HEX, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void SimavrProgram(benchmark::State& state)
 {
     TSimRunner runner;
@@ -151,7 +129,7 @@ void SimavrProgram(benchmark::State& state)
     const double cycles = static_cast<double>(runner.CPU.CycleCounter);
     double simavr = 0, core = 0;
     for (auto _ : state) {
-        const double seconds = SimavrSeconds();
+        const double seconds = SimavrSeconds(TRELMIX_LCG_HEX);
         if (seconds < 0) {
             state.SkipWithError("the simavr program could not be run");
             return;

@@ -41,11 +41,14 @@ void TInterruptController::SetupForChip()
         table[i].PinIndex = -1;
     }
     Resolved.clear();
-    SREGAddress = -1;
+    SREGByte = nullptr;
+    SREGBase = nullptr;
     if (Processor.SREGIndex >= 0) {
         const std::uint64_t a = std::uint64_t{Model.IORegisters.IOBase} + static_cast<std::uint32_t>(Processor.SREGIndex);
-        if (a < Model.SRAM.Data.size())
-            SREGAddress = static_cast<std::int32_t>(a);
+        if (a < Model.SRAM.Data.size()) {
+            SREGBase = Model.SRAM.Data.data();
+            SREGByte = SREGBase + a;
+        }
     }
 
     // Later bits of the same name replace earlier ones.

@@ -54,12 +54,10 @@ public:
     // cleared, the program counter restored).
     bool Dispatch()
     {
-        // SREG's I read where the set-up found it; the core's own byte on a
-        // chip without SREG.
-        const std::vector<std::uint8_t>& data = Model.SRAM.Data;
-        const bool i = SREGAddress >= 0 && static_cast<std::size_t>(SREGAddress) < data.size()
-                           ? (data[static_cast<std::size_t>(SREGAddress)] & 0x80) != 0
-                           : (CPU.GetSREG() & 0x80) != 0;
+        // SREG's I read where the set-up found it (the data space not
+        // sized anew since); the core's own byte on a chip without SREG.
+        const bool i = SREGByte && Model.SRAM.Data.data() == SREGBase ? (*SREGByte & 0x80) != 0
+                                                                      : (CPU.GetSREG() & 0x80) != 0;
         if (!i || CPU.InterruptsHeld || Resolved.empty())
             return false;
         return DispatchPending();
@@ -112,5 +110,6 @@ private:
     const TProcessorState& Processor;
     IUserServices& UI;
     std::vector<TResolved> Resolved; // entries 1 on, in table order
-    std::int32_t SREGAddress = -1;
+    const std::uint8_t* SREGByte = nullptr;
+    const std::uint8_t* SREGBase = nullptr;
 };

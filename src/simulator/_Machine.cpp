@@ -28,6 +28,7 @@ void TMachine::SetupForChip()
         if (p->LooksAfterStep())
             Lookers.push_back(p);
     }
+    HasModels = !Tickers.empty() || !Lookers.empty();
 }
 
 void TMachine::Reset()

@@ -82,12 +82,15 @@ public:
         CPU.BeginStep();
         InterruptEntered = false;
         InterruptEntered = Interrupts.Dispatch();
+        if (!HasModels) {
+            CPU.RunInstruction();
+            return;
+        }
         if (Tickers.empty())
             CPU.RunInstruction();
         else
             ClockModels();
-        if (!Lookers.empty())
-            ModelsAfterStep();
+        ModelsAfterStep();
     }
     // Ends a run after the current instruction: set by a model (a
     // stopwatch at its limit) and by the debugger, whose stop request this
@@ -122,4 +125,6 @@ private:
     std::vector<TPeripheralModel*> All;
     std::vector<TPeripheralModel*> Tickers;
     std::vector<TPeripheralModel*> Lookers;
+    // Some model ticks or looks after the instructions.
+    bool HasModels = false;
 };
