@@ -296,6 +296,7 @@ void TDebug::StartRun()
     Machine.StopRequest = false;
     Depth = 0;
     RunSteps = 0;
+    RebuildStopPoints();
     InRun = true;
     Controller.ScheduleBatches();
 }
@@ -305,7 +306,7 @@ void TDebug::RunBatch()
     if (!InRun)
         return;
     if (!Machine.StopRequest) {
-        RebuildStopPoints();
+        ScanStopPoints(StopPointScan);
         TCPU& cpu = Machine.CPU;
         const std::vector<std::int32_t>& objects = Machine.Model.Pgm.ObjectLinks;
         const std::vector<TPg*>& pages = Machine.Model.Pgm.PageLinks;
@@ -401,6 +402,7 @@ bool TDebug::ReadObject(TPg* page, std::int32_t position)
 void TDebug::BuildObjects()
 {
     Objects.clear();
+    ScanNext = 0;
     const TPgm& pgm = Machine.Model.Pgm;
     const std::size_t words = std::min(pgm.ObjectLinks.size(), pgm.PageLinks.size());
     StopBits.assign((words + 63) / 64, 0);
@@ -419,23 +421,41 @@ void TDebug::BuildObjects()
 
 void TDebug::RebuildStopPoints()
 {
-    for (TObjectWords& o : Objects) {
-        bool flagged = false;
-        CursorPage = o.Position.Page;
-        try {
-            flagged = Cursor.IsBreakPointAt(o.Position.Object);
-        } catch (const std::exception&) {
-            flagged = false;
-        }
-        if (flagged == o.Flagged)
-            continue;
-        o.Flagged = flagged;
-        for (std::uint32_t w : o.Words) {
-            const std::uint64_t bit = std::uint64_t{1} << (w % 64);
-            if (flagged)
-                StopBits[w / 64] |= bit;
-            else
-                StopBits[w / 64] &= ~bit;
-        }
+    for (std::size_t i = 0; i < Objects.size(); ++i)
+        ReadStopPoint(i);
+}
+
+void TDebug::ScanStopPoints(std::size_t n)
+{
+    if (n >= Objects.size()) {
+        RebuildStopPoints();
+        return;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (ScanNext >= Objects.size())
+            ScanNext = 0;
+        ReadStopPoint(ScanNext++);
+    }
+}
+
+void TDebug::ReadStopPoint(std::size_t object)
+{
+    TObjectWords& o = Objects[object];
+    bool flagged = false;
+    CursorPage = o.Position.Page;
+    try {
+        flagged = Cursor.IsBreakPointAt(o.Position.Object);
+    } catch (const std::exception&) {
+        flagged = false;
+    }
+    if (flagged == o.Flagged)
+        return;
+    o.Flagged = flagged;
+    for (std::uint32_t w : o.Words) {
+        const std::uint64_t bit = std::uint64_t{1} << (w % 64);
+        if (flagged)
+            StopBits[w / 64] |= bit;
+        else
+            StopBits[w / 64] &= ~bit;
     }
 }

@@ -17,9 +17,12 @@
 // honoured after the current batch; no batch ever waits for events.
 //
 // Stop points are read from the flags of the objects that produced the
-// program words, kept as one bit per program word. The bits are rebuilt
-// when a run starts and at the start of every batch, so that a stop point
-// toggled during a run is honoured from the next batch on.
+// program words, kept as one bit per program word. The bits are read again
+// when a run starts and whenever StopPointsChanged is called (the shell
+// calls it when it toggles a stop point); besides, every batch reads up to
+// StopPointScan objects' flags in turn, so that a flag changed behind the
+// debugger's back is honoured after a few batches at most (from the next
+// one for programs of up to StopPointScan objects).
 //
 // Errors of a step (of the core or of any model) stop the run and leave the
 // state as the failing instruction made it; Run and the traces are then
@@ -155,9 +158,9 @@ public:
     void Reset();
     // Shows every window whose caption is exactly the item's.
     void WindowMenuClick(std::string_view caption);
-    // A stop point was toggled: the bits are read again before the next
-    // batch or step.
+    // A stop point was toggled: the bits are read again at once.
     void StopPointsChanged() { RebuildStopPoints(); }
+    std::size_t StopPointScan = 512;
 
     // ---- the frame's steps
 
@@ -197,8 +200,12 @@ public:
 private:
     void StartRun();
     void EndRun();
-    // Every object's stop-point flag read again into the bits.
+    // Every object's stop-point flag read again into the bits; n objects'
+    // from where the last scan ended.
     void RebuildStopPoints();
+    void ScanStopPoints(std::size_t n);
+    void ReadStopPoint(std::size_t object);
+    std::size_t ScanNext = 0;
     // The object at the page position read with the debugger's own cursor;
     // false when it can not be read.
     bool ReadObject(TPg* page, std::int32_t position);

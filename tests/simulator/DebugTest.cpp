@@ -277,6 +277,19 @@ TEST_F(Debugging, AStopPointToggledDuringARunIsHonouredFromTheNextBatch)
     EXPECT_TRUE(RunOut(1));
 }
 
+TEST_F(Debugging, AFlagChangedWithoutTellingIsFoundWithinAFewBatches)
+{
+    // One object's flag read per batch: within as many batches as the
+    // program has objects.
+    Debug.StopPointScan = 1;
+    Debug.BatchSize = 20;
+    Debug.Run();
+    Debug.RunBatch();
+    SetStopPoint(rInc20);
+    ASSERT_TRUE(RunOut(30));
+    EXPECT_EQ(Here(), rInc20);
+}
+
 TEST_F(Debugging, StopTakesEffectAfterTheCurrentBatch)
 {
     Debug.BatchSize = 10;
