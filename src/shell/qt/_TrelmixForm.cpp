@@ -15,6 +15,7 @@
 #include "shell/qt/AlgorithmPanel.h"
 #include "shell/qt/ToolIcons.h"
 #include "simulator/qt/SimulatorForms.h"
+#include "simulator/qt/_BaseForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -355,8 +356,8 @@ void TTrelmixForm::UpdateSimulatorMenu()
         for (std::size_t i = 0; i < DebugWindowCount; ++i) {
             const auto w = static_cast<TDebugWindow>(i);
             if (DebugWindowInfo(w).Caption == caption) {
-                const IDebugView* v = core.Debug.View(w);
-                return v != nullptr;
+                const auto* form = dynamic_cast<const TBaseForm*>(core.Debug.View(w));
+                return form && form->Available;
             }
         }
         return false;
@@ -382,9 +383,13 @@ void TTrelmixForm::UpdateSimulatorMenu()
 
 void TTrelmixForm::RunBatch()
 {
-    Guarded([this] { CoreObject->Debug.RunBatch(); });
-    if (!CoreObject->Debug.Running())
+    // The page is shown again when the run has ended, not after every
+    // batch: nothing on it changes meanwhile.
+    Guarded([this] { CoreObject->Debug.RunBatch(); }, false);
+    if (!CoreObject->Debug.Running()) {
         RunTimer.stop();
+        AlgorithmPanel->Refresh();
+    }
 }
 
 void TTrelmixForm::BuildDataMenus()
@@ -453,7 +458,7 @@ QString TTrelmixForm::StatusPanelText(int panel) const { return Panels[static_ca
 
 // ---------------------------------------------------------------- events
 
-void TTrelmixForm::Guarded(const std::function<void()>& work)
+void TTrelmixForm::Guarded(const std::function<void()>& work, bool showPage)
 {
     try {
         work();
@@ -462,7 +467,7 @@ void TTrelmixForm::Guarded(const std::function<void()>& work)
     } catch (const std::exception& e) {
         ShowErrorBox(UI, e.what());
     }
-    if (CoreObject)
+    if (CoreObject && showPage)
         AlgorithmPanel->Refresh();
 }
 

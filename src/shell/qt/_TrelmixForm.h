@@ -105,8 +105,8 @@ private:
     void ShowInterruptItems();
     void RunBatch();
     // One event's work: what escapes is shown as an error box (a silent
-    // abort shows nothing); then the page is shown.
-    void Guarded(const std::function<void()>& work);
+    // abort shows nothing); then the page is shown, unless not asked to.
+    void Guarded(const std::function<void()>& work, bool showPage = true);
     void TabChanged(int index);
     bool KeyEvent(class QKeyEvent* event);
 
