@@ -579,7 +579,16 @@ TEST_F(TrelmixFormTest, ClosingTheMainWindowDuringARunStopsTheRunFirst)
     Key(*form, Qt::Key_F9);
     ASSERT_TRUE(core.Debug.Running()) << "nothing stops the blinker";
     // Batches run while the events are processed: the window answers.
-    const std::int64_t cycles = core.Debug.Machine.CPU.CycleCounter;
+    std::int64_t cycles = core.Debug.Machine.CPU.CycleCounter;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.Debug.Machine.CPU.CycleCounter > cycles + 100000; }, 20000));
+    // F2 stops the run at the end of a batch; F9 runs on.
+    Key(*form, Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.Debug.Running(); }, 20000));
+    EXPECT_FALSE(form->RunTimer.isActive());
+    EXPECT_TRUE(form->Action(TCommand::RunDebugToolButton)->isEnabled());
+    EXPECT_FALSE(form->Action(TCommand::StopDebugToolButton)->isEnabled());
+    Key(*form, Qt::Key_F9);
+    cycles = core.Debug.Machine.CPU.CycleCounter;
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.Debug.Machine.CPU.CycleCounter > cycles + 100000; }, 20000));
     EXPECT_TRUE(core.Debug.Running());
     EXPECT_TRUE(form->close());
