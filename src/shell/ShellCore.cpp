@@ -43,6 +43,11 @@ TShellCore::TShellCore(const TShellPlatform& p)
     Operations.SetDebug(&Debug);
     // Two of the debugger's command states clear the execution point.
     AlgorithmTools.ClearExePoint = [this] { Editor.ShowExePoint(-1, nullptr, false); };
+    // A stop point toggled during a run is honoured from the next batch.
+    Routing.OnStopPointsChanged = [this] {
+        if (Debug.Active())
+            Debug.StopPointsChanged();
+    };
     Expression.SetResolver(&Model);
     DB.SetSignature(Signature());
 

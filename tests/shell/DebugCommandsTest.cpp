@@ -135,6 +135,22 @@ TEST_F(DebugCommands, StopTakesEffectAfterTheCurrentBatch)
     EXPECT_EQ(Core().Editor.ExePos, Object("r16 ++"));
 }
 
+TEST_F(DebugCommands, AStopPointSetDuringARunIsHonouredFromTheNextBatch)
+{
+    Open();
+    // Only the command's word to the debugger makes it read the flags.
+    Core().Debug.StopPointScan = 0;
+    Core().Routing.Execute(C::DebugDeleteAllBreakPointsMenu);
+    Core().Routing.Execute(C::RunDebugMenu);
+    EXPECT_EQ(RunBatches(2), 2);
+    ASSERT_TRUE(Core().Debug.Running());
+    Core().Editor.PlaceCursor(Object("r16 ++"), false);
+    ASSERT_TRUE(Enabled(C::DebugAddDeleteBreakPointsMenu)) << "stop points are set during a run";
+    Core().Routing.Execute(C::DebugAddDeleteBreakPointsMenu);
+    EXPECT_EQ(RunBatches(), 1);
+    EXPECT_EQ(Core().Editor.ExePos, Object("r16 ++"));
+}
+
 TEST_F(DebugCommands, ClosingTheSimulatorDuringARunEndsTheRun)
 {
     Open();
