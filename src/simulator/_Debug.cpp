@@ -198,14 +198,19 @@ void TDebug::Step()
     try {
         Machine.Step();
     } catch (...) {
-        // An EAVRMessage has shown its text already; the state stays as the
-        // failing instruction left it.
-        Machine.StopRequest = true;
-        StoppedByError = true;
-        Controller.SetResetAndStopPointCommands();
+        StepFailed();
     }
     if (!InRun)
         ViewsAfterStep();
+}
+
+void TDebug::StepFailed()
+{
+    // An EAVRMessage has shown its text already; the state stays as the
+    // failing instruction left it.
+    Machine.StopRequest = true;
+    StoppedByError = true;
+    Controller.SetResetAndStopPointCommands();
 }
 
 void TDebug::TraceInto()
@@ -310,37 +315,44 @@ void TDebug::RunBatch()
         TCPU& cpu = Machine.CPU;
         const std::vector<std::int32_t>& objects = Machine.Model.Pgm.ObjectLinks;
         const std::vector<TPg*>& pages = Machine.Model.Pgm.PageLinks;
-        for (std::int32_t i = 0; i < BatchSize; ++i) {
-            Step();
-            ++RunSteps;
-            if (Machine.StopRequest)
-                break;
-            if (TraceOutMode) {
-                if (cpu.CallDone || Machine.InterruptEntered) {
-                    ++Depth;
-                } else if (cpu.ReturnDone) {
-                    if (Depth == 0) {
-                        Machine.StopRequest = true;
-                        break;
+        // One handler for the batch: a failing step ends it as Step would.
+        StoppedByError = false;
+        try {
+            for (std::int32_t i = 0; i < BatchSize; ++i) {
+                Machine.Step();
+                ++RunSteps;
+                if (Machine.StopRequest)
+                    break;
+                if (TraceOutMode) {
+                    if (cpu.CallDone || Machine.InterruptEntered) {
+                        ++Depth;
+                    } else if (cpu.ReturnDone) {
+                        if (Depth == 0) {
+                            Machine.StopRequest = true;
+                            break;
+                        }
+                        --Depth;
                     }
-                    --Depth;
+                }
+                const std::uint32_t pc = cpu.PC;
+                if (HaveStart) {
+                    // Still on the object the run started at: nothing else
+                    // is tested until the execution has left it.
+                    if (PositionAt(pc) == RunStart)
+                        continue;
+                    HaveStart = false;
+                }
+                if (SingleStepMode ||
+                    (TargetObject != NoObject && pc < objects.size() && objects[pc] == TargetObject &&
+                        pages[pc] == TargetPage) ||
+                    StopPointAt(pc)) {
+                    Machine.StopRequest = true;
+                    break;
                 }
             }
-            const std::uint32_t pc = cpu.PC;
-            if (HaveStart) {
-                // Still on the object the run started at: nothing else is
-                // tested until the execution has left it.
-                if (PositionAt(pc) == RunStart)
-                    continue;
-                HaveStart = false;
-            }
-            if (SingleStepMode ||
-                (TargetObject != NoObject && pc < objects.size() && objects[pc] == TargetObject &&
-                    pages[pc] == TargetPage) ||
-                StopPointAt(pc)) {
-                Machine.StopRequest = true;
-                break;
-            }
+        } catch (...) {
+            ++RunSteps;
+            StepFailed();
         }
     }
     if (Machine.StopRequest)

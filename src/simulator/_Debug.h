@@ -200,6 +200,8 @@ public:
 private:
     void StartRun();
     void EndRun();
+    // A step's error: the run stops and the stop is marked as an error.
+    void StepFailed();
     // Every object's stop-point flag read again into the bits; n objects'
     // from where the last scan ended.
     void RebuildStopPoints();
