@@ -532,13 +532,11 @@ bool TTrelmixForm::eventFilter(QObject* watched, QEvent* event)
 void TTrelmixForm::closeEvent(QCloseEvent* event)
 {
     TCloseAction action = TCloseAction::caNone;
-    // A run in progress ends first, and the simulator closes: no batch
-    // runs for a closed window.
-    if (CoreObject->Debug.Active()) {
-        RunTimer.stop();
-        Guarded([&] { CoreObject->Controller.CloseDebug(); });
-    }
+    // While debugging, closing ends the debugging (and a run in progress)
+    // and the window stays; no batch runs afterwards.
     Guarded([&] { action = CoreObject->Controller.CloseQuery(Uninstalling); });
+    if (!CoreObject->Debug.Running())
+        RunTimer.stop();
     if (action == TCloseAction::caFree)
         event->accept();
     else

@@ -570,7 +570,7 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
     EXPECT_TRUE(core.Operations.Layouts.Processor->Showed) << "open when the simulator closed";
 }
 
-TEST_F(TrelmixFormTest, ClosingTheMainWindowDuringARunStopsTheRunFirst)
+TEST_F(TrelmixFormTest, ClosingTheMainWindowDuringARunEndsTheRunAndTheDebugging)
 {
     auto form = OpenBlink();
     TShellCore& core = form->Core();
@@ -591,10 +591,15 @@ TEST_F(TrelmixFormTest, ClosingTheMainWindowDuringARunStopsTheRunFirst)
     cycles = core.Debug.Machine.CPU.CycleCounter;
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.Debug.Machine.CPU.CycleCounter > cycles + 100000; }, 20000));
     EXPECT_TRUE(core.Debug.Running());
-    EXPECT_TRUE(form->close());
+    // Closing ends the run and the debugging; the window stays until it
+    // is closed again.
+    EXPECT_FALSE(form->close());
     EXPECT_FALSE(core.Debug.Running());
     EXPECT_FALSE(core.Debug.Active());
     EXPECT_FALSE(form->RunTimer.isActive());
+    EXPECT_EQ(core.Controller.State(), TControllerState::Editing);
+    EXPECT_TRUE(form->MainToolBar->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->close());
     form.reset();
     QApplication::processEvents();
 }
