@@ -38,7 +38,10 @@ std::string TSimRunner::LoadFile(const std::string& chipName, const std::string&
     Chip.LoadFromFile(chipName);
     if (Chip.GetName().empty())
         return UI.Boxes.empty() ? "no chip " + chipName : UI.Boxes.back().Text;
-    Processor.SetupForChip(Model, UI);
+    if (WholeMachine)
+        Machine.SetupForChip();
+    else
+        Processor.SetupForChip(Model, UI);
     const std::size_t words = (image.size() + 1) / 2;
     if (words > Model.Pgm.Words.size())
         return "the program of " + std::to_string(words) + " words does not fit the " +
@@ -54,7 +57,10 @@ std::string TSimRunner::LoadFile(const std::string& chipName, const std::string&
 void TSimRunner::Restart()
 {
     std::fill(Model.SRAM.Data.begin(), Model.SRAM.Data.end(), std::uint8_t{0});
-    CPU.Reset();
+    if (WholeMachine)
+        Machine.Reset();
+    else
+        CPU.Reset();
     Error.clear();
 }
 
@@ -63,11 +69,21 @@ TSimRunner::TEnd TSimRunner::Run(std::int64_t maxCycles)
     const auto start = std::chrono::steady_clock::now();
     TEnd end = TEnd::Limit;
     try {
-        while (CPU.CycleCounter < maxCycles) {
-            CPU.RunInstructions(maxCycles);
-            if (CPU.Opcode == SleepWord && !(CPU.GetSREG() & IBit)) {
-                end = TEnd::Slept;
-                break;
+        if (WholeMachine) {
+            while (Machine.CPU.CycleCounter < maxCycles) {
+                Machine.Step();
+                if (Machine.SleptWithInterruptsOff()) {
+                    end = TEnd::Slept;
+                    break;
+                }
+            }
+        } else {
+            while (CPU.CycleCounter < maxCycles) {
+                CPU.RunInstructions(maxCycles);
+                if (CPU.Opcode == SleepWord && !(CPU.GetSREG() & IBit)) {
+                    end = TEnd::Slept;
+                    break;
+                }
             }
         }
     } catch (const Exception& e) {
@@ -80,6 +96,7 @@ TSimRunner::TEnd TSimRunner::Run(std::int64_t maxCycles)
 
 void TSimRunner::Print(std::ostream& out) const
 {
+    const TCPU& CPU = Core();
     out << "cycles " << CPU.CycleCounter << "\n";
     // With SE set the core stays on the SLEEP word.
     out << "pc " << Hex(CPU.PC + (CPU.Sleeping ? 1 : 0), 4) << "\n";

@@ -2,7 +2,9 @@
 // A chip description, a program from an Intel HEX file and the simulated
 // core, run from reset until the program executes SLEEP while interrupts
 // are off (whether or not SE is set), or until a cycle limit: what simrun
-// and the benchmarks run.
+// and the benchmarks run. With WholeMachine the program runs on the
+// debugger's simulated machine instead (the interrupt controller and every
+// peripheral model of the chip, set up and stepped as in a debugging run).
 
 #include "chip/_Chip.h"
 #include "chip/_ProcessorState.h"
@@ -10,6 +12,7 @@
 #include "model/_AVRMessages.h"
 #include "platform/RecordingUserServices.h"
 #include "simulator/_CPU.h"
+#include "simulator/_Machine.h"
 
 #include <cstdint>
 #include <ostream>
@@ -17,7 +20,7 @@
 
 class TSimRunner {
 public:
-    TSimRunner() = default;
+    explicit TSimRunner(bool wholeMachine = false) : WholeMachine(wholeMachine) {}
     TSimRunner(const TSimRunner&) = delete;
     TSimRunner& operator=(const TSimRunner&) = delete;
 
@@ -36,6 +39,11 @@ public:
     // cycles, pc (the word after the SLEEP), sp, sreg, regs, the data space.
     void Print(std::ostream& out) const;
 
+    // The core that runs the program: the machine's or the bare one.
+    TCPU& Core() { return WholeMachine ? Machine.CPU : CPU; }
+    const TCPU& Core() const { return WholeMachine ? Machine.CPU : CPU; }
+
+    const bool WholeMachine;
     std::string Error;
     double Seconds = 0;
 
@@ -45,4 +53,5 @@ public:
     TChip Chip{UI, Messages, &Model};
     TProcessorState Processor;
     TCPU CPU{Model, Processor, UI, Messages};
+    TMachine Machine{Model, Processor, UI, Messages};
 };

@@ -1,5 +1,8 @@
-// simrun CHIP FILE.hex [MAX_CYCLES]: runs the program of an Intel HEX file
-// on the simulated core of the chip NAME.Chp (from this program's folder),
+// simrun [--machine] CHIP FILE.hex [MAX_CYCLES]: runs the program of an
+// Intel HEX file on the simulated core of the chip NAME.Chp (from this
+// program's folder), or with --machine on the debugger's whole simulated
+// machine (the interrupt controller and every peripheral model of the
+// chip, as in a debugging run),
 // from reset until it has executed SLEEP while interrupts are off, or
 // until MAX_CYCLES (default 1,000,000,000). Prints the cycles, the program
 // counter after the SLEEP, SP, SREG (I to C), r0 to r31 and the data space,
@@ -15,8 +18,13 @@
 
 int main(int argc, char** argv)
 {
+    const bool wholeMachine = argc > 1 && std::string(argv[1]) == "--machine";
+    if (wholeMachine) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3 || argc > 4) {
-        std::cerr << "usage: simrun CHIP FILE.hex [MAX_CYCLES]\n";
+        std::cerr << "usage: simrun [--machine] CHIP FILE.hex [MAX_CYCLES]\n";
         return 64;
     }
     std::int64_t maxCycles = 1000000000;
@@ -28,7 +36,7 @@ int main(int argc, char** argv)
             return 64;
         }
     }
-    TSimRunner runner;
+    TSimRunner runner(wholeMachine);
     const std::string problem = runner.LoadFile(argv[1], argv[2]);
     if (!problem.empty()) {
         std::cerr << "simrun: " << problem << "\n";
@@ -37,7 +45,7 @@ int main(int argc, char** argv)
     const TSimRunner::TEnd end = runner.Run(maxCycles);
     runner.Print(std::cout);
     const double seconds = runner.Seconds > 0 ? runner.Seconds : 1e-9;
-    std::cout << "cycles/s " << static_cast<std::int64_t>(static_cast<double>(runner.CPU.CycleCounter) / seconds)
+    std::cout << "cycles/s " << static_cast<std::int64_t>(static_cast<double>(runner.Core().CycleCounter) / seconds)
               << "\n";
     switch (end) {
     case TSimRunner::TEnd::Slept: return 0;

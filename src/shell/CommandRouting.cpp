@@ -78,9 +78,17 @@ void TCommandRouting::Execute(TCommand command)
     case TCommand::RunWithChipToolButton: c.RunWithChip(); break;
     case TCommand::ResetChipMenu: Operations.ResetChip(); break;
     case TCommand::AddDeleteStopPointMenu:
-    case TCommand::DebugAddDeleteBreakPointsMenu: c.ToggleStopPoint(); break;
+    case TCommand::DebugAddDeleteBreakPointsMenu:
+        c.ToggleStopPoint();
+        if (OnStopPointsChanged)
+            OnStopPointsChanged();
+        break;
     case TCommand::DeleteAllStopPointsMenu:
-    case TCommand::DebugDeleteAllBreakPointsMenu: c.DeleteAllStopPoints(); break;
+    case TCommand::DebugDeleteAllBreakPointsMenu:
+        c.DeleteAllStopPoints();
+        if (OnStopPointsChanged)
+            OnStopPointsChanged();
+        break;
     case TCommand::EnviromentOptionsMenu:
     case TCommand::EnviromentOptionsPopUpmenu: c.EnviromentOptions(); break;
     case TCommand::ProjectOptionsMenu:

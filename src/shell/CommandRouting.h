@@ -42,6 +42,8 @@ public:
 
     // The uninstall command; true when it ran (the window then closes).
     std::function<bool()> OnUninstall;
+    // A stop point was set or removed (the debugger reads them again).
+    std::function<void()> OnStopPointsChanged;
 
 private:
     void KeyMapRow(TKey key, TShiftState shift);

@@ -40,6 +40,14 @@ TShellCore::TShellCore(const TShellPlatform& p)
     Compiler.SetChipChooser(&CompilerLink);
     Compiler.SetErrorPlace(&CompilerLink);
     Operations.SetCompiler(&CompilerLink);
+    Operations.SetDebug(&Debug);
+    // Two of the debugger's command states clear the execution point.
+    AlgorithmTools.ClearExePoint = [this] { Editor.ShowExePoint(-1, nullptr, false); };
+    // A stop point toggled during a run is honoured from the next batch.
+    Routing.OnStopPointsChanged = [this] {
+        if (Debug.Active())
+            Debug.StopPointsChanged();
+    };
     Expression.SetResolver(&Model);
     DB.SetSignature(Signature());
 
@@ -49,9 +57,8 @@ TShellCore::TShellCore(const TShellPlatform& p)
     DataTable.SetCanvas(&p.Canvas);
     DataTable.SetSize(area.Width(), area.Height());
 
-    // The simulator and the monitor-chip link are not part of this build.
-    for (TCommand c : {TCommand::RunwithSimulatorMenu, TCommand::RunWithSimulatorToolButton,
-             TCommand::RunWithMonitorChipMenu, TCommand::RunWithMonitorChipToolButton})
+    // The monitor-chip link is not part of this build.
+    for (TCommand c : {TCommand::RunWithMonitorChipMenu, TCommand::RunWithMonitorChipToolButton})
         AlgorithmTools.SetUnavailable(c);
     AttachProgrammer();
     AlgorithmTools.UpdateCommands();

@@ -49,6 +49,7 @@
 #include "shell/_Controller.h"
 #include "shell/_DBPages.h"
 #include "shell/_RFile.h"
+#include "simulator/_Debug.h"
 
 #include <string>
 
@@ -172,6 +173,39 @@ public:
 private:
     void AttachProgrammer();
 
+    // The controller and the command states as the debugger calls them.
+    class TDebugLink : public IDebugController {
+    public:
+        explicit TDebugLink(TShellCore& core) : Core(core) {}
+        void ShowExePoint(std::int32_t objectPosition, TPg* page, bool isError) override
+        {
+            Core.Controller.ShowExePoint(objectPosition, page, isError);
+        }
+        void SetTraceCommands(bool running) override { Core.AlgorithmTools.SetTraceCommands(running); }
+        void SetResetOnlyCommands() override { Core.AlgorithmTools.SetResetOnlyCommands(); }
+        void SetResetAndStopPointCommands() override { Core.AlgorithmTools.SetResetAndStopPointCommands(); }
+        void SetResetAndRunCommands() override { Core.AlgorithmTools.SetResetAndRunCommands(); }
+        void ScheduleBatches() override
+        {
+            if (Core.ScheduleBatches)
+                Core.ScheduleBatches();
+        }
+
+    private:
+        TShellCore& Core;
+    };
+    TDebugLink DebugLink{*this};
+
+public:
+    // The simulator's debugger over the machine model and the processor
+    // facts.
+    TDebug Debug{Model, Processor, UI, AVRMessages, DebugLink};
+    // A run has started: the window runs one batch of it per event of its
+    // event loop (TDebug::RunBatch while TDebug::Running()). Without one
+    // the caller drives the batches.
+    std::function<void()> ScheduleBatches;
+
+private:
     // The compiler as the main window drives it, and the services the
     // compile asks of the shell: the chip choice and the error place.
     class TCompilerLink : public IProjectCompiler, public IChipChooser, public IErrorPlace {

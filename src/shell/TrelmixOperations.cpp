@@ -10,6 +10,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/_HelpForm.h"
 #include "shell/_AlgorithmTools.h"
+#include "simulator/_Debug.h"
 
 TTrelmixOperations::TTrelmixOperations(const TTrelmixParts& p)
     : Layouts(p.Processor), UI(p.UI), Window(p.Window), Chip(p.Chip), States(p.States), Tools(p.Tools), Messages(p.Messages),
@@ -100,7 +101,57 @@ void TTrelmixOperations::ReadProjectOptions(const std::vector<std::string>& line
     at = in.At;
 }
 
-void TTrelmixOperations::OpenSimulator() { NotInThisBuild("The simulator"); }
+void TTrelmixOperations::OpenSimulator()
+{
+    if (!Debug)
+        NotInThisBuild("The simulator");
+    Debug->Start();
+    if (OnSimulatorOpened)
+        OnSimulatorOpened();
+}
+
+// The debugger's commands act only while the simulator is open.
+void TTrelmixOperations::CloseSimulator()
+{
+    if (Debug && Debug->Active())
+        Debug->Finish();
+}
+
+void TTrelmixOperations::RunSimulator()
+{
+    if (Debug && Debug->Active())
+        Debug->Run();
+}
+
+void TTrelmixOperations::StopSimulator()
+{
+    if (Debug && Debug->Active())
+        Debug->Stop();
+}
+
+void TTrelmixOperations::TraceIntoSimulator()
+{
+    if (Debug && Debug->Active())
+        Debug->TraceInto();
+}
+
+void TTrelmixOperations::TraceOverSimulator()
+{
+    if (Debug && Debug->Active())
+        Debug->TraceOver();
+}
+
+void TTrelmixOperations::TraceOutSimulator()
+{
+    if (Debug && Debug->Active())
+        Debug->TraceOut();
+}
+
+void TTrelmixOperations::ResetSimulator()
+{
+    if (Debug && Debug->Active())
+        Debug->ResetDebug();
+}
 
 void TTrelmixOperations::RunProgrammer(bool withMonitor)
 {

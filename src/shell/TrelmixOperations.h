@@ -6,9 +6,9 @@
 // simulator windows' layout blocks, the interrupt-vector items of the
 // Object menu.
 //
-// This build has no simulator, monitor link or programmer: their
-// operations refuse to run (their commands are disabled), and a chip can
-// never be programmed.
+// The simulator's commands go to the debugger. This build has no monitor
+// link or programmer: their operations refuse to run (their commands are
+// disabled), and a chip can never be programmed.
 
 #include "chip/_Chip.h"
 #include "shell/MainWindow.h"
@@ -21,6 +21,7 @@
 #include <vector>
 
 class TAlgorithmTools;
+class TDebug;
 class TCommandStates;
 class TAlgorithmMessages;
 class TAVRMessages;
@@ -66,23 +67,25 @@ public:
     // The compiler, once it is made (it is made after the window's shared
     // objects); none compiles nothing.
     void SetCompiler(IProjectCompiler* compiler) { Compiler = compiler; }
+    // The debugger, once it is made; none opens no simulator.
+    void SetDebug(TDebug* debug) { Debug = debug; }
 
     void SetLanguage(char letter) override;
     void ResetChip() override;
-    void RunSimulator() override {}
-    void StopSimulator() override {}
-    void TraceIntoSimulator() override {}
-    void TraceOverSimulator() override {}
-    void TraceOutSimulator() override {}
+    void RunSimulator() override;
+    void StopSimulator() override;
+    void TraceIntoSimulator() override;
+    void TraceOverSimulator() override;
+    void TraceOutSimulator() override;
     void GenerateChipFile() override;
     void ExecuteCompiler(bool withMonitor) override;
-    void ResetSimulator() override {}
+    void ResetSimulator() override;
     bool CanProgramChip() override;
     std::string GetCompileReport() override;
     void WriteProjectOptions(std::vector<std::string>& lines) override;
     void ReadProjectOptions(const std::vector<std::string>& lines, std::size_t& at) override;
     void OpenSimulator() override;
-    void CloseSimulator() override {}
+    void CloseSimulator() override;
     void RunProgrammer(bool withMonitor) override;
     void OpenMonitorChip() override;
     bool SelectChipType() override;
@@ -108,6 +111,9 @@ public:
     // port. Without them programming is not part of the build.
     std::function<void(bool withMonitor)> OnRunProgrammer;
     std::function<void()> OnResetChip;
+    // Told when the simulator has opened, every window set up for the
+    // chip: the View menu's simulator items follow the chip.
+    std::function<void()> OnSimulatorOpened;
 
     TWindowLayouts Layouts;
     // The port driver answered when it was opened.
@@ -128,6 +134,7 @@ private:
     TGeneratorChipFiles& Generator;
     THelpContents& Help;
     IProjectCompiler* Compiler = nullptr;
+    TDebug* Debug = nullptr;
     char LanguageLetter = 'E';
     std::vector<std::string> InterruptNames;
 };

@@ -284,14 +284,26 @@ TWindowLayouts::TWindowLayouts(TProcessorState& processor)
 
 void TWindowLayouts::SaveLayout(std::vector<std::string>& lines) const
 {
-    for (const auto& block : Blocks)
+    for (const auto& block : Blocks) {
+        if (block->View)
+            block->View->CaptureLayout(*block);
         block->SaveLayout(lines);
+    }
 }
 
 void TWindowLayouts::LoadLayout(TLineReader& in)
 {
-    for (const auto& block : Blocks)
-        block->LoadLayout(in);
+    for (const auto& block : Blocks) {
+        try {
+            block->LoadLayout(in);
+        } catch (...) {
+            if (block->View)
+                block->View->ApplyLayout(*block);
+            throw;
+        }
+        if (block->View)
+            block->View->ApplyLayout(*block);
+    }
 }
 
 void TWindowLayouts::NewProject()

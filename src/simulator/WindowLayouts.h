@@ -25,6 +25,17 @@
 #include <vector>
 
 class TProcessorState;
+class TWindowLayout;
+
+// The window that a block belongs to, once it exists: it gives its
+// position, size and state to the block before the block is written, and
+// takes them from the block after it was read.
+class IWindowLayoutView {
+public:
+    virtual ~IWindowLayoutView() = default;
+    virtual void CaptureLayout(TWindowLayout& block) = 0;
+    virtual void ApplyLayout(const TWindowLayout& block) = 0;
+};
 
 // A radix index of the windows' value tables: 0 binary, 1 octal, 2
 // decimal, 3 hexadecimal.
@@ -50,6 +61,8 @@ public:
     bool Sizeable;
     bool Showed;
     bool Minimized = false;
+    // The window of the block; none until the window is made.
+    IWindowLayoutView* View = nullptr;
 };
 
 // The processor window: the clock frequency and the stack limit, kept in
@@ -150,8 +163,11 @@ public:
 
     explicit TWindowLayouts(TProcessorState& processor);
 
+    // Each window's state taken into its block first.
     void SaveLayout(std::vector<std::string>& lines) const;
-    // Each block in turn; a failure stops the reading there.
+    // Each block in turn, each handed to its window once read (also the
+    // part of a block read before a failure); a failure stops the reading
+    // there.
     void LoadLayout(TLineReader& in);
     // Empties the register and watch windows' lists.
     void NewProject();

@@ -110,9 +110,11 @@ TEST_F(CommandStates, ViewUndoSaveAllStopPointsAndInterruptVectors)
 
 TEST_F(CommandStates, TheSubsystemsNotBuiltStayDisabled)
 {
-    for (TCommand c : {C::RunwithSimulatorMenu, C::RunWithSimulatorToolButton, C::RunwithChipMenu,
-             C::RunWithChipToolButton, C::RunWithMonitorChipMenu, C::ResetChipMenu})
+    for (TCommand c : {C::RunwithChipMenu, C::RunWithChipToolButton, C::RunWithMonitorChipMenu, C::ResetChipMenu})
         EXPECT_FALSE(Enabled(c)) << CommandInfo(c).Name;
+    // The simulator is built.
+    EXPECT_TRUE(Enabled(C::RunwithSimulatorMenu));
+    EXPECT_TRUE(Enabled(C::RunWithSimulatorToolButton));
     EXPECT_TRUE(Enabled(C::CompileToolButton));
     EXPECT_TRUE(Enabled(C::CompileMenu));
 }

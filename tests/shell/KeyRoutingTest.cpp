@@ -95,7 +95,7 @@ const TKeyCase KeyCases[] = {
     {"F5", "F5", T::EditingAlg, MENU(AddDeleteStopPointMenu), {}},
     {"CtrlF5", "C-F5", T::EditingAlg, MENU(DeleteAllStopPointsMenu), {}},
     {"CtrlF9", "C-F9", T::EditingAlg, MENU(CompileMenu), {"ExecuteCompiler", "WriteProjectOptions"}},
-    {"F9SimulatorNotBuilt", "F9", T::EditingAlg, NOTHING, {}},
+    {"F9", "F9", T::EditingAlg, MENU(RunwithSimulatorMenu), {"ExecuteCompiler", "WriteProjectOptions", "OpenSimulator"}},
     {"ShiftCtrlF9ProgrammerNotBuilt", "SC-F9", T::EditingAlg, NOTHING, {}},
     {"ShiftF9ProgrammerNotBuilt", "S-F9", T::EditingAlg, NOTHING, {}},
     {"F10ProgrammerNotBuilt", "F10", T::EditingAlg, NOTHING, {}},

@@ -16,6 +16,8 @@
 #include "shell/Version.h"
 #include "shell/qt/AlgorithmPanel.h"
 #include "shell/qt/ToolIcons.h"
+#include "simulator/qt/SimulatorForms.h"
+#include "simulator/qt/_BaseForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +131,14 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     SetterAdapter.Setter = &core.Setter;
     CompilingForm = std::make_unique<TCompilingForm>(AlgorithmPanel->PaintBox(), this);
     core.Compiler.SetProgress(CompilingForm.get());
+    SimulatorForms = std::make_unique<TSimulatorForms>(core.Debug, core.Operations.Layouts, core.XStr, UI,
+        core.Messages, this);
+    // A run: one batch per timer event, so that Stop, the stop points and
+    // every other event are handled between two batches.
+    RunTimer.setInterval(0);
+    connect(&RunTimer, &QTimer::timeout, this, [this] { RunBatch(); });
+    core.ScheduleBatches = [this] { RunTimer.start(); };
+    core.Operations.OnSimulatorOpened = [this] { UpdateSimulatorMenu(); };
 
     AlgorithmPanel->Guard = [this](const std::function<void()>& work) {
         try {
@@ -184,6 +194,12 @@ TTrelmixForm::~TTrelmixForm()
 {
     qApp->removeEventFilter(this);
     BlinkTimer.stop();
+    RunTimer.stop();
+    CoreObject->ScheduleBatches = nullptr;
+    CoreObject->Operations.OnSimulatorOpened = nullptr;
+    if (CoreObject->Debug.Active())
+        CoreObject->Debug.Finish();
+    SimulatorForms.reset();
     CoreObject->WriteSettings();
     // Late events find no core.
     AlgorithmPanel->Attach(nullptr);
@@ -290,7 +306,8 @@ void TTrelmixForm::BuildToolBars()
 void TTrelmixForm::BuildSimulatorMenu(QMenu* view)
 {
     // The simulator's windows, by their menu captions (English in both
-    // languages). This build has no simulator: the items stay disabled.
+    // languages). A leaf shows the window of its caption; the items of
+    // windows not built yet stay disabled.
     struct TItem {
         const char* Caption;
         std::vector<const char*> Items;
@@ -314,19 +331,68 @@ void TTrelmixForm::BuildSimulatorMenu(QMenu* view)
     };
     view->addSeparator();
     for (const TItem& item : tree) {
-        if (item.Items.empty()) {
-            QAction* a = view->addAction(QString::fromUtf8(item.Caption));
+        auto leafItem = [this](QMenu* menu, const char* caption) {
+            QAction* a = menu->addAction(QString::fromUtf8(caption));
             a->setEnabled(false);
+            const std::string text = caption;
+            connect(a, &QAction::triggered, this,
+                [this, text] { Guarded([this, &text] { CoreObject->Debug.WindowMenuClick(text); }); });
             SimulatorMenuItems.push_back(a);
+        };
+        if (item.Items.empty()) {
+            leafItem(view, item.Caption);
             continue;
         }
         QMenu* sub = view->addMenu(QString::fromUtf8(item.Caption));
         SimulatorMenuItems.push_back(sub->menuAction());
-        for (const char* leaf : item.Items) {
-            QAction* a = sub->addAction(QString::fromUtf8(leaf));
-            a->setEnabled(false);
-            SimulatorMenuItems.push_back(a);
+        for (const char* leaf : item.Items)
+            leafItem(sub, leaf);
+    }
+}
+
+void TTrelmixForm::UpdateSimulatorMenu()
+{
+    TShellCore& core = *CoreObject;
+    const TMemorySizes& sizes = core.Chip.Description.Sizes;
+    // A window is there when it has been built and the chip has what it
+    // shows.
+    auto available = [&](std::string_view caption) {
+        for (std::size_t i = 0; i < DebugWindowCount; ++i) {
+            const auto w = static_cast<TDebugWindow>(i);
+            if (DebugWindowInfo(w).Caption == caption) {
+                const auto* form = dynamic_cast<const TBaseForm*>(core.Debug.View(w));
+                return form && form->Available;
+            }
         }
+        return false;
+    };
+    const std::set<std::string> byWindow = {"Port A", "Port B", "Port C", "Port D", "Port E", "Port F", "Timer 0",
+        "Timer 1", "Timer 2", "AD Convertor", "SPI", "UART"};
+    for (QAction* a : SimulatorMenuItems) {
+        const std::string caption = a->text().toStdString();
+        if (a->menu()) {
+            if (caption == "SRAM")
+                a->setVisible(sizes.SRAMSize > sizes.SRAMOrg);
+            else if (caption == "EEPROM")
+                a->setVisible(sizes.EEPROMSize > 0);
+            else if (caption == "UARTs")
+                a->setVisible(available("UART0") || available("UART1"));
+            continue;
+        }
+        a->setEnabled(available(caption));
+        if (byWindow.count(caption))
+            a->setVisible(available(caption));
+    }
+}
+
+void TTrelmixForm::RunBatch()
+{
+    // The page is shown again when the run has ended, not after every
+    // batch: nothing on it changes meanwhile.
+    Guarded([this] { CoreObject->Debug.RunBatch(); }, false);
+    if (!CoreObject->Debug.Running()) {
+        RunTimer.stop();
+        AlgorithmPanel->Refresh();
     }
 }
 
@@ -396,7 +462,7 @@ QString TTrelmixForm::StatusPanelText(int panel) const { return Panels[static_ca
 
 // ---------------------------------------------------------------- events
 
-void TTrelmixForm::Guarded(const std::function<void()>& work)
+void TTrelmixForm::Guarded(const std::function<void()>& work, bool showPage)
 {
     try {
         work();
@@ -405,7 +471,7 @@ void TTrelmixForm::Guarded(const std::function<void()>& work)
     } catch (const std::exception& e) {
         ShowErrorBox(UI, e.what());
     }
-    if (CoreObject)
+    if (CoreObject && showPage)
         AlgorithmPanel->Refresh();
 }
 
@@ -470,7 +536,11 @@ bool TTrelmixForm::eventFilter(QObject* watched, QEvent* event)
 void TTrelmixForm::closeEvent(QCloseEvent* event)
 {
     TCloseAction action = TCloseAction::caNone;
+    // While debugging, closing ends the debugging (and a run in progress)
+    // and the window stays; no batch runs afterwards.
     Guarded([&] { action = CoreObject->Controller.CloseQuery(Uninstalling); });
+    if (!CoreObject->Debug.Running())
+        RunTimer.stop();
     if (action == TCloseAction::caFree)
         event->accept();
     else

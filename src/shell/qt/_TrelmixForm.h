@@ -40,6 +40,7 @@ class TProjectOptionsForm;
 class TProgrammerForm;
 class TSearchForm;
 class TShellCore;
+class TSimulatorForms;
 
 class TTrelmixForm : public QMainWindow, public IMainWindow {
     Q_OBJECT
@@ -84,6 +85,8 @@ public:
     QToolBar* MainToolBar;
     QToolBar* DebugToolBar;
     QTimer BlinkTimer;
+    // Runs one batch of a simulator run per event of the event loop.
+    QTimer RunTimer;
     // Set by the uninstall command: closing asks no more than it must and
     // writes no layout file.
     bool Uninstalling = false;
@@ -101,9 +104,10 @@ private:
     void ShowCommand(TCommand command);
     void ShowLayout(bool debug);
     void ShowInterruptItems();
+    void RunBatch();
     // One event's work: what escapes is shown as an error box (a silent
-    // abort shows nothing); then the page is shown.
-    void Guarded(const std::function<void()>& work);
+    // abort shows nothing); then the page is shown, unless not asked to.
+    void Guarded(const std::function<void()>& work, bool showPage = true);
     void TabChanged(int index);
     bool KeyEvent(class QKeyEvent* event);
 
@@ -122,6 +126,11 @@ public:
     std::unique_ptr<TClicheForm> ClicheForm;
     std::unique_ptr<THelpForm> HelpForm;
     std::unique_ptr<TProgrammerForm> ProgrammerForm;
+    std::unique_ptr<TSimulatorForms> SimulatorForms;
+
+    // The simulator items of the debugging View menu for the chip and the
+    // windows there are.
+    void UpdateSimulatorMenu();
 
 private:
     void AttachProgrammerForm();

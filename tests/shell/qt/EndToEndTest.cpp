@@ -5,7 +5,10 @@
 // holds what avr-gcc assembles from the example's source with the same
 // change. Then a statement with an error: the compile shows the faulty
 // object with the caret at the error's column, where a typed character
-// lands (the saved page shows it).
+// lands (the saved page shows it). Then debugging: F9 opens the simulator
+// and its processor window in the debugging layout, a stop point set with
+// F5 stops a run, F7 steps, F10 resets and the debug menu's Close closes
+// the simulator; pictures of the debugging layout in both languages.
 #include "support/qt/QtTestApp.h"
 
 #include "model/_DB.h"
@@ -17,9 +20,12 @@
 #include "support/Process.h"
 #include "support/ReadBack.h"
 #include "support/TempDir.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QImage>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -96,17 +102,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
         std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.File("Blink"),
             std::filesystem::copy_options::recursive);
-        // Intel HEX images, English texts.
-        const std::string config = Folder.File("config");
-        {
-            TQtSettings settings(QString::fromStdString(config + "/Varkoda/CurrentUser.ini"));
-            settings.WriteInteger(GeneralKey, "Type of output file", 1);
-            settings.WriteString(GeneralKey, "Language", "E");
-        }
-        ASSERT_TRUE(App.Start({Program}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config,
-                                             "HOME=" + Folder.Path(), "XDG_RUNTIME_DIR=" + Folder.Path()}));
-        ASSERT_TRUE(WaitFor([&] { return !Window().empty(); })) << "no main window";
-        OnDisplay(Display, "xdotool windowfocus --sync " + Window());
+        WriteSettings("E");
+        StartProgram();
     }
 
     std::string Window() { return OnDisplay(Display, "xdotool search --name '^Varkoda for AVR' | head -1"); }
@@ -138,6 +135,58 @@ protected:
         return shown;
     }
 
+    // Opens the project through File / Open.
+    void OpenProject(const std::string& project)
+    {
+        FileMenu(1);
+        ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdotool search --name '^Open'").empty(); }))
+            << "no open dialog";
+        std::this_thread::sleep_for(300ms);
+        Type(project);
+        Keys("Return");
+        ASSERT_TRUE(WaitFor([&] { return Title().find(" - Blink.alp") != std::string::npos; })) << Title();
+    }
+    // A visible window of the program by its exact title; empty when none.
+    std::string VisibleWindow(const std::string& title)
+    {
+        return OnDisplay(Display, "xdotool search --onlyvisible --name '^" + title + "$' | head -1");
+    }
+    // A picture of the screen, or of one window, as PNG; its bytes (empty
+    // when it could not be taken).
+    std::string Grab(const std::string& file, const std::string& window = "")
+    {
+        std::filesystem::remove(file);
+        OnDisplay(Display, "QT_QPA_PLATFORM=xcb '" TRELMIX_PROGRAM_DIR "/grab_screen' '" + file + "' " + window);
+        return std::filesystem::exists(file) ? ReadTextFile(file) : std::string();
+    }
+    // The window's picture once two in a row are the same.
+    std::string SteadyPicture(const std::string& file, const std::string& window)
+    {
+        std::string last = Grab(file, window), now;
+        WaitFor([&] {
+            now = Grab(file, window);
+            const bool same = !now.empty() && now == last;
+            last = now;
+            return same;
+        });
+        return now;
+    }
+    // The settings the program starts with: Intel HEX images, the language.
+    void WriteSettings(const char* language)
+    {
+        TQtSettings settings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"));
+        settings.WriteInteger(GeneralKey, "Type of output file", 1);
+        settings.WriteString(GeneralKey, "Language", language);
+    }
+    void StartProgram()
+    {
+        ASSERT_TRUE(App.Start({Program}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb",
+                                             "XDG_CONFIG_HOME=" + Folder.File("config"), "HOME=" + Folder.Path(),
+                                             "XDG_RUNTIME_DIR=" + Folder.Path()}));
+        ASSERT_TRUE(WaitFor([&] { return !Window().empty(); })) << "no main window";
+        OnDisplay(Display, "xdotool windowfocus --sync " + Window());
+    }
+
     TTempDir Folder;
     std::string Program;
     std::string Display;
@@ -151,12 +200,8 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     const std::string hex = Folder.File("Blink/Blink.hex");
 
     // File / Open, the project's name typed into the dialog.
-    FileMenu(1);
-    ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdotool search --name '^Open'").empty(); })) << "no open dialog";
-    std::this_thread::sleep_for(300ms);
-    Type(project);
-    Keys("Return");
-    ASSERT_TRUE(WaitFor([&] { return Title() == "Varkoda for AVR - Blink.alp"; })) << Title();
+    OpenProject(project);
+    EXPECT_EQ(Title(), "Varkoda for AVR - Blink.alp");
 
     // The first field, "1 -> r16", becomes "3 -> r16"; File / Save.
     Keys("Down Down Down Down Home Delete");
@@ -328,6 +373,65 @@ TEST_F(RunWithChipEndToEnd, ProgramsTheSimulatedChipWithTheExamplesProgram)
     ASSERT_EQ(chip.size(), 2048u + 128u) << "AT90S2313: 1024 program words and 128 EEPROM bytes";
     EXPECT_EQ(chip.substr(0, image.size()), image);
     EXPECT_EQ(chip.substr(image.size(), 2048 - image.size()), std::string(2048 - image.size(), '\xFF'));
+
+TEST_F(EndToEnd, DebugsTheBlinkerInTheSimulator)
+{
+    const std::string project = Folder.File("Blink/Blink.alp");
+    // The processor window is to open when debugging starts.
+    {
+        std::vector<std::string> lines = SplitLines(ReadTextFile(Folder.File("Blink/Blink.bld")));
+        const auto block = std::find(lines.begin(), lines.end(), "ProcessorForm:");
+        ASSERT_NE(block, lines.end());
+        *(block + 5) = "Showed";
+        std::ofstream(Folder.File("Blink/Blink.bld"), std::ios::binary) << JoinLines(lines);
+    }
+    OpenProject(project);
+
+    // F9 compiles and opens the simulator with its processor window.
+    Keys("F9");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("Processor").empty(); })) << "no processor window";
+    const std::string processor = VisibleWindow("Processor");
+    const std::string atStart = SteadyPicture(Folder.File("processor-start.png"), processor);
+    ASSERT_FALSE(atStart.empty()) << "no picture of the processor window";
+
+    // A stop point on "r19 ^ r16", the first field of the loop; F9 runs to
+    // it: the program counter has moved.
+    OnDisplay(Display, "xdotool windowfocus --sync " + Window());
+    Keys("Down Down Down Down Down Down Down Down F5 F9");
+    std::string atStop;
+    ASSERT_TRUE(WaitFor([&] {
+        atStop = SteadyPicture(Folder.File("processor-stop.png"), processor);
+        return !atStop.empty() && atStop != atStart;
+    })) << "the run did not stop with the processor window changed";
+    Grab(ArtefactPath("EndToEnd-debug-en.png").toStdString());
+
+    // F7 executes one instruction: the window changes again. F10 resets:
+    // the window shows what it showed at the start.
+    Keys("F7");
+    std::string stepped;
+    ASSERT_TRUE(WaitFor([&] {
+        stepped = SteadyPicture(Folder.File("processor-step.png"), processor);
+        return !stepped.empty() && stepped != atStop;
+    })) << "the step left the processor window as it was";
+    std::filesystem::copy_file(Folder.File("processor-step.png"), ArtefactPath("EndToEnd-processor-en.png").toStdString(),
+        std::filesystem::copy_options::overwrite_existing);
+    Keys("F10");
+    EXPECT_TRUE(WaitFor([&] { return SteadyPicture(Folder.File("processor-reset.png"), processor) == atStart; }))
+        << "after the reset the processor window differs from the start";
+
+    // Debug / Close: the simulator closes, with its window.
+    FileMenu(0);
+    EXPECT_TRUE(WaitFor([&] { return VisibleWindow("Processor").empty(); })) << "the processor window stayed";
+    App.Stop();
+
+    // The debugging layout in Russian.
+    WriteSettings("R");
+    StartProgram();
+    OpenProject(project);
+    Keys("F9");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("Processor").empty(); })) << "no processor window";
+    SteadyPicture(Folder.File("processor-ru.png"), VisibleWindow("Processor"));
+    EXPECT_FALSE(Grab(ArtefactPath("EndToEnd-debug-ru.png").toStdString()).empty());
     App.Stop();
 }
 

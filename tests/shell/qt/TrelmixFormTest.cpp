@@ -15,6 +15,9 @@
 #include "shell/qt/_ProjectOptions.h"
 #include "shell/qt/_SearchForm.h"
 #include "shell/qt/_TrelmixForm.h"
+#include "simulator/qt/SimulatorForms.h"
+#include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_WTable.h"
 #include "support/Examples.h"
 #include "support/ModelFixture.h"
 #include "support/PageBuilder.h"
@@ -198,11 +201,19 @@ TEST_F(TrelmixFormTest, KeysGoThroughTheKeyMapAndTheMenusShortcuts)
     EXPECT_THAT(Boxes.back(), ::testing::StartsWith("Compiled succeful.\r\r\nProgram size: 12 words."));
     EXPECT_TRUE(std::filesystem::exists(Folder.File("Blink.hex")));
     EXPECT_EQ(form->StatusPanelText(1), "") << "saved";
-    // F9 belongs to the simulator, which is not built: nothing happens.
+    // F9 opens the simulator in the debugging layout, whose menu's
+    // shortcuts act then; Close goes back.
     Boxes.clear();
     Key(*form, Qt::Key_F9);
     EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(core.Controller.State(), TControllerState::Simulating);
+    EXPECT_TRUE(form->DebugToolBar->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->MainToolBar->isVisibleTo(form.get()));
+    Key(*form, Qt::Key_F7);
+    EXPECT_EQ(core.Debug.Machine.CPU.PC, 1u) << "F7 traced into";
+    form->Action(TCommand::CloseDebugToolButton)->trigger();
     EXPECT_EQ(core.Controller.State(), TControllerState::Editing);
+    EXPECT_TRUE(form->MainToolBar->isVisibleTo(form.get()));
 }
 
 TEST_F(TrelmixFormTest, TheMouseReachesTheControllerAndTheEditor)
@@ -482,6 +493,115 @@ TEST_F(TrelmixFormTest, PicturesOfBothLayoutsInBothLanguages)
     Answers = {TModalResult::mrYes};
     core.Controller.CloseProject();
     Picture(*form, "MainWindow-ru-noproject.png");
+}
+
+// Debugging in the main window: F9 opens the simulator windows, a stop
+// point set with F5 stops a run driven by the window's timer (one batch
+// per event), F7 steps and the processor window shows what changed, Reset
+// and Close; pictures of the debugging layout in both languages.
+TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    TProcessorForm& processor = *form->SimulatorForms->ProcessorForm;
+    auto row = [&](const char* name) {
+        for (int i = 0; i < processor.Table->Count(); ++i)
+            if (processor.Table->GetTrimmedName(i) == name)
+                return i;
+        return -1;
+    };
+    Key(*form, Qt::Key_F9);
+    ASSERT_TRUE(core.Debug.Active());
+    // The example's layout file keeps the processor window closed; the
+    // view menu's item opens it. The items of windows not built yet are
+    // disabled.
+    EXPECT_FALSE(processor.isVisible());
+    auto item = [&](const char* caption) {
+        for (QAction* a : form->SimulatorItems())
+            if (a->text() == caption)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(item("Processor"), nullptr);
+    EXPECT_TRUE(item("Processor")->isEnabled());
+    EXPECT_FALSE(item("Working Registers")->isEnabled());
+    EXPECT_FALSE(item("Port B")->isVisible());
+    item("Processor")->trigger();
+    ASSERT_TRUE(processor.isVisible());
+    EXPECT_EQ(processor.Table->GetValue(row("Program counter")), 0);
+
+    // A stop point on "r19 ^ r16" (the first field after "Loop").
+    for (int i = 0; i < 8; ++i)
+        Key(*form, Qt::Key_Down);
+    const std::int32_t target = core.Editor.Cur.Pos;
+    {
+        TPObj o(&core.DB.Current);
+        o.Pos = target;
+        o.Read();
+        ASSERT_EQ(std::string(o.Text), "r19 ^ r16");
+    }
+    Key(*form, Qt::Key_F5);
+    ASSERT_TRUE(TPObj(&core.DB.Current).IsBreakPointAt(target)) << "no stop point set";
+    Key(*form, Qt::Key_F9);
+    EXPECT_TRUE(core.Debug.Running() || core.Editor.ExePos == target);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.Debug.Running(); }, 20000));
+    EXPECT_EQ(core.Editor.ExePos, target);
+    EXPECT_FALSE(form->RunTimer.isActive());
+    const std::int64_t pc = processor.Table->GetValue(row("Program counter"));
+    const std::uint8_t r19 = core.Model.SRAM.Data[19];
+    // F7: "r19 ^ r16" runs; the counter and r19 changed.
+    Key(*form, Qt::Key_F7);
+    EXPECT_EQ(processor.Table->GetValue(row("Program counter")), pc + 1);
+    EXPECT_EQ(core.Model.SRAM.Data[19], r19 ^ core.Model.SRAM.Data[16]);
+    Picture(*form, "Debug-en-main.png");
+    processor.grab().save(ArtefactPath("Debug-en-processor.png"));
+    core.Ops.SetLanguage('R');
+    core.Controller.UpdateCommands();
+    Picture(*form, "Debug-ru-main.png");
+    processor.grab().save(ArtefactPath("Debug-ru-processor.png"));
+    core.Ops.SetLanguage('E');
+
+    // Reset: address 0 again; Close: the windows close.
+    Key(*form, Qt::Key_F10);
+    EXPECT_EQ(processor.Table->GetValue(row("Program counter")), 0);
+    form->Action(TCommand::CloseDebugMenu)->trigger();
+    EXPECT_FALSE(processor.isVisible());
+    EXPECT_FALSE(core.Debug.Active());
+    EXPECT_TRUE(core.Operations.Layouts.Processor->Showed) << "open when the simulator closed";
+}
+
+TEST_F(TrelmixFormTest, ClosingTheMainWindowDuringARunEndsTheRunAndTheDebugging)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    Key(*form, Qt::Key_F9);
+    ASSERT_TRUE(core.Debug.Active());
+    Key(*form, Qt::Key_F9);
+    ASSERT_TRUE(core.Debug.Running()) << "nothing stops the blinker";
+    // Batches run while the events are processed: the window answers.
+    std::int64_t cycles = core.Debug.Machine.CPU.CycleCounter;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.Debug.Machine.CPU.CycleCounter > cycles + 100000; }, 20000));
+    // F2 stops the run at the end of a batch; F9 runs on.
+    Key(*form, Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.Debug.Running(); }, 20000));
+    EXPECT_FALSE(form->RunTimer.isActive());
+    EXPECT_TRUE(form->Action(TCommand::RunDebugToolButton)->isEnabled());
+    EXPECT_FALSE(form->Action(TCommand::StopDebugToolButton)->isEnabled());
+    Key(*form, Qt::Key_F9);
+    cycles = core.Debug.Machine.CPU.CycleCounter;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.Debug.Machine.CPU.CycleCounter > cycles + 100000; }, 20000));
+    EXPECT_TRUE(core.Debug.Running());
+    // Closing ends the run and the debugging; the window stays until it
+    // is closed again.
+    EXPECT_FALSE(form->close());
+    EXPECT_FALSE(core.Debug.Running());
+    EXPECT_FALSE(core.Debug.Active());
+    EXPECT_FALSE(form->RunTimer.isActive());
+    EXPECT_EQ(core.Controller.State(), TControllerState::Editing);
+    EXPECT_TRUE(form->MainToolBar->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->close());
+    form.reset();
+    QApplication::processEvents();
 }
 
 // What a new user opens first: every example project opens through File /

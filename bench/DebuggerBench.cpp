@@ -1,0 +1,183 @@
+// Simulated clock cycles per second of the debugger's whole machine beside
+// simavr's on the same programs, in one run: the LCG loop of lcg.S and
+// calls.c (calls, a recursion and memory traffic, built with avr-gcc), on
+// the ATmega163's description. Two ways:
+// - Machine: simrun --machine's loop, the machine stepped instruction by
+//   instruction with the interrupt controller and the chip's models;
+// - RunLoop: the debugger's own run loop, batch after batch as the event
+//   loop drives it, with the program's words linked to the objects of a
+//   page, stop points set on that page (one on the word after the
+//   program's SLEEP, where the run stops) and the windows closed.
+// simavr runs each program once per iteration; "x simavr" is the ratio of
+// the rates.
+
+#include "CompileRun.h"
+#include "SimRunner.h"
+#include "SimavrTime.h"
+
+#include "model/_Obj.h"
+#include "platform/Files.h"
+#include "platform/SysUtils.h"
+#include "simulator/_Debug.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t Limit = 10000000000;
+
+struct TNoController : IDebugController {
+    void ShowExePoint(std::int32_t, TPg*, bool) override {}
+    void SetTraceCommands(bool) override {}
+    void SetResetOnlyCommands() override {}
+    void SetResetAndStopPointCommands() override {}
+    void SetResetAndRunCommands() override {}
+    void ScheduleBatches() override {}
+};
+
+// Loads the program; the reason when it cannot, else "".
+std::string LoadProgram(TSimRunner& runner, const char* hexFile)
+{
+    const std::string problem = runner.LoadFile("ATmega163", hexFile);
+    return problem.empty() ? problem : problem + " (the build makes it with the AVR tools)";
+}
+
+// simavr's cycles per second on the program: cycles / the mean of n runs.
+double SimavrRate(const char* hexFile, double cycles, int n)
+{
+    double seconds = 0;
+    for (int i = 0; i < n; ++i) {
+        const double s = SimavrSeconds(hexFile);
+        if (s < 0)
+            return -1;
+        seconds += s;
+    }
+    return cycles * n / seconds;
+}
+
+void Machine(benchmark::State& state, const char* hexFile)
+{
+    TSimRunner runner(true);
+    if (const std::string problem = LoadProgram(runner, hexFile); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    std::int64_t cycles = 0, last = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        runner.Restart();
+        state.ResumeTiming();
+        if (runner.Run(Limit) != TSimRunner::TEnd::Slept) {
+            state.SkipWithError("the program did not reach its SLEEP");
+            return;
+        }
+        last = runner.Core().CycleCounter;
+        cycles += last;
+        seconds += runner.Seconds;
+    }
+    const double rate = static_cast<double>(cycles) / seconds;
+    state.counters["cycles/s"] = rate;
+    const double simavr = SimavrRate(hexFile, static_cast<double>(last), 2);
+    if (simavr > 0) {
+        state.counters["simavr cycles/s"] = simavr;
+        state.counters["x simavr"] = rate / simavr;
+    }
+}
+
+void RunLoop(benchmark::State& state, const char* hexFile)
+{
+    TSimRunner runner;
+    if (const std::string problem = LoadProgram(runner, hexFile); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    // A page whose objects the program's words are linked to, three words
+    // an object, as compiled code is; a stop point on the object of the
+    // word after the program's SLEEP.
+    TCompileRun page;
+    try {
+        page.ReadProject(TRELMIX_EXAMPLES_DIR "/Blink/Blink.alp");
+    } catch (const Exception& e) {
+        state.SkipWithError(e.Message.c_str());
+        return;
+    }
+    TPg* pg = page.DB.Current;
+    std::vector<std::int32_t> objects;
+    {
+        T_PObj obj(&page.DB.Current);
+        std::int32_t p = 0;
+        do
+            objects.push_back(p);
+        while (obj.StepNext(p));
+    }
+    if (objects.size() < 3) {
+        state.SkipWithError("the page has too few objects");
+        return;
+    }
+    TPgm& pgm = runner.Model.Pgm;
+    std::uint32_t stop = 0;
+    for (std::uint32_t w = 1; w < pgm.Words.size(); ++w)
+        if (pgm.Words[w] == 0x9588 && pgm.Words[w - 1] == 0x94F8) { // CLI, SLEEP
+            stop = w + 1;
+            break;
+        }
+    if (stop == 0 || stop >= pgm.Words.size()) {
+        state.SkipWithError("no CLI, SLEEP in the program");
+        return;
+    }
+    pgm.Highest = std::max<std::int32_t>(pgm.Highest, static_cast<std::int32_t>(stop));
+    const std::size_t plain = objects.size() - 1;
+    for (std::uint32_t w = 0; w < stop; ++w) {
+        pgm.ObjectLinks[w] = objects[(w / 3) % plain];
+        pgm.PageLinks[w] = pg;
+    }
+    pgm.ObjectLinks[stop] = objects.back();
+    pgm.PageLinks[stop] = pg;
+    T_PObj flags(&page.DB.Current);
+    flags.Pos = objects.back();
+    flags.Read();
+    flags.SetFlags(flags.Flags() | ofBreakPoint);
+
+    TNoController controller;
+    TDebug debug(runner.Model, runner.Processor, runner.UI, runner.Messages, controller);
+    debug.Start();
+    std::int64_t cycles = 0, last = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        debug.ResetDebug();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        debug.Run();
+        while (debug.Running())
+            debug.RunBatch();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (debug.StoppedByError || debug.Machine.CPU.PC != stop) {
+            state.SkipWithError("the run did not stop after the program's SLEEP");
+            return;
+        }
+        last = debug.Machine.CPU.CycleCounter;
+        cycles += last;
+    }
+    const double rate = static_cast<double>(cycles) / seconds;
+    state.counters["cycles/s"] = rate;
+    const double simavr = SimavrRate(hexFile, static_cast<double>(last), 2);
+    if (simavr > 0) {
+        state.counters["simavr cycles/s"] = simavr;
+        state.counters["x simavr"] = rate / simavr;
+    }
+}
+
+BENCHMARK_CAPTURE(Machine, Lcg, TRELMIX_LCG_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(Machine, Calls, TRELMIX_CALLS_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(RunLoop, Lcg, TRELMIX_LCG_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(RunLoop, Calls, TRELMIX_CALLS_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

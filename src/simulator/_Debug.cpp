@@ -1,0 +1,473 @@
+#include "simulator/_Debug.h"
+
+#include <map>
+#include <utility>
+
+namespace {
+
+using W = TDebugWindow;
+
+const std::array<TDebugWindowInfo, DebugWindowCount> WindowInfo = {{
+    {"PgmMapForm", "Pgm Map"},
+    {"SRAMMapForm", "SRAM Map"},
+    {"EEPROMMapForm", "EEPROM Map"},
+    {"IORegistersMapForm", "I/O Map"},
+    {"WorkingRegistersForm", "Working Registers"},
+    {"PortAForm", "Port A"},
+    {"PortBForm", "Port B"},
+    {"PortCForm", "Port C"},
+    {"PortDForm", "Port D"},
+    {"PortEForm", "Port E"},
+    {"PortFForm", "Port F"},
+    {"ProcessorForm", "Processor"},
+    {"Timer0Form", "Timer 0"},
+    {"Timer1Form", "Timer 1"},
+    {"Timer2Form", "Timer 2"},
+    {"EEPROMControlForm", "EEPROM Control"},
+    {"AllInterruptsForm", "All Interrupts"},
+    {"ExternalInterruptsForm", "External Interrupts"},
+    {"WatchDogTimerForm", "Watchdog Timer"},
+    {"PinsForm", "Pins"},
+    {"SRAMWatchForm", "SRAM Watch"},
+    {"EEPROMWatchForm", "EEPROM Watch"},
+    {"PgmWatchForm", "Labels"},
+    {"AnalogComparatorForm", "Analog Comparator"},
+    {"ADCForm", "AD Convertor"},
+    {"SPIForm", "SPI"},
+    {"UARTForm", "UART"},
+    {"UART0Form", "UART0"},
+    {"UART1Form", "UART1"},
+    {"ProcessTimeForm", "Process Time"},
+}};
+
+// The frame's orders over the windows.
+constexpr W SetupOrder[] = {W::Pins, W::WorkingRegisters, W::PgmMap, W::EEPROMMap, W::SRAMMap, W::IORegistersMap,
+    W::PortA, W::PortB, W::PortC, W::PortD, W::PortE, W::PortF, W::Processor, W::EEPROMControl, W::Timer0,
+    W::Timer1, W::Timer2, W::AllInterrupts, W::ExternalInterrupts, W::WatchDogTimer, W::SRAMWatch, W::EEPROMWatch,
+    W::PgmWatch, W::AnalogComparator, W::ADC, W::SPI, W::UART, W::UART0, W::UART1, W::ProcessTime};
+constexpr W ResetOrder[] = {W::Processor, W::WorkingRegisters, W::EEPROMControl, W::EEPROMMap, W::PgmMap,
+    W::SRAMMap, W::IORegistersMap, W::Timer0, W::Timer1, W::Timer2, W::WatchDogTimer, W::Pins,
+    W::ExternalInterrupts, W::SRAMWatch, W::EEPROMWatch, W::PgmWatch, W::ADC, W::SPI, W::UART, W::UART0, W::UART1,
+    W::ProcessTime};
+constexpr W RefreshOrder[] = {W::Pins, W::Processor, W::SRAMMap, W::PgmMap, W::EEPROMMap, W::IORegistersMap,
+    W::PortA, W::PortB, W::PortC, W::PortD, W::PortE, W::PortF, W::WorkingRegisters, W::Timer0, W::Timer1,
+    W::Timer2, W::EEPROMControl, W::AllInterrupts, W::ExternalInterrupts, W::WatchDogTimer, W::SRAMWatch,
+    W::EEPROMWatch, W::PgmWatch, W::AnalogComparator, W::ADC, W::SPI, W::UART, W::UART0, W::UART1,
+    W::ProcessTime};
+constexpr W AfterStepOrder[] = {W::WorkingRegisters, W::SRAMMap, W::SRAMWatch, W::EEPROMMap, W::EEPROMWatch,
+    W::Processor, W::AnalogComparator, W::PortA, W::PortB, W::PortC, W::PortD, W::PortE, W::PortF};
+
+template <typename F, std::size_t N>
+void ForEach(const std::array<IDebugView*, DebugWindowCount>& views, const W (&order)[N], F f)
+{
+    for (W w : order)
+        if (IDebugView* v = views[static_cast<std::size_t>(w)])
+            f(*v);
+}
+
+template <typename F>
+void ForEachInWindowOrder(const std::array<IDebugView*, DebugWindowCount>& views, F f)
+{
+    for (IDebugView* v : views)
+        if (v)
+            f(*v);
+}
+
+} // namespace
+
+const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window) { return WindowInfo[static_cast<std::size_t>(window)]; }
+
+TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
+    IDebugController& controller)
+    : Machine(model, processor, ui, msgs), UI(ui), Controller(controller)
+{
+    Machine.OnResetRequest = [this] { Reset(); };
+}
+
+void TDebug::SetView(TDebugWindow window, IDebugView* view) { Views[static_cast<std::size_t>(window)] = view; }
+
+// ---------------------------------------------------------------------------
+// The frame
+
+void TDebug::Start()
+{
+    if (InRun)
+        Finish();
+    Machine.Model.RandomizeSRAM();
+    SetupWindows();
+    Started = true;
+    ForEachInWindowOrder(Views, [](IDebugView& v) { v.ShowAtStart(); });
+    ShowExecPoint();
+    AfterReset();
+}
+
+void TDebug::SetupWindows()
+{
+    Machine.SetupForChip();
+    ForEach(Views, SetupOrder, [](IDebugView& v) { v.SetupForChip(); });
+    BuildObjects();
+    Reset();
+}
+
+void TDebug::Reset()
+{
+    Machine.Reset();
+    ForEach(Views, ResetOrder, [](IDebugView& v) { v.ResetView(); });
+    TargetObject = NoObject;
+    TargetPage = nullptr;
+    StoppedByError = false;
+    TraceOutMode = false;
+    SingleStepMode = false;
+    UI.SetStatusText("");
+    ChipHalted = false;
+    AbortWait = true;
+}
+
+void TDebug::AfterReset()
+{
+    Controller.SetTraceCommands(false);
+    RefreshWindows();
+}
+
+void TDebug::ResetDebug()
+{
+    if (!Started)
+        return;
+    if (InRun) {
+        // The run ends where it stands; the reset then starts afresh.
+        Machine.StopRequest = true;
+        InRun = false;
+        EnableWindows(true);
+    }
+    Reset();
+    AfterReset();
+}
+
+void TDebug::RefreshWindows()
+{
+    ForEach(Views, RefreshOrder, [](IDebugView& v) { v.RefreshView(); });
+    ShowExecPoint();
+}
+
+void TDebug::Refresh() { RefreshWindows(); }
+
+void TDebug::EnableWindows(bool enabled)
+{
+    ForEachInWindowOrder(Views, [enabled](IDebugView& v) { v.EnableControls(enabled); });
+}
+
+void TDebug::ViewsAfterStep()
+{
+    ForEach(Views, AfterStepOrder, [](IDebugView& v) { v.AfterStep(); });
+}
+
+void TDebug::ShowExecPoint()
+{
+    const TSourcePosition p = Position();
+    Controller.ShowExePoint(p.Object, p.Page, StoppedByError);
+}
+
+void TDebug::WindowMenuClick(std::string_view caption)
+{
+    for (std::size_t i = 0; i < DebugWindowCount; ++i)
+        if (Views[i] && WindowInfo[i].Caption == caption)
+            Views[i]->ShowWindow();
+}
+
+void TDebug::Finish()
+{
+    if (InRun) {
+        Machine.StopRequest = true;
+        InRun = false;
+    }
+    TraceOutMode = false;
+    SingleStepMode = false;
+    ForEachInWindowOrder(Views, [](IDebugView& v) { v.CloseAtFinish(); });
+    UI.SetStatusText("");
+    EnableWindows(true);
+    AbortWait = true;
+    Started = false;
+}
+
+// ---------------------------------------------------------------------------
+// Steps and runs
+
+void TDebug::Step()
+{
+    StoppedByError = false;
+    try {
+        Machine.Step();
+    } catch (...) {
+        StepFailed();
+    }
+    if (!InRun)
+        ViewsAfterStep();
+}
+
+void TDebug::StepFailed()
+{
+    // An EAVRMessage has shown its text already; the state stays as the
+    // failing instruction left it.
+    Machine.StopRequest = true;
+    StoppedByError = true;
+    Controller.SetResetAndStopPointCommands();
+}
+
+void TDebug::TraceInto()
+{
+    if (!Started || InRun || StoppedByError)
+        return;
+    Step();
+    Refresh();
+}
+
+void TDebug::Run()
+{
+    if (!Started || InRun || StoppedByError)
+        return;
+    TargetObject = NoObject;
+    TargetPage = nullptr;
+    Continue();
+}
+
+void TDebug::RunToCursor(std::int32_t objectPosition, TPg* page)
+{
+    if (!Started || InRun || StoppedByError)
+        return;
+    TargetObject = page ? objectPosition : NoObject;
+    TargetPage = TargetObject == NoObject ? nullptr : page;
+    Continue();
+}
+
+void TDebug::TraceOut()
+{
+    if (!Started || InRun || StoppedByError)
+        return;
+    TraceOutMode = true;
+    Continue();
+}
+
+void TDebug::TraceOver()
+{
+    if (!Started || InRun || StoppedByError)
+        return;
+    const TSourcePosition here = Position();
+    std::int32_t next = NoObject;
+    if (here.Object != NoObject && ReadObject(here.Page, here.Object)) {
+        if ((Cursor.Flags() & ofMacro) || Cursor.ObjType == 'S') {
+            TargetObject = NoObject;
+            TargetPage = nullptr;
+            SingleStepMode = true;
+            Continue();
+            return;
+        }
+        // The next enabled field, condition or jump of the page.
+        try {
+            std::int32_t p = here.Object;
+            while (Cursor.StepNext(p)) {
+                if (!ReadObject(here.Page, p))
+                    break;
+                if ((Cursor.Flags() & ofDisabled) || Cursor.ObjType == 'L' || Cursor.ObjType == 'V')
+                    continue;
+                next = p;
+                break;
+            }
+        } catch (const std::exception&) {
+            next = NoObject;
+        }
+    }
+    Step();
+    if (!StoppedByError && Machine.CPU.CallDone) {
+        TargetObject = next;
+        TargetPage = next == NoObject ? nullptr : here.Page;
+        Continue();
+        return;
+    }
+    TargetObject = NoObject;
+    TargetPage = nullptr;
+    Refresh();
+}
+
+void TDebug::Stop() { Machine.StopRequest = true; }
+
+void TDebug::Continue() { StartRun(); }
+
+void TDebug::StartRun()
+{
+    Controller.SetTraceCommands(true);
+    EnableWindows(false);
+    RunStart = Position();
+    HaveStart = true;
+    Machine.StopRequest = false;
+    Depth = 0;
+    RunSteps = 0;
+    RebuildStopPoints();
+    InRun = true;
+    Controller.ScheduleBatches();
+}
+
+void TDebug::RunBatch()
+{
+    if (!InRun)
+        return;
+    if (!Machine.StopRequest) {
+        ScanStopPoints(StopPointScan);
+        TCPU& cpu = Machine.CPU;
+        const std::vector<std::int32_t>& objects = Machine.Model.Pgm.ObjectLinks;
+        const std::vector<TPg*>& pages = Machine.Model.Pgm.PageLinks;
+        // One handler for the batch: a failing step ends it as Step would.
+        StoppedByError = false;
+        try {
+            for (std::int32_t i = 0; i < BatchSize; ++i) {
+                Machine.Step();
+                ++RunSteps;
+                if (Machine.StopRequest)
+                    break;
+                if (TraceOutMode) {
+                    if (cpu.CallDone || Machine.InterruptEntered) {
+                        ++Depth;
+                    } else if (cpu.ReturnDone) {
+                        if (Depth == 0) {
+                            Machine.StopRequest = true;
+                            break;
+                        }
+                        --Depth;
+                    }
+                }
+                const std::uint32_t pc = cpu.PC;
+                if (HaveStart) {
+                    // Still on the object the run started at: nothing else
+                    // is tested until the execution has left it.
+                    if (PositionAt(pc) == RunStart)
+                        continue;
+                    HaveStart = false;
+                }
+                if (SingleStepMode ||
+                    (TargetObject != NoObject && pc < objects.size() && objects[pc] == TargetObject &&
+                        pages[pc] == TargetPage) ||
+                    StopPointAt(pc)) {
+                    Machine.StopRequest = true;
+                    break;
+                }
+            }
+        } catch (...) {
+            ++RunSteps;
+            StepFailed();
+        }
+    }
+    if (Machine.StopRequest)
+        EndRun();
+}
+
+void TDebug::EndRun()
+{
+    InRun = false;
+    TraceOutMode = false;
+    SingleStepMode = false;
+    TargetObject = NoObject;
+    TargetPage = nullptr;
+    if (!StoppedByError)
+        Controller.SetTraceCommands(false);
+    EnableWindows(true);
+    if (RunSteps > 0)
+        ViewsAfterStep();
+    Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Positions and stop points
+
+TSourcePosition TDebug::PositionAt(std::uint32_t word) const
+{
+    const TPgm& pgm = Machine.Model.Pgm;
+    if (word >= pgm.ObjectLinks.size() || word >= pgm.PageLinks.size())
+        return {};
+    const std::int32_t object = pgm.ObjectLinks[word];
+    TPg* page = pgm.PageLinks[word];
+    if (object < 0 || !page)
+        return {};
+    return {object, page};
+}
+
+TSourcePosition TDebug::Position() const { return PositionAt(Machine.CPU.PC); }
+
+bool TDebug::StopPointAt(std::uint32_t word) const
+{
+    const std::size_t i = word / 64;
+    return i < StopBits.size() && ((StopBits[i] >> (word % 64)) & 1u);
+}
+
+bool TDebug::ReadObject(TPg* page, std::int32_t position)
+{
+    if (!page || position < 0)
+        return false;
+    CursorPage = page;
+    Cursor.Pos = position;
+    try {
+        Cursor.Read();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void TDebug::BuildObjects()
+{
+    Objects.clear();
+    ScanNext = 0;
+    const TPgm& pgm = Machine.Model.Pgm;
+    const std::size_t words = std::min(pgm.ObjectLinks.size(), pgm.PageLinks.size());
+    StopBits.assign((words + 63) / 64, 0);
+    std::map<std::pair<TPg*, std::int32_t>, std::size_t> index;
+    for (std::size_t w = 0; w < words; ++w) {
+        const TSourcePosition p = PositionAt(static_cast<std::uint32_t>(w));
+        if (p.Object == NoObject)
+            continue;
+        auto [it, added] = index.try_emplace({p.Page, p.Object}, Objects.size());
+        if (added)
+            Objects.push_back({p, {}, false});
+        Objects[it->second].Words.push_back(static_cast<std::uint32_t>(w));
+    }
+    RebuildStopPoints();
+}
+
+void TDebug::RebuildStopPoints()
+{
+    for (std::size_t i = 0; i < Objects.size(); ++i)
+        ReadStopPoint(i);
+}
+
+void TDebug::ScanStopPoints(std::size_t n)
+{
+    if (n >= Objects.size()) {
+        RebuildStopPoints();
+        return;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (ScanNext >= Objects.size())
+            ScanNext = 0;
+        ReadStopPoint(ScanNext++);
+    }
+}
+
+void TDebug::ReadStopPoint(std::size_t object)
+{
+    TObjectWords& o = Objects[object];
+    bool flagged = false;
+    CursorPage = o.Position.Page;
+    try {
+        flagged = Cursor.IsBreakPointAt(o.Position.Object);
+    } catch (const std::exception&) {
+        flagged = false;
+    }
+    if (flagged == o.Flagged)
+        return;
+    o.Flagged = flagged;
+    for (std::uint32_t w : o.Words) {
+        const std::uint64_t bit = std::uint64_t{1} << (w % 64);
+        if (flagged)
+            StopBits[w / 64] |= bit;
+        else
+            StopBits[w / 64] &= ~bit;
+    }
+}

@@ -1,0 +1,180 @@
+#include "simulator/_InterruptController.h"
+
+#include "simulator/_CPU.h"
+
+#include <limits>
+
+namespace {
+
+constexpr std::uint8_t IBit = 0x80;
+
+} // namespace
+
+TInterruptController::TInterruptController(
+    TWComponents& model, TCPU& cpu, const TProcessorState& processor, IUserServices& ui)
+    : Model(model), CPU(cpu), Processor(processor), UI(ui)
+{
+}
+
+std::int32_t TInterruptController::BitAddress(std::int32_t bit) const
+{
+    if (bit < 0 || bit >= Model.IOBits.GetCount())
+        return -1;
+    const std::uint64_t a = std::uint64_t{Model.IORegisters.IOBase} + Model.IOBits[bit].Register;
+    return a < Model.SRAM.Data.size() ? static_cast<std::int32_t>(a) : -1;
+}
+
+std::uint8_t TInterruptController::BitMask(std::int32_t bit) const
+{
+    if (BitAddress(bit) < 0)
+        return 0;
+    return static_cast<std::uint8_t>(1u << (Model.IOBits[bit].Bit & 7u));
+}
+
+void TInterruptController::SetupForChip()
+{
+    TXDim<TInterruptRecord>& table = Model.Interrupts;
+    const std::int32_t count = table.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        table[i].EnableBitIndex = -1;
+        table[i].FlagBitIndex = -1;
+        table[i].PinIndex = -1;
+    }
+    Resolved.clear();
+    SREGByte = nullptr;
+    SREGBase = nullptr;
+    if (Processor.SREGIndex >= 0) {
+        const std::uint64_t a = std::uint64_t{Model.IORegisters.IOBase} + static_cast<std::uint32_t>(Processor.SREGIndex);
+        if (a < Model.SRAM.Data.size()) {
+            SREGBase = Model.SRAM.Data.data();
+            SREGByte = SREGBase + a;
+        }
+    }
+
+    // Later bits of the same name replace earlier ones.
+    const std::int32_t bits = std::min(Model.ChipIOBitCount, Model.IOBits.GetCount());
+    for (std::int32_t j = 0; j < bits; ++j) {
+        const TIOBitRecord& bit = Model.IOBits[j];
+        for (std::int32_t i = 0; i < count; ++i) {
+            TInterruptRecord& e = table[i];
+            if (e.EnableBitName == bit.Name)
+                e.EnableBitIndex = j;
+            if (!e.FlagBitName.empty() && e.FlagBitName == bit.Name) {
+                e.FlagBitIndex = j;
+                const std::int32_t a = BitAddress(j);
+                if (e.WriteOneToClear && a >= 0 && static_cast<std::size_t>(a) < Model.SRAM.W1CMask.size())
+                    Model.SRAM.W1CMask[static_cast<std::size_t>(a)] |= BitMask(j);
+            }
+        }
+    }
+    const std::int32_t pins = Model.Pins.Pins.GetCount();
+    for (std::int32_t k = 0; k < pins; ++k)
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!table[i].PinName.empty() && Model.Pins.HasName(k, table[i].PinName))
+                table[i].PinIndex = k;
+
+    for (std::int32_t i = 1; i < count; ++i) {
+        const TInterruptRecord& e = table[i];
+        if (e.EnableBitIndex < 0)
+            ShowErrorBox(UI, "Can not detect Interrupt Enable of \"" + e.Name + "\"");
+        if (e.FlagBitIndex < 0 && e.PinIndex < 0)
+            ShowErrorBox(UI, "Can not detect Interrupt Flag of \"" + e.Name + "\"");
+        TResolved r;
+        r.EnableAddress = BitAddress(e.EnableBitIndex);
+        r.EnableMask = BitMask(e.EnableBitIndex);
+        r.FlagAddress = BitAddress(e.FlagBitIndex);
+        r.FlagMask = BitMask(e.FlagBitIndex);
+        r.Pin = r.FlagAddress < 0 ? e.PinIndex : -1;
+        r.ActiveHigh = e.WriteOneToClear != 0;
+        r.ClearOnEntry = e.ClearOnEntry != 0;
+        r.Vector = e.Vector;
+        Resolved.push_back(r);
+    }
+}
+
+bool TInterruptController::DispatchPending()
+{
+    const std::uint8_t* data = Model.SRAM.Data.data();
+    for (const TResolved& r : Resolved) {
+        if (r.EnableAddress < 0 || !(data[r.EnableAddress] & r.EnableMask))
+            continue;
+        bool level;
+        if (r.FlagAddress >= 0)
+            level = (data[r.FlagAddress] & r.FlagMask) != 0;
+        else if (r.Pin >= 0 && Pins)
+            level = Pins->GetPin(r.Pin);
+        else
+            continue;
+        if (level != r.ActiveHigh)
+            continue;
+        Enter(r);
+        return true;
+    }
+    return false;
+}
+
+void TInterruptController::Enter(const TResolved& r)
+{
+    CPU.SetSREG(static_cast<std::uint8_t>(CPU.GetSREG() & ~IBit));
+    // Only a flag is cleared by the entry, as the chips do: an active-low
+    // source (EEPROM ready's EEWE) is a status bit that the entry leaves.
+    if (r.ClearOnEntry && r.ActiveHigh && r.FlagAddress >= 0)
+        Model.SRAM.Data[static_cast<std::size_t>(r.FlagAddress)] &= static_cast<std::uint8_t>(~r.FlagMask);
+    // A sleeping core returns to the word after its SLEEP; the wake-up
+    // costs the chip 4 more cycles.
+    std::int32_t cycles = 4;
+    if (CPU.Sleeping) {
+        CPU.Sleeping = false;
+        CPU.PC += 1;
+        cycles += 4;
+    }
+    CPU.PushPC(0);
+    CPU.PC = r.Vector;
+    CPU.CyclesLeft = cycles;
+    ++Entries;
+}
+
+std::int32_t TInterruptController::Count() const { return Model.Interrupts.GetCount(); }
+
+bool TInterruptController::Enabled(std::int32_t entry) const
+{
+    if (entry < 0 || entry >= Count())
+        return false;
+    return Model.GetIOBit(Model.Interrupts[entry].EnableBitIndex);
+}
+
+bool TInterruptController::Flag(std::int32_t entry) const
+{
+    if (entry < 0 || entry >= Count())
+        return false;
+    const TInterruptRecord& e = Model.Interrupts[entry];
+    if (e.FlagBitIndex >= 0)
+        return Model.GetIOBit(e.FlagBitIndex);
+    if (e.PinIndex >= 0 && Pins)
+        return Pins->GetPin(e.PinIndex);
+    return false;
+}
+
+void TInterruptController::SetEnabled(std::int32_t entry, bool value)
+{
+    if (entry >= 0 && entry < Count())
+        Model.SetIOBits(Model.Interrupts[entry].EnableBitIndex, 1, value ? 1 : 0);
+}
+
+void TInterruptController::SetFlag(std::int32_t entry, bool value)
+{
+    if (entry < 0 || entry >= Count())
+        return;
+    const TInterruptRecord& e = Model.Interrupts[entry];
+    Model.SetIOBits(e.FlagBitIndex, 1, value ? 1 : 0);
+    if (e.PinIndex >= 0 && Pins)
+        Pins->SetPinLevel(e.PinIndex, value);
+}
+
+bool TInterruptController::InterruptsEnabled() const { return (CPU.GetSREG() & IBit) != 0; }
+
+void TInterruptController::SetInterruptsEnabled(bool value)
+{
+    const std::uint8_t s = CPU.GetSREG();
+    CPU.SetSREG(static_cast<std::uint8_t>(value ? (s | IBit) : (s & ~IBit)));
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The simulated chip's interrupt controller: the chip's interrupt table
+// (the machine model's Interrupts, in chip-file order, which is the
+// priority) resolved to enable bits, flag bits and pins when the machine is
+// set up for a chip, and the dispatcher that the machine's step calls once
+// before the cycles of every step.
+//
+// Dispatch enters at most one interrupt per step: with SREG's I set and
+// the core not holding interrupts back (one more instruction runs after
+// SEI and RETI), the first entry of the table whose enable bit reads 1 and
+// whose flag bit or pin stands at its active level (1 for a
+// write-one-to-clear flag, 0 otherwise) is entered: I := 0, a
+// clear-on-entry flag (of the active-high kind; an active-low source is a
+// status bit that stays) is cleared, a sleeping core wakes past its SLEEP
+// word, the program counter is pushed and becomes the vector, and the
+// entry takes 4 cycles (8 from sleep) in which no instruction executes.
+// The controller keeps no state of its own between steps: what is pending
+// is read from the I/O bits and pins every time.
+//
+// The interrupt flags window shows and edits the same bits through the
+// accessors below.
+
+#include "chip/_ProcessorState.h"
+#include "chip/_WComponents.h"
+#include "platform/UserServices.h"
+#include "simulator/_CPU.h"
+
+#include <cstdint>
+#include <vector>
+
+// The logic level of a package pin, given by the pin model.
+class IPinLevels {
+public:
+    virtual ~IPinLevels() = default;
+    virtual bool GetPin(std::int32_t pin) const = 0;
+    virtual void SetPinLevel(std::int32_t pin, bool level) = 0;
+};
+
+class TInterruptController {
+public:
+    TInterruptController(TWComponents& model, TCPU& cpu, const TProcessorState& processor, IUserServices& ui);
+    TInterruptController(const TInterruptController&) = delete;
+    TInterruptController& operator=(const TInterruptController&) = delete;
+
+    // For the loaded chip: every index of the table reset to -1, then the
+    // enable bits, flag bits (marking the write-one-to-clear ones in the
+    // data space's mask) and pins found by name, exactly; an error box for
+    // every interrupt from entry 1 on whose enable bit, or whose flag bit
+    // and pin both, are missing. Such an interrupt never fires.
+    void SetupForChip();
+
+    // Once per step, before its cycles: true when an interrupt was entered.
+    // A stack error while entering passes on (I and the flag already
+    // cleared, the program counter restored).
+    bool Dispatch()
+    {
+        // SREG's I read where the set-up found it (the data space not
+        // sized anew since); the core's own byte on a chip without SREG.
+        const bool i = SREGByte && Model.SRAM.Data.data() == SREGBase ? (*SREGByte & 0x80) != 0
+                                                                      : (CPU.GetSREG() & 0x80) != 0;
+        if (!i || CPU.InterruptsHeld || Resolved.empty())
+            return false;
+        return DispatchPending();
+    }
+
+    // The pin model the pin interrupts read and the flags window drives;
+    // null until one is bound (a pin interrupt then never fires).
+    IPinLevels* Pins = nullptr;
+
+    // ---- for the interrupt flags window; entries 1 to Count() - 1
+
+    // The table's entries, entry 0 (the reset) included.
+    std::int32_t Count() const;
+    // The enable bit reads 1.
+    bool Enabled(std::int32_t entry) const;
+    // The flag bit's value, else the pin's level, else false.
+    bool Flag(std::int32_t entry) const;
+    // Written directly: no hooks, no write-one-to-clear mask; the pin
+    // through the pin model. Missing bits and pins are ignored.
+    void SetEnabled(std::int32_t entry, bool value);
+    void SetFlag(std::int32_t entry, bool value);
+    // SREG's I.
+    bool InterruptsEnabled() const;
+    void SetInterruptsEnabled(bool value);
+
+    // Interrupts entered since the last Reset (for runners and tests).
+    std::int64_t Entries = 0;
+    void Reset() { Entries = 0; }
+
+private:
+    // An entry resolved for the dispatcher: data-space addresses and masks,
+    // -1 / 0 when absent.
+    struct TResolved {
+        std::int32_t EnableAddress = -1;
+        std::uint8_t EnableMask = 0;
+        std::int32_t FlagAddress = -1;
+        std::uint8_t FlagMask = 0;
+        std::int32_t Pin = -1;
+        bool ActiveHigh = false;
+        bool ClearOnEntry = true;
+        std::uint32_t Vector = 0;
+    };
+    bool DispatchPending();
+    void Enter(const TResolved& r);
+    std::int32_t BitAddress(std::int32_t bit) const;
+    std::uint8_t BitMask(std::int32_t bit) const;
+
+    TWComponents& Model;
+    TCPU& CPU;
+    const TProcessorState& Processor;
+    IUserServices& UI;
+    std::vector<TResolved> Resolved; // entries 1 on, in table order
+    const std::uint8_t* SREGByte = nullptr;
+    const std::uint8_t* SREGBase = nullptr;
+};

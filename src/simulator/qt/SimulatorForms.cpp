@@ -1,0 +1,26 @@
+#include "simulator/qt/SimulatorForms.h"
+
+#include "shell/qt/_IntegerEditorForm.h"
+#include "simulator/WindowLayouts.h"
+#include "simulator/qt/_AllInterruptsForm.h"
+#include "simulator/qt/_ProcessorForm.h"
+
+// The layout file's block of the interrupt flags window.
+static constexpr std::size_t AllInterruptsBlock = 16;
+
+TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
+    const TAlgorithmMessages& messages, QWidget* parent)
+    : ValueEditor(xstr, ui, messages), Debug(debug)
+{
+    ValueEditorForm = std::make_unique<TIntegerEditorForm>(ValueEditor, ui, parent);
+    ProcessorForm = std::make_unique<TProcessorForm>(debug, *layouts.Processor, ValueEditor, ui, parent);
+    AllInterruptsForm = std::make_unique<TAllInterruptsForm>(debug, layouts[AllInterruptsBlock], parent);
+    debug.SetView(TDebugWindow::Processor, ProcessorForm.get());
+    debug.SetView(TDebugWindow::AllInterrupts, AllInterruptsForm.get());
+}
+
+TSimulatorForms::~TSimulatorForms()
+{
+    Debug.SetView(TDebugWindow::Processor, nullptr);
+    Debug.SetView(TDebugWindow::AllInterrupts, nullptr);
+}

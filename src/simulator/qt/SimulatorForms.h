@@ -1,0 +1,40 @@
+#pragma once
+// The simulator windows of the environment, made once with the main window
+// and hidden: each bound to its block of the layout file and to the
+// debugger as its view; the value editor dialog their value tables share.
+// The windows of peripherals and memories that are not built yet are not
+// made; the debugger's table holds none for them.
+
+#include "shell/_IntegerEditorForm.h"
+#include "simulator/_Debug.h"
+
+#include <memory>
+
+class IUserServices;
+class QWidget;
+class TAlgorithmMessages;
+class TAllInterruptsForm;
+class TIntegerEditorForm;
+class TProcessorForm;
+class TWindowLayouts;
+class TXStr;
+
+class TSimulatorForms {
+public:
+    TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
+        const TAlgorithmMessages& messages, QWidget* parent);
+    ~TSimulatorForms();
+    TSimulatorForms(const TSimulatorForms&) = delete;
+    TSimulatorForms& operator=(const TSimulatorForms&) = delete;
+
+    // The window a View-menu caption names, made or not.
+    bool HasWindow(TDebugWindow window) const { return Debug.View(window) != nullptr; }
+
+    TIntegerEditor ValueEditor;
+    std::unique_ptr<TIntegerEditorForm> ValueEditorForm;
+    std::unique_ptr<TProcessorForm> ProcessorForm;
+    std::unique_ptr<TAllInterruptsForm> AllInterruptsForm;
+
+private:
+    TDebug& Debug;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The common base of every simulator tool window: a top-level tool window
+// that stays on top and sees keys before its controls, with a fixed-pitch
+// canvas font and its character metrics, the three flags the debugger and
+// the menus use (Showed: shown when debugging starts; Available: the chip
+// has what the window shows; Sizeable: the layout block restores the
+// size), the screen clamp when the window is shown, and the window's block
+// of the project's layout file, which the window gives its state before
+// the block is written and takes it from once the block is read.
+
+#include "shell/MainWindow.h"
+#include "simulator/WindowLayouts.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QKeyEvent;
+
+// The bounds pulled into a screen of width w and height h: a window wider
+// or higher than the screen gets half the screen's width or height, then
+// left and top are not below 0 and the far edges inside the screen.
+TWindowBounds ClampFormToScreen(TWindowBounds b, std::int32_t w, std::int32_t h);
+
+// x times the screen's pixels per inch, divided by 120 (remainder dropped).
+std::int32_t ScaleByPixelsPerInch(std::int32_t x, std::int32_t pixelsPerInch);
+
+class TBaseForm : public QWidget, public IWindowLayoutView {
+    Q_OBJECT
+public:
+    // block: the window's block of the layout file; the window carries its
+    // Showed and Sizeable flags and follows it from now on.
+    TBaseForm(TWindowLayout& block, QWidget* parent = nullptr);
+    ~TBaseForm() override;
+
+    bool Showed() const { return Block.Showed; }
+    void SetShowed(bool showed) { Block.Showed = showed; }
+    bool Sizeable() const { return Block.Sizeable; }
+    bool Available = false;
+
+    // The width and height in pixels of "X" in the canvas font.
+    int CharWidth = 0;
+    int CharHeight = 0;
+
+    // The screen the clamp uses; the window's screen when not set (tests
+    // give one).
+    std::function<TWindowBounds()> ScreenSize;
+
+    // The key handler of the window: the first value table made on it
+    // installs its own.
+    std::function<void(QKeyEvent*)> KeyHandler;
+
+    // Shows the window: the clamp, then the window's own refresh.
+    void ShowForm();
+    // Closes it, recording whether it was open.
+    void CloseForm();
+
+    // ---- IWindowLayoutView
+    void CaptureLayout(TWindowLayout& block) override;
+    void ApplyLayout(const TWindowLayout& block) override;
+
+    TWindowLayout& Layout() { return Block; }
+
+protected:
+    // The window's refresh when shown.
+    virtual void FormShow() {}
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RecordShowed();
+
+    TWindowLayout& Block;
+    bool MinimizedAtShow = false;
+};
