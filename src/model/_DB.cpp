@@ -531,7 +531,7 @@ void TPg::LoadFromFile(const std::string& name)
 {
     Algorithm.UndoRing.Clear();
     FileName = name;
-    std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(name, MaxFileSize);
     bool repaired = false;
     try {
         repaired = LoadFromImage(bytes.data(), bytes.size());
