@@ -548,8 +548,10 @@ void TPg::LoadFromFile(const std::string& name)
     try {
         WriteFileAtomic(backup, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const EInOutError&) {
-        // A folder that takes no backup does not stop the page from opening.
-        ShowErrorBox(Ctx.UI, Ctx.Messages[2] + "\"" + FileNameText(backup) + "\"");
+        // A folder that takes no backup (a read-only example folder) does
+        // not stop the page from opening; the box says what was not done.
+        ShowErrorBox(Ctx.UI, Ctx.Messages.Extra(amBackupNotWritten) + "\"" + FileNameText(backup) + "\"" +
+                                 Ctx.Messages.Extra(amBackupNotWrittenEnd));
     }
 }
 
