@@ -6,6 +6,7 @@
 #include "support/qt/QtTestApp.h"
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/MemorySettings.h"
 #include "shell/ShellCore.h"
 #include "shell/qt/AlgorithmPanel.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -153,6 +155,38 @@ TEST_F(TrelmixFormTest, MadeAndDestroyedWithAndWithoutAProject)
     EXPECT_EQ(form->StatusPanelText(2), "AT90S2313");
     EXPECT_TRUE(Boxes.empty());
     EXPECT_TRUE(form->close());
+}
+
+// A layout file from a larger screen, or a damaged one: the window opens
+// inside the screen, and nothing is painted on a surface too large to be
+// made (Qt warns "Painter not active" then).
+TEST_F(TrelmixFormTest, ALayoutFilesBoundsBeyondTheScreenOpenInsideIt)
+{
+    std::string layout = ReadTextFile(Folder.File("Blink.bld"));
+    layout.replace(0, layout.find("\r\n\r\n"), "Main Window:\r\n-5000\r\n70000\r\n2000000000\r\n2000000000");
+    WriteFileAtomic(Folder.File("Blink.bld"), layout);
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.push_back(m.toStdString());
+    });
+    auto form = MakeForm();
+    form->Startup();
+    form->show();
+    Files = {Folder.File("Blink.alp")};
+    form->Core().Routing.Execute(TCommand::OpenMenu);
+    QApplication::processEvents();
+    form->grab();
+    qInstallMessageHandler(previous);
+    // The bounds as the layout file holds them: the window's place and
+    // its size.
+    const QRect screen = form->screen()->geometry();
+    const QRect bounds(form->x(), form->y(), form->width(), form->height());
+    EXPECT_TRUE(screen.contains(bounds)) << bounds.x() << " " << bounds.y() << " " << bounds.width() << " "
+                                         << bounds.height() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    EXPECT_THAT(warnings, ::testing::Not(::testing::Contains(::testing::HasSubstr("Painter"))));
+    EXPECT_EQ(form->windowTitle(), "Varkoda for AVR - Blink.alp");
 }
 
 TEST_F(TrelmixFormTest, KeysGoThroughTheKeyMapAndTheMenusShortcuts)
