@@ -128,14 +128,6 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     CompilingForm = std::make_unique<TCompilingForm>(AlgorithmPanel->PaintBox(), this);
     core.Compiler.SetProgress(CompilingForm.get());
 
-    AlgorithmPanel->Guard = [this](const std::function<void()>& work) {
-        try {
-            work();
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-            ShowErrorBox(UI, e.what());
-        }
-    };
     AlgorithmPanel->Attach(&core);
     core.Controller.OnViewModeChanged = [this] { AlgorithmPanel->ViewChanged(); };
 
@@ -164,9 +156,6 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     connect(PageTabControl, &QTabBar::currentChanged, this, &TTrelmixForm::TabChanged);
     connect(PageTabControl, &QTabBar::customContextMenuRequested, this,
         [this](const QPoint& p) { Popup->exec(PageTabControl->mapToGlobal(p)); });
-    BlinkTimer.setInterval(500);
-    connect(&BlinkTimer, &QTimer::timeout, this, [this] { Guarded([this] { CoreObject->Controller.Blink(); }); });
-    BlinkTimer.start();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             CoreObject->Editor.EStr.Resume();
@@ -180,7 +169,6 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
 TTrelmixForm::~TTrelmixForm()
 {
     qApp->removeEventFilter(this);
-    BlinkTimer.stop();
     CoreObject->WriteSettings();
     // Late events find no core.
     AlgorithmPanel->Attach(nullptr);

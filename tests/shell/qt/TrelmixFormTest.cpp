@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/MemorySettings.h"
 #include "shell/ShellCore.h"
+#include "editor/qt/FlowChartView.h"
 #include "shell/qt/AlgorithmPanel.h"
 #include "shell/qt/_ClicheForm.h"
 #include "shell/qt/_EnviromentOptionsForm.h"
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -249,6 +251,37 @@ TEST_F(TrelmixFormTest, TheMouseReachesTheControllerAndTheEditor)
     QApplication::processEvents();
     EXPECT_EQ(Cp1251ToUtf8(core.Editor.Cur.Text), "r16 -> DDRB");
     EXPECT_EQ(form->StatusPanelText(0).toStdString(), "6");
+}
+
+// The drawing area is the editor's flow-chart view, one paint box for both
+// views of the page; a touchpad's small wheel steps add up to rows there,
+// in the flow chart and in the data table alike.
+TEST_F(TrelmixFormTest, TheDrawingAreaIsTheEditorsFlowChartView)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    TPaintBox* box = form->AlgorithmPanel->PaintBox();
+    ASSERT_NE(qobject_cast<TFlowChartView*>(box->parentWidget()), nullptr);
+    EXPECT_EQ(form->findChildren<TPaintBox*>().size(), 1);
+    EXPECT_EQ(&form->AlgorithmPanel->View()->Canvas(), &box->Canvas());
+
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(100, 100), box->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, delta),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &e);
+    };
+    for (int i = 0; i < 3; ++i)
+        wheel(-40);
+    EXPECT_EQ(core.DB.Current->Algorithm.ViewRow, 3) << "three thirds of a notch scroll three rows";
+    EXPECT_EQ(form->AlgorithmPanel->YScrollBar()->value(), 3);
+
+    Key(*form, Qt::Key_F12);
+    ASSERT_FALSE(core.Controller.AlgorithmView());
+    for (int i = 0; i < 6; ++i)
+        wheel(-20);
+    EXPECT_EQ(core.DB.Current->Data.ViewRow, 3) << "the data table scrolls as the flow chart does";
+    EXPECT_EQ(core.DB.Current->Algorithm.ViewRow, 3) << "the flow chart stays where it was";
+    EXPECT_EQ(form->AlgorithmPanel->YScrollBar()->value(), 3) << "the bar shows the data table's row";
 }
 
 TEST_F(TrelmixFormTest, MenusShowTheCaptionsOfBothLanguagesWithTheirShortcuts)
