@@ -3,8 +3,8 @@
 #include "editor/FlowChartInput.h"
 #include "editor/_Editor.h"
 #include "editor/_WPage.h"
-#include "platform/qt/QtCanvas.h"
 #include "platform/SysUtils.h"
+#include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtKeys.h"
 
 #include <QGridLayout>
@@ -84,14 +84,15 @@ void TFlowChartView::Detach()
 }
 
 template <typename F>
-void TFlowChartView::Shown(F work)
+void TFlowChartView::Reported(F work)
 {
     try {
         work();
     } catch (const EAbort&) {
         // The user has been told already.
     } catch (const std::exception& e) {
-        ShowErrorBox(Editor->UI(), e.what());
+        if (Editor)
+            ShowErrorBox(Editor->UI(), e.what());
     }
 }
 
@@ -100,10 +101,10 @@ void TFlowChartView::Guarded(F work)
 {
     if (!Editor || !Input)
         return;
-    Shown(work);
+    Reported(work);
     // The event may have ended the binding (the window closing).
     if (Editor && Input)
-        Shown([this] { Input->EventDone(); });
+        Reported([this] { Input->EventDone(); });
 }
 
 void TFlowChartView::Resized()
@@ -130,7 +131,7 @@ void TFlowChartView::PaintNow()
     if (!Editor || !Input || !Stale || !Input->FlowChartShown())
         return;
     Stale = false;
-    Shown([&] { Editor->PaintView(Box->Canvas()); });
+    Reported([&] { Editor->PaintView(Box->Canvas()); });
 }
 
 void TFlowChartView::SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::int32_t vMax, std::int32_t vPos)

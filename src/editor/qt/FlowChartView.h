@@ -57,11 +57,12 @@ protected:
 
 private:
     // Runs one event's work, then tells the input the event is done; what
-    // escapes is shown in an error box (a silent abort shows nothing).
+    // escapes either is shown in an error box (a silent abort shows
+    // nothing).
     template <typename F>
     void Guarded(F work);
     template <typename F>
-    void Shown(F work);
+    void Reported(F work);
     void Resized();
 
     TPaintBox* Box;
