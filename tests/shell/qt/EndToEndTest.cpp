@@ -105,7 +105,7 @@ protected:
         Program = TRELMIX_PROGRAM_DIR "/Trelmix";
         if (!std::filesystem::exists(Program))
             GTEST_SKIP() << "the environment is not built";
-        Display = UnusedDisplay(300);
+        Display = UnusedDisplay(300 + ::getpid() % 600);
         ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
         ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }))
             << "the display did not come up";
@@ -417,7 +417,7 @@ protected:
         Program = TRELMIX_PROGRAM_DIR "/Trelmix";
         if (!std::filesystem::exists(Program))
             GTEST_SKIP() << "the environment is not built";
-        Display = UnusedDisplay(300);
+        Display = UnusedDisplay(300 + ::getpid() % 600);
         ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
         ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
         std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.File("Blink"), std::filesystem::copy_options::recursive);
@@ -473,6 +473,8 @@ TEST_F(RunWithChipEndToEnd, ProgramsTheSimulatedChipWithTheExamplesProgram)
     ASSERT_EQ(chip.size(), 2048u + 128u) << "AT90S2313: 1024 program words and 128 EEPROM bytes";
     EXPECT_EQ(chip.substr(0, image.size()), image);
     EXPECT_EQ(chip.substr(image.size(), 2048 - image.size()), std::string(2048 - image.size(), '\xFF'));
+    App.Stop();
+}
 
 TEST_F(EndToEnd, DebugsTheBlinkerInTheSimulator)
 {
