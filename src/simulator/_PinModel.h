@@ -85,7 +85,11 @@ public:
         for (std::size_t i = 0; i < Entries.size(); ++i)
             Classify(Entries[i], data);
     }
-    bool Ticks() const override { return Available; }
+    bool Ticks() const override { return Available && TickedByMachine; }
+    // False when the owner ticks the model itself: the peripherals bind to
+    // the pins in their set-ups, so the pin model is set up before them
+    // but ticks after them.
+    bool TickedByMachine = true;
 
     std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
     bool Valid(std::int32_t i) const { return i >= 0 && i < Count(); }

@@ -1,0 +1,288 @@
+// The timer/counter models on the ATmega163, cycle by cycle: registers
+// written, then per cycle the counter, the flags and the compare outputs,
+// for the prescaler, the multiplied clock, clear on compare, phase-correct
+// PWM with its double-buffered compare value, input capture with the noise
+// canceller, forced compare and an external clock.
+
+#include "chip/_Periphery.h"
+#include "platform/ProgramFolder.h"
+#include "simulator/_ChipModels.h"
+#include "support/SimulatedChip.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Data-space addresses of the ATmega163 (I/O number + 0x20).
+constexpr std::uint32_t TCCR0 = 0x53, TCNT0 = 0x52, TIFR = 0x58, TCCR1A = 0x4F, TCCR1B = 0x4E, TCNT1H = 0x4D,
+                        TCNT1L = 0x4C, OCR1AH = 0x4B, OCR1AL = 0x4A, ICR1H = 0x47, ICR1L = 0x46, TCCR2 = 0x45,
+                        TCNT2 = 0x44, OCR2 = 0x43, DDRD = 0x31;
+constexpr std::uint8_t TOV0 = 1 << 0, TOV1 = 1 << 2, OCF1A = 1 << 4, ICF1 = 1 << 5;
+
+class TRig {
+public:
+    TRig() : Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
+    {
+        // The chip again, now with the descriptions listening.
+        Chip.Chip.AddListener(Periphery);
+        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+        Chip.Chip.LoadFromFile("ATmega163");
+        SetProgramFolderForTests("");
+        Chip.Processor.SetupForChip(Chip.Model, Chip.UI);
+        Models.AddTo(Machine, &Periphery);
+        Setup();
+    }
+    ~TRig() { Chip.Chip.RemoveListener(Periphery); }
+    void Setup()
+    {
+        Chip.LoadProgram({0x0000});
+        Models.SetCTCPWM(Chip.Chip.CTCPWM());
+        Machine.SetupForChip();
+        Machine.Reset();
+    }
+    std::uint8_t& Data(std::uint32_t a) { return Chip.Data(a); }
+    void Word(std::uint32_t high, std::uint32_t low, unsigned v)
+    {
+        Data(high) = static_cast<std::uint8_t>(v >> 8);
+        Data(low) = static_cast<std::uint8_t>(v);
+    }
+    unsigned Word(std::uint32_t high, std::uint32_t low) { return Data(high) * 256u + Data(low); }
+    // One clock cycle of every model, in the machine's order.
+    void Tick()
+    {
+        for (TPeripheralModel* p : Machine.Peripherals())
+            if (p->Ticks())
+                p->Tick();
+    }
+
+    TSimulatedChip Chip{"ATmega163"};
+    TPeripherialComponents Periphery{Chip.UI, Chip.Model};
+    TMachine Machine;
+    TChipModels Models;
+};
+
+// A timeline: the registers written, then per cycle what the probe reads
+// (for example "255" or "0 TOV"), joined with commas.
+struct TTimelineCase {
+    const char* Name;
+    std::function<void(TRig&)> Arrange;
+    int Cycles;
+    std::function<std::string(TRig&)> Probe;
+    std::string Expected;
+};
+
+class Timeline : public ::testing::TestWithParam<TTimelineCase> {};
+
+TEST_P(Timeline, CycleByCycle)
+{
+    const TTimelineCase& c = GetParam();
+    TRig r;
+    ASSERT_TRUE(r.Chip.Loaded());
+    c.Arrange(r);
+    std::string seen;
+    for (int i = 0; i < c.Cycles; ++i) {
+        r.Tick();
+        seen += (i ? "," : "") + c.Probe(r);
+    }
+    EXPECT_EQ(seen, c.Expected);
+}
+
+std::string Flag(TRig& r, std::uint8_t mask, const char* name)
+{
+    if (!(r.Data(TIFR) & mask))
+        return "";
+    r.Data(TIFR) &= static_cast<std::uint8_t>(~mask);
+    return std::string(" ") + name;
+}
+
+std::string Timer0(TRig& r) { return std::to_string(r.Data(TCNT0)) + Flag(r, TOV0, "TOV"); }
+std::string Timer1(TRig& r)
+{
+    return std::to_string(r.Word(TCNT1H, TCNT1L)) + Flag(r, OCF1A, "OCFA") + Flag(r, TOV1, "TOV");
+}
+std::string Timer1Out(TRig& r) { return Timer1(r) + " o" + std::to_string(r.Models.Timers[1].OutputA); }
+std::string Capture(TRig& r)
+{
+    return Flag(r, ICF1, "ICF").empty() ? "-" : "ICF@" + std::to_string(r.Word(ICR1H, ICR1L));
+}
+
+std::string Repeat(const std::string& item, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += (i ? "," : "") + item;
+    return s;
+}
+
+// The ICP1 pin's level set from outside the chip before each cycle.
+std::function<std::string(TRig&)> IcpPulses(std::string levels)
+{
+    auto step = std::make_shared<std::size_t>(0);
+    return [levels, step](TRig& r) {
+        const std::string result = Capture(r);
+        if (*step < levels.size())
+            r.Models.Pins.SetPinLevel(r.Models.Timers[1].IcpPin, levels[(*step)++] == '1');
+        return result;
+    };
+}
+
+const TTimelineCase TimelineCases[] = {
+    {"Ck8AdvancesEveryEighthCycleAndOverflowsAfter255",
+        [](TRig& r) {
+            r.Data(TCNT0) = 254;
+            r.Data(TCCR0) = 2;
+        },
+        16, Timer0, Repeat("254", 7) + ",255," + Repeat("255", 7) + ",0 TOV"},
+    {"CkTimesTwoCatchesACompareThatTheFirstCountPassed",
+        [](TRig& r) {
+            r.Periphery.Timers[1].CSCaptions[1] = "CK * 2";
+            r.Setup();
+            r.Word(OCR1AH, OCR1AL, 9);
+            r.Word(TCNT1H, TCNT1L, 9);
+            r.Data(TCCR1B) = 1;
+        },
+        2, Timer1, "11 OCFA,13"},
+    {"ClearOnCompareShowsTheValuePastTheCompareThenZero",
+        [](TRig& r) {
+            r.Word(OCR1AH, OCR1AL, 10);
+            r.Word(TCNT1H, TCNT1L, 8);
+            r.Data(TCCR1B) = 0x08 | 1; // CTC1, CK
+        },
+        5, Timer1, "9,10,11 OCFA,0,1"},
+    {"CompareToggleMatchesOnceWithAnExternalClock",
+        [](TRig& r) {
+            r.Data(TCCR1A) = 0x40; // COM1A0: toggle
+            r.Word(OCR1AH, OCR1AL, 0);
+            r.Data(TCCR1B) = 7; // T1, rising edge
+            r.Models.Pins.SetPinLevel(r.Models.Timers[1].TPin, true);
+        },
+        4, Timer1Out, "1 OCFA o1,1 o1,1 o1,1 o1"},
+    {"StoppedAfterAnUnknownClockCaption",
+        [](TRig& r) {
+            r.Periphery.Timers[0].CSCaptions[2] = "CK / 3";
+            r.Setup();
+            r.Data(TCCR0) = 2;
+        },
+        9, Timer0, Repeat("0", 9)},
+    {"SinglePulseOnTheCapturePinDoesNotPassTheNoiseCanceller",
+        [](TRig& r) { r.Data(TCCR1B) = 0xC1; }, // ICNC1, ICES1, CK
+        10, IcpPulses("0010000000"), Repeat("-", 10)},
+    {"FourHighSamplesAfterALowOneCaptureOnce",
+        [](TRig& r) { r.Data(TCCR1B) = 0xC1; },
+        10, IcpPulses("0011111111"), "-,-,-,-,-,-,ICF@7,-,-,-"},
+    {"RisingEdgeCapturesWithoutTheNoiseCanceller",
+        [](TRig& r) { r.Data(TCCR1B) = 0x41; },
+        6, IcpPulses("001111"), "-,-,-,ICF@4,-,-"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Timers, Timeline, ::testing::ValuesIn(TimelineCases),
+    [](const ::testing::TestParamInfo<TTimelineCase>& i) { return std::string(i.param.Name); });
+
+TEST(TimerModel, AnUnknownClockCaptionShowsTheErrorBox)
+{
+    TRig r;
+    r.Chip.UI.Boxes.clear();
+    r.Periphery.Timers[0].CSCaptions[2] = "CK / 3";
+    r.Setup();
+    ASSERT_EQ(r.Chip.UI.Boxes.size(), 1u);
+    EXPECT_EQ(r.Chip.UI.Boxes[0].Text, "Do not Detected Timer0 ClockSource");
+}
+
+TEST(TimerModel, TenBitPhaseCorrectPwmRunsUpAndDownWithItsCompareValueTakenAtTheTop)
+{
+    TRig r;
+    r.Data(TCCR1A) = 0x80 | 0x03; // COM1A1 (clear up, set down), PWM 10-bit
+    r.Word(OCR1AH, OCR1AL, 100);
+    r.Data(TCCR1B) = 1;
+    int top = -1, bottom = -1, up = -1, down = -1, cleared = -1;
+    unsigned highest = 0;
+    std::uint8_t out = r.Models.Timers[1].OutputA = 1;
+    for (int cycle = 1; cycle <= 2100; ++cycle) {
+        if (cycle == 500)
+            r.Word(OCR1AH, OCR1AL, 200); // mid-period: in use from the top on
+        r.Tick();
+        const unsigned t = r.Word(TCNT1H, TCNT1L);
+        highest = std::max(highest, t);
+        if (t == 1023)
+            top = cycle;
+        if ((r.Data(TIFR) & TOV1) && bottom < 0)
+            bottom = cycle;
+        if (r.Models.Timers[1].OutputA != out) {
+            out = r.Models.Timers[1].OutputA;
+            (out ? down : up) = cycle;
+        }
+        if ((r.Data(TIFR) & OCF1A) && cleared < 0)
+            cleared = cycle;
+    }
+    EXPECT_EQ(highest, 1023u);
+    EXPECT_EQ(top, 1023);
+    EXPECT_EQ(bottom, 2046); // 1023 up, 1023 down to 0
+    // Upwards the compare value of before the top (0 after reset) is in use;
+    // downwards the one written mid-period: the counter passes 200 to 199.
+    EXPECT_EQ(up, 1);
+    EXPECT_EQ(down, 1023 + (1023 - 199));
+    EXPECT_EQ(cleared, 1);
+}
+
+TEST(TimerModel, ForcedCompareActsWithTheModeOfThePreviousCycleAndReadsZero)
+{
+    TRig r;
+    r.Data(TCCR2) = 0x10; // COM20: toggle, clock stopped
+    r.Tick();
+    r.Data(TCCR2) = 0x80 | 0x20; // FOC2 with COM21 (clear)
+    r.Tick();
+    EXPECT_EQ(r.Models.Timers[2].OutputA, 1) << "toggled with the old mode";
+    EXPECT_EQ(r.Data(TCCR2) & 0x80, 0);
+    r.Data(TCCR2) = 0x80 | 0x20;
+    r.Tick();
+    EXPECT_EQ(r.Models.Timers[2].OutputA, 0) << "cleared with the new mode";
+}
+
+TEST(TimerModel, TheCompareOutputDrivesItsPinOnlyWhileEnabledAndAnOutput)
+{
+    TRig r;
+    TPinModel& pins = r.Models.Pins;
+    const std::int32_t oc1a = pins.FindByOutputName("OC1A");
+    ASSERT_EQ(oc1a, r.Models.Timers[1].OcAPin);
+    ASSERT_GE(oc1a, 0);
+    r.Data(DDRD) = 1 << 5;
+    r.Models.Timers[1].OutputA = 1;
+    r.Tick();
+    EXPECT_EQ(pins.GetPinKind(oc1a), PinPortOutput);
+    EXPECT_EQ(pins.Caption(oc1a), "PortD5");
+    r.Data(TCCR1A) = 0x40;
+    r.Tick();
+    EXPECT_EQ(pins.GetPinKind(oc1a), PinPeripheralOutput);
+    EXPECT_EQ(pins.Caption(oc1a), "OC1A");
+    TPinState s;
+    pins.GetPin(oc1a, s);
+    EXPECT_EQ(s.Level, 1);
+    EXPECT_EQ(r.Data(0x30) & (1 << 5), 1 << 5); // PIND5
+}
+
+TEST(TimerModel, TimerTwoCountsWithTheAsynchronousBitClear)
+{
+    TRig r;
+    r.Data(TCNT2) = 0;
+    r.Data(OCR2) = 2;
+    r.Data(TCCR2) = 0x01;
+    for (int i = 0; i < 3; ++i)
+        r.Tick();
+    EXPECT_EQ(r.Data(TCNT2), 3);
+    EXPECT_EQ(r.Data(TIFR) & 0x80, 0x80); // OCF2
+}
+
+TEST(TimerModel, ASetUpForAChipDropsTheClockSourcesOfThePreviousOne)
+{
+    TRig r;
+    r.Periphery.Timers[0].CSCaptions.clear();
+    r.Setup();
+    r.Data(TCCR0) = 1;
+    r.Tick();
+    EXPECT_EQ(r.Data(TCNT0), 0);
+}
+
+} // namespace
