@@ -3,7 +3,8 @@
 // timers 0, 1 and 2, the EEPROM access registers, the watchdog and the pin
 // model, ticked in that order; the pin model is set up first, so that the
 // others can bind to its pins. The timers read the
-// chip's timer descriptions (none: no timers) and the chip's fast-PWM flag.
+// chip's timer descriptions (none: no timers) and, at each set-up, the
+// chip's fast-PWM flag.
 
 #include "simulator/_EEPROMControl.h"
 #include "simulator/_Machine.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 
+class TChip;
 class TPeripherialComponents;
 
 class TChipModels {
@@ -21,14 +23,9 @@ public:
     TChipModels(const TChipModels&) = delete;
     TChipModels& operator=(const TChipModels&) = delete;
 
-    // periphery may be null. The models join the machine for good.
-    void AddTo(TMachine& machine, const TPeripherialComponents* periphery);
-    // Before each set-up of the machine: the chip's fast-PWM flag.
-    void SetCTCPWM(std::uint32_t ctcpwm)
-    {
-        for (TTimerModel& t : Timers)
-            t.CTCPWM = ctcpwm;
-    }
+    // periphery and chip may be null. The models join the machine for
+    // good.
+    void AddTo(TMachine& machine, const TPeripherialComponents* periphery, const TChip* chip);
 
     std::array<TTimerModel, 3> Timers{TTimerModel(0), TTimerModel(1), TTimerModel(2)};
     TEEPROMControl EEPROM;

@@ -1,5 +1,6 @@
 #include "simulator/_TimerModel.h"
 
+#include "chip/_Chip.h"
 #include "chip/_Periphery.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ void TTimerModel::SetupForChip(TMachine& machine)
     Ctc = Ices = Icnc = FocA = FocB = Tov = OcfA = OcfB = Icf = As = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
     HasAS = false;
+    CTCPWM = Chip ? Chip->CTCPWM() : 0;
     CounterWidth = 1;
     OutputA = OutputB = 0;
     Direction = 1;

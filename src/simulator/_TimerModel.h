@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+class TChip;
 class TCustomTimer;
 
 struct TClockSource {
@@ -37,11 +38,13 @@ public:
     explicit TTimerModel(std::int32_t number) : TimerNumber(number) {}
 
     // Bound by the owner before the set-up: the chip's description of this
-    // timer (none: the timer is absent), whether the chip's PWM with CTC
-    // set is fast PWM, and the pin model (none: no pins).
+    // timer (none: the timer is absent), the chip, whose CTCPWM tells at
+    // set-up whether its PWM with CTC set is fast PWM (none: never), and
+    // the pin model (none: no pins).
     const TCustomTimer* Description = nullptr;
-    std::uint32_t CTCPWM = 0;
+    const TChip* Chip = nullptr;
     TPinModel* Pins = nullptr;
+    std::uint32_t CTCPWM = 0;
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override;

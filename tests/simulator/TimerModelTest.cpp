@@ -7,10 +7,14 @@
 #include "chip/_Periphery.h"
 #include "platform/ProgramFolder.h"
 #include "simulator/_ChipModels.h"
+#include "support/CompilerRig.h"
+#include "support/Examples.h"
 #include "support/SimulatedChip.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -24,22 +28,22 @@ constexpr std::uint8_t TOV0 = 1 << 0, TOV1 = 1 << 2, OCF1A = 1 << 4, ICF1 = 1 <<
 
 class TRig {
 public:
-    TRig() : Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
+    explicit TRig(const std::string& chip = "ATmega163")
+        : Chip(chip), Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
     {
         // The chip again, now with the descriptions listening.
         Chip.Chip.AddListener(Periphery);
         SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        Chip.Chip.LoadFromFile("ATmega163");
+        Chip.Chip.LoadFromFile(chip);
         SetProgramFolderForTests("");
         Chip.Processor.SetupForChip(Chip.Model, Chip.UI);
-        Models.AddTo(Machine, &Periphery);
+        Models.AddTo(Machine, &Periphery, &Chip.Chip);
         Setup();
     }
     ~TRig() { Chip.Chip.RemoveListener(Periphery); }
     void Setup()
     {
         Chip.LoadProgram({0x0000});
-        Models.SetCTCPWM(Chip.Chip.CTCPWM());
         Machine.SetupForChip();
         Machine.Reset();
     }
@@ -58,7 +62,7 @@ public:
                 p->Tick();
     }
 
-    TSimulatedChip Chip{"ATmega163"};
+    TSimulatedChip Chip;
     TPeripherialComponents Periphery{Chip.UI, Chip.Model};
     TMachine Machine;
     TChipModels Models;
@@ -283,6 +287,47 @@ TEST(TimerModel, ASetUpForAChipDropsTheClockSourcesOfThePreviousOne)
     r.Data(TCCR0) = 1;
     r.Tick();
     EXPECT_EQ(r.Data(TCNT0), 0);
+}
+
+// The shipped example's comment: timer 0 counts the clock divided by 64, and
+// each overflow's interrupt toggles PB0, every 16,384 cycles.
+TEST(TimerModel, TheTimerInterruptExampleTogglesPB0Every16384Cycles)
+{
+    const TExample e = ReadExample("TimerInterrupt");
+    TTempDir dir;
+    std::filesystem::copy(ExamplesFolder() + "/TimerInterrupt", dir.Path(),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    TCompilerRig compiler;
+    ASSERT_TRUE(compiler.Load(e.Chip));
+    compiler.OpenProject(dir.File(e.Pages.front().FileName));
+    ASSERT_EQ(compiler.Run(), "");
+
+    TRig r(e.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    r.Chip.LoadProgram(compiler.Words());
+    r.Machine.SetupForChip();
+    r.Machine.Reset();
+    const std::int32_t pb0 = r.Models.Pins.FindBySecondName("PB0");
+    ASSERT_GE(pb0, 0);
+    std::vector<std::int64_t> toggles;
+    TPinState s;
+    std::uint8_t level = 0;
+    while (r.Machine.CPU.CycleCounter < 5 * 16384 + 1000) {
+        r.Machine.Step();
+        r.Models.Pins.GetPin(pb0, s);
+        if (s.Level != level) {
+            level = s.Level;
+            toggles.push_back(r.Machine.CPU.CycleCounter);
+        }
+    }
+    ASSERT_GE(toggles.size(), 4u);
+    // The overflow's entry waits for the idle loop's two-cycle jump to end,
+    // so single periods differ by a cycle; the toggles keep to the grid.
+    for (std::size_t i = 1; i < toggles.size(); ++i) {
+        EXPECT_NEAR(toggles[i] - toggles[i - 1], 16384, 1) << "toggle " << i;
+        EXPECT_NEAR(toggles[i] - toggles[0], static_cast<std::int64_t>(i) * 16384, 1) << "toggle " << i;
+    }
+    EXPECT_TRUE(s.Driven);
 }
 
 } // namespace
