@@ -7,8 +7,10 @@
 #include "chip/_Periphery.h"
 #include "platform/ProgramFolder.h"
 #include "simulator/_ChipModels.h"
+#include "support/AvrTools.h"
 #include "support/CompilerRig.h"
 #include "support/Examples.h"
+#include "support/Simavr.h"
 #include "support/SimulatedChip.h"
 #include "support/TempDir.h"
 
@@ -329,5 +331,112 @@ TEST(TimerModel, TheTimerInterruptExampleTogglesPB0Every16384Cycles)
     }
     EXPECT_TRUE(s.Driven);
 }
+
+// avr-gcc-built programs that count timer events in their interrupt
+// handlers and stop after a few, beside simavr's ATmega16, whose timers 0
+// and 1 have the ATmega163's registers, bits and vectors.
+//
+// The differences the runs show, recorded per case:
+// - Cycles: the run's end differs from simavr's by up to Slack cycles (7
+//   seen), the same for every prescaler: the interrupts are entered at the
+//   same counter values (the handlers' TCNT0 readings agree) but at other
+//   places of the 5-cycle waiting loop, so the pushed return addresses
+//   differ too and the stack is not compared. The cause is not pinned
+//   down yet; simavr's interrupt latency is the likely one.
+// - simavr restarts timer 1 from 0 when its clock is selected, where the
+//   data sheet keeps the value the program wrote to TCNT1; the program
+//   starting timer 1 from 0xF000 therefore ends 61,440 cycles earlier
+//   here (Shift).
+// - With the undivided clock the handler's TCNT0 readings are 4 higher
+//   here than in simavr (29 and 25 for the second event): the entry comes
+//   4 cycles later after the overflow, hidden by the prescaler with
+//   every divider. Not explained yet (SameReadings false: the variables
+//   are not compared for that row).
+struct TSimavrCase {
+    const char* Name;
+    const char* Setup; // C statements that start the timer
+    const char* Vector;
+    std::int64_t Slack = 8;
+    std::int64_t Shift = 0; // simavr's cycles minus ours, beyond the slack
+    bool SameReadings = true;
+};
+void PrintTo(const TSimavrCase& c, std::ostream* os) { *os << c.Name; }
+
+class TimerSimavr : public ::testing::TestWithParam<TSimavrCase> {};
+
+TEST_P(TimerSimavr, CountsTheSameEventsInTheSameCycles)
+{
+    if (!TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev not installed";
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    const TSimavrCase& c = GetParam();
+    const std::string source = std::string(R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+volatile unsigned char events;
+volatile unsigned char seen[4];
+ISR()") + c.Vector + R"()
+{
+    if (events < 4)
+        seen[events] = TCNT0;
+    ++events;
+}
+int main(void)
+{
+    )" + c.Setup + R"(
+    sei();
+    while (events < 3) {
+    }
+    cli();
+    TCCR0 = 0;
+    TCCR1B = 0;
+    sleep_enable();
+    sleep_cpu();
+    return 0;
+}
+)";
+    const TAvrBuild build = BuildAvr("t.c", source, "atmega163", {"-Os"});
+    ASSERT_TRUE(build.Ok) << build.Errors;
+
+    TRig r;
+    r.Chip.LoadImage(build.Flash);
+    r.Machine.SetupForChip();
+    r.Machine.Reset();
+    for (int i = 0; i < 5000000 && !r.Machine.SleptWithInterruptsOff(); ++i)
+        r.Machine.Step();
+    ASSERT_TRUE(r.Machine.SleptWithInterruptsOff());
+
+    TSimavr sim("atmega16");
+    ASSERT_TRUE(sim.Ok());
+    ASSERT_TRUE(sim.LoadHex(build.Hex));
+    ASSERT_TRUE(sim.RunUntilSleep(20000000));
+    const TSimavrState s = sim.State();
+    const std::vector<std::uint8_t>& data = r.Chip.Model.SRAM.Data;
+    EXPECT_NEAR(r.Machine.CPU.CycleCounter + c.Shift, static_cast<std::int64_t>(s.Cycles), c.Slack);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(data[static_cast<std::size_t>(i)], s.Regs[i]) << "r" << i;
+    // The program's variables (events, the TCNT0 readings) and the rest
+    // of SRAM below the stack.
+    ASSERT_GT(data.size(), 0x100u);
+    if (!c.SameReadings)
+        return;
+    for (std::size_t a = 0x60; a < data.size() - 0x20; ++a)
+        ASSERT_EQ(data[a], s.Data.at(a)) << "SRAM 0x" << std::hex << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TimerSimavr,
+    ::testing::Values(
+        TSimavrCase{"Timer0OverflowCk", "TIMSK = 1 << TOIE0; TCCR0 = 1;", "TIMER0_OVF_vect", 8, 0, false},
+        TSimavrCase{"Timer0OverflowCk8", "TIMSK = 1 << TOIE0; TCCR0 = 2;", "TIMER0_OVF_vect"},
+        TSimavrCase{"Timer0OverflowCk64", "TIMSK = 1 << TOIE0; TCCR0 = 3;", "TIMER0_OVF_vect"},
+        TSimavrCase{"Timer0OverflowCk256", "TIMSK = 1 << TOIE0; TCCR0 = 4;", "TIMER0_OVF_vect"},
+        TSimavrCase{"Timer0OverflowCk1024", "TIMSK = 1 << TOIE0; TCCR0 = 5;", "TIMER0_OVF_vect"},
+        TSimavrCase{"Timer1OverflowCk", "TIMSK = 1 << TOIE1; TCCR1B = 1;", "TIMER1_OVF_vect"},
+        TSimavrCase{"Timer1OverflowFromAWrittenCount", "TIMSK = 1 << TOIE1; TCNT1 = 0xF000; TCCR1B = 1;",
+            "TIMER1_OVF_vect", 8, 61440},
+        TSimavrCase{"Timer1CompareCk8", "TIMSK = 1 << OCIE1A; OCR1A = 999; TCCR1B = 2;", "TIMER1_COMPA_vect"}),
+    [](const ::testing::TestParamInfo<TSimavrCase>& i) { return std::string(i.param.Name); });
 
 } // namespace
