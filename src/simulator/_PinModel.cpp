@@ -58,6 +58,21 @@ std::int32_t TPinModel::Kind(TPinEntry& e, const std::uint8_t* data)
 
 void TPinModel::Classify(TPinEntry& e, std::uint8_t* data)
 {
+    // A plain port pin, the most of every chip: its direction bit decides.
+    if (!e.OutputGetter && !e.InputClaim && e.Dir.Exists()) {
+        e.Drive = TPinDrive{};
+        if (data[e.Dir.Address] & e.Dir.Mask) {
+            e.State.Driven = 1;
+            e.State.FromChip = 1;
+            e.State.Level = e.Port.Get(data) ? 1 : 0;
+            e.State.Analog = e.State.Level * AnalogMax;
+        } else {
+            e.State.Driven = 0;
+            e.State.FromChip = 0;
+        }
+        e.Pin.Set(data, e.State.Level != 0);
+        return;
+    }
     switch (Kind(e, data)) {
     case PinFree:
         e.State.Driven = 0;
