@@ -7,11 +7,13 @@
 // peripheral model of the chip, set up and stepped as in a debugging run).
 
 #include "chip/_Chip.h"
+#include "chip/_Periphery.h"
 #include "chip/_ProcessorState.h"
 #include "chip/_WComponents.h"
 #include "model/_AVRMessages.h"
 #include "platform/RecordingUserServices.h"
 #include "simulator/_CPU.h"
+#include "simulator/_ChipModels.h"
 #include "simulator/_Machine.h"
 
 #include <cstdint>
@@ -20,7 +22,18 @@
 
 class TSimRunner {
 public:
-    explicit TSimRunner(bool wholeMachine = false) : WholeMachine(wholeMachine) {}
+    explicit TSimRunner(bool wholeMachine = false) : WholeMachine(wholeMachine)
+    {
+        if (WholeMachine) {
+            Chip.AddListener(Periphery);
+            Models.AddTo(Machine, &Periphery, &Chip);
+        }
+    }
+    ~TSimRunner()
+    {
+        if (WholeMachine)
+            Chip.RemoveListener(Periphery);
+    }
     TSimRunner(const TSimRunner&) = delete;
     TSimRunner& operator=(const TSimRunner&) = delete;
 
@@ -54,4 +67,7 @@ public:
     TProcessorState Processor;
     TCPU CPU{Model, Processor, UI, Messages};
     TMachine Machine{Model, Processor, UI, Messages};
+    // The machine's pins, timers, EEPROM and watchdog.
+    TPeripherialComponents Periphery{UI, Model};
+    TChipModels Models;
 };

@@ -7,7 +7,9 @@
 // - one loop per instruction class (calls and returns, PUSH and POP, SRAM
 //   loads and stores, I/O registers, register arithmetic) and three
 //   avr-gcc-built programs (sorting, CRC, 32-bit arithmetic with calls),
-//   each in runs of instructions beside simavr.
+//   each in runs of instructions beside simavr;
+// - the LCG loop on the debugger's whole machine with timers 0, 1 and 2
+//   counting and the watchdog on (programs/lcgtimers.S).
 
 #include "SimRunner.h"
 
@@ -49,7 +51,7 @@ std::string Check(const TSimRunner& runner, TSimRunner::TEnd end, const std::str
 {
     if (end != TSimRunner::TEnd::Slept)
         return end == TSimRunner::TEnd::Error ? runner.Error : "no SLEEP";
-    if (name != "lcg")
+    if (name != "lcg" && name != "lcgtimers")
         return "";
     const std::vector<std::uint8_t>& d = runner.Model.SRAM.Data;
     const std::uint32_t x = d[0x60] | d[0x61] << 8 | d[0x62] << 16 | static_cast<std::uint32_t>(d[0x63]) << 24;
@@ -154,9 +156,9 @@ double ThreadSeconds()
 // the other in each iteration. The iteration time is simavr's wall time;
 // the counters give both rates in wall time and the core's over simavr's
 // in processor time, which a loaded machine disturbs less.
-void BesideSimavr(benchmark::State& state, const std::string& name)
+void BesideSimavr(benchmark::State& state, const std::string& name, bool wholeMachine = false)
 {
-    TSimRunner runner;
+    TSimRunner runner(wholeMachine);
     if (const std::string problem = LoadProgram(runner, name); !problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
@@ -168,7 +170,7 @@ void BesideSimavr(benchmark::State& state, const std::string& name)
         state.SkipWithError(problem.c_str());
         return;
     }
-    const double cycles = static_cast<double>(runner.CPU.CycleCounter);
+    const double cycles = static_cast<double>(runner.Core().CycleCounter);
     TTimes simavr{0, 0}, core{0, 0};
     for (auto _ : state) {
         const TTimes times = SimavrTimes(ProgramFile(name));
@@ -210,10 +212,17 @@ const bool Registered = [] {
         {"GccArithmetic32WithCalls", "arith32"},
     };
     for (const auto& p : programs)
-        benchmark::RegisterBenchmark((std::string("Simavr/") + p.Name).c_str(), BesideSimavr, std::string(p.File))
+        benchmark::RegisterBenchmark((std::string("Simavr/") + p.Name).c_str(), BesideSimavr, std::string(p.File), false)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3)
             ->UseManualTime();
+    // The debugger's machine with timers 0, 1 and 2 counting and the
+    // watchdog on, every model ticking each cycle; simavr's ATmega16 runs
+    // the same timers and watchdog.
+    benchmark::RegisterBenchmark("Simavr/MachineWithTimersAndWatchdog", BesideSimavr, std::string("lcgtimers"), true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
     return true;
 }();
 

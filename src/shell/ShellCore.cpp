@@ -37,6 +37,7 @@ TShellCore::TShellCore(const TShellPlatform& p)
     Chip.AddListener(Operations);
     // A chip load clears the compiled mark.
     Chip.AddListener(Compiler);
+    SimModels.AddTo(Debug.Machine, &Periphery, &Chip);
     Compiler.SetChipChooser(&CompilerLink);
     Compiler.SetErrorPlace(&CompilerLink);
     Operations.SetCompiler(&CompilerLink);

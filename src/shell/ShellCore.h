@@ -49,6 +49,7 @@
 #include "shell/_Controller.h"
 #include "shell/_DBPages.h"
 #include "shell/_RFile.h"
+#include "simulator/_ChipModels.h"
 #include "simulator/_Debug.h"
 
 #include <string>
@@ -200,6 +201,9 @@ public:
     // The simulator's debugger over the machine model and the processor
     // facts.
     TDebug Debug{Model, Processor, UI, AVRMessages, DebugLink};
+    // The debugger's per-cycle peripheral models: pins, timers, EEPROM,
+    // watchdog.
+    TChipModels SimModels;
     // A run has started: the window runs one batch of it per event of its
     // event loop (TDebug::RunBatch while TDebug::Running()). Without one
     // the caller drives the batches.
