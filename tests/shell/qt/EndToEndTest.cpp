@@ -473,6 +473,8 @@ TEST_F(RunWithChipEndToEnd, ProgramsTheSimulatedChipWithTheExamplesProgram)
     ASSERT_EQ(chip.size(), 2048u + 128u) << "AT90S2313: 1024 program words and 128 EEPROM bytes";
     EXPECT_EQ(chip.substr(0, image.size()), image);
     EXPECT_EQ(chip.substr(image.size(), 2048 - image.size()), std::string(2048 - image.size(), '\xFF'));
+    App.Stop();
+}
 
 TEST_F(EndToEnd, DebugsTheBlinkerInTheSimulator)
 {
