@@ -254,7 +254,7 @@ void TPgm::SetSize(std::uint32_t size)
     Size = size;
     const auto n = static_cast<std::size_t>(size);
     Words.assign(n, 0);
-    ObjectLinks.assign(n, 0);
+    ObjectLinks.assign(n, NoObject);
     PageLinks.assign(n, nullptr);
     Address = 0;
     Highest = -1;
@@ -263,7 +263,7 @@ void TPgm::SetSize(std::uint32_t size)
 void TPgm::Reset()
 {
     std::fill(Words.begin(), Words.end(), std::uint16_t{0});
-    std::fill(ObjectLinks.begin(), ObjectLinks.end(), 0);
+    std::fill(ObjectLinks.begin(), ObjectLinks.end(), NoObject);
     std::fill(PageLinks.begin(), PageLinks.end(), nullptr);
     Address = 0;
     Highest = -1;

@@ -340,6 +340,12 @@ public:
     std::int32_t AddressWidth = 1; // address-register bytes an access loads
 };
 
+// The object position of program words that no object produced (vector
+// table, data lines, strings, loaded files, monitor words, words never
+// written): no execution point is shown on a page for them and no stop
+// point is looked up. Object 0 is a real position, the page's first record.
+inline constexpr std::int32_t NoObject = -1;
+
 // The program image, with the object and the page that produced each word.
 class TPgm {
 public:
@@ -352,7 +358,8 @@ public:
 
     // Sizes the words and links; the image as after Reset.
     void SetSize(std::uint32_t size);
-    // Every word and link 0, Address 0, Highest -1.
+    // Every word 0, every link to no object and no page, Address 0,
+    // Highest -1.
     void Reset();
 
     // Fails (EAVRMessage) when n words from Address do not fit below the
@@ -369,7 +376,7 @@ public:
 
     std::uint32_t Size = 0;
     std::vector<std::uint16_t> Words;
-    std::vector<std::int32_t> ObjectLinks; // 0: produced by no object
+    std::vector<std::int32_t> ObjectLinks; // NoObject: produced by no object
     std::vector<TPg*> PageLinks;           // null: produced on no page
     std::int32_t Address = 0;
     std::int32_t Highest = -1;
@@ -409,7 +416,7 @@ public:
 
 // One entry of the monitor's stop table.
 struct TStopEntry {
-    std::int32_t ObjectLink = 0;
+    std::int32_t ObjectLink = NoObject;
     TPg* PageLink = nullptr;
 };
 

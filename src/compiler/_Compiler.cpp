@@ -430,7 +430,7 @@ bool TCompiler::LoadDataFile(char section)
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(2 * words), 0);
     if (n > 0 && !file.Read(bytes.data(), static_cast<std::size_t>(n)))
         Fail(AVRMessages[74]);
-    EmitDataWords(bytes.data(), static_cast<std::int64_t>(words), 0);
+    EmitDataWords(bytes.data(), static_cast<std::int64_t>(words), NoObject);
     return true;
 }
 
@@ -471,7 +471,7 @@ bool TCompiler::ReadDataList(char section)
     for (std::int64_t k = 0; k < words; ++k)
         pgm.Place(static_cast<std::uint16_t>(bytes[static_cast<std::size_t>(2 * k)] |
                                              (bytes[static_cast<std::size_t>(2 * k + 1)] << 8)),
-            0);
+            NoObject);
     return true;
 }
 
@@ -499,7 +499,7 @@ bool TCompiler::ReadStringData(char section)
     for (std::size_t k = 0; k < text.size(); k += 2) {
         const auto low = static_cast<unsigned char>(text[k]);
         const auto high = k + 1 < text.size() ? static_cast<unsigned char>(text[k + 1]) : 0u;
-        Model.Pgm.Emit(static_cast<std::uint16_t>(low | (high << 8)), -1);
+        Model.Pgm.Emit(static_cast<std::uint16_t>(low | (high << 8)), NoObject);
     }
     return true;
 }
@@ -975,7 +975,7 @@ void TCompiler::BuildVectorTable()
     TPgm& pgm = Model.Pgm;
     const std::int32_t end = Model.VectorTableEnd;
     while (pgm.Address < end)
-        pgm.Emit(0x9518, 0); // RETI
+        pgm.Emit(0x9518, NoObject); // RETI
     // The reset entry jumps over the table.
     if (Chip.Family == 1 && end >= 1)
         pgm.Words[0] = static_cast<std::uint16_t>(0xC000 + ((end - 1) & 0xFFF));
@@ -1220,7 +1220,7 @@ void CopyPiece(TPgm& pgm, const std::vector<std::uint8_t>& bytes)
     for (std::size_t k = 0; k < words; ++k) {
         const std::size_t at = static_cast<std::size_t>(pgm.Address) + k;
         pgm.Words[at] = static_cast<std::uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-        pgm.ObjectLinks[at] = 0;
+        pgm.ObjectLinks[at] = NoObject;
         pgm.PageLinks[at] = nullptr;
     }
 }

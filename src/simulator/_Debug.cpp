@@ -318,7 +318,26 @@ void TDebug::RunBatch()
         // One handler for the batch: a failing step ends it as Step would.
         StoppedByError = false;
         try {
-            for (std::int32_t i = 0; i < BatchSize; ++i) {
+            std::int32_t i = 0;
+            if (!TraceOutMode && !SingleStepMode && !HaveStart && TargetObject == NoObject) {
+                // A plain run: only the stop points are looked at, through
+                // the bitmap held in locals for the whole batch.
+                const std::uint64_t* bits = StopBits.data();
+                const std::size_t n = StopBits.size();
+                for (; i < BatchSize; ++i) {
+                    Machine.Step();
+                    ++RunSteps;
+                    if (Machine.StopRequest)
+                        break;
+                    const std::uint32_t pc = cpu.PC;
+                    if (pc / 64 < n && ((bits[pc / 64] >> (pc % 64)) & 1u)) {
+                        Machine.StopRequest = true;
+                        break;
+                    }
+                }
+                i = BatchSize;
+            }
+            for (; i < BatchSize; ++i) {
                 Machine.Step();
                 ++RunSteps;
                 if (Machine.StopRequest)

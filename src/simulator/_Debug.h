@@ -40,11 +40,6 @@
 
 class TPg;
 
-// The object position of program words that no object produced (vector
-// table, data lines, strings, monitor words): no execution point is shown
-// on a page for them and no stop point is looked up.
-inline constexpr std::int32_t NoObject = -1;
-
 // The simulator windows, in the window order used for showing, closing and
 // enabling.
 enum class TDebugWindow : std::uint8_t {

@@ -184,7 +184,7 @@ TEST_F(WComponentsTest, ProgramImageKeepsTheObjectAndPageOfEveryWord)
 
     CurrentPage = &first;
     M.Pgm.Emit(0x1111, 40);
-    M.Pgm.Emit(0x2222, 0); // a word of no object
+    M.Pgm.Emit(0x2222, NoObject);
     CurrentPage = &second;
     M.Pgm.Address = 10;
     M.Pgm.Emit(0x3333, 77);
@@ -195,7 +195,9 @@ TEST_F(WComponentsTest, ProgramImageKeepsTheObjectAndPageOfEveryWord)
     EXPECT_EQ(M.Pgm.Words[1], 0x2222);
     EXPECT_EQ(M.Pgm.Words[10], 0x3333);
     EXPECT_EQ(M.Pgm.ObjectLinks[0], 40);
-    EXPECT_EQ(M.Pgm.ObjectLinks[1], 0);
+    EXPECT_EQ(M.Pgm.ObjectLinks[1], NoObject);
+    // Words never written belong to no object.
+    EXPECT_EQ(M.Pgm.ObjectLinks[2], NoObject);
     EXPECT_EQ(M.Pgm.ObjectLinks[10], 77);
     EXPECT_EQ(M.Pgm.PageLinks[0], &first);
     EXPECT_EQ(M.Pgm.PageLinks[1], &first);
@@ -206,7 +208,7 @@ TEST_F(WComponentsTest, ProgramImageKeepsTheObjectAndPageOfEveryWord)
 
     M.Pgm.Reset();
     EXPECT_EQ(M.Pgm.Words[10], 0);
-    EXPECT_EQ(M.Pgm.ObjectLinks[10], 0);
+    EXPECT_EQ(M.Pgm.ObjectLinks[10], NoObject);
     EXPECT_EQ(M.Pgm.PageLinks[10], nullptr);
     EXPECT_EQ(M.Pgm.Highest, -1);
     EXPECT_EQ(M.Pgm.Address, 0);

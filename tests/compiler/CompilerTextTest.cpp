@@ -378,10 +378,10 @@ TEST_F(CompilerText, DataInProgramMemory)
     EXPECT_EQ(Lines("String: xy\nDB: 1, 2, 3\nDW: #h1234, 5\nLoad: five.bin\nDB: Int16 #h0102"), "");
     EXPECT_EQ(C.Words(), (std::vector<std::uint16_t>{0x7820, 0x0079, 0x0201, 0x0003, 0x1234, 0x0005, 0x2211,
                              0x4433, 0x0055, 0x0102}));
-    // Texts link to -1, the other data to no object.
-    EXPECT_EQ(C.Model.Pgm.ObjectLinks[0], -1);
-    EXPECT_EQ(C.Model.Pgm.ObjectLinks[2], 0);
-    EXPECT_EQ(C.Model.Pgm.ObjectLinks[6], 0);
+    // Data belongs to no object, not to the field that holds it: texts,
+    // lists and loaded files alike.
+    for (std::size_t w = 0; w < 10; ++w)
+        EXPECT_EQ(C.Model.Pgm.ObjectLinks[w], NoObject) << w;
     EXPECT_EQ(C.Model.Pgm.Address, 10);
 
     // Data lines are operations too.
@@ -461,7 +461,7 @@ TEST_F(CompilerTextAT90S2313, DataListsReachTheLastWord)
             c.Words);
         EXPECT_EQ(C.Model.Pgm.Address, c.Address + static_cast<std::int32_t>(c.Words.size()));
         EXPECT_EQ(C.Model.Pgm.Highest, C.Model.Pgm.Address - 1);
-        EXPECT_EQ(C.Model.Pgm.ObjectLinks[static_cast<std::size_t>(c.Address)], 0);
+        EXPECT_EQ(C.Model.Pgm.ObjectLinks[static_cast<std::size_t>(c.Address)], NoObject);
     }
 }
 

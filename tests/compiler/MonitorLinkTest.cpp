@@ -157,7 +157,7 @@ TEST_P(MonitorLink, PiecesPatchedAsTheAssemblerEncodes)
         EXPECT_EQ(c.Model.StopTable[static_cast<std::size_t>(s)].PageLink, &page);
     }
     // The pieces' words link to no object: the stop table does.
-    EXPECT_EQ(c.Model.Pgm.ObjectLinks[0], 0);
+    EXPECT_EQ(c.Model.Pgm.ObjectLinks[0], NoObject);
     EXPECT_EQ(c.Model.Pgm.PageLinks[0], nullptr);
     EXPECT_EQ(TCompilerRig::RecordIndex(&page, c.Model.Pgm.ObjectLinks[static_cast<std::size_t>(pieceWords)]), 1);
     EXPECT_TRUE(c.Model.MonitorMode);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,50 @@ TEST_F(Debugging, WordsOfNoObjectShowNoObjectAndNeverStop)
     EXPECT_FALSE(Debug.StopPointAt(0));
     // Beyond the program.
     EXPECT_EQ(Debug.PositionAt(0xFFFFFF), TSourcePosition{});
+    SetStopPoint(rInc17);
+    Debug.Run();
+    ASSERT_TRUE(RunOut());
+    EXPECT_EQ(Here(), rInc17);
+}
+
+// The compiler's own words of no object: the vector table (the reset jump
+// and the RETI of every vector without a handler) and data in program
+// memory (a list, a text, a loaded file). Object 0, the page's first
+// record, is a real position: a stop point there must not stop on them.
+TEST_F(Debugging, TheCompilersWordsOfNoObjectAreNotThePagesFirstObject)
+{
+    std::ofstream(C.File("four.bin"), std::ios::binary) << std::string("\x01\x02\x03\x04", 4);
+    std::string project = Project;
+    project += "F \"DB: 1, 2, 3\"\nF \"String: ab\"\nF \"Load: four.bin\"\n";
+    Compile(project.c_str());
+    ASSERT_EQ(At(0), 0);
+    SetStopPoint(0);
+    Debug.Start();
+    // Reset stands on the jump over the table: no object shown.
+    EXPECT_EQ(Controller.Points.back().Object, NoObject);
+    const TPgm& pgm = C.Model.Pgm;
+    const std::uint32_t table = static_cast<std::uint32_t>(C.Model.VectorTableEnd);
+    ASSERT_EQ(table, 13u) << "AT90S8515: 13 vectors of one word";
+    std::vector<std::uint32_t> none;
+    for (std::uint32_t w = 0; w <= static_cast<std::uint32_t>(pgm.Highest); ++w) {
+        EXPECT_FALSE(Debug.StopPointAt(w)) << "word " << w;
+        if (Debug.PositionAt(w) == TSourcePosition{})
+            none.push_back(w);
+    }
+    // The words after the table that belong to no object: the data at the
+    // end of the program, 2 + 2 + 2 words (the blank after "String:" is
+    // text).
+    const std::uint32_t end = static_cast<std::uint32_t>(pgm.Highest) + 1;
+    std::vector<std::uint32_t> expected{0};
+    for (std::uint32_t w = 2; w < table; ++w)
+        expected.push_back(w);
+    for (std::uint32_t w = end - 6; w < end; ++w)
+        expected.push_back(w);
+    EXPECT_EQ(none, expected);
+    EXPECT_EQ(Here(), -1);
+    // INT0's vector jumps to its handler, which is an object.
+    EXPECT_EQ(TCompilerRig::RecordIndex(Debug.PositionAt(1).Page, Debug.PositionAt(1).Object), rInt0);
+    // The run goes past the table and stops at the stop point it reaches.
     SetStopPoint(rInc17);
     Debug.Run();
     ASSERT_TRUE(RunOut());
