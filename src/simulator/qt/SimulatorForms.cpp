@@ -4,6 +4,7 @@
 #include "simulator/WindowLayouts.h"
 #include "simulator/qt/_AllInterruptsForm.h"
 #include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_WorkingRegistersForm.h"
 
 // The layout file's block of the interrupt flags window.
 static constexpr std::size_t AllInterruptsBlock = 16;
@@ -17,10 +18,14 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
     AllInterruptsForm = std::make_unique<TAllInterruptsForm>(debug, layouts[AllInterruptsBlock], parent);
     debug.SetView(TDebugWindow::Processor, ProcessorForm.get());
     debug.SetView(TDebugWindow::AllInterrupts, AllInterruptsForm.get());
+    WorkingRegistersForm =
+        std::make_unique<TWorkingRegistersForm>(debug, *layouts.WorkingRegisters, ValueEditor, ui, parent);
+    debug.SetView(TDebugWindow::WorkingRegisters, WorkingRegistersForm.get());
 }
 
 TSimulatorForms::~TSimulatorForms()
 {
     Debug.SetView(TDebugWindow::Processor, nullptr);
     Debug.SetView(TDebugWindow::AllInterrupts, nullptr);
+    Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
 }

@@ -16,6 +16,7 @@ class TAlgorithmMessages;
 class TAllInterruptsForm;
 class TIntegerEditorForm;
 class TProcessorForm;
+class TWorkingRegistersForm;
 class TWindowLayouts;
 class TXStr;
 
@@ -34,6 +35,7 @@ public:
     std::unique_ptr<TIntegerEditorForm> ValueEditorForm;
     std::unique_ptr<TProcessorForm> ProcessorForm;
     std::unique_ptr<TAllInterruptsForm> AllInterruptsForm;
+    std::unique_ptr<TWorkingRegistersForm> WorkingRegistersForm;
 
 private:
     TDebug& Debug;
