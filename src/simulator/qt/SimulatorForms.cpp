@@ -3,6 +3,7 @@
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
 #include "simulator/qt/_AllInterruptsForm.h"
+#include "simulator/qt/_MapForm.h"
 #include "simulator/qt/_ProcessorForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
@@ -21,6 +22,14 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
     WorkingRegistersForm =
         std::make_unique<TWorkingRegistersForm>(debug, *layouts.WorkingRegisters, ValueEditor, ui, parent);
     debug.SetView(TDebugWindow::WorkingRegisters, WorkingRegistersForm.get());
+    // The maps' blocks follow the processor window's in the layout file.
+    const TMapKind kinds[] = {TMapKind::Program, TMapKind::SRAM, TMapKind::EEPROM, TMapKind::IORegisters};
+    const TDebugWindow windows[] = {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
+        TDebugWindow::IORegistersMap};
+    for (std::size_t i = 0; i < MapForms.size(); ++i) {
+        MapForms[i] = std::make_unique<TMapForm>(kinds[i], debug, layouts[1 + i], ValueEditor, parent);
+        debug.SetView(windows[i], MapForms[i].get());
+    }
 }
 
 TSimulatorForms::~TSimulatorForms()
@@ -28,4 +37,7 @@ TSimulatorForms::~TSimulatorForms()
     Debug.SetView(TDebugWindow::Processor, nullptr);
     Debug.SetView(TDebugWindow::AllInterrupts, nullptr);
     Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
+    for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
+             TDebugWindow::IORegistersMap})
+        Debug.SetView(w, nullptr);
 }

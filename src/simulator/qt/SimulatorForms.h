@@ -8,6 +8,7 @@
 #include "shell/_IntegerEditorForm.h"
 #include "simulator/_Debug.h"
 
+#include <array>
 #include <memory>
 
 class IUserServices;
@@ -15,6 +16,7 @@ class QWidget;
 class TAlgorithmMessages;
 class TAllInterruptsForm;
 class TIntegerEditorForm;
+class TMapForm;
 class TProcessorForm;
 class TWorkingRegistersForm;
 class TWindowLayouts;
@@ -36,6 +38,8 @@ public:
     std::unique_ptr<TProcessorForm> ProcessorForm;
     std::unique_ptr<TAllInterruptsForm> AllInterruptsForm;
     std::unique_ptr<TWorkingRegistersForm> WorkingRegistersForm;
+    // Program, SRAM, EEPROM, I/O registers.
+    std::array<std::unique_ptr<TMapForm>, 4> MapForms;
 
 private:
     TDebug& Debug;
