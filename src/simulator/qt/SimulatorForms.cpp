@@ -3,8 +3,10 @@
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
 #include "simulator/qt/_AllInterruptsForm.h"
+#include "simulator/qt/_AddWatchForm.h"
 #include "simulator/qt/_MapForm.h"
 #include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
 // The layout file's block of the interrupt flags window.
@@ -30,7 +32,17 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
         MapForms[i] = std::make_unique<TMapForm>(kinds[i], debug, layouts[1 + i], ValueEditor, parent);
         debug.SetView(windows[i], MapForms[i].get());
     }
+    AddWatchForm = std::make_unique<TAddWatchForm>(ui, parent);
+    const TWatchKind watchKinds[] = {TWatchKind::SRAM, TWatchKind::EEPROM, TWatchKind::Program};
+    const TDebugWindow watchWindows[] = {TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch, TDebugWindow::PgmWatch};
+    for (std::size_t i = 0; i < WatchForms.size(); ++i) {
+        WatchForms[i] = std::make_unique<TWatchForm>(
+            watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
+        debug.SetView(watchWindows[i], WatchForms[i].get());
+    }
 }
+
+void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
 
 TSimulatorForms::~TSimulatorForms()
 {
@@ -38,6 +50,7 @@ TSimulatorForms::~TSimulatorForms()
     Debug.SetView(TDebugWindow::AllInterrupts, nullptr);
     Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
-             TDebugWindow::IORegistersMap})
+             TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
+             TDebugWindow::PgmWatch})
         Debug.SetView(w, nullptr);
 }

@@ -16,7 +16,10 @@ class QWidget;
 class TAlgorithmMessages;
 class TAllInterruptsForm;
 class TIntegerEditorForm;
+class TAddWatchForm;
 class TMapForm;
+class TWatchForm;
+class TWeb;
 class TProcessorForm;
 class TWorkingRegistersForm;
 class TWindowLayouts;
@@ -40,6 +43,12 @@ public:
     std::unique_ptr<TWorkingRegistersForm> WorkingRegistersForm;
     // Program, SRAM, EEPROM, I/O registers.
     std::array<std::unique_ptr<TMapForm>, 4> MapForms;
+    std::unique_ptr<TAddWatchForm> AddWatchForm;
+    // SRAM, EEPROM, program.
+    std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+
+    // The program's labels, for the program watch.
+    void SetLabels(const TWeb& web);
 
 private:
     TDebug& Debug;
