@@ -205,21 +205,26 @@ void TFlowChartInput::DoubleClick()
     UpdateCommands();
 }
 
+TWheelSteps::TSteps TWheelSteps::Take(std::int32_t delta, TShiftState shift)
+{
+    Rest += delta;
+    const std::int32_t notches = Rest / 120;
+    Rest -= notches * 120;
+    TSteps s;
+    if (KeyShift(shift) == ssShift)
+        s.Columns = -3 * notches;
+    else
+        s.Rows = -3 * notches;
+    return s;
+}
+
 void TFlowChartInput::Wheel(std::int32_t delta, TShiftState shift)
 {
     if (!Project() || Editor.Controller().State() == TControllerState::NoProject)
         return;
-    WheelRest += delta;
-    const std::int32_t notches = WheelRest / 120;
-    WheelRest -= notches * 120;
-    if (notches == 0)
-        return;
-    Guarded([&] {
-        if (KeyShift(shift) == ssShift)
-            Editor.ScrollBy(-3 * notches, 0);
-        else
-            Editor.ScrollBy(0, -3 * notches);
-    });
+    const TWheelSteps::TSteps s = WheelSteps.Take(delta, shift);
+    if (s.Columns != 0 || s.Rows != 0)
+        Guarded([&] { Editor.ScrollBy(s.Columns, s.Rows); });
 }
 
 void TFlowChartInput::Blink()

@@ -94,6 +94,15 @@ const char* const RussianUtf8[TAlgorithmMessages::Count] = {
     "",
 };
 
+const char* const ExtraEnglishUtf8[amCount] = {
+    "Can not write the backup copy ",
+    ". The page is opened without a new backup.",
+};
+const char* const ExtraRussianUtf8[amCount] = {
+    "Невозможно записать резервную копию ",
+    ". Страница открыта без новой резервной копии.",
+};
+
 template <std::size_t N>
 std::array<std::string, N> Convert(const char* const (&utf8)[N])
 {
@@ -105,6 +114,7 @@ std::array<std::string, N> Convert(const char* const (&utf8)[N])
 
 struct TTables {
     TBilingualTable<TAlgorithmMessages::Count> Messages{EnglishUtf8, RussianUtf8};
+    TBilingualTable<amCount> Extras{ExtraEnglishUtf8, ExtraRussianUtf8};
     TAlgorithmMessages::TPair EnableE = Convert({"Enable", "Disable"});
     TAlgorithmMessages::TPair EnableR = Convert({"Активизировать", "Заблокировать"});
     TAlgorithmMessages::TPair MacroE = Convert({"As operation", "As macrooperator"});
@@ -120,7 +130,8 @@ const TTables& Tables()
 } // namespace
 
 TAlgorithmMessages::TAlgorithmMessages()
-    : Messages(&Tables().Messages.English), Enable(&Tables().EnableE), Macro(&Tables().MacroE)
+    : Messages(&Tables().Messages.English), Enable(&Tables().EnableE), Macro(&Tables().MacroE),
+      Extras(&Tables().Extras.English)
 {
 }
 
@@ -131,9 +142,11 @@ void TAlgorithmMessages::SetLanguage(char letter)
         Messages = &t.Messages.English;
         Enable = &t.EnableE;
         Macro = &t.MacroE;
+        Extras = &t.Extras.English;
     } else if (letter == 'R') {
         Messages = &t.Messages.Russian;
         Enable = &t.EnableR;
         Macro = &t.MacroR;
+        Extras = &t.Extras.Russian;
     }
 }

@@ -6,11 +6,22 @@
 #include <array>
 #include <string>
 
+// Texts of this system that the numbered table has no entry for, in the
+// same two languages.
+enum TAlgorithmExtra : int {
+    // A page was read but its backup copy could not be written; the
+    // backup's quoted name follows, then amBackupNotWrittenEnd.
+    amBackupNotWritten,
+    amBackupNotWrittenEnd,
+    amCount
+};
+
 class TAlgorithmMessages {
 public:
     static constexpr int Count = 41;
     using TTable = std::array<std::string, Count>;
     using TPair = std::array<std::string, 2>;
+    using TExtraTable = std::array<std::string, amCount>;
 
     TAlgorithmMessages(); // English
 
@@ -22,9 +33,12 @@ public:
     const TTable& Table() const { return *Messages; }
     const TPair& EnableCaptions() const { return *Enable; }
     const TPair& MacroCaptions() const { return *Macro; }
+    // A text beyond the numbered ones, in the current language.
+    const std::string& Extra(TAlgorithmExtra id) const { return (*Extras)[static_cast<std::size_t>(id)]; }
 
 private:
     const TTable* Messages;
     const TPair* Enable;
     const TPair* Macro;
+    const TExtraTable* Extras;
 };

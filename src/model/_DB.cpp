@@ -531,7 +531,7 @@ void TPg::LoadFromFile(const std::string& name)
 {
     Algorithm.UndoRing.Clear();
     FileName = name;
-    std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(name, MaxFileSize);
     bool repaired = false;
     try {
         repaired = LoadFromImage(bytes.data(), bytes.size());
@@ -548,8 +548,10 @@ void TPg::LoadFromFile(const std::string& name)
     try {
         WriteFileAtomic(backup, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const EInOutError&) {
-        // A folder that takes no backup does not stop the page from opening.
-        ShowErrorBox(Ctx.UI, Ctx.Messages[2] + "\"" + FileNameText(backup) + "\"");
+        // A folder that takes no backup (a read-only example folder) does
+        // not stop the page from opening; the box says what was not done.
+        ShowErrorBox(Ctx.UI, Ctx.Messages.Extra(amBackupNotWritten) + "\"" + FileNameText(backup) + "\"" +
+                                 Ctx.Messages.Extra(amBackupNotWrittenEnd));
     }
 }
 

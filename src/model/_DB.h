@@ -193,6 +193,11 @@ class TPg {
 public:
     static constexpr std::int32_t AlgorithmSize = 32768;
     static constexpr std::int32_t DataSize = 16384;
+    // The largest page file read: a page's buffers are addressed by 32-bit
+    // positions and copied whole by every undo step, and 64 MiB holds far
+    // more objects than any program memory takes. A larger file is no page
+    // and is refused before it is read.
+    static constexpr std::uint64_t MaxFileSize = std::uint64_t{64} << 20;
 
     explicit TPg(const TModelContext& ctx);
 
@@ -203,7 +208,9 @@ public:
     void SaveToFile(const std::string& signature);
     // Reads a page file; a page that reads is copied to its backup
     // (".al~"), except that a page read only with a repair of its end never
-    // replaces a backup that exists.
+    // replaces a backup that exists. A backup that can not be written is
+    // told in a box and the page opens. EInOutError for a file that can not
+    // be read, is no plain file or is larger than MaxFileSize.
     void LoadFromFile(const std::string& name);
     // The same from an image already in memory (no file, no backup). True
     // when the page read only with a repair of its end.

@@ -44,20 +44,38 @@ std::size_t LastSeparator(const std::string& path)
     return path.find_last_of("/\\");
 }
 
-} // namespace
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+// Opens a plain file for reading and gives its size; EInOutError for
+// anything else. The open does not wait: a FIFO would block it until a
+// writer comes and a device may wait for its line, so the file is opened
+// non-blocking and refused by its kind before a byte is read.
+int OpenPlainFile(const std::string& path, std::uint64_t& size)
 {
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         throw EInOutError(SystemError("Can not open", path, errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         throw EInOutError(SystemError("Can not read", path, errno));
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode) || st.st_size < 0)
         throw EInOutError("Not a file: " + FileNameText(path));
+    // A plain file reads the same either way; blocking reads as usual.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw EInOutError(SystemError("Can not read", path, errno));
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd.release();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::uint64_t limit)
+{
+    std::uint64_t size = 0;
+    TFd fd(OpenPlainFile(path, size));
+    if (size > limit)
+        throw EInOutError("Too large to be read: " + FileNameText(path));
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(size));
     std::uint8_t chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -68,6 +86,9 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
         }
         if (n == 0)
             break;
+        // A file that grows while it is read is held to the same limit.
+        if (static_cast<std::uint64_t>(n) > limit - bytes.size())
+            throw EInOutError("Too large to be read: " + FileNameText(path));
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     return bytes;
@@ -263,14 +284,12 @@ bool TReadFile::Open(const std::string& path)
         ::close(Fd);
         Fd = -1;
     }
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    try {
+        Fd = OpenPlainFile(path, Bytes);
+    } catch (const EInOutError&) {
+        Bytes = 0;
         return false;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
-        return false;
-    Bytes = static_cast<std::uint64_t>(st.st_size);
-    Fd = fd.release();
+    }
     return true;
 }
 

@@ -3,12 +3,17 @@
 // system's own encoding (UTF-8); FileNameText converts one for a message.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Reads the whole file; EInOutError when it cannot be opened or read.
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+// Reads the whole of a plain file; EInOutError when it cannot be opened or
+// read, is no plain file (a FIFO, a device, a folder: refused at once,
+// never waited for), or holds more than limit bytes (refused before
+// anything is read).
+std::vector<std::uint8_t> ReadFileBytes(
+    const std::string& path, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
 // Writes a temporary file in the target's folder and renames it over the
 // target, so that the old file stays whole when anything fails. Throws
@@ -37,8 +42,8 @@ public:
     TReadFile(const TReadFile&) = delete;
     TReadFile& operator=(const TReadFile&) = delete;
 
-    // False when the file cannot be opened, is no plain file, or cannot
-    // be sized.
+    // False when the file cannot be opened, is no plain file (refused at
+    // once, as ReadFileBytes does), or cannot be sized.
     bool Open(const std::string& path);
     std::uint64_t Size() const { return Bytes; }
     // Exactly n bytes from the current position; false on a read error or

@@ -6,18 +6,17 @@
 
 TWindowBounds ClampToScreen(TWindowBounds b, std::int32_t w, std::int32_t h)
 {
-    if (b.Left < 0)
-        b.Left = 0;
-    if (b.Width > w)
-        b.Width = w;
-    if (b.Left + b.Width > w)
-        b.Left = w - b.Width;
-    if (b.Top < 0)
-        b.Top = 0;
-    if (b.Height > h)
-        b.Height = h;
-    if (b.Top + b.Height > h)
-        b.Top = h - b.Height;
+    // In 64 bits: a far edge of bounds read from a file may lie beyond 32.
+    auto clamp = [](std::int32_t& start, std::int32_t& size, std::int32_t screen) {
+        if (start < 0)
+            start = 0;
+        if (size > screen)
+            size = screen;
+        if (std::int64_t{start} + size > screen)
+            start = screen - size;
+    };
+    clamp(b.Left, b.Width, w);
+    clamp(b.Top, b.Height, h);
     return b;
 }
 

@@ -65,7 +65,8 @@ struct TWindowBounds {
 };
 
 // The bounds pulled into a screen of width w and height h: left and top
-// not below 0, the size not above the screen's, the far edges inside it.
+// not below 0, the size not above the screen's, the far edges inside it;
+// any 32-bit values.
 TWindowBounds ClampToScreen(TWindowBounds b, std::int32_t w, std::int32_t h);
 // 75 % of the screen, rounded, centred (halves truncated).
 TWindowBounds DefaultBounds(std::int32_t w, std::int32_t h);

@@ -189,11 +189,14 @@ void TRFile::LoadBuild()
             SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         TLineReader in(lines);
         in.ReadLine();
+        // Each value is applied as it is read, pulled into the screen: a
+        // file from a larger screen, or a damaged one, never puts the
+        // window off the screen or makes it larger than the screen.
+        TWindowBounds read = Window.Bounds();
         for (std::int32_t TWindowBounds::*field :
             {&TWindowBounds::Left, &TWindowBounds::Top, &TWindowBounds::Width, &TWindowBounds::Height}) {
-            TWindowBounds b = Window.Bounds();
-            b.*field = in.ReadInteger();
-            Window.SetBounds(b);
+            read.*field = in.ReadInteger();
+            Window.SetBounds(ClampToScreen(read, Window.ScreenWidth(), Window.ScreenHeight()));
         }
         for (;;) {
             const std::string page = in.ReadLine();

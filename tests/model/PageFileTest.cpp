@@ -384,6 +384,7 @@ struct TOpenJob {
     TModelContext* Ctx;
     TRecordingUserServices* UI;
     std::string File;
+    std::string Box; // the one box expected, Windows-1251
 };
 
 int OpenInChild(void* arg)
@@ -397,13 +398,16 @@ int OpenInChild(void* arg)
     }
     if (db.Current == nullptr)
         return 4;
-    if (job->UI->Boxes.size() != 1 || job->UI->Boxes[0].Text.rfind("Can not save file:\"", 0) != 0)
+    if (job->UI->Boxes.size() != 1 || job->UI->Boxes[0].Text != job->Box)
         return 5;
     return 0;
 }
 
 } // namespace
 
+// A read-only folder (an example as installed) opens its pages; the box
+// says that the backup copy was not written, not that the page was not
+// saved.
 TEST_F(PageFile, UnwritableBackupIsReportedButThePageOpens)
 {
     std::filesystem::create_directory(Dir.File("ro"));
@@ -412,8 +416,21 @@ TEST_F(PageFile, UnwritableBackupIsReportedButThePageOpens)
     ::chmod(Dir.Path().c_str(), 0755);
     ::chmod(file.c_str(), 0644);
     ::chmod(Dir.File("ro").c_str(), 0555);
-    TOpenJob job{&Ctx, &UI, file};
-    EXPECT_EQ(RunUnprivileged(OpenInChild, &job), 0);
+    const std::string backup = Dir.File("ro/proj.al~");
+    const struct {
+        char Language;
+        std::string Box;
+    } cases[] = {
+        {'E', "Can not write the backup copy \"" + backup + "\". The page is opened without a new backup."},
+        {'R', "Невозможно записать резервную копию \"" + backup + "\". Страница открыта без новой резервной копии."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        Messages.SetLanguage(c.Language);
+        UI.Reset();
+        TOpenJob job{&Ctx, &UI, file, Utf8ToCp1251(c.Box)};
+        EXPECT_EQ(RunUnprivileged(OpenInChild, &job), 0);
+    }
 }
 
 // ------------------------------------------------------------ with records

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <random>
 
@@ -228,6 +229,51 @@ TEST_P(LayoutFileBadLine, IsRefusedWithTheReadMessage)
 
 INSTANTIATE_TEST_SUITE_P(Table, LayoutFileBadLine, ::testing::ValuesIn(BadLines),
     [](const ::testing::TestParamInfo<TBadLineCase>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------- window bounds
+
+// Bounds written on a larger screen, or damaged, open pulled into the
+// screen (the rig's is 1280 by 1024), and the rest of the file is read.
+struct TBoundsCase {
+    const char* Name;
+    std::array<const char*, 4> Lines; // Left, Top, Width, Height
+    TWindowBounds Applied;
+};
+
+void PrintTo(const TBoundsCase& c, std::ostream* os) { *os << c.Name; }
+
+const TBoundsCase BoundsCases[] = {
+    {"InsideTheScreen", {"50", "40", "900", "600"}, {50, 40, 900, 600}},
+    {"LeftAndAbove", {"-300", "-2000", "900", "600"}, {0, 0, 900, 600}},
+    {"RightAndBelow", {"1000", "900", "900", "600"}, {380, 424, 900, 600}},
+    {"LargerThanTheScreen", {"10", "10", "3840", "2160"}, {0, 0, 1280, 1024}},
+    {"Largest", {"2147483647", "2147483647", "2147483647", "2147483647"}, {0, 0, 1280, 1024}},
+    {"FarEdgesBeyond32Bits", {"2147483000", "2147483000", "900", "600"}, {380, 424, 900, 600}},
+    {"Smallest", {"-2147483648", "-2147483648", "900", "600"}, {0, 0, 900, 600}},
+};
+
+class LayoutFileBounds : public ::testing::TestWithParam<TBoundsCase> {};
+
+TEST_P(LayoutFileBounds, ArePulledIntoTheScreen)
+{
+    const TBoundsCase& c = GetParam();
+    std::vector<std::string> lines = GoldenLines();
+    for (std::size_t i = 0; i < 4; ++i)
+        lines[1 + i] = c.Lines[i];
+    TShellRig rig;
+    rig.Open(WriteProject(rig, JoinLines(lines)));
+    EXPECT_TRUE(rig.UI.Boxes.empty()) << Box(rig.UI);
+    EXPECT_EQ(rig.Window.WindowBounds, c.Applied);
+    for (const TWindowBounds& b : rig.Window.BoundsSet) {
+        EXPECT_TRUE(b.Left >= 0 && b.Top >= 0 && b.Width <= 1280 && b.Height <= 1024 &&
+                    std::int64_t{b.Left} + b.Width <= 1280 && std::int64_t{b.Top} + b.Height <= 1024)
+            << "on the way: " << b.Left << " " << b.Top << " " << b.Width << " " << b.Height;
+    }
+    EXPECT_EQ(rig.Tabs.Captions, AllPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutFileBounds, ::testing::ValuesIn(BoundsCases),
+    [](const ::testing::TestParamInfo<TBoundsCase>& i) { return std::string(i.param.Name); });
 
 TEST(LayoutFile, AMissingPageIsNamedBeforeTheReadIsReported)
 {

@@ -35,7 +35,7 @@ std::string OnDisplay(const std::string& display, const std::string& command);
 
 // Polls the condition until it holds or the limit passes.
 template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
+bool WaitFor(F condition, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {

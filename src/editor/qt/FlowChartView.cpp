@@ -3,6 +3,7 @@
 #include "editor/FlowChartInput.h"
 #include "editor/_Editor.h"
 #include "editor/_WPage.h"
+#include "platform/SysUtils.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtKeys.h"
 
@@ -26,7 +27,7 @@ TMouseButton ButtonOf(const QMouseEvent& e)
 
 TFlowChartView::TFlowChartView(QWidget* parent)
     : QWidget(parent), Box(new TPaintBox(this)), HBar(new QScrollBar(Qt::Horizontal, this)),
-      VBar(new QScrollBar(Qt::Vertical, this))
+      VBar(new QScrollBar(Qt::Vertical, this)), CornerBox(new QWidget(this))
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -34,6 +35,7 @@ TFlowChartView::TFlowChartView(QWidget* parent)
     grid->addWidget(Box, 0, 0);
     grid->addWidget(VBar, 0, 1);
     grid->addWidget(HBar, 1, 0);
+    grid->addWidget(CornerBox, 1, 1);
     HBar->setFocusPolicy(Qt::NoFocus);
     VBar->setFocusPolicy(Qt::NoFocus);
     Box->setFocusPolicy(Qt::StrongFocus);
@@ -44,9 +46,13 @@ TFlowChartView::TFlowChartView(QWidget* parent)
     // The whole picture is painted at once: no repaint per drawing call.
     if (auto* canvas = dynamic_cast<TQtCanvas*>(&Box->Canvas()))
         canvas->OnChanged = nullptr;
+    // The buffer is white (after a resize): the whole picture again.
     Box->OnPaint = [this](ICanvas&) {
-        Resized();
-        PaintNow();
+        Stale = true;
+        Guarded([this] {
+            Resized();
+            PaintNow();
+        });
     };
     connect(HBar, &QScrollBar::valueChanged, this, [this](int v) { Guarded([&] { Input->HScroll(v); }); });
     connect(VBar, &QScrollBar::valueChanged, this, [this](int v) { Guarded([&] { Input->VScroll(v); }); });
@@ -54,14 +60,11 @@ TFlowChartView::TFlowChartView(QWidget* parent)
     connect(&Blink, &QTimer::timeout, this, [this] { Guarded([&] { Input->Blink(); }); });
 }
 
-TFlowChartView::~TFlowChartView()
-{
-    if (Editor)
-        Editor->SetView(nullptr);
-}
+TFlowChartView::~TFlowChartView() { Detach(); }
 
-void TFlowChartView::Attach(TEditor& editor, TFlowChartInput& input)
+void TFlowChartView::Attach(TEditor& editor, IViewInput& input)
 {
+    Detach();
     Editor = &editor;
     Input = &input;
     Editor->SetView(this);
@@ -71,16 +74,37 @@ void TFlowChartView::Attach(TEditor& editor, TFlowChartInput& input)
     RequestRepaint();
 }
 
+void TFlowChartView::Detach()
+{
+    Blink.stop();
+    if (Editor)
+        Editor->SetView(nullptr);
+    Editor = nullptr;
+    Input = nullptr;
+}
+
+template <typename F>
+void TFlowChartView::Reported(F work)
+{
+    try {
+        work();
+    } catch (const EAbort&) {
+        // The user has been told already.
+    } catch (const std::exception& e) {
+        if (Editor)
+            ShowErrorBox(Editor->UI(), e.what());
+    }
+}
+
 template <typename F>
 void TFlowChartView::Guarded(F work)
 {
     if (!Editor || !Input)
         return;
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ShowErrorBox(Editor->UI(), e.what());
-    }
+    Reported(work);
+    // The event may have ended the binding (the window closing).
+    if (Editor && Input)
+        Reported([this] { Input->EventDone(); });
 }
 
 void TFlowChartView::Resized()
@@ -90,6 +114,8 @@ void TFlowChartView::Resized()
     PageSize = Box->size();
     Editor->Geometry().SetSize(PageSize.width(), PageSize.height(), Box->Canvas());
     Stale = true;
+    if (Input)
+        Input->Resized(PageSize.width(), PageSize.height());
 }
 
 void TFlowChartView::RequestRepaint()
@@ -100,14 +126,18 @@ void TFlowChartView::RequestRepaint()
 
 void TFlowChartView::PaintNow()
 {
-    if (!Editor || !Stale)
+    // While another picture is shown the flow chart stays stale, to be
+    // painted when it is shown again.
+    if (!Editor || !Input || !Stale || !Input->FlowChartShown())
         return;
     Stale = false;
-    Guarded([&] { Editor->PaintView(Box->Canvas()); });
+    Reported([&] { Editor->PaintView(Box->Canvas()); });
 }
 
 void TFlowChartView::SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::int32_t vMax, std::int32_t vPos)
 {
+    if (Input && !Input->FlowChartShown())
+        return;
     const QSignalBlocker h(HBar), v(VBar);
     HBar->setRange(0, hMax);
     HBar->setValue(hPos);

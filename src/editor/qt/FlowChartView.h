@@ -1,9 +1,11 @@
 #pragma once
-// The flow-chart view: the paint box with its two scroll bars and the
-// caret's blink timer. It maps Qt's keys, typed text, mouse, wheel, scroll
-// bars and paint events to the editor's input routing and painting, and
-// carries out what the editor asks of its view (repaint, scroll ranges,
-// mouse cursor, hint). It has no editing logic of its own.
+// The flow-chart view: the paint box with its two scroll bars, the small
+// panel in their corner and the caret's blink timer. It maps Qt's keys,
+// typed text, mouse, wheel, scroll bars and paint events to an input
+// routing (the editor's own, or the main window's, which also drives the
+// data table shown on the same paint box), and carries out what the editor
+// asks of its view (repaint, scroll ranges, mouse cursor, hint). It has no
+// editing logic of its own.
 //
 // Painting is retained: a repaint request marks the picture stale and
 // schedules a paint; the paint event has the editor paint the whole
@@ -19,7 +21,7 @@
 #include <string>
 
 class TEditor;
-class TFlowChartInput;
+class IViewInput;
 
 class TFlowChartView : public QWidget, public IEditorView {
     Q_OBJECT
@@ -32,10 +34,13 @@ public:
     TPaintBox* PaintBox() const { return Box; }
     QScrollBar* HorizontalBar() const { return HBar; }
     QScrollBar* VerticalBar() const { return VBar; }
+    QWidget* Corner() const { return CornerBox; }
 
     // Binds the editor, made on Canvas(), and its input routing; the view
-    // becomes the editor's view.
-    void Attach(TEditor& editor, TFlowChartInput& input);
+    // becomes the editor's view and the caret blinks.
+    void Attach(TEditor& editor, IViewInput& input);
+    // Lets both go: later events reach nothing.
+    void Detach();
 
     // What the editor asks of its view.
     void RequestRepaint() override;
@@ -51,17 +56,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Runs one event's work; what escapes is shown in an error box.
+    // Runs one event's work, then tells the input the event is done; what
+    // escapes either is shown in an error box (a silent abort shows
+    // nothing).
     template <typename F>
     void Guarded(F work);
+    template <typename F>
+    void Reported(F work);
     void Resized();
 
     TPaintBox* Box;
     QScrollBar* HBar;
     QScrollBar* VBar;
+    QWidget* CornerBox;
     QTimer Blink;
     TEditor* Editor = nullptr;
-    TFlowChartInput* Input = nullptr;
+    IViewInput* Input = nullptr;
     bool Stale = true;
     QSize PageSize;
 };

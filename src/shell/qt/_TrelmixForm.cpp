@@ -141,14 +141,6 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     core.ScheduleBatches = [this] { RunTimer.start(); };
     core.Operations.OnSimulatorOpened = [this] { UpdateSimulatorMenu(); };
 
-    AlgorithmPanel->Guard = [this](const std::function<void()>& work) {
-        try {
-            work();
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-            ShowErrorBox(UI, e.what());
-        }
-    };
     AlgorithmPanel->Attach(&core);
     core.Controller.OnViewModeChanged = [this] { AlgorithmPanel->ViewChanged(); };
 
@@ -178,9 +170,6 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     connect(PageTabControl, &QTabBar::currentChanged, this, &TTrelmixForm::TabChanged);
     connect(PageTabControl, &QTabBar::customContextMenuRequested, this,
         [this](const QPoint& p) { Popup->exec(PageTabControl->mapToGlobal(p)); });
-    BlinkTimer.setInterval(500);
-    connect(&BlinkTimer, &QTimer::timeout, this, [this] { Guarded([this] { CoreObject->Controller.Blink(); }); });
-    BlinkTimer.start();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             CoreObject->Editor.EStr.Resume();
@@ -194,7 +183,6 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
 TTrelmixForm::~TTrelmixForm()
 {
     qApp->removeEventFilter(this);
-    BlinkTimer.stop();
     RunTimer.stop();
     CoreObject->ScheduleBatches = nullptr;
     CoreObject->Operations.OnSimulatorOpened = nullptr;

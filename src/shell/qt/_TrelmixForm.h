@@ -2,9 +2,10 @@
 // The main window "Varkoda for AVR": the editing layout (main menu and main
 // tool bar) or the debugging layout (debug menu and debug tool bar), the
 // page tabs with their pop-up menu, the drawing area with its scroll bars,
-// the status bar with four panels (the fourth carries the status message)
-// and the caret's 500 ms blink timer. It makes the environment's shared
-// objects (TShellCore) on its paint box and gives them its services; its
+// the status bar with four panels (the fourth carries the status message);
+// the drawing area's view blinks the caret every 500 ms. It makes the
+// environment's shared objects (TShellCore) on its paint box and gives them
+// its services; its
 // menus and tool bars show the command states and hand every click, key and
 // mouse event to the core's routing, which has no Qt in it.
 //
@@ -84,7 +85,6 @@ public:
     TAlgorithmPanel* AlgorithmPanel;
     QToolBar* MainToolBar;
     QToolBar* DebugToolBar;
-    QTimer BlinkTimer;
     // Runs one batch of a simulator run per event of the event loop.
     QTimer RunTimer;
     // Set by the uninstall command: closing asks no more than it must and

@@ -159,4 +159,54 @@ TEST_F(FlowChartViewTest, APageWithASelectionAndAFloatingFragment)
     EXPECT_GT(Count(image, QRect(2 * 18, 7 * 18, 6 * 18, 18), clBlack), 20);
 }
 
+// A host that shows another picture on the same paint box, as the main
+// window shows the data table: while the flow chart is not shown the view
+// neither paints it nor sets the scroll bars, and paints it when it is
+// shown again; the host hears of every resize and of the end of every
+// event.
+class THostInput : public TFlowChartInput {
+public:
+    using TFlowChartInput::TFlowChartInput;
+    bool FlowChartShown() const override { return Shown; }
+    void Resized(std::int32_t width, std::int32_t height) override { Sizes.emplace_back(width, height); }
+    void EventDone() override { ++Events; }
+
+    bool Shown = true;
+    std::vector<std::pair<int, int>> Sizes;
+    int Events = 0;
+};
+
+TEST_F(FlowChartViewTest, AHostThatShowsAnotherPictureKeepsItsPictureAndBars)
+{
+    THostInput host{Editor};
+    View.Attach(Editor, host);
+    host.Shown = false;
+    ICanvas& canvas = View.Canvas();
+    canvas.SetBrush({clWhite, TBrushStyle::bsSolid});
+    canvas.FillRect({0, 0, Box->width(), Box->height()});
+    View.RequestRepaint();
+    View.SetScrollRanges(40, 12, 50, 9);
+    const QImage other = Picture();
+    EXPECT_EQ(Count(other, other.rect(), clBlack), 0) << "the flow chart was painted over the host's picture";
+    EXPECT_EQ(View.VerticalBar()->value(), 0);
+
+    View.resize(700, 400);
+    QApplication::processEvents();
+    ASSERT_FALSE(host.Sizes.empty());
+    EXPECT_EQ(host.Sizes.back(), std::make_pair(Box->width(), Box->height()));
+
+    int before = host.Events;
+    QTest::mouseClick(Box, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_GE(host.Events, before + 2) << "the press and the release";
+    before = host.Events;
+    View.VerticalBar()->setRange(0, 10);
+    View.VerticalBar()->setValue(3);
+    EXPECT_EQ(host.Events, before + 1) << "the bar";
+
+    host.Shown = true;
+    View.RequestRepaint();
+    const QImage chart = Picture();
+    EXPECT_GT(Count(chart, chart.rect(), clBlack), 100) << "shown again, the flow chart is painted";
+}
+
 } // namespace

@@ -9,6 +9,13 @@
 // and its processor window in the debugging layout, a stop point set with
 // F5 stops a run, F7 steps, F10 resets and the debug menu's Close closes
 // the simulator; pictures of the debugging layout in both languages.
+//
+// Every step waits for a state it can see before the next one: the menu
+// open, the dialog holding the keyboard focus, the dialog's name field
+// holding the name (read back through the X selection), the title, the
+// saved file, the box. The limits are generous, for a loaded machine with
+// two cores and a sanitized build, and a failure says what was on the
+// display.
 #include "support/qt/QtTestApp.h"
 
 #include "model/_DB.h"
@@ -32,6 +39,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -91,72 +99,161 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "xdotool", "avr-gcc", "avr-objcopy"})
+        for (const char* tool : {"Xvfb", "xdotool", "xclip", "avr-gcc", "avr-objcopy"})
             if (!HaveProgram(tool))
                 GTEST_SKIP() << tool << " is not installed";
         Program = TRELMIX_PROGRAM_DIR "/Trelmix";
         if (!std::filesystem::exists(Program))
             GTEST_SKIP() << "the environment is not built";
-        Display = ":" + std::to_string(300 + ::getpid() % 600);
+        Display = UnusedDisplay(300);
         ASSERT_TRUE(Xvfb.Start({"Xvfb", Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}));
-        ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }));
+        ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdpyinfo >/dev/null && echo up").empty(); }))
+            << "the display did not come up";
         std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.File("Blink"),
             std::filesystem::copy_options::recursive);
         WriteSettings("E");
         StartProgram();
     }
 
-    std::string Window() { return OnDisplay(Display, "xdotool search --name '^Varkoda for AVR' | head -1"); }
-    std::string Title() { return OnDisplay(Display, "xdotool getwindowname " + Window()); }
-    void Keys(const std::string& keys) { OnDisplay(Display, "xdotool key --delay 40 " + keys); }
-    void Type(const std::string& text) { OnDisplay(Display, "xdotool type --delay 40 '" + text + "'"); }
-    // A click on the menu bar's first menu, "File", then an item by its
-    // place.
-    void FileMenu(int item)
+    std::string Run(const std::string& command) { return OnDisplay(Display, command); }
+    std::string Window() { return Run("xdotool search --name '^Varkoda for AVR' | head -1"); }
+    std::string Title() { return Run("xdotool getwindowname " + Window()); }
+    std::string Focus() { return Run("xdotool getwindowfocus"); }
+    // The program's windows on the screen (the main window, a menu, a
+    // dialog, a box).
+    std::vector<std::string> Shown()
     {
-        const std::string geometry = OnDisplay(Display, "xdotool getwindowgeometry --shell " + Window());
+        std::vector<std::string> ids;
+        std::istringstream in(Run("xdotool search --onlyvisible --pid " + std::to_string(App.Pid)));
+        for (std::string id; std::getline(in, id);)
+            if (!id.empty())
+                ids.push_back(id);
+        return ids;
+    }
+    // The first of them whose name matches the pattern; empty when none.
+    std::string ShownNamed(const std::string& pattern)
+    {
+        return Run("xdotool search --all --onlyvisible --pid " + std::to_string(App.Pid) + " --name '" + pattern +
+                   "' | head -1");
+    }
+    // What the display shows, for a failure's message.
+    std::string Seen()
+    {
+        std::string seen = "the windows shown:";
+        for (const std::string& id : Shown())
+            seen += " " + id + " \"" + Run("xdotool getwindowname " + id) + "\"";
+        return seen + "; the keyboard focus on " + Focus();
+    }
+    // The X selection, which a text field holds once its text is selected.
+    std::string Selection() { return Run("timeout 10 xclip -o"); }
+
+    void Keys(const std::string& keys) { Run("xdotool key --delay 40 " + keys); }
+    void Type(const std::string& text) { Run("xdotool type --delay 40 '" + text + "'"); }
+
+    // Gives a window the keyboard focus and waits until it has it.
+    ::testing::AssertionResult FocusOn(const std::string& id)
+    {
+        Run("timeout 20 xdotool windowfocus --sync " + id);
+        if (WaitFor([&] { return !id.empty() && Focus() == id; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "window " << id << " did not take the focus: " << Seen();
+    }
+    // The main window has the keyboard again (a closed dialog gives it back
+    // to the screen, not to the window that opened it).
+    ::testing::AssertionResult FocusMain() { return FocusOn(Window()); }
+
+    // A click on the menu bar's first menu, "File", then an item by its
+    // place, once the menu is seen open.
+    ::testing::AssertionResult FileMenu(int item)
+    {
+        if (auto focused = FocusMain(); !focused)
+            return focused;
+        const std::size_t before = Shown().size();
+        const std::string geometry = Run("xdotool getwindowgeometry --shell " + Window());
         int x = 0, y = 0;
         std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
         std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
-        OnDisplay(Display, "xdotool mousemove " + std::to_string(x + 15) + " " + std::to_string(y + 10) + " click 1");
-        std::this_thread::sleep_for(300ms);
+        Run("xdotool mousemove " + std::to_string(x + 15) + " " + std::to_string(y + 10) + " click 1");
+        if (!WaitFor([&] { return Shown().size() > before; }))
+            return ::testing::AssertionFailure() << "the File menu did not open: " << Seen();
         std::string down;
         for (int i = 0; i <= item; ++i)
             down += " Down";
         Keys(down + " Return");
-    }
-    // Answers the box that tells of a compile's success; false when none
-    // came.
-    bool ConfirmBox()
-    {
-        const bool shown = WaitFor([&] { return !OnDisplay(Display, "xdotool search --name '^Information$'").empty(); }, 5s);
-        if (shown)
-            Keys("Return");
-        return shown;
+        return ::testing::AssertionSuccess();
     }
 
-    // Opens the project through File / Open.
+    // File / Open, the name typed into the dialog's name field until the
+    // field is seen holding it, then Return.
+    ::testing::AssertionResult OpenThroughTheDialog(const std::string& name)
+    {
+        if (auto menu = FileMenu(1); !menu)
+            return menu;
+        std::string dialog;
+        if (!WaitFor([&] {
+                dialog = ShownNamed("^Open");
+                return !dialog.empty() && Focus() == dialog;
+            }))
+            return ::testing::AssertionFailure() << "no open dialog with the keyboard focus: " << Seen();
+        // A character lost on the way is typed again: the whole field is
+        // selected and replaced.
+        std::string field;
+        bool holds = false;
+        for (int attempt = 0; attempt < 3 && !holds; ++attempt) {
+            Keys("ctrl+a");
+            Type(name);
+            Keys("ctrl+a");
+            holds = WaitFor([&] { return (field = Selection()) == name; }, 20s);
+        }
+        if (!holds)
+            return ::testing::AssertionFailure() << "the dialog's name field holds \"" << field << "\": " << Seen();
+        Keys("Return");
+        return ::testing::AssertionSuccess();
+    }
+
+    // Answers the box that tells of a compile's success; false when none
+    // came.
+    ::testing::AssertionResult ConfirmBox()
+    {
+        std::string box;
+        if (!WaitFor([&] {
+                box = ShownNamed("^Information$");
+                return !box.empty() && Focus() == box;
+            }, 120s))
+            return ::testing::AssertionFailure() << "no success box with the keyboard focus: " << Seen();
+        Keys("Return");
+        if (!WaitFor([&] { return ShownNamed("^Information$").empty(); }))
+            return ::testing::AssertionFailure() << "the success box stays: " << Seen();
+        return FocusMain();
+    }
+
+    // Waits for the file's time to move past the one given.
+    ::testing::AssertionResult Saved(const std::string& file, std::filesystem::file_time_type before)
+    {
+        if (WaitFor([&] { return std::filesystem::last_write_time(file) != before; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not saved: " << Seen();
+    }
+
+    // Opens the project through File / Open and waits for its title.
     void OpenProject(const std::string& project)
     {
-        FileMenu(1);
-        ASSERT_TRUE(WaitFor([&] { return !OnDisplay(Display, "xdotool search --name '^Open'").empty(); }))
-            << "no open dialog";
-        std::this_thread::sleep_for(300ms);
-        Type(project);
-        Keys("Return");
-        ASSERT_TRUE(WaitFor([&] { return Title().find(" - Blink.alp") != std::string::npos; })) << Title();
+        ASSERT_TRUE(OpenThroughTheDialog(project));
+        ASSERT_TRUE(WaitFor([&] { return Title().find(" - Blink.alp") != std::string::npos; }, 120s))
+            << "the title is \"" << Title() << "\": " << Seen();
+        ASSERT_TRUE(FocusMain());
     }
     // A visible window of the program by its exact title; empty when none.
     std::string VisibleWindow(const std::string& title)
     {
-        return OnDisplay(Display, "xdotool search --onlyvisible --name '^" + title + "$' | head -1");
+        return Run("xdotool search --onlyvisible --name '^" + title + "$' | head -1");
     }
     // A picture of the screen, or of one window, as PNG; its bytes (empty
     // when it could not be taken).
     std::string Grab(const std::string& file, const std::string& window = "")
     {
         std::filesystem::remove(file);
-        OnDisplay(Display, "QT_QPA_PLATFORM=xcb '" TRELMIX_PROGRAM_DIR "/grab_screen' '" + file + "' " + window);
+        Run("QT_QPA_PLATFORM=xcb '" TRELMIX_PROGRAM_DIR "/grab_screen' '" + file + "' " + window);
         return std::filesystem::exists(file) ? ReadTextFile(file) : std::string();
     }
     // The window's picture once two in a row are the same.
@@ -183,8 +280,8 @@ protected:
         ASSERT_TRUE(App.Start({Program}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb",
                                              "XDG_CONFIG_HOME=" + Folder.File("config"), "HOME=" + Folder.Path(),
                                              "XDG_RUNTIME_DIR=" + Folder.Path()}));
-        ASSERT_TRUE(WaitFor([&] { return !Window().empty(); })) << "no main window";
-        OnDisplay(Display, "xdotool windowfocus --sync " + Window());
+        ASSERT_TRUE(WaitFor([&] { return !Window().empty(); })) << "no main window: " << Seen();
+        ASSERT_TRUE(FocusMain());
     }
 
     TTempDir Folder;
@@ -200,21 +297,23 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     const std::string hex = Folder.File("Blink/Blink.hex");
 
     // File / Open, the project's name typed into the dialog.
-    OpenProject(project);
-    EXPECT_EQ(Title(), "Varkoda for AVR - Blink.alp");
+    ASSERT_TRUE(OpenThroughTheDialog(project));
+    ASSERT_TRUE(WaitFor([&] { return Title() == "Varkoda for AVR - Blink.alp"; }, 120s))
+        << "the title is \"" << Title() << "\": " << Seen();
+    ASSERT_TRUE(FocusMain());
 
     // The first field, "1 -> r16", becomes "3 -> r16"; File / Save.
     Keys("Down Down Down Down Home Delete");
     Type("3");
     const auto saved = std::filesystem::last_write_time(project);
-    FileMenu(2);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(project) != saved; })) << "not saved";
+    ASSERT_TRUE(FileMenu(2));
+    ASSERT_TRUE(Saved(project, saved));
     EXPECT_EQ(FieldTexts(project).front(), "3 -> r16");
 
     // Ctrl+F9 compiles: the HEX file holds what avr-gcc makes of the
     // source with the same change.
     Keys("ctrl+F9");
-    ASSERT_TRUE(ConfirmBox()) << "no success box";
+    ASSERT_TRUE(ConfirmBox());
     ASSERT_TRUE(std::filesystem::exists(hex));
     std::string source = ReadTextFile(Folder.File("Blink/Blink.S"));
     source.replace(source.find("ldi     r16, 1"), 14, "ldi     r16, 3");
@@ -231,15 +330,16 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     // An error: the third field, "0 -> r19", becomes "(1 -> r19", which
     // lacks its closing bracket after "1". The compile stops there with the
     // caret at the error's column, where the next typed character goes;
-    // File / Save shows where that was.
+    // File / Save shows where that was. The program takes its events in
+    // order, so the character and the save come after the compile.
     Keys("Down Down Home Delete");
     Type("(1");
     Keys("ctrl+F9");
-    EXPECT_FALSE(ConfirmBox()) << "a success box after an error";
     Type("Q");
     const auto before = std::filesystem::last_write_time(project);
-    FileMenu(2);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(project) != before; })) << "not saved";
+    ASSERT_TRUE(FileMenu(2));
+    ASSERT_TRUE(Saved(project, before));
+    EXPECT_TRUE(ShownNamed("^Information$").empty()) << "a success box after an error: " << Seen();
     const std::vector<std::string> fields = FieldTexts(project);
     ASSERT_GE(fields.size(), 3u);
     EXPECT_EQ(fields[2], "(1Q -> r19") << "the caret stood behind the bracket's contents";

@@ -6,8 +6,10 @@
 #include "support/qt/QtTestApp.h"
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/MemorySettings.h"
 #include "shell/ShellCore.h"
+#include "editor/qt/FlowChartView.h"
 #include "shell/qt/AlgorithmPanel.h"
 #include "shell/qt/_ClicheForm.h"
 #include "shell/qt/_EnviromentOptionsForm.h"
@@ -33,8 +35,10 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,6 +162,38 @@ TEST_F(TrelmixFormTest, MadeAndDestroyedWithAndWithoutAProject)
     EXPECT_TRUE(form->close());
 }
 
+// A layout file from a larger screen, or a damaged one: the window opens
+// inside the screen, and nothing is painted on a surface too large to be
+// made (Qt warns "Painter not active" then).
+TEST_F(TrelmixFormTest, ALayoutFilesBoundsBeyondTheScreenOpenInsideIt)
+{
+    std::string layout = ReadTextFile(Folder.File("Blink.bld"));
+    layout.replace(0, layout.find("\r\n\r\n"), "Main Window:\r\n-5000\r\n70000\r\n2000000000\r\n2000000000");
+    WriteFileAtomic(Folder.File("Blink.bld"), layout);
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.push_back(m.toStdString());
+    });
+    auto form = MakeForm();
+    form->Startup();
+    form->show();
+    Files = {Folder.File("Blink.alp")};
+    form->Core().Routing.Execute(TCommand::OpenMenu);
+    QApplication::processEvents();
+    form->grab();
+    qInstallMessageHandler(previous);
+    // The bounds as the layout file holds them: the window's place and
+    // its size.
+    const QRect screen = form->screen()->geometry();
+    const QRect bounds(form->x(), form->y(), form->width(), form->height());
+    EXPECT_TRUE(screen.contains(bounds)) << bounds.x() << " " << bounds.y() << " " << bounds.width() << " "
+                                         << bounds.height() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    EXPECT_THAT(warnings, ::testing::Not(::testing::Contains(::testing::HasSubstr("Painter"))));
+    EXPECT_EQ(form->windowTitle(), "Varkoda for AVR - Blink.alp");
+}
+
 TEST_F(TrelmixFormTest, KeysGoThroughTheKeyMapAndTheMenusShortcuts)
 {
     auto form = OpenBlink();
@@ -226,6 +262,37 @@ TEST_F(TrelmixFormTest, TheMouseReachesTheControllerAndTheEditor)
     QApplication::processEvents();
     EXPECT_EQ(Cp1251ToUtf8(core.Editor.Cur.Text), "r16 -> DDRB");
     EXPECT_EQ(form->StatusPanelText(0).toStdString(), "6");
+}
+
+// The drawing area is the editor's flow-chart view, one paint box for both
+// views of the page; a touchpad's small wheel steps add up to rows there,
+// in the flow chart and in the data table alike.
+TEST_F(TrelmixFormTest, TheDrawingAreaIsTheEditorsFlowChartView)
+{
+    auto form = OpenBlink();
+    TShellCore& core = form->Core();
+    TPaintBox* box = form->AlgorithmPanel->PaintBox();
+    ASSERT_NE(qobject_cast<TFlowChartView*>(box->parentWidget()), nullptr);
+    EXPECT_EQ(form->findChildren<TPaintBox*>().size(), 1);
+    EXPECT_EQ(&form->AlgorithmPanel->View()->Canvas(), &box->Canvas());
+
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(100, 100), box->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, delta),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &e);
+    };
+    for (int i = 0; i < 3; ++i)
+        wheel(-40);
+    EXPECT_EQ(core.DB.Current->Algorithm.ViewRow, 3) << "three thirds of a notch scroll three rows";
+    EXPECT_EQ(form->AlgorithmPanel->YScrollBar()->value(), 3);
+
+    Key(*form, Qt::Key_F12);
+    ASSERT_FALSE(core.Controller.AlgorithmView());
+    for (int i = 0; i < 6; ++i)
+        wheel(-20);
+    EXPECT_EQ(core.DB.Current->Data.ViewRow, 3) << "the data table scrolls as the flow chart does";
+    EXPECT_EQ(core.DB.Current->Algorithm.ViewRow, 3) << "the flow chart stays where it was";
+    EXPECT_EQ(form->AlgorithmPanel->YScrollBar()->value(), 3) << "the bar shows the data table's row";
 }
 
 TEST_F(TrelmixFormTest, MenusShowTheCaptionsOfBothLanguagesWithTheirShortcuts)
