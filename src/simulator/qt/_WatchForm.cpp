@@ -159,12 +159,6 @@ void TWatchForm::KeepDisplay()
             Settings.Watches.push_back({w.Name, {w.Base, w.Signed}});
 }
 
-void TWatchForm::CaptureLayout(TWindowLayout& block)
-{
-    KeepDisplay();
-    TBaseForm::CaptureLayout(block);
-}
-
 std::uint8_t TWatchForm::ReadByte(std::int32_t i) const
 {
     const TWComponents& m = Debug.Machine.Model;

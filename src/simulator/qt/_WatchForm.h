@@ -67,9 +67,6 @@ public:
     void CloseAtFinish() override { CloseForm(); }
     void ShowWindow() override { ShowForm(); }
 
-    // ---- IWindowLayoutView
-    void CaptureLayout(TWindowLayout& block) override;
-
     // ---- the pop-up menu
     void AddWatch();
     void EditWatch();
@@ -128,7 +125,10 @@ private:
     std::uint8_t ReadByte(std::int32_t i) const;
     void WriteByte(std::int32_t i, std::uint8_t value);
     std::size_t NameWidth() const;
-    // The shown watches with their display into the block.
+    // The shown watches with their display into the block. Every change
+    // of the list or of a display calls it; the block is not taken from
+    // the watches when it is written, so that a layout read before the
+    // watches are bound, or emptied for a new project, is kept.
     void KeepDisplay();
     // A full redraw: the scroll range follows the lines.
     void Redraw();

@@ -161,10 +161,29 @@ TEST(WatchWindows, ShownWatchesFollowTheirNamesThroughTheLayoutFile)
         TWatchRig r;
         r.Start();
         r.SRAM().ShowAllWatches();
-        r.SRAM().Watches[1].Base = 0;
-        r.SRAM().Watches[1].Signed = true;
+        // Number in binary and signed, through its editor.
+        r.SRAM().SelectedWatch = 1;
+        r.SRAM().SelectedElement = 0;
+        r.Forms->ValueEditor.ShowModal = [](TIntegerEditor& e) {
+            e.SelectRadix(0);
+            e.SetSigned(true);
+            e.Enter();
+        };
+        r.SRAM().Edit();
         r.Debug.Finish();
+        // Written before the next binding, the block stays as it was read.
         r.Layouts.SaveLayout(lines);
+        std::vector<std::string> before;
+        TWatchRig other;
+        TLineReader back(lines);
+        other.Layouts.LoadLayout(back);
+        other.Layouts.SaveLayout(before);
+        const auto block = [](const std::vector<std::string>& l) {
+            const auto at = std::find(l.begin(), l.end(), "SRAMWatchForm:");
+            return at == l.end() ? std::vector<std::string>() : std::vector<std::string>(at, at + 14);
+        };
+        EXPECT_EQ(block(before), block(lines));
+        EXPECT_EQ(block(lines)[7], "Table");
     }
     TWatchRig r;
     TLineReader in(lines);
@@ -223,6 +242,24 @@ TEST(WatchWindows, ElementReadsStopAtTheMemoryEnd)
     w.Edit();
     EXPECT_EQ(r.C.Model.SRAM.Data[static_cast<std::size_t>(w.MemoryTop)], 0xCD);
     EXPECT_EQ(r.C.Model.SRAM.Data.size(), static_cast<std::size_t>(w.MemoryTop) + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WatchWindows, TheLabelsWatchShowsTheProgramWordAtALabel)
+{
+    TWatchRig r;
+    r.Layouts.Watches[2]->Watches = {{"start", {3, false}}};
+    r.Start();
+    TWatchForm& labels = r.Watch(2);
+    ASSERT_EQ(labels.Lines().size(), 1u);
+    char word[8];
+    std::snprintf(word, sizeof word, "%04X", r.C.Model.Pgm.Words[0]);
+    EXPECT_EQ(labels.Lines()[0], "Start:0000: " + std::string(word));
+    // Program words are edited unsigned.
+    EXPECT_TRUE(labels.SignLocked);
 }
 
 } // namespace
