@@ -29,8 +29,14 @@ TWorkingRegistersForm::TWorkingRegistersForm(TDebug& debug, TWorkingRegistersLay
     RegistersTable->SetPosition(0, 0);
     VariablesTable = std::make_unique<TWTable>(*this, data, editor, ui, [this] { Debug.Refresh(); });
     VariablesTable->AutoHeight = true;
-    RegistersTable->OnEdited = [this] { KeepDisplay(); };
-    VariablesTable->OnEdited = [this] { KeepDisplay(); };
+    RegistersTable->OnEdited = [this] {
+        KeepDisplay();
+        FitTables();
+    };
+    VariablesTable->OnEdited = [this] {
+        KeepDisplay();
+        FitTables();
+    };
     RadixItems = new QActionGroup(this);
     const char* const radixes[] = {"Binary", "Octal", "Decimal", "Hexadecimal"};
     for (int tag = 0; tag < 4; ++tag) {
@@ -73,6 +79,7 @@ void TWorkingRegistersForm::SetupForChip()
     RegistersTable->AutoWidth = false;
     RegistersTable->MinWidth = 0;
     RegistersTable->Arrange();
+    VariablesTable->SetPosition(0, RegistersTable->Bottom() + 1);
 
     // The variables by name: the settings kept for a name go to the
     // program's entry of that name, wherever it now stands.
@@ -98,18 +105,23 @@ void TWorkingRegistersForm::SetupForChip()
     Settings.Variables = std::move(kept);
     VariablesTable->SetColumns(1);
     VariablesTable->SetPosition(0, RegistersTable->Bottom() + 1);
-    VariablesTable->MinWidth = 0;
-    VariablesTable->AutoWidth = false;
-    VariablesTable->Arrange();
+    FitTables();
+}
 
+void TWorkingRegistersForm::FitTables()
+{
     // Both tables as wide as the wider one; the window fits it.
+    for (TWTable* t : {RegistersTable.get(), VariablesTable.get()}) {
+        t->MinWidth = 0;
+        t->AutoWidth = false;
+        t->Arrange();
+    }
     const int width = std::max(RegistersTable->Right(), VariablesTable->Right());
-    RegistersTable->MinWidth = width;
-    VariablesTable->MinWidth = width;
-    RegistersTable->AutoWidth = true;
-    VariablesTable->AutoWidth = true;
-    RegistersTable->Arrange();
-    VariablesTable->Arrange();
+    for (TWTable* t : {RegistersTable.get(), VariablesTable.get()}) {
+        t->MinWidth = width;
+        t->AutoWidth = true;
+        t->Arrange();
+    }
 }
 
 void TWorkingRegistersForm::KeepDisplay()
@@ -133,11 +145,10 @@ void TWorkingRegistersForm::KeepDisplay()
 
 void TWorkingRegistersForm::SetAllBases(std::uint8_t base)
 {
-    for (TWTable* t : {RegistersTable.get(), VariablesTable.get()}) {
+    for (TWTable* t : {RegistersTable.get(), VariablesTable.get()})
         for (int i = 0; i < t->Count(); ++i)
             t->SetBase(i, base);
-        t->Arrange();
-    }
+    FitTables();
     if (QAction* a = RadixItems->actions().value(base))
         a->setChecked(true);
     KeepDisplay();
@@ -147,7 +158,14 @@ void TWorkingRegistersForm::SetAllBases(std::uint8_t base)
 void TWorkingRegistersForm::CaptureLayout(TWindowLayout& block)
 {
     KeepDisplay();
+    const std::int32_t width = block.Width, height = block.Height;
     TBaseForm::CaptureLayout(block);
+    // Before its first set-up the window has no rows to size it by: the
+    // size read stays.
+    if (RegistersTable->Count() == 0) {
+        block.Width = width;
+        block.Height = height;
+    }
 }
 
 void TWorkingRegistersForm::ApplyLayout(const TWindowLayout& block)

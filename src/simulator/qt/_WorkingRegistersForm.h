@@ -53,6 +53,8 @@ protected:
     void FormShow() override { RefreshView(); }
 
 private:
+    // Both tables as wide as the wider, the window fitting them.
+    void FitTables();
     // The rows' display settings into the block.
     void KeepDisplay();
 

@@ -6,6 +6,8 @@
 #include "simulator/qt/_WatchForm.h"
 
 #include "simulator/qt/_AddWatchForm.h"
+#include "simulator/qt/_MapForm.h"
+#include "simulator/qt/_WorkingRegistersForm.h"
 
 #include "WindowsRig.h"
 
@@ -260,6 +262,58 @@ TEST(WatchWindows, TheLabelsWatchShowsTheProgramWordAtALabel)
     EXPECT_EQ(labels.Lines()[0], "Start:0000: " + std::string(word));
     // Program words are edited unsigned.
     EXPECT_TRUE(labels.SignLocked);
+}
+
+} // namespace
+
+namespace {
+
+// The layout the windows wrote is read and written again unchanged, both
+// before the next debugging and after it, with the windows where they were.
+TEST(SimulatorLayout, AWrittenLayoutIsReadAndWrittenAgainUnchanged)
+{
+    std::vector<std::string> written;
+    {
+        TWatchRig r;
+        r.Start();
+        r.SRAM().ShowAllWatches();
+        r.Forms->WorkingRegistersForm->SetAllBases(1);
+        r.Forms->MapForms[1]->move(333, 222);
+        r.Forms->MapForms[1]->resize(500, 200);
+        r.Forms->MapForms[1]->ShowForm();
+        r.Debug.Finish();
+        r.Layouts.SaveLayout(written);
+    }
+    TWatchRig r;
+    TLineReader in(written);
+    r.Layouts.LoadLayout(in);
+    std::vector<std::string> again;
+    r.Layouts.SaveLayout(again);
+    r.Start();
+    EXPECT_TRUE(r.Forms->MapForms[1]->isVisible());
+    EXPECT_EQ(r.Forms->MapForms[1]->pos(), QPoint(333, 222));
+    EXPECT_EQ(r.Forms->WorkingRegistersForm->RegistersTable->GetBase(7), 1);
+    EXPECT_EQ(r.SRAM().Lines().size(), 3u);
+    r.Debug.Finish();
+    std::vector<std::string> afterRun;
+    r.Layouts.SaveLayout(afterRun);
+    // The blocks of the register, map and watch windows, which are sized
+    // by what they show.
+    const auto ours = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        bool keep = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i + 1 < lines.size() && lines[i].empty() && !lines[i + 1].empty() && lines[i + 1].back() == ':')
+                keep = lines[i + 1].find("Map") != std::string::npos || lines[i + 1].find("Watch") != std::string::npos
+                    || lines[i + 1] == "WorkingRegistersForm:";
+            if (keep)
+                kept.push_back(lines[i]);
+        }
+        return kept;
+    };
+    EXPECT_GT(ours(written).size(), 8u * 8u);
+    EXPECT_EQ(ours(again), ours(written));
+    EXPECT_EQ(ours(afterRun), ours(written));
 }
 
 } // namespace
