@@ -133,6 +133,7 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     core.Compiler.SetProgress(CompilingForm.get());
     SimulatorForms = std::make_unique<TSimulatorForms>(core.Debug, core.Operations.Layouts, core.XStr, UI,
         core.Messages, this);
+    SimulatorForms->SetLabels(core.Editor.Web);
     // A run: one batch per timer event, so that Stop, the stop points and
     // every other event are handled between two batches.
     RunTimer.setInterval(0);

@@ -3,7 +3,11 @@
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
 #include "simulator/qt/_AllInterruptsForm.h"
+#include "simulator/qt/_AddWatchForm.h"
+#include "simulator/qt/_MapForm.h"
 #include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_WatchForm.h"
+#include "simulator/qt/_WorkingRegistersForm.h"
 
 // The layout file's block of the interrupt flags window.
 static constexpr std::size_t AllInterruptsBlock = 16;
@@ -17,10 +21,36 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
     AllInterruptsForm = std::make_unique<TAllInterruptsForm>(debug, layouts[AllInterruptsBlock], parent);
     debug.SetView(TDebugWindow::Processor, ProcessorForm.get());
     debug.SetView(TDebugWindow::AllInterrupts, AllInterruptsForm.get());
+    WorkingRegistersForm =
+        std::make_unique<TWorkingRegistersForm>(debug, *layouts.WorkingRegisters, ValueEditor, ui, parent);
+    debug.SetView(TDebugWindow::WorkingRegisters, WorkingRegistersForm.get());
+    // The maps' blocks follow the processor window's in the layout file.
+    const TMapKind kinds[] = {TMapKind::Program, TMapKind::SRAM, TMapKind::EEPROM, TMapKind::IORegisters};
+    const TDebugWindow windows[] = {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
+        TDebugWindow::IORegistersMap};
+    for (std::size_t i = 0; i < MapForms.size(); ++i) {
+        MapForms[i] = std::make_unique<TMapForm>(kinds[i], debug, layouts[1 + i], ValueEditor, parent);
+        debug.SetView(windows[i], MapForms[i].get());
+    }
+    AddWatchForm = std::make_unique<TAddWatchForm>(ui, parent);
+    const TWatchKind watchKinds[] = {TWatchKind::SRAM, TWatchKind::EEPROM, TWatchKind::Program};
+    const TDebugWindow watchWindows[] = {TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch, TDebugWindow::PgmWatch};
+    for (std::size_t i = 0; i < WatchForms.size(); ++i) {
+        WatchForms[i] = std::make_unique<TWatchForm>(
+            watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
+        debug.SetView(watchWindows[i], WatchForms[i].get());
+    }
 }
+
+void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
 
 TSimulatorForms::~TSimulatorForms()
 {
     Debug.SetView(TDebugWindow::Processor, nullptr);
     Debug.SetView(TDebugWindow::AllInterrupts, nullptr);
+    Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
+    for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
+             TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
+             TDebugWindow::PgmWatch})
+        Debug.SetView(w, nullptr);
 }

@@ -8,6 +8,7 @@
 #include "shell/_IntegerEditorForm.h"
 #include "simulator/_Debug.h"
 
+#include <array>
 #include <memory>
 
 class IUserServices;
@@ -15,7 +16,12 @@ class QWidget;
 class TAlgorithmMessages;
 class TAllInterruptsForm;
 class TIntegerEditorForm;
+class TAddWatchForm;
+class TMapForm;
+class TWatchForm;
+class TWeb;
 class TProcessorForm;
+class TWorkingRegistersForm;
 class TWindowLayouts;
 class TXStr;
 
@@ -34,6 +40,15 @@ public:
     std::unique_ptr<TIntegerEditorForm> ValueEditorForm;
     std::unique_ptr<TProcessorForm> ProcessorForm;
     std::unique_ptr<TAllInterruptsForm> AllInterruptsForm;
+    std::unique_ptr<TWorkingRegistersForm> WorkingRegistersForm;
+    // Program, SRAM, EEPROM, I/O registers.
+    std::array<std::unique_ptr<TMapForm>, 4> MapForms;
+    std::unique_ptr<TAddWatchForm> AddWatchForm;
+    // SRAM, EEPROM, program.
+    std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+
+    // The program's labels, for the program watch.
+    void SetLabels(const TWeb& web);
 
 private:
     TDebug& Debug;

@@ -312,6 +312,12 @@ void TWTable::SetRange(int row, std::int32_t range)
         Rows[static_cast<std::size_t>(row)].Range = range;
 }
 
+void TWTable::SetSigned(int row, bool isSigned)
+{
+    if (row >= 0 && row < Count())
+        Rows[static_cast<std::size_t>(row)].Signed = isSigned;
+}
+
 void TWTable::Edit()
 {
     ClampSelection();

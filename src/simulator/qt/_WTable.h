@@ -83,6 +83,7 @@ public:
     void SetSize(int row, std::uint8_t size);
     void SetBase(int row, std::uint8_t base);
     void SetRange(int row, std::int32_t range);
+    void SetSigned(int row, bool isSigned);
     std::uint8_t GetBase(int row) const { return Rows.at(static_cast<std::size_t>(row)).Base; }
     bool GetSigned(int row) const { return Rows.at(static_cast<std::size_t>(row)).Signed; }
     std::string GetTrimmedName(int row) const;

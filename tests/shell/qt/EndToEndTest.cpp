@@ -537,4 +537,91 @@ TEST_F(EndToEnd, DebugsTheBlinkerInTheSimulator)
     App.Stop();
 }
 
+// The working registers, the SRAM map and the labels' watch open with the
+// debugging as the layout file says; a step changes the registers shown,
+// and a register edited in its window changes what the program computes
+// from it.
+TEST_F(EndToEnd, StepsAndEditsThroughTheRegisterMapAndWatchWindows)
+{
+    const std::string project = Folder.File("Blink/Blink.alp");
+    {
+        std::vector<std::string> lines = SplitLines(ReadTextFile(Folder.File("Blink/Blink.bld")));
+        for (const char* form : {"WorkingRegistersForm:", "SRAMMapForm:", "PgmWatchForm:"}) {
+            const auto block = std::find(lines.begin(), lines.end(), form);
+            ASSERT_NE(block, lines.end()) << form;
+            *(block + 5) = "Showed";
+        }
+        // The watch of the label "Loop", in hexadecimal.
+        const auto watch = std::find(lines.begin(), lines.end(), "PgmWatchForm:");
+        lines.insert(watch + 7, {"Loop", "3", "Unsigned"});
+        std::ofstream(Folder.File("Blink/Blink.bld"), std::ios::binary) << JoinLines(lines);
+    }
+    OpenProject(project);
+    Keys("F9");
+    for (const char* title : {"Working Registers", "SRAM Map", "Program Watch"})
+        ASSERT_TRUE(WaitFor([&] { return !VisibleWindow(title).empty(); })) << "no window " << title;
+    const std::string registers = VisibleWindow("Working Registers");
+    const std::string atStart = SteadyPicture(Folder.File("registers-start.png"), registers);
+    ASSERT_FALSE(atStart.empty());
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-sram-map.png").toStdString(), VisibleWindow("SRAM Map")).empty());
+    EXPECT_FALSE(
+        SteadyPicture(ArtefactPath("EndToEnd-labels-watch.png").toStdString(), VisibleWindow("Program Watch")).empty());
+
+    // "1 -> r16": the registers shown change.
+    OnDisplay(Display, "xdotool windowfocus --sync " + Window());
+    Keys("F7");
+    std::string stepped;
+    ASSERT_TRUE(WaitFor([&] {
+        stepped = SteadyPicture(Folder.File("registers-step.png"), registers);
+        return !stepped.empty() && stepped != atStart;
+    })) << "the step left the registers window as it was";
+
+    // Three more steps: r19 := 0 xor r16 = 1.
+    Keys("F7 F7 F7");
+    std::string plain;
+    ASSERT_TRUE(WaitFor([&] {
+        plain = SteadyPicture(Folder.File("registers-plain.png"), registers);
+        return !plain.empty() && plain != stepped;
+    }));
+
+    // Again from the reset, with r16 edited to 3 after the first step:
+    // after the same steps the window shows other values than without
+    // the edit.
+    Keys("F10 F7");
+    // The reset leaves the registers; the step marks r16 again.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string again = SteadyPicture(Folder.File("registers-again.png"), registers);
+        return !again.empty() && again != plain;
+    })) << "the reset and the step left the registers window as it was";
+    // A double click on the second column's first row, r16.
+    {
+        const std::string geometry = OnDisplay(Display, "xdotool getwindowgeometry --shell " + registers);
+        int x = 0, y = 0, width = 0;
+        std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
+        std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
+        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+        OnDisplay(Display, "xdotool mousemove " + std::to_string(x + width * 3 / 4) + " " + std::to_string(y + 6)
+                + " click --repeat 2 --delay 80 1");
+    }
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("Edit .*").empty(); })) << "no value editor";
+    Keys("ctrl+a BackSpace");
+    Type("3");
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindow("Edit .*").empty(); })) << "the value editor stayed";
+    std::string afterEdit;
+    ASSERT_TRUE(WaitFor([&] {
+        afterEdit = SteadyPicture(ArtefactPath("EndToEnd-registers-after-edit.png").toStdString(), registers);
+        return !afterEdit.empty() && afterEdit != plain;
+    }));
+    OnDisplay(Display, "xdotool windowfocus --sync " + Window());
+    Keys("F7 F7 F7");
+    std::string edited;
+    EXPECT_TRUE(WaitFor([&] {
+        edited = SteadyPicture(ArtefactPath("EndToEnd-registers-edited.png").toStdString(), registers);
+        return !edited.empty() && edited != afterEdit && edited != plain;
+    })) << "the edit did not change what the program computed";
+    Grab(ArtefactPath("EndToEnd-debug-windows.png").toStdString());
+    App.Stop();
+}
+
 } // namespace

@@ -19,6 +19,8 @@
 #include "shell/qt/_TrelmixForm.h"
 #include "simulator/qt/SimulatorForms.h"
 #include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_WatchForm.h"
+#include "simulator/qt/_WorkingRegistersForm.h"
 #include "simulator/qt/_WTable.h"
 #include "support/Examples.h"
 #include "support/ModelFixture.h"
@@ -591,7 +593,17 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
     };
     ASSERT_NE(item("Processor"), nullptr);
     EXPECT_TRUE(item("Processor")->isEnabled());
-    EXPECT_FALSE(item("Working Registers")->isEnabled());
+    // The register, map and watch windows open from their items.
+    for (const char* caption : {"Working Registers", "SRAM Map", "Pgm Map", "I/O Map", "EEPROM Map", "SRAM Watch",
+             "EEPROM Watch", "Labels"}) {
+        QAction* a = item(caption);
+        ASSERT_NE(a, nullptr) << caption;
+        EXPECT_TRUE(a->isEnabled()) << caption;
+    }
+    item("Working Registers")->trigger();
+    EXPECT_TRUE(form->SimulatorForms->WorkingRegistersForm->isVisible());
+    item("Labels")->trigger();
+    EXPECT_TRUE(form->SimulatorForms->WatchForms[2]->isVisible());
     EXPECT_FALSE(item("Port B")->isVisible());
     item("Processor")->trigger();
     ASSERT_TRUE(processor.isVisible());

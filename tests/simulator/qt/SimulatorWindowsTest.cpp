@@ -7,8 +7,7 @@
 #include "simulator/qt/_AllInterruptsForm.h"
 #include "simulator/qt/_ProcessorForm.h"
 #include "simulator/qt/_WTable.h"
-#include "support/CompilerRig.h"
-#include "support/qt/QtTestApp.h"
+#include "WindowsRig.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -18,22 +17,6 @@
 
 namespace {
 
-struct TRecordingController : IDebugController {
-    void ShowExePoint(std::int32_t objectPosition, TPg*, bool isError) override
-    {
-        ExePoint = objectPosition;
-        Error = isError;
-    }
-    void SetTraceCommands(bool running) override { Running = running; }
-    void SetResetOnlyCommands() override {}
-    void SetResetAndStopPointCommands() override {}
-    void SetResetAndRunCommands() override {}
-    void ScheduleBatches() override {}
-    std::int32_t ExePoint = NoObject;
-    bool Error = false;
-    bool Running = false;
-};
-
 // Stores into the stack pointer, then an instruction that does not.
 constexpr const char* StackProgram = R"(
 V 2 2 "Start"
@@ -42,34 +25,6 @@ F "r16 -> SP"
 F "NOP"
 F "NOP"
 )";
-
-struct TWindowsRig : TQtApp {
-    explicit TWindowsRig(const char* chip = "AT90S2313") : C(chip)
-    {
-        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr);
-        Forms->ProcessorForm->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
-        Forms->AllInterruptsForm->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
-    }
-    void Compile(const char* lines)
-    {
-        C.SetProject(lines);
-        ASSERT_EQ(C.Run(), "");
-    }
-    TWTable& Table() { return *Forms->ProcessorForm->Table; }
-    int RowNamed(const std::string& name)
-    {
-        for (int i = 0; i < Table().Count(); ++i)
-            if (Table().GetTrimmedName(i) == name)
-                return i;
-        return -1;
-    }
-
-    TCompilerRig C;
-    TRecordingController Controller;
-    TDebug Debug{C.Model, C.Processor, C.UI, C.AVRMessages, Controller};
-    TWindowLayouts Layouts{C.Processor};
-    std::unique_ptr<TSimulatorForms> Forms;
-};
 
 TEST(ProcessorWindow, ShowsTheCountersAndHighlightsAStoreIntoTheStackPointer)
 {

@@ -1,0 +1,61 @@
+#pragma once
+// A debugger over a compiled project with every simulator window made, the
+// windows clamped to a screen of a fixed size.
+
+#include "simulator/qt/SimulatorForms.h"
+#include "simulator/qt/_BaseForm.h"
+#include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_WTable.h"
+#include "support/CompilerRig.h"
+#include "support/qt/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+struct TRecordingController : IDebugController {
+    void ShowExePoint(std::int32_t objectPosition, TPg*, bool isError) override
+    {
+        ExePoint = objectPosition;
+        Error = isError;
+    }
+    void SetTraceCommands(bool running) override { Running = running; }
+    void SetResetOnlyCommands() override {}
+    void SetResetAndStopPointCommands() override {}
+    void SetResetAndRunCommands() override {}
+    void ScheduleBatches() override {}
+    std::int32_t ExePoint = NoObject;
+    bool Error = false;
+    bool Running = false;
+};
+
+struct TWindowsRig : TQtApp {
+    explicit TWindowsRig(const char* chip = "AT90S2313") : C(chip)
+    {
+        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr);
+        for (std::size_t i = 0; i < DebugWindowCount; ++i)
+            if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
+                form->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
+    }
+    void Compile(const char* lines, const char* rows = "")
+    {
+        C.SetProject(lines, rows);
+        ASSERT_EQ(C.Run(), "");
+    }
+    TWTable& Table() { return *Forms->ProcessorForm->Table; }
+    int RowNamed(const std::string& name)
+    {
+        for (int i = 0; i < Table().Count(); ++i)
+            if (Table().GetTrimmedName(i) == name)
+                return i;
+        return -1;
+    }
+
+    TCompilerRig C;
+    TRecordingController Controller;
+    TDebug Debug{C.Model, C.Processor, C.UI, C.AVRMessages, Controller};
+    TWindowLayouts Layouts{C.Processor};
+    std::unique_ptr<TSimulatorForms> Forms;
+};
+
