@@ -121,24 +121,8 @@ bool TPinModel::GetPin(std::int32_t i, TPinState& state) const
 
 void TPinModel::SetPinLevel(std::int32_t i, bool level)
 {
-    if (!Valid(i))
-        return;
-    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-    switch (GetPinKind(i)) {
-    case PinFree:
-        e.State.Level = level ? 1 : 0;
-        e.State.Analog = level ? AnalogMax : 0;
-        break;
-    case PinPortOutput:
-        // The box of an output pin sets the program's PORT bit.
-        e.Port.Set(Data(), level);
-        break;
-    default:
-        if (e.InputSetter)
-            e.InputSetter.Function(e.InputSetter.Self, level);
-        break;
-    }
-    GetPinState(i);
+    // A logic level is the analog value at either end of the range.
+    SetPinAnalog(i, level ? AnalogMax : 0);
 }
 
 void TPinModel::SetPinAnalog(std::int32_t i, std::int32_t value)

@@ -11,6 +11,7 @@
 #include "shell/MainWindow.h"
 #include "simulator/WindowLayouts.h"
 
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <cstdint>
@@ -74,3 +75,22 @@ private:
     TWindowLayout& Block;
     bool MinimizedAtShow = false;
 };
+
+// A window's paint box drawn by the window: paint() for a paint event,
+// mouseDown(point, doubleClick) for a left-button press or double click.
+// True when the event was one of these and has been handled.
+template <typename Paint, typename MouseDown>
+bool PaintBoxEvent(QEvent* event, Paint paint, MouseDown mouseDown)
+{
+    if (event->type() == QEvent::Paint) {
+        paint();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            mouseDown(e->position().toPoint(), event->type() == QEvent::MouseButtonDblClick);
+        return true;
+    }
+    return false;
+}

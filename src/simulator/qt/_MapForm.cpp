@@ -436,18 +436,9 @@ void TMapForm::ShowAtStart()
 
 bool TMapForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PaintBox) {
-        if (event->type() == QEvent::Paint) {
-            Paint();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton)
-                MouseDown(e->position().toPoint(), event->type() == QEvent::MouseButtonDblClick);
-            return true;
-        }
-    }
+    if (watched == PaintBox &&
+        PaintBoxEvent(event, [this] { Paint(); }, [this](QPoint p, bool twice) { MouseDown(p, twice); }))
+        return true;
     return TBaseForm::eventFilter(watched, event);
 }
 

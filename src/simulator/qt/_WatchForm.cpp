@@ -308,26 +308,18 @@ void TWatchForm::AddWatch()
         UI.Beep();
         return;
     }
-    const std::string caption = CaptionOf(Kind);
-    if (AddWatchForm.OwnerCaption != caption) {
-        std::vector<std::string> names;
-        for (const TWatch& w : Watches)
-            names.push_back(w.Name);
-        AddWatchForm.Fill(caption, names);
-    }
-    if (!AddWatchForm.Execute("Add Watch"))
-        return;
-    const int i = AddWatchForm.Index();
-    if (i >= 0 && i < static_cast<int>(Watches.size()))
-        Watches[static_cast<std::size_t>(i)].Shown = true;
-    KeepDisplay();
-    Redraw();
+    ChooseWatch("Add Watch");
 }
 
 void TWatchForm::EditWatch()
 {
     if (SelectedWatch < 0)
         return;
+    ChooseWatch("Edit Watch");
+}
+
+void TWatchForm::ChooseWatch(const char* title)
+{
     const std::string caption = CaptionOf(Kind);
     if (AddWatchForm.OwnerCaption != caption) {
         std::vector<std::string> names;
@@ -335,7 +327,7 @@ void TWatchForm::EditWatch()
             names.push_back(w.Name);
         AddWatchForm.Fill(caption, names);
     }
-    if (!AddWatchForm.Execute("Edit Watch"))
+    if (!AddWatchForm.Execute(title))
         return;
     const int i = AddWatchForm.Index();
     if (i >= 0 && i < static_cast<int>(Watches.size()))
@@ -481,18 +473,9 @@ void TWatchForm::ShowAtStart()
 
 bool TWatchForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PaintBox) {
-        if (event->type() == QEvent::Paint) {
-            Paint();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton)
-                MouseDown(e->position().toPoint(), event->type() == QEvent::MouseButtonDblClick);
-            return true;
-        }
-    }
+    if (watched == PaintBox &&
+        PaintBoxEvent(event, [this] { Paint(); }, [this](QPoint p, bool twice) { MouseDown(p, twice); }))
+        return true;
     return TBaseForm::eventFilter(watched, event);
 }
 

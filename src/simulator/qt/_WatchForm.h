@@ -70,6 +70,8 @@ public:
     // ---- the pop-up menu
     void AddWatch();
     void EditWatch();
+    // The Add Watch dialog under the title; the chosen watch shown.
+    void ChooseWatch(const char* title);
     void DeleteWatch();
     void ShowAllWatches();
     void DeleteAllWatches();
