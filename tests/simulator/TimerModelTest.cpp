@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -291,6 +293,38 @@ TEST(TimerModel, ASetUpForAChipDropsTheClockSourcesOfThePreviousOne)
     EXPECT_EQ(r.Data(TCNT0), 0);
 }
 
+// The cycles at which PB0 changes its level while the program in the rig
+// runs up to the cycle given.
+std::vector<std::int64_t> PB0Toggles(TRig& r, std::int64_t until)
+{
+    const std::int32_t pb0 = r.Models.Pins.FindBySecondName("PB0");
+    EXPECT_GE(pb0, 0);
+    std::vector<std::int64_t> toggles;
+    TPinState s;
+    std::uint8_t level = 0;
+    while (r.Machine.CPU.CycleCounter < until) {
+        r.Machine.Step();
+        r.Models.Pins.GetPin(pb0, s);
+        if (s.Level != level) {
+            level = s.Level;
+            toggles.push_back(r.Machine.CPU.CycleCounter);
+        }
+    }
+    EXPECT_TRUE(s.Driven);
+    return toggles;
+}
+
+// The overflow's entry waits for the idle loop's two-cycle jump to end, so
+// single periods differ by a cycle; the toggles keep to the grid.
+void ExpectPeriod(const std::vector<std::int64_t>& toggles, std::int64_t period)
+{
+    ASSERT_GE(toggles.size(), 4u);
+    for (std::size_t i = 1; i < toggles.size(); ++i) {
+        EXPECT_NEAR(toggles[i] - toggles[i - 1], period, 1) << "toggle " << i;
+        EXPECT_NEAR(toggles[i] - toggles[0], static_cast<std::int64_t>(i) * period, 1) << "toggle " << i;
+    }
+}
+
 // The shipped example's comment: timer 0 counts the clock divided by 64, and
 // each overflow's interrupt toggles PB0, every 16,384 cycles.
 TEST(TimerModel, TheTimerInterruptExampleTogglesPB0Every16384Cycles)
@@ -309,27 +343,69 @@ TEST(TimerModel, TheTimerInterruptExampleTogglesPB0Every16384Cycles)
     r.Chip.LoadProgram(compiler.Words());
     r.Machine.SetupForChip();
     r.Machine.Reset();
-    const std::int32_t pb0 = r.Models.Pins.FindBySecondName("PB0");
-    ASSERT_GE(pb0, 0);
-    std::vector<std::int64_t> toggles;
-    TPinState s;
-    std::uint8_t level = 0;
-    while (r.Machine.CPU.CycleCounter < 5 * 16384 + 1000) {
-        r.Machine.Step();
-        r.Models.Pins.GetPin(pb0, s);
-        if (s.Level != level) {
-            level = s.Level;
-            toggles.push_back(r.Machine.CPU.CycleCounter);
-        }
-    }
-    ASSERT_GE(toggles.size(), 4u);
-    // The overflow's entry waits for the idle loop's two-cycle jump to end,
-    // so single periods differ by a cycle; the toggles keep to the grid.
-    for (std::size_t i = 1; i < toggles.size(); ++i) {
-        EXPECT_NEAR(toggles[i] - toggles[i - 1], 16384, 1) << "toggle " << i;
-        EXPECT_NEAR(toggles[i] - toggles[0], static_cast<std::int64_t>(i) * 16384, 1) << "toggle " << i;
-    }
-    EXPECT_TRUE(s.Driven);
+    ExpectPeriod(PB0Toggles(r, 5 * 16384 + 1000), 16384);
+}
+
+// The same program with timer 0 and its interrupt set by setter objects:
+// PB0 toggles at the overflow period that the timer page gives for the
+// clock source its hint names, at the processor's clock.
+TEST(TimerModel, ATimerSetBySetterObjectsRunsAtThePeriodOfItsHint)
+{
+    TCompilerRig compiler("AT90S8515");
+    ASSERT_TRUE(compiler.Loaded());
+    const TCustomTimerSetter& page = *compiler.Setter.TimerPage(skTimer0);
+    const TCaptionList& clocks = page.CSCaptions();
+    const auto ck256 = std::find(clocks.begin(), clocks.end(), "CK / 256");
+    ASSERT_NE(ck256, clocks.end());
+    const auto cs = static_cast<std::uint8_t>(ck256 - clocks.begin());
+    const TSetterPayload timer(skTimer0, Zeros(16, {cs}));
+    EXPECT_EQ(page.Describe(timer), "CS = CK / 256");
+    // "( Period: 64000 ns ; Overflow Period: 16384.000 mcs (@4000000 Hz ) )"
+    const std::string period = page.PeriodText(cs);
+    double microseconds = 0, hertz = 0;
+    ASSERT_EQ(std::sscanf(period.c_str() + period.find("Overflow Period:"), "Overflow Period: %lf mcs (@%lf Hz",
+                  &microseconds, &hertz),
+        2)
+        << period;
+    const auto cycles = static_cast<std::int64_t>(microseconds * hertz / 1e6 + 0.5);
+    EXPECT_EQ(cycles, 256 * 256);
+
+    char payload[80];
+    std::snprintf(payload, sizeof payload, "%02X%s", cs, ",00,00,00,00,00,00,00,00,00,00,00,00,00,00,00");
+    compiler.SetProject(std::string(R"(
+V 8 4 "Start"
+F "#h02 -> r16"
+F "r16 -> SPH"
+F "#h5F -> r16"
+F "r16 -> SPL"
+F "1 -> r20"
+F "r20 -> DDRB"
+S kind=1 payload=)") + payload + R"(
+S kind=4 payload=01,00,00,00,00,00,00,00,00,00,00,00
+F "I = 1"
+V 8 16 "Idle"
+J path=-5,-1,5
+V 22 4 "I:TIMER0_OVF"
+F "PUSH r16"
+F "SREG -> r16"
+F "PUSH r16"
+F "PORTB -> r16"
+F "r16 ^ r20"
+F "r16 -> PORTB"
+F "POP r16"
+F "r16 -> SREG"
+F "POP r16"
+F "RETI"
+)");
+    ASSERT_EQ(compiler.Run(), "");
+
+    TRig r("AT90S8515");
+    ASSERT_TRUE(r.Chip.Loaded());
+    ASSERT_EQ(r.Chip.Processor.ClockHz(), static_cast<std::int64_t>(hertz));
+    r.Chip.LoadProgram(compiler.Words());
+    r.Machine.SetupForChip();
+    r.Machine.Reset();
+    ExpectPeriod(PB0Toggles(r, 5 * cycles + 1000), cycles);
 }
 
 // avr-gcc-built programs that count timer events in their interrupt

@@ -2,18 +2,23 @@
 
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
+#include "simulator/_ChipModels.h"
 #include "simulator/qt/_AllInterruptsForm.h"
 #include "simulator/qt/_AddWatchForm.h"
+#include "simulator/qt/_EEPROMControlForm.h"
+#include "simulator/qt/_TimerForm.h"
+#include "simulator/qt/_WatchDogTimerForm.h"
 #include "simulator/qt/_MapForm.h"
 #include "simulator/qt/_ProcessorForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
-// The layout file's block of the interrupt flags window.
+// The layout file's blocks of the interrupt flags and watchdog windows.
 static constexpr std::size_t AllInterruptsBlock = 16;
+static constexpr std::size_t WatchDogTimerBlock = 18;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
-    const TAlgorithmMessages& messages, QWidget* parent)
+    const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models)
     : ValueEditor(xstr, ui, messages), Debug(debug)
 {
     ValueEditorForm = std::make_unique<TIntegerEditorForm>(ValueEditor, ui, parent);
@@ -40,6 +45,20 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
             watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
         debug.SetView(watchWindows[i], WatchForms[i].get());
     }
+    if (models) {
+        const TDebugWindow timers[] = {TDebugWindow::Timer0, TDebugWindow::Timer1, TDebugWindow::Timer2};
+        for (std::size_t i = 0; i < TimerForms.size(); ++i) {
+            TimerForms[i] = std::make_unique<TTimerForm>(
+                debug, models->Timers[i], models->Pins, *layouts.Timers[i], ValueEditor, ui, parent);
+            debug.SetView(timers[i], TimerForms[i].get());
+        }
+        EEPROMControlForm = std::make_unique<TEEPROMControlForm>(
+            debug, models->EEPROM, *layouts.EEPROMControl, ValueEditor, ui, parent);
+        debug.SetView(TDebugWindow::EEPROMControl, EEPROMControlForm.get());
+        WatchDogTimerForm = std::make_unique<TWatchDogTimerForm>(
+            debug, models->Watchdog, layouts[WatchDogTimerBlock], ValueEditor, ui, parent);
+        debug.SetView(TDebugWindow::WatchDogTimer, WatchDogTimerForm.get());
+    }
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -51,6 +70,7 @@ TSimulatorForms::~TSimulatorForms()
     Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
              TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
-             TDebugWindow::PgmWatch})
+             TDebugWindow::PgmWatch, TDebugWindow::Timer0, TDebugWindow::Timer1, TDebugWindow::Timer2,
+             TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer})
         Debug.SetView(w, nullptr);
 }

@@ -17,6 +17,10 @@ class TAlgorithmMessages;
 class TAllInterruptsForm;
 class TIntegerEditorForm;
 class TAddWatchForm;
+class TChipModels;
+class TEEPROMControlForm;
+class TTimerForm;
+class TWatchDogTimerForm;
 class TMapForm;
 class TWatchForm;
 class TWeb;
@@ -27,8 +31,10 @@ class TXStr;
 
 class TSimulatorForms {
 public:
+    // models: the machine's peripheral models, whose windows are made only
+    // with them.
     TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
-        const TAlgorithmMessages& messages, QWidget* parent);
+        const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models = nullptr);
     ~TSimulatorForms();
     TSimulatorForms(const TSimulatorForms&) = delete;
     TSimulatorForms& operator=(const TSimulatorForms&) = delete;
@@ -46,6 +52,12 @@ public:
     std::unique_ptr<TAddWatchForm> AddWatchForm;
     // SRAM, EEPROM, program.
     std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+
+    // Timers 0, 1 and 2, the EEPROM control, the watchdog: made with the
+    // peripheral models.
+    std::array<std::unique_ptr<TTimerForm>, 3> TimerForms;
+    std::unique_ptr<TEEPROMControlForm> EEPROMControlForm;
+    std::unique_ptr<TWatchDogTimerForm> WatchDogTimerForm;
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);

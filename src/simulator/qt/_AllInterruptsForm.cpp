@@ -16,6 +16,7 @@ constexpr int RowPitch = 16;
 TAllInterruptsForm::TAllInterruptsForm(TDebug& debug, TWindowLayout& block, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug)
 {
+    SizeFollowsChip = true;
     setWindowTitle(QStringLiteral("Interrupt Flags"));
     Panel = new QFrame(this);
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -47,8 +48,13 @@ void TAllInterruptsForm::SetupForChip()
     // The panel's client height becomes (count + 3) x 16, count with the
     // reset entry.
     const int count = Debug.Machine.Interrupts.Count();
+    // A hidden window hears of a resize only when shown: the panel is
+    // brought to the window's size first, which a layout block may have
+    // changed since.
+    Panel->setGeometry(rect());
     const int clientHeight = Panel->contentsRect().height();
     resize(width(), height() + (count + 3) * RowPitch - clientHeight);
+    SizedForChip();
 }
 
 void TAllInterruptsForm::BuildRows()

@@ -96,13 +96,16 @@ void TBaseForm::CaptureLayout(TWindowLayout& block)
 {
     block.Left = x();
     block.Top = y();
-    block.Width = width();
-    block.Height = height();
+    if (!SizeFollowsChip || ChipSized) {
+        block.Width = width();
+        block.Height = height();
+    }
     block.Minimized = isVisible() ? isMinimized() : MinimizedAtShow;
 }
 
 void TBaseForm::ApplyLayout(const TWindowLayout& block)
 {
+    ChipSized = false;
     move(block.Left, block.Top);
     if (block.Sizeable)
         resize(block.Width, block.Height);

@@ -66,6 +66,13 @@ public:
 protected:
     // The window's refresh when shown.
     virtual void FormShow() {}
+    // For a window whose size its set-up gives from what the chip has:
+    // until the first set-up, and again from a block read until the next
+    // set-up, the block keeps the size it was read with, so that a layout
+    // file is written back as it was read whether or not debugging has run.
+    bool SizeFollowsChip = false;
+    // Called at the end of such a window's set-up.
+    void SizedForChip() { ChipSized = true; }
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -74,6 +81,7 @@ private:
 
     TWindowLayout& Block;
     bool MinimizedAtShow = false;
+    bool ChipSized = false;
 };
 
 // A window's paint box drawn by the window: paint() for a paint event,

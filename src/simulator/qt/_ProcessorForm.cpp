@@ -21,6 +21,7 @@ TProcessorForm::TProcessorForm(TDebug& debug, TWindowLayout& block, TIntegerEdit
     QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), UI(ui)
 {
+    SizeFollowsChip = true;
     setWindowTitle(QStringLiteral("Processor"));
     setToolTip(QStringLiteral("Processor"));
     QFont font("Courier New");
@@ -90,6 +91,7 @@ void TProcessorForm::SetupForChip()
         return static_cast<std::int64_t>(m.Processor.ClockFrequency);
     }, [this](std::int64_t v) { SetClockFrequency(v); });
     Table->Arrange();
+    SizedForChip();
 }
 
 void TProcessorForm::SetClockFrequency(std::int64_t hertz)

@@ -624,4 +624,64 @@ TEST_F(EndToEnd, StepsAndEditsThroughTheRegisterMapAndWatchWindows)
     App.Stop();
 }
 
+// The timer interrupt example debugged with its timer 0 window open: the
+// steps that start the timer show its clock source in the window, and a
+// run, stopped with F2, leaves the counter elsewhere. (That the program
+// toggles PB0 every 16,384 cycles is checked headless, from the pin
+// model.)
+TEST_F(EndToEnd, RunsTheTimerInterruptExampleWithTheTimerWindowOpen)
+{
+    std::filesystem::copy(ExamplesFolder() + "/TimerInterrupt", Folder.File("TimerInterrupt"),
+        std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("TimerInterrupt/TimerInterrupt.alp");
+    {
+        std::vector<std::string> lines = SplitLines(ReadTextFile(Folder.File("TimerInterrupt/TimerInterrupt.bld")));
+        for (const char* form : {"ProcessorForm:", "Timer0Form:"}) {
+            const auto block = std::find(lines.begin(), lines.end(), form);
+            ASSERT_NE(block, lines.end()) << form;
+            *(block + 5) = "Showed";
+        }
+        std::ofstream(Folder.File("TimerInterrupt/TimerInterrupt.bld"), std::ios::binary) << JoinLines(lines);
+    }
+    ASSERT_TRUE(OpenThroughTheDialog(project));
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - TimerInterrupt.alp") != std::string::npos; }, 120s))
+        << "the title is \"" << Title() << "\": " << Seen();
+    ASSERT_TRUE(FocusMain());
+
+    Keys("F9");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("Timer 0").empty(); }, 120s)) << "no timer 0 window: " << Seen();
+    const std::string timer = VisibleWindow("Timer 0");
+    const std::string atStart = SteadyPicture(Folder.File("timer-start.png"), timer);
+    ASSERT_FALSE(atStart.empty()) << "no picture of the timer 0 window";
+
+    // Eight instructions: the stack pointer, PB0 as an output, then 3 into
+    // TCCR0, the clock divided by 64.
+    OnDisplay(Display, "xdotool windowfocus --sync " + Window());
+    Keys("F7 F7 F7 F7 F7 F7 F7 F7");
+    std::string started;
+    ASSERT_TRUE(WaitFor([&] {
+        started = SteadyPicture(Folder.File("timer-started.png"), timer);
+        return !started.empty() && started != atStart;
+    })) << "the steps left the timer 0 window as it was";
+    std::filesystem::copy_file(Folder.File("timer-started.png"), ArtefactPath("EndToEnd-timer0-started.png").toStdString(),
+        std::filesystem::copy_options::overwrite_existing);
+
+    // A run: the window is disabled while it goes on. Stopped with F2, it
+    // shows the counter moved on.
+    Keys("F9");
+    std::string running;
+    ASSERT_TRUE(WaitFor([&] {
+        running = SteadyPicture(Folder.File("timer-running.png"), timer);
+        return !running.empty() && running != started;
+    })) << "the run left the timer 0 window as it was";
+    Keys("F2");
+    std::string stopped;
+    ASSERT_TRUE(WaitFor([&] {
+        stopped = SteadyPicture(ArtefactPath("EndToEnd-timer0-stopped.png").toStdString(), timer);
+        return !stopped.empty() && stopped != running && stopped != started;
+    }, 60s)) << "the stop left the timer 0 window as it was";
+    Grab(ArtefactPath("EndToEnd-timer-debug.png").toStdString());
+    App.Stop();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // A debugger over a compiled project with every simulator window made, the
 // windows clamped to a screen of a fixed size.
 
+#include "simulator/_ChipModels.h"
 #include "simulator/qt/SimulatorForms.h"
 #include "simulator/qt/_BaseForm.h"
 #include "simulator/qt/_ProcessorForm.h"
@@ -31,9 +32,14 @@ struct TRecordingController : IDebugController {
 };
 
 struct TWindowsRig : TQtApp {
-    explicit TWindowsRig(const char* chip = "AT90S2313") : C(chip)
+    // peripherals: the machine gets the chip's peripheral models, and the
+    // windows over them are made.
+    explicit TWindowsRig(const char* chip = "AT90S2313", bool peripherals = false) : C(chip)
     {
-        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr);
+        if (peripherals)
+            Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
+        Forms = std::make_unique<TSimulatorForms>(
+            Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr, peripherals ? &Models : nullptr);
         for (std::size_t i = 0; i < DebugWindowCount; ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
                 form->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
@@ -56,6 +62,7 @@ struct TWindowsRig : TQtApp {
     TRecordingController Controller;
     TDebug Debug{C.Model, C.Processor, C.UI, C.AVRMessages, Controller};
     TWindowLayouts Layouts{C.Processor};
+    TChipModels Models;
     std::unique_ptr<TSimulatorForms> Forms;
 };
 
