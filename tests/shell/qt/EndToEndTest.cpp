@@ -651,20 +651,25 @@ TEST_F(EndToEnd, RunsTheTimerInterruptExampleWithTheTimerWindowOpen)
     Keys("F9");
     ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("Timer 0").empty(); }, 120s)) << "no timer 0 window: " << Seen();
     const std::string timer = VisibleWindow("Timer 0");
-    const std::string atStart = SteadyPicture(Folder.File("timer-start.png"), timer);
+    const std::string atStart = SteadyPicture(ArtefactPath("EndToEnd-timer0-start.png").toStdString(), timer);
     ASSERT_FALSE(atStart.empty()) << "no picture of the timer 0 window";
 
-    // Eight instructions: the stack pointer, PB0 as an output, then 3 into
-    // TCCR0, the clock divided by 64.
+    // Steps through the set-up: the stack pointer, PB0 as an output, then 3
+    // into TCCR0, the clock divided by 64. The window changes once the
+    // prescaler counts (its row shows the divider's digits): a step at a
+    // time until then, so that a key lost on the way does not matter.
     OnDisplay(Display, "xdotool windowfocus --sync " + Window());
-    Keys("F7 F7 F7 F7 F7 F7 F7 F7");
     std::string started;
-    ASSERT_TRUE(WaitFor([&] {
-        started = SteadyPicture(Folder.File("timer-started.png"), timer);
-        return !started.empty() && started != atStart;
-    })) << "the steps left the timer 0 window as it was";
-    std::filesystem::copy_file(Folder.File("timer-started.png"), ArtefactPath("EndToEnd-timer0-started.png").toStdString(),
-        std::filesystem::copy_options::overwrite_existing);
+    bool changed = false;
+    for (int step = 0; step < 16 && !changed; ++step) {
+        Keys("F7");
+        changed = WaitFor([&] {
+            started = SteadyPicture(ArtefactPath("EndToEnd-timer0-started.png").toStdString(), timer);
+            return !started.empty() && started != atStart;
+        }, 3s);
+    }
+    ASSERT_TRUE(changed) << "the steps left the timer 0 window as it was: "
+                         << (Grab(ArtefactPath("EndToEnd-timer-steps.png").toStdString()).empty() ? "" : "see the picture");
 
     // A run: the window is disabled while it goes on. Stopped with F2, it
     // shows the counter moved on.
