@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int PanelWidth = 330;
+constexpr int PanelWidth = 370;
 constexpr int PanelHeight = 150;
 constexpr int LineHeight = 22;
 
