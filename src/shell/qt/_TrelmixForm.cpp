@@ -132,7 +132,7 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     CompilingForm = std::make_unique<TCompilingForm>(AlgorithmPanel->PaintBox(), this);
     core.Compiler.SetProgress(CompilingForm.get());
     SimulatorForms = std::make_unique<TSimulatorForms>(core.Debug, core.Operations.Layouts, core.XStr, UI,
-        core.Messages, this);
+        core.Messages, this, &core.SimModels);
     SimulatorForms->SetLabels(core.Editor.Web);
     // A run: one batch per timer event, so that Stop, the stop points and
     // every other event are handled between two batches.

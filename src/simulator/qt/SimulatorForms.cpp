@@ -2,18 +2,22 @@
 
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
+#include "simulator/_ChipModels.h"
 #include "simulator/qt/_AllInterruptsForm.h"
 #include "simulator/qt/_AddWatchForm.h"
 #include "simulator/qt/_MapForm.h"
+#include "simulator/qt/_ProcessTimeForm.h"
 #include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_SPIForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
 // The layout file's block of the interrupt flags window.
 static constexpr std::size_t AllInterruptsBlock = 16;
+static constexpr std::size_t SPIBlock = 25;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
-    const TAlgorithmMessages& messages, QWidget* parent)
+    const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models)
     : ValueEditor(xstr, ui, messages), Debug(debug)
 {
     ValueEditorForm = std::make_unique<TIntegerEditorForm>(ValueEditor, ui, parent);
@@ -40,6 +44,12 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
             watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
         debug.SetView(watchWindows[i], WatchForms[i].get());
     }
+    if (models) {
+        SPIForm = std::make_unique<TSPIForm>(debug, models->SPI, layouts[SPIBlock], ValueEditor, ui, parent);
+        debug.SetView(TDebugWindow::SPI, SPIForm.get());
+        ProcessTimeForm = std::make_unique<TProcessTimeForm>(models->Stopwatches, *layouts.ProcessTime, parent);
+        debug.SetView(TDebugWindow::ProcessTime, ProcessTimeForm.get());
+    }
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -51,6 +61,6 @@ TSimulatorForms::~TSimulatorForms()
     Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
              TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
-             TDebugWindow::PgmWatch})
+             TDebugWindow::PgmWatch, TDebugWindow::SPI, TDebugWindow::ProcessTime})
         Debug.SetView(w, nullptr);
 }

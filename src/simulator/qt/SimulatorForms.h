@@ -15,20 +15,25 @@ class IUserServices;
 class QWidget;
 class TAlgorithmMessages;
 class TAllInterruptsForm;
+class TChipModels;
 class TIntegerEditorForm;
 class TAddWatchForm;
 class TMapForm;
 class TWatchForm;
 class TWeb;
 class TProcessorForm;
+class TProcessTimeForm;
+class TSPIForm;
 class TWorkingRegistersForm;
 class TWindowLayouts;
 class TXStr;
 
 class TSimulatorForms {
 public:
+    // models: the debugger's peripheral models, whose windows are made
+    // only when given.
     TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
-        const TAlgorithmMessages& messages, QWidget* parent);
+        const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models = nullptr);
     ~TSimulatorForms();
     TSimulatorForms(const TSimulatorForms&) = delete;
     TSimulatorForms& operator=(const TSimulatorForms&) = delete;
@@ -46,6 +51,8 @@ public:
     std::unique_ptr<TAddWatchForm> AddWatchForm;
     // SRAM, EEPROM, program.
     std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+    std::unique_ptr<TSPIForm> SPIForm;
+    std::unique_ptr<TProcessTimeForm> ProcessTimeForm;
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);
