@@ -4,6 +4,15 @@
 
 namespace {
 
+// A line's output: enabled in the mode whose output it is, the SPI then
+// driving it whatever the data-direction bit says.
+void LineDrive(TPinDrive& drive, bool enabled, const TPinState& line)
+{
+    drive.Enable = enabled ? 1 : 0;
+    drive.Level = line.Level;
+    drive.Owned = 1;
+}
+
 void NotFound(IUserServices& ui, const char* text, const char* name)
 {
     ui.MessageDlg(std::string(text) + " \"" + name + "\"", TMsgDlgType::mtError, mbOK);
@@ -71,6 +80,9 @@ void TSPIModel::SetupForChip(TMachine& machine)
         if (pin < 0)
             NotFound(ui, "Can not AutoDetect pin", name);
     if (Pins) {
+        // In master mode SCK and MOSI are the SPI's outputs, in slave mode
+        // MISO, whatever the data-direction bits say; a level set on such
+        // a pin from outside goes to the line.
         Pins->BindPeripheral(SCKPin, {this, &TSPIModel::SCKGetter},
             {this, [](void* s, bool level) { static_cast<TSPIModel*>(s)->SCKLine.Level = level ? 1 : 0; }});
         Pins->BindPeripheral(MOSIPin, {this, &TSPIModel::MOSIGetter},
@@ -258,26 +270,20 @@ void TSPIModel::UpdateLines()
 
 void TSPIModel::SCKGetter(void* self, TPinDrive& drive)
 {
-    auto* s = static_cast<TSPIModel*>(self);
-    drive.Enable = s->Master(s->Data()) ? 1 : 0;
-    drive.Level = s->SCKLine.Level;
-    drive.Owned = 1;
+    const auto* s = static_cast<TSPIModel*>(self);
+    LineDrive(drive, s->Master(s->Data()), s->SCKLine);
 }
 
 void TSPIModel::MOSIGetter(void* self, TPinDrive& drive)
 {
-    auto* s = static_cast<TSPIModel*>(self);
-    drive.Enable = s->Master(s->Data()) ? 1 : 0;
-    drive.Level = s->MOSILine.Level;
-    drive.Owned = 1;
+    const auto* s = static_cast<TSPIModel*>(self);
+    LineDrive(drive, s->Master(s->Data()), s->MOSILine);
 }
 
 void TSPIModel::MISOGetter(void* self, TPinDrive& drive)
 {
-    auto* s = static_cast<TSPIModel*>(self);
-    drive.Enable = s->Slave(s->Data()) ? 1 : 0;
-    drive.Level = s->MISOLine.Level;
-    drive.Owned = 1;
+    const auto* s = static_cast<TSPIModel*>(self);
+    LineDrive(drive, s->Slave(s->Data()), s->MISOLine);
 }
 
 void TSPIModel::ClearSeenFlags(std::uint8_t* data)

@@ -604,13 +604,10 @@ TEST(SPIPrograms, AMasterSendsOnMosiAndSckAtItsRate)
 {
     if (!AvrAssemblerFound())
         GTEST_SKIP() << "binutils-avr not installed";
-    const TAssembly a = AssembleAvr(MasterProgram, "atmega163", true);
-    ASSERT_TRUE(a.Ok) << a.Errors;
     TChipMachineRig r;
-    ASSERT_TRUE(r.Chip.Loaded());
     TPinProbe probe(r);
     r.Machine.AddPeripheral(probe);
-    r.Load(a.Words);
+    ASSERT_TRUE(r.LoadAssembly(MasterProgram)) << r.AssemblyErrors;
     for (int i = 0; i < 2000 && !r.Machine.SleptWithInterruptsOff(); ++i)
         r.Machine.Step();
     ASSERT_TRUE(r.Machine.SleptWithInterruptsOff());
@@ -666,11 +663,8 @@ TEST(SPIPrograms, ASlaveReceivesBytesClockedInOnThePins)
 {
     if (!AvrAssemblerFound())
         GTEST_SKIP() << "binutils-avr not installed";
-    const TAssembly a = AssembleAvr(SlaveProgram, "atmega163", true);
-    ASSERT_TRUE(a.Ok) << a.Errors;
     TChipMachineRig r;
-    ASSERT_TRUE(r.Chip.Loaded());
-    r.Load(a.Words);
+    ASSERT_TRUE(r.LoadAssembly(SlaveProgram)) << r.AssemblyErrors;
     TPinModel& pins = r.Models.Pins;
     const TSPIModel& spi = r.Models.SPI;
     pins.SetPinLevel(spi.SSPin, true);
@@ -696,15 +690,69 @@ TEST(SPIPrograms, ASlaveReceivesBytesClockedInOnThePins)
     }
     steps(20);
     // Past the SLEEP, in the loop after it.
-    const auto sleep = std::find(a.Words.begin(), a.Words.end(), 0x9588);
-    ASSERT_NE(sleep, a.Words.end());
-    EXPECT_EQ(r.Machine.CPU.PC, static_cast<std::uint32_t>(sleep - a.Words.begin() + 1));
+    const auto sleep = std::find(r.Words.begin(), r.Words.end(), 0x9588);
+    ASSERT_NE(sleep, r.Words.end());
+    EXPECT_EQ(r.Machine.CPU.PC, static_cast<std::uint32_t>(sleep - r.Words.begin() + 1));
     const std::uint8_t* regs = r.Chip.Model.SRAM.Data.data();
     EXPECT_EQ(regs[17], 0x96);
     EXPECT_EQ(regs[18], 0x69);
     EXPECT_EQ(regs[19], 0x00) << "the flags after the first byte was read";
     EXPECT_EQ(sent[0], 0xC3);
     EXPECT_EQ(sent[1], 0x5A);
+}
+
+// A master whose byte ends in the SPI interrupt: the entry clears SPIF.
+constexpr const char* InterruptProgram = R"(
+    rjmp start
+    .org 0x28           ; SPI_STC
+    in r20, 0x0F
+    inc r21
+    reti
+start:
+    ldi r16, 0x04
+    out 0x3E, r16       ; SPH
+    ldi r16, 0x5F
+    out 0x3D, r16       ; SPL
+    ldi r16, 0xB0
+    out 0x17, r16
+    ldi r16, 0x10
+    out 0x18, r16
+    ldi r16, 0xD0       ; SPIE, SPE, MSTR, CK/4
+    out 0x0D, r16
+    sei
+    ldi r16, 0x99
+    out 0x0F, r16
+w:  tst r21
+    breq w
+    cli
+    in r22, 0x0E
+    sleep
+1:  rjmp 1b
+)";
+
+TEST(SPIPrograms, TheByteDoneEntersTheInterruptWhichClearsSpif)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr not installed";
+    TChipMachineRig r;
+    ASSERT_TRUE(r.LoadAssembly(InterruptProgram)) << r.AssemblyErrors;
+    r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, true);
+    std::int64_t entered = -1;
+    for (int i = 0; i < 500 && !r.Machine.SleptWithInterruptsOff(); ++i) {
+        r.Machine.Step();
+        if (r.Machine.InterruptEntered && entered < 0)
+            entered = r.Machine.CPU.CycleCounter;
+    }
+    ASSERT_TRUE(r.Machine.SleptWithInterruptsOff());
+    const std::uint8_t* regs = r.Chip.Model.SRAM.Data.data();
+    EXPECT_EQ(regs[20], 0xFF);
+    EXPECT_EQ(regs[21], 1);
+    EXPECT_EQ(regs[22], 0x00);
+    // The write is in cycle 14 (counted from 0), SPIF 32 cycles later; the
+    // waiting loop's instruction then in progress ends (up to 2 more
+    // cycles), then the entry's 4 cycles.
+    EXPECT_GE(entered, 14 + 32 + 4);
+    EXPECT_LE(entered, 14 + 32 + 4 + 2);
 }
 
 // avr-gcc programs as masters polling SPIF, beside simavr's ATmega16: the
@@ -758,12 +806,7 @@ int main(void)
     ASSERT_TRUE(build.Ok) << build.Errors;
     TChipMachineRig r;
     ASSERT_TRUE(r.Chip.Loaded());
-    r.Chip.LoadImage(build.Flash);
-    r.Machine.SetupForChip();
-    r.Machine.Reset();
-    for (int i = 0; i < 200000 && !r.Machine.SleptWithInterruptsOff(); ++i)
-        r.Machine.Step();
-    ASSERT_TRUE(r.Machine.SleptWithInterruptsOff());
+    ASSERT_TRUE(r.RunImage(build.Flash, 200000));
 
     TSimavr sim("atmega16");
     ASSERT_TRUE(sim.Ok());

@@ -167,11 +167,8 @@ TEST(Stopwatches, CountEveryCycleTheCoreCounts)
 {
     if (!AvrAssemblerFound())
         GTEST_SKIP() << "binutils-avr not installed";
-    const TAssembly a = AssembleAvr(CountedProgram, "atmega163", true);
-    ASSERT_TRUE(a.Ok) << a.Errors;
     TChipMachineRig r;
-    ASSERT_TRUE(r.Chip.Loaded());
-    r.Load(a.Words);
+    ASSERT_TRUE(r.LoadAssembly(CountedProgram)) << r.AssemblyErrors;
     r.Chip.Model.EEPROM.Data[4] = 0x77;
     TStopwatches& w = r.Models.Stopwatches;
     w.Stopwatches[3].Count = 100; // counts on from where it stands

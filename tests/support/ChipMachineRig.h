@@ -7,6 +7,7 @@
 #include "chip/_Periphery.h"
 #include "platform/ProgramFolder.h"
 #include "simulator/_ChipModels.h"
+#include "support/AvrTools.h"
 #include "support/SimulatedChip.h"
 
 #include <cstdint>
@@ -37,6 +38,30 @@ public:
         Chip.LoadProgram(words);
         Machine.SetupForChip();
         Machine.Reset();
+    }
+    // An assembly program for the chip (avr-as, linked at 0) loaded as Load
+    // does; false with avr-as's reason in AssemblyErrors.
+    bool LoadAssembly(const char* source, const char* mcu = "atmega163")
+    {
+        const TAssembly a = AssembleAvr(source, mcu, true);
+        AssemblyErrors = a.Errors;
+        Words = a.Words;
+        if (a.Ok)
+            Load(a.Words);
+        return a.Ok;
+    }
+    std::string AssemblyErrors;
+    std::vector<std::uint16_t> Words;
+    // A flash image (avr-gcc's) loaded as Load does, then stepped until it
+    // executes SLEEP with interrupts off (true) or for maxSteps steps.
+    bool RunImage(const std::vector<std::uint8_t>& flash, std::int64_t maxSteps)
+    {
+        Chip.LoadImage(flash);
+        Machine.SetupForChip();
+        Machine.Reset();
+        for (std::int64_t i = 0; i < maxSteps && !Machine.SleptWithInterruptsOff(); ++i)
+            Machine.Step();
+        return Machine.SleptWithInterruptsOff();
     }
     // One clock cycle of every ticking model in the machine's order,
     // without the core.
