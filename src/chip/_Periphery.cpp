@@ -209,12 +209,22 @@ void TCustomSPI::Detect(IUserServices& ui, const IPeripheryChipNames& names)
     FillPrescalers(false);
 }
 
+namespace {
+
+constexpr std::array<std::int32_t, 4> SPIDividers{4, 16, 64, 128};
+constexpr std::array<std::int32_t, 4> SPIDoubleSpeedDividers{2, 8, 32, 64};
+
+} // namespace
+
 void TCustomSPI::SelectPrescalers(bool doubleSpeed)
 {
-    if (SPI2X != NoSlot && doubleSpeed)
-        Dividers = {2, 8, 32, 64};
-    else
-        Dividers = {4, 16, 64, 128};
+    Dividers = SPI2X != NoSlot && doubleSpeed ? SPIDoubleSpeedDividers : SPIDividers;
+}
+
+std::int32_t TCustomSPI::DividerFor(bool doubleSpeed, std::int32_t rate) const
+{
+    const auto& table = SPI2X != NoSlot && doubleSpeed ? SPIDoubleSpeedDividers : SPIDividers;
+    return table[static_cast<std::size_t>(rate & 3)];
 }
 
 void TCustomSPI::FillPrescalers(bool doubleSpeed)

@@ -166,6 +166,9 @@ public:
     // Dividers for the rate bits: the double-speed ones only when the chip
     // has SPI2X. No string work, so the simulator may call it every cycle.
     void SelectPrescalers(bool doubleSpeed);
+    // The divider the table selected for doubleSpeed gives the rate bits
+    // (0 to 3), without selecting it.
+    std::int32_t DividerFor(bool doubleSpeed, std::int32_t rate) const;
     // Selects, then rebuilds RateCaptions.
     void FillPrescalers(bool doubleSpeed);
 

@@ -16,4 +16,9 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     machine.AddPeripheral(EEPROM);
     machine.AddPeripheral(Watchdog);
     machine.AddPeripheral(PinTicker);
+    SPI.Description = periphery ? &periphery->SPI : nullptr;
+    SPI.Pins = &Pins;
+    machine.AddPeripheral(SPI);
+    // The last: they count the cycles every other model has added.
+    machine.AddPeripheral(Stopwatches);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The per-cycle peripheral models of a chip that a machine is made with:
-// timers 0, 1 and 2, the EEPROM access registers, the watchdog and the pin
-// model, ticked in that order; the pin model is set up first, so that the
-// others can bind to its pins. The timers read the
+// timers 0, 1 and 2, the EEPROM access registers, the watchdog, the pin
+// model, the SPI and the stopwatches, ticked in that order; the pin model
+// is set up first, so that the others can bind to its pins. The timers read the
 // chip's timer descriptions (none: no timers) and, at each set-up, the
 // chip's fast-PWM flag.
 
 #include "simulator/_EEPROMControl.h"
 #include "simulator/_Machine.h"
 #include "simulator/_PinModel.h"
+#include "simulator/_SPIModel.h"
+#include "simulator/_Stopwatches.h"
 #include "simulator/_TimerModel.h"
 #include "simulator/_Watchdog.h"
 
@@ -31,6 +33,8 @@ public:
     TEEPROMControl EEPROM;
     TWatchdog Watchdog;
     TPinModel Pins;
+    TSPIModel SPI;
+    TStopwatches Stopwatches;
 
 private:
     // Ticks the pins after the other models of the cycle.

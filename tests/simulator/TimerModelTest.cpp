@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "simulator/_ChipModels.h"
 #include "support/AvrTools.h"
+#include "support/ChipMachineRig.h"
 #include "support/CompilerRig.h"
 #include "support/Examples.h"
 #include "support/Simavr.h"
@@ -30,46 +31,16 @@ constexpr std::uint32_t TCCR0 = 0x53, TCNT0 = 0x52, TIFR = 0x58, TCCR1A = 0x4F, 
                         TCNT2 = 0x44, OCR2 = 0x43, DDRD = 0x31;
 constexpr std::uint8_t TOV0 = 1 << 0, TOV1 = 1 << 2, OCF1A = 1 << 4, ICF1 = 1 << 5;
 
-class TRig {
+class TRig : public TChipMachineRig {
 public:
-    explicit TRig(const std::string& chip = "ATmega163")
-        : Chip(chip), Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
-    {
-        // The chip again, now with the descriptions listening.
-        Chip.Chip.AddListener(Periphery);
-        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        Chip.Chip.LoadFromFile(chip);
-        SetProgramFolderForTests("");
-        Chip.Processor.SetupForChip(Chip.Model, Chip.UI);
-        Models.AddTo(Machine, &Periphery, &Chip.Chip);
-        Setup();
-    }
-    ~TRig() { Chip.Chip.RemoveListener(Periphery); }
-    void Setup()
-    {
-        Chip.LoadProgram({0x0000});
-        Machine.SetupForChip();
-        Machine.Reset();
-    }
-    std::uint8_t& Data(std::uint32_t a) { return Chip.Data(a); }
+    using TChipMachineRig::TChipMachineRig;
+    void Setup() { Load({0x0000}); }
     void Word(std::uint32_t high, std::uint32_t low, unsigned v)
     {
         Data(high) = static_cast<std::uint8_t>(v >> 8);
         Data(low) = static_cast<std::uint8_t>(v);
     }
     unsigned Word(std::uint32_t high, std::uint32_t low) { return Data(high) * 256u + Data(low); }
-    // One clock cycle of every model, in the machine's order.
-    void Tick()
-    {
-        for (TPeripheralModel* p : Machine.Peripherals())
-            if (p->Ticks())
-                p->Tick();
-    }
-
-    TSimulatedChip Chip;
-    TPeripherialComponents Periphery{Chip.UI, Chip.Model};
-    TMachine Machine;
-    TChipModels Models;
 };
 
 // A timeline: the registers written, then per cycle what the probe reads
@@ -477,12 +448,7 @@ int main(void)
     ASSERT_TRUE(build.Ok) << build.Errors;
 
     TRig r;
-    r.Chip.LoadImage(build.Flash);
-    r.Machine.SetupForChip();
-    r.Machine.Reset();
-    for (int i = 0; i < 5000000 && !r.Machine.SleptWithInterruptsOff(); ++i)
-        r.Machine.Step();
-    ASSERT_TRUE(r.Machine.SleptWithInterruptsOff());
+    ASSERT_TRUE(r.RunImage(build.Flash, 5000000));
 
     TSimavr sim("atmega16");
     ASSERT_TRUE(sim.Ok());

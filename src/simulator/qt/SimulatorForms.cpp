@@ -9,13 +9,16 @@
 #include "simulator/qt/_TimerForm.h"
 #include "simulator/qt/_WatchDogTimerForm.h"
 #include "simulator/qt/_MapForm.h"
+#include "simulator/qt/_ProcessTimeForm.h"
 #include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_SPIForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
 // The layout file's blocks of the interrupt flags and watchdog windows.
 static constexpr std::size_t AllInterruptsBlock = 16;
 static constexpr std::size_t WatchDogTimerBlock = 18;
+static constexpr std::size_t SPIBlock = 25;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
     const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models)
@@ -58,6 +61,10 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
         WatchDogTimerForm = std::make_unique<TWatchDogTimerForm>(
             debug, models->Watchdog, layouts[WatchDogTimerBlock], ValueEditor, ui, parent);
         debug.SetView(TDebugWindow::WatchDogTimer, WatchDogTimerForm.get());
+        SPIForm = std::make_unique<TSPIForm>(debug, models->SPI, layouts[SPIBlock], ValueEditor, ui, parent);
+        debug.SetView(TDebugWindow::SPI, SPIForm.get());
+        ProcessTimeForm = std::make_unique<TProcessTimeForm>(models->Stopwatches, *layouts.ProcessTime, parent);
+        debug.SetView(TDebugWindow::ProcessTime, ProcessTimeForm.get());
     }
 }
 
@@ -71,6 +78,6 @@ TSimulatorForms::~TSimulatorForms()
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
              TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
              TDebugWindow::PgmWatch, TDebugWindow::Timer0, TDebugWindow::Timer1, TDebugWindow::Timer2,
-             TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer})
+             TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer, TDebugWindow::SPI, TDebugWindow::ProcessTime})
         Debug.SetView(w, nullptr);
 }

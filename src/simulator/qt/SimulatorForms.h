@@ -25,6 +25,8 @@ class TMapForm;
 class TWatchForm;
 class TWeb;
 class TProcessorForm;
+class TProcessTimeForm;
+class TSPIForm;
 class TWorkingRegistersForm;
 class TWindowLayouts;
 class TXStr;
@@ -52,6 +54,8 @@ public:
     std::unique_ptr<TAddWatchForm> AddWatchForm;
     // SRAM, EEPROM, program.
     std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+    std::unique_ptr<TSPIForm> SPIForm;
+    std::unique_ptr<TProcessTimeForm> ProcessTimeForm;
 
     // Timers 0, 1 and 2, the EEPROM control, the watchdog: made with the
     // peripheral models.

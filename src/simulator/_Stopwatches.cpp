@@ -1,0 +1,113 @@
+#include "simulator/_Stopwatches.h"
+
+void TStopwatches::SetupForChip(TMachine& machine)
+{
+    Machine = &machine;
+    Available = true;
+    Seen = machine.CPU.CycleCounter;
+}
+
+void TStopwatches::Reset()
+{
+    for (TStopwatch& s : Stopwatches) {
+        s.Count = 0;
+        s.Stopped = false;
+        s.PendingClear = false;
+        s.StopShown = false;
+    }
+    LastStop = -1;
+    Seen = Machine ? Machine->CPU.CycleCounter : 0;
+}
+
+void TStopwatches::AfterStep()
+{
+    const std::int64_t now = Machine->CPU.CycleCounter;
+    const std::int64_t cycles = now - Seen;
+    Seen = now;
+    if (cycles <= 0)
+        return;
+    for (std::size_t i = 0; i < Count; ++i)
+        Advance(i, cycles);
+    IsRefreshed = false;
+}
+
+// The cycles of one instruction at once: the pending clear belongs to the
+// first of them, and the stop to the one at which the count reaches the
+// limit, if it had been below the limit at some cycle or had not stopped.
+void TStopwatches::Advance(std::size_t index, std::int64_t cycles)
+{
+    TStopwatch& s = Stopwatches[index];
+    if (s.PendingClear && IsRefreshed) {
+        s.PendingClear = false;
+        s.Count -= s.Limit;
+    }
+    const std::int64_t first = s.Count + 1;
+    s.Count += cycles;
+    if (!s.StopEnable)
+        return;
+    if (s.Count < s.Limit) {
+        s.Stopped = false;
+    } else if (!s.Stopped || first < s.Limit) {
+        Machine->StopRequest = true;
+        s.Stopped = true;
+        s.StopShown = true;
+        LastStop = static_cast<std::int32_t>(index);
+        if (s.ClearAfterStop)
+            s.PendingClear = true;
+    }
+}
+
+void TStopwatches::Refreshed()
+{
+    for (TStopwatch& s : Stopwatches)
+        s.StopShown = false;
+    LastStop = -1;
+    IsRefreshed = true;
+}
+
+void TStopwatches::Clear(std::size_t index)
+{
+    if (index >= Count)
+        return;
+    Stopwatches[index].Count = 0;
+    Stopwatches[index].PendingClear = false;
+}
+
+std::string TStopwatches::FormatTime(std::int64_t count) const
+{
+    return FormatTime(count, Machine ? static_cast<std::int32_t>(Machine->Processor.ClockHz()) : 1);
+}
+
+std::string TStopwatches::FormatTime(std::int64_t count, std::int32_t clockHz)
+{
+    if (clockHz < 1)
+        clockHz = 1;
+    // Nanoseconds, rounded to the nearest (halves away from zero): whole
+    // seconds, then the nanoseconds of the rest, so that no product
+    // overflows.
+    const bool negative = count < 0;
+    const std::uint64_t c = negative ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+    const auto clock = static_cast<std::uint64_t>(clockHz);
+    std::uint64_t seconds = c / clock;
+    const std::uint64_t rest = (c % clock) * 1000000000u; // below 2^31 * 10^9
+    std::uint64_t nanoseconds = rest / clock;
+    if (2 * (rest % clock) >= clock)
+        ++nanoseconds;
+    if (nanoseconds == 1000000000u) {
+        ++seconds;
+        nanoseconds = 0;
+    }
+    std::string fraction = std::to_string(nanoseconds);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    std::string s = seconds ? std::to_string(seconds) + fraction : std::to_string(nanoseconds);
+    if (s.size() < 4)
+        s.insert(0, 4 - s.size(), '0');
+    std::string result = "." + s.substr(s.size() - 3);
+    std::size_t end = s.size() - 3;
+    while (end > 0) {
+        const std::size_t start = end >= 3 ? end - 3 : 0;
+        result = " " + s.substr(start, end - start) + result;
+        end = start;
+    }
+    return negative ? " -" + result.substr(1) : result;
+}
