@@ -16,4 +16,8 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     machine.AddPeripheral(EEPROM);
     machine.AddPeripheral(Watchdog);
     machine.AddPeripheral(PinTicker);
+    for (TPortModel& port : Ports) {
+        port.Pins = &Pins;
+        machine.AddPeripheral(port);
+    }
 }

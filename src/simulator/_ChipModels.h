@@ -2,13 +2,15 @@
 // The per-cycle peripheral models of a chip that a machine is made with:
 // timers 0, 1 and 2, the EEPROM access registers, the watchdog and the pin
 // model, ticked in that order; the pin model is set up first, so that the
-// others can bind to its pins. The timers read the
+// others can bind to its pins. The ports A to F rebuild their PIN
+// registers from the pins after every instruction. The timers read the
 // chip's timer descriptions (none: no timers) and, at each set-up, the
 // chip's fast-PWM flag.
 
 #include "simulator/_EEPROMControl.h"
 #include "simulator/_Machine.h"
 #include "simulator/_PinModel.h"
+#include "simulator/_PortModel.h"
 #include "simulator/_TimerModel.h"
 #include "simulator/_Watchdog.h"
 
@@ -31,6 +33,8 @@ public:
     TEEPROMControl EEPROM;
     TWatchdog Watchdog;
     TPinModel Pins;
+    std::array<TPortModel, 6> Ports{
+        TPortModel('A'), TPortModel('B'), TPortModel('C'), TPortModel('D'), TPortModel('E'), TPortModel('F')};
 
 private:
     // Ticks the pins after the other models of the cycle.

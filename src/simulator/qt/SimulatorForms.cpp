@@ -2,15 +2,38 @@
 
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
+#include "simulator/_PinModel.h"
 #include "simulator/qt/_AllInterruptsForm.h"
 #include "simulator/qt/_AddWatchForm.h"
 #include "simulator/qt/_MapForm.h"
+#include "simulator/qt/_PinsForm.h"
+#include "simulator/qt/_PortForm.h"
 #include "simulator/qt/_ProcessorForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
-// The layout file's block of the interrupt flags window.
+#include <type_traits>
+
+// The layout file's blocks of the interrupt flags, pins and port A
+// windows.
 static constexpr std::size_t AllInterruptsBlock = 16;
+static constexpr std::size_t PinsBlock = 19;
+static constexpr std::size_t PortABlock = 6;
+
+// The machine's model of the kind; none when it has none.
+template <typename T>
+static T* FindModel(TMachine& machine, char letter = 0)
+{
+    for (TPeripheralModel* p : machine.Peripherals())
+        if (auto* m = dynamic_cast<T*>(p)) {
+            if constexpr (std::is_same_v<T, TPortModel>) {
+                if (m->Letter != letter)
+                    continue;
+            }
+            return m;
+        }
+    return nullptr;
+}
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
     const TAlgorithmMessages& messages, QWidget* parent)
@@ -40,6 +63,16 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
             watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
         debug.SetView(watchWindows[i], WatchForms[i].get());
     }
+    if (TPinModel* pins = FindModel<TPinModel>(debug.Machine)) {
+        PinsForm = std::make_unique<TPinsForm>(debug, *pins, layouts[PinsBlock], ValueEditor, parent);
+        debug.SetView(TDebugWindow::Pins, PinsForm.get());
+    }
+    for (std::size_t i = 0; i < PortForms.size(); ++i)
+        if (TPortModel* port = FindModel<TPortModel>(debug.Machine, static_cast<char>('A' + i))) {
+            PortForms[i] = std::make_unique<TPortForm>(debug, *port, layouts[PortABlock + i], ValueEditor, parent);
+            debug.SetView(static_cast<TDebugWindow>(static_cast<std::size_t>(TDebugWindow::PortA) + i),
+                PortForms[i].get());
+        }
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -51,6 +84,7 @@ TSimulatorForms::~TSimulatorForms()
     Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
              TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
-             TDebugWindow::PgmWatch})
+             TDebugWindow::PgmWatch, TDebugWindow::Pins, TDebugWindow::PortA, TDebugWindow::PortB,
+             TDebugWindow::PortC, TDebugWindow::PortD, TDebugWindow::PortE, TDebugWindow::PortF})
         Debug.SetView(w, nullptr);
 }

@@ -18,6 +18,8 @@ class TAllInterruptsForm;
 class TIntegerEditorForm;
 class TAddWatchForm;
 class TMapForm;
+class TPinsForm;
+class TPortForm;
 class TWatchForm;
 class TWeb;
 class TProcessorForm;
@@ -46,6 +48,10 @@ public:
     std::unique_ptr<TAddWatchForm> AddWatchForm;
     // SRAM, EEPROM, program.
     std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+
+    // Made when the debugger's machine has the pin and port models.
+    std::unique_ptr<TPinsForm> PinsForm;
+    std::array<std::unique_ptr<TPortForm>, 6> PortForms; // A to F
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);

@@ -1,7 +1,9 @@
 #pragma once
-// A debugger over a compiled project with every simulator window made, the
-// windows clamped to a screen of a fixed size.
+// A debugger over a compiled project with every simulator window made and
+// the chip's peripheral models in its machine, the windows clamped to a
+// screen of a fixed size.
 
+#include "simulator/_ChipModels.h"
 #include "simulator/qt/SimulatorForms.h"
 #include "simulator/qt/_BaseForm.h"
 #include "simulator/qt/_ProcessorForm.h"
@@ -33,6 +35,7 @@ struct TRecordingController : IDebugController {
 struct TWindowsRig : TQtApp {
     explicit TWindowsRig(const char* chip = "AT90S2313") : C(chip)
     {
+        Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
         Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr);
         for (std::size_t i = 0; i < DebugWindowCount; ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
@@ -55,6 +58,7 @@ struct TWindowsRig : TQtApp {
     TCompilerRig C;
     TRecordingController Controller;
     TDebug Debug{C.Model, C.Processor, C.UI, C.AVRMessages, Controller};
+    TChipModels Models;
     TWindowLayouts Layouts{C.Processor};
     std::unique_ptr<TSimulatorForms> Forms;
 };
