@@ -641,6 +641,9 @@ TEST_F(EndToEnd, TheTimerInterruptTogglesPB0InThePinsAndPortWindows)
             ASSERT_NE(block, lines.end()) << form;
             *(block + 5) = "Showed";
         }
+        // The port window left of the pins window, so that neither covers
+        // the other in the pictures.
+        *(std::find(lines.begin(), lines.end(), "PortBForm:") + 1) = "20";
         std::ofstream(Folder.File("TimerInterrupt/TimerInterrupt.bld"), std::ios::binary) << JoinLines(lines);
     }
     ASSERT_TRUE(OpenThroughTheDialog(project));
