@@ -16,6 +16,10 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     machine.AddPeripheral(EEPROM);
     machine.AddPeripheral(Watchdog);
     machine.AddPeripheral(PinTicker);
+    for (TPortModel& port : Ports) {
+        port.Pins = &Pins;
+        machine.AddPeripheral(port);
+    }
     SPI.Description = periphery ? &periphery->SPI : nullptr;
     SPI.Pins = &Pins;
     machine.AddPeripheral(SPI);

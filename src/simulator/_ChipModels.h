@@ -2,7 +2,9 @@
 // The per-cycle peripheral models of a chip that a machine is made with:
 // timers 0, 1 and 2, the EEPROM access registers, the watchdog, the pin
 // model, the SPI and the stopwatches, ticked in that order; the pin model
-// is set up first, so that the others can bind to its pins. The timers read the
+// is set up first, so that the others can bind to its pins. The ports A
+// to F rebuild their PIN registers from the pins after every instruction.
+// The timers read the
 // chip's timer descriptions (none: no timers) and, at each set-up, the
 // chip's fast-PWM flag.
 
@@ -11,6 +13,7 @@
 #include "simulator/_PinModel.h"
 #include "simulator/_SPIModel.h"
 #include "simulator/_Stopwatches.h"
+#include "simulator/_PortModel.h"
 #include "simulator/_TimerModel.h"
 #include "simulator/_Watchdog.h"
 
@@ -35,6 +38,8 @@ public:
     TPinModel Pins;
     TSPIModel SPI;
     TStopwatches Stopwatches;
+    std::array<TPortModel, 6> Ports{
+        TPortModel('A'), TPortModel('B'), TPortModel('C'), TPortModel('D'), TPortModel('E'), TPortModel('F')};
 
 private:
     // Ticks the pins after the other models of the cycle.

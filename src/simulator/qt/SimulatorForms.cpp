@@ -10,15 +10,20 @@
 #include "simulator/qt/_WatchDogTimerForm.h"
 #include "simulator/qt/_MapForm.h"
 #include "simulator/qt/_ProcessTimeForm.h"
+#include "simulator/qt/_PinsForm.h"
+#include "simulator/qt/_PortForm.h"
 #include "simulator/qt/_ProcessorForm.h"
 #include "simulator/qt/_SPIForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
-// The layout file's blocks of the interrupt flags and watchdog windows.
+// The layout file's blocks of the interrupt flags, watchdog, SPI, pins and
+// port A windows.
 static constexpr std::size_t AllInterruptsBlock = 16;
 static constexpr std::size_t WatchDogTimerBlock = 18;
 static constexpr std::size_t SPIBlock = 25;
+static constexpr std::size_t PinsBlock = 19;
+static constexpr std::size_t PortABlock = 6;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
     const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models)
@@ -66,6 +71,8 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
         ProcessTimeForm = std::make_unique<TProcessTimeForm>(models->Stopwatches, *layouts.ProcessTime, parent);
         debug.SetView(TDebugWindow::ProcessTime, ProcessTimeForm.get());
     }
+static constexpr std::size_t PinsBlock = 19;
+static constexpr std::size_t PortABlock = 6;
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -78,6 +85,8 @@ TSimulatorForms::~TSimulatorForms()
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
              TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
              TDebugWindow::PgmWatch, TDebugWindow::Timer0, TDebugWindow::Timer1, TDebugWindow::Timer2,
-             TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer, TDebugWindow::SPI, TDebugWindow::ProcessTime})
+             TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer, TDebugWindow::SPI, TDebugWindow::ProcessTime,
+             TDebugWindow::Pins, TDebugWindow::PortA, TDebugWindow::PortB, TDebugWindow::PortC,
+             TDebugWindow::PortD, TDebugWindow::PortE, TDebugWindow::PortF})
         Debug.SetView(w, nullptr);
 }

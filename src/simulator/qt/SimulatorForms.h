@@ -22,6 +22,8 @@ class TEEPROMControlForm;
 class TTimerForm;
 class TWatchDogTimerForm;
 class TMapForm;
+class TPinsForm;
+class TPortForm;
 class TWatchForm;
 class TWeb;
 class TProcessorForm;
@@ -62,6 +64,10 @@ public:
     std::array<std::unique_ptr<TTimerForm>, 3> TimerForms;
     std::unique_ptr<TEEPROMControlForm> EEPROMControlForm;
     std::unique_ptr<TWatchDogTimerForm> WatchDogTimerForm;
+
+    // Made when the debugger's machine has the pin and port models.
+    std::unique_ptr<TPinsForm> PinsForm;
+    std::array<std::unique_ptr<TPortForm>, 6> PortForms; // A to F
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);

@@ -39,6 +39,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -686,6 +687,59 @@ TEST_F(EndToEnd, RunsTheTimerInterruptExampleWithTheTimerWindowOpen)
         return !stopped.empty() && stopped != running && stopped != started;
     }, 60s)) << "the stop left the timer 0 window as it was";
     Grab(ArtefactPath("EndToEnd-timer-debug.png").toStdString());
+    App.Stop();
+}
+
+// The timer interrupt example in the simulator with the pins window and
+// the port B window open: runs stopped at whatever moment show PB0 both
+// low and high in both windows (the handler toggles it every 16,384
+// cycles), as the pictures kept show.
+TEST_F(EndToEnd, TheTimerInterruptTogglesPB0InThePinsAndPortWindows)
+{
+    std::filesystem::copy(ExamplesFolder() + "/TimerInterrupt", Folder.File("TimerInterrupt"),
+        std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("TimerInterrupt/TimerInterrupt.alp");
+    {
+        std::vector<std::string> lines = SplitLines(ReadTextFile(Folder.File("TimerInterrupt/TimerInterrupt.bld")));
+        for (const char* form : {"PinsForm:", "PortBForm:"}) {
+            const auto block = std::find(lines.begin(), lines.end(), form);
+            ASSERT_NE(block, lines.end()) << form;
+            *(block + 5) = "Showed";
+        }
+        // The port window left of the pins window, so that neither covers
+        // the other in the pictures.
+        *(std::find(lines.begin(), lines.end(), "PortBForm:") + 1) = "20";
+        std::ofstream(Folder.File("TimerInterrupt/TimerInterrupt.bld"), std::ios::binary) << JoinLines(lines);
+    }
+    ASSERT_TRUE(OpenThroughTheDialog(project));
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - TimerInterrupt.alp") != std::string::npos; }, 120s))
+        << "the title is \"" << Title() << "\": " << Seen();
+    ASSERT_TRUE(FocusMain());
+    Keys("F9");
+    for (const char* title : {"Pins", "Port B"})
+        ASSERT_TRUE(WaitFor([&] { return !VisibleWindow(title).empty(); })) << "no window " << title << ": " << Seen();
+    const std::string pins = VisibleWindow("Pins"), port = VisibleWindow("Port B");
+    ASSERT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-pins-start.png").toStdString(), pins).empty());
+
+    // Run, Stop, and look: until each window has shown two states.
+    std::set<std::string> pinsSeen, portSeen;
+    for (int attempt = 0; attempt < 40 && (pinsSeen.size() < 2 || portSeen.size() < 2); ++attempt) {
+        FocusMain();
+        Keys("F9 F2");
+        const std::string p = SteadyPicture(Folder.File("pins.png"), pins);
+        const std::string q = SteadyPicture(Folder.File("port.png"), port);
+        if (!p.empty() && pinsSeen.insert(p).second)
+            std::filesystem::copy_file(Folder.File("pins.png"),
+                ArtefactPath(QStringLiteral("EndToEnd-pins-%1.png").arg(pinsSeen.size())).toStdString(),
+                std::filesystem::copy_options::overwrite_existing);
+        if (!q.empty() && portSeen.insert(q).second)
+            std::filesystem::copy_file(Folder.File("port.png"),
+                ArtefactPath(QStringLiteral("EndToEnd-portB-%1.png").arg(portSeen.size())).toStdString(),
+                std::filesystem::copy_options::overwrite_existing);
+    }
+    EXPECT_GE(pinsSeen.size(), 2u) << "the pins window did not show PB0 toggling";
+    EXPECT_GE(portSeen.size(), 2u) << "the port B window did not show PB0 toggling";
+    Grab(ArtefactPath("EndToEnd-timer-interrupt.png").toStdString());
     App.Stop();
 }
 

@@ -18,6 +18,8 @@
 #include "shell/qt/_SearchForm.h"
 #include "shell/qt/_TrelmixForm.h"
 #include "simulator/qt/SimulatorForms.h"
+#include "simulator/qt/_PinsForm.h"
+#include "simulator/qt/_PortForm.h"
 #include "simulator/qt/_ProcessorForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
@@ -604,7 +606,15 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
     EXPECT_TRUE(form->SimulatorForms->WorkingRegistersForm->isVisible());
     item("Labels")->trigger();
     EXPECT_TRUE(form->SimulatorForms->WatchForms[2]->isVisible());
-    EXPECT_FALSE(item("Port B")->isVisible());
+    // The ports the chip has are shown and open their windows; those it
+    // lacks are hidden. The pins window opens from its item.
+    EXPECT_TRUE(item("Port B")->isVisible());
+    EXPECT_FALSE(item("Port A")->isVisible());
+    item("Port B")->trigger();
+    EXPECT_TRUE(form->SimulatorForms->PortForms[1]->isVisible());
+    ASSERT_TRUE(item("Pins")->isEnabled());
+    item("Pins")->trigger();
+    EXPECT_TRUE(form->SimulatorForms->PinsForm->isVisible());
     item("Processor")->trigger();
     ASSERT_TRUE(processor.isVisible());
     EXPECT_EQ(processor.Table->GetValue(row("Program counter")), 0);

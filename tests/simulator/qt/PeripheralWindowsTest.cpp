@@ -43,7 +43,7 @@ F "NOP"
 )";
 
 struct TPeripheralRig : TWindowsRig {
-    explicit TPeripheralRig(const char* chip) : TWindowsRig(chip, true) {}
+    explicit TPeripheralRig(const char* chip) : TWindowsRig(chip) {}
     // Compiled and debugging.
     void Start()
     {

@@ -1,6 +1,7 @@
 #pragma once
-// A debugger over a compiled project with every simulator window made, the
-// windows clamped to a screen of a fixed size.
+// A debugger over a compiled project with every simulator window made and
+// the chip's peripheral models in its machine, the windows clamped to a
+// screen of a fixed size.
 
 #include "simulator/_ChipModels.h"
 #include "simulator/qt/SimulatorForms.h"
@@ -32,14 +33,12 @@ struct TRecordingController : IDebugController {
 };
 
 struct TWindowsRig : TQtApp {
-    // peripherals: the machine gets the chip's peripheral models, and the
-    // windows over them are made.
-    explicit TWindowsRig(const char* chip = "AT90S2313", bool peripherals = false) : C(chip)
+    // The machine gets the chip's peripheral models, and the windows over
+    // them are made, as in the environment.
+    explicit TWindowsRig(const char* chip = "AT90S2313") : C(chip)
     {
-        if (peripherals)
-            Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
-        Forms = std::make_unique<TSimulatorForms>(
-            Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr, peripherals ? &Models : nullptr);
+        Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
+        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr, &Models);
         for (std::size_t i = 0; i < DebugWindowCount; ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
                 form->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
@@ -61,8 +60,8 @@ struct TWindowsRig : TQtApp {
     TCompilerRig C;
     TRecordingController Controller;
     TDebug Debug{C.Model, C.Processor, C.UI, C.AVRMessages, Controller};
-    TWindowLayouts Layouts{C.Processor};
     TChipModels Models;
+    TWindowLayouts Layouts{C.Processor};
     std::unique_ptr<TSimulatorForms> Forms;
 };
 
