@@ -70,9 +70,15 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
         debug.SetView(TDebugWindow::SPI, SPIForm.get());
         ProcessTimeForm = std::make_unique<TProcessTimeForm>(models->Stopwatches, *layouts.ProcessTime, parent);
         debug.SetView(TDebugWindow::ProcessTime, ProcessTimeForm.get());
+        PinsForm = std::make_unique<TPinsForm>(debug, models->Pins, layouts[PinsBlock], ValueEditor, parent);
+        debug.SetView(TDebugWindow::Pins, PinsForm.get());
+        for (std::size_t i = 0; i < PortForms.size(); ++i) {
+            PortForms[i] = std::make_unique<TPortForm>(
+                debug, models->Ports[i], layouts[PortABlock + i], ValueEditor, parent);
+            debug.SetView(static_cast<TDebugWindow>(static_cast<std::size_t>(TDebugWindow::PortA) + i),
+                PortForms[i].get());
+        }
     }
-static constexpr std::size_t PinsBlock = 19;
-static constexpr std::size_t PortABlock = 6;
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }

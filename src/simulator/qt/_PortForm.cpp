@@ -23,6 +23,7 @@ int TPortForm::S(int x) const { return ScaleByPixelsPerInch(x, logicalDpiX()); }
 TPortForm::TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, TIntegerEditor& editor, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), Port(port), Editor(editor)
 {
+    SizeFollowsChip = true;
     const QString letter(QLatin1Char(port.Letter));
     setWindowTitle(QStringLiteral("Port ") + letter);
     Panel = new QFrame(this);
@@ -112,6 +113,7 @@ void TPortForm::SetupForChip()
     resize(width(), y + S(4));
     Panel->setGeometry(rect());
     RadixItems[Radix]->setChecked(true);
+    SizedForChip();
 }
 
 void TPortForm::RefreshView()

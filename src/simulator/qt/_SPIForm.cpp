@@ -50,6 +50,7 @@ TSPIForm::TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, TInteg
     QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), Model(model)
 {
+    SizeFollowsChip = true;
     setWindowTitle(QStringLiteral("SPI"));
     Panel = new QFrame(this);
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -158,6 +159,7 @@ void TSPIForm::SetupForChip()
         [&m](std::int64_t v) { m.SetDataRegister(static_cast<std::uint8_t>(v)); });
     Table->Arrange();
     FillRates(false);
+    SizedForChip();
 }
 
 void TSPIForm::ResetView() { Table->SetHighlight(-1); }

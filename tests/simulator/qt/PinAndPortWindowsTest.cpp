@@ -417,12 +417,12 @@ TEST(PinAndPortWindows, LayoutBlocksAreReadAndWrittenByteForByte)
     const QSize portSize = r.Port('B').size();
     EXPECT_NE(portSize, QSize(999, 888));
 
+    // Until its set-up for a chip sizes it, the port window writes back the
+    // size its block was read with, so the file round-trips byte for byte.
     std::vector<std::string> again;
     r.Layouts.SaveLayout(again);
     ASSERT_EQ(again.size(), lines.size());
-    std::vector<std::string> portWritten = port;
-    portWritten[4] = std::to_string(portSize.width());
-    portWritten[5] = std::to_string(portSize.height());
+    const std::vector<std::string>& portWritten = port;
     const std::size_t pinsAt = start("PinsForm:"), portAt = start("PortBForm:");
     for (std::size_t n = 0; n < lines.size(); ++n) {
         if (n >= portAt && n < portAt + 8)
