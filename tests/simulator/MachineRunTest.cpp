@@ -10,6 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "simulator/_ChipModels.h"
 #include "support/AvrTools.h"
+#include "support/Simavr.h"
 #include "support/SimulatedChip.h"
 
 #include <gtest/gtest.h>
@@ -271,4 +272,113 @@ INSTANTIATE_TEST_SUITE_P(Programs, MachineRun, ::testing::Combine(::testing::Val
         return std::string(std::get<0>(i.param).Name) + "_RunsOf" + std::to_string(std::get<1>(i.param));
     });
 
+// The EEPROM's read and write sequence and the watchdog's reset beside
+// simavr's ATmega16, whose EEPROM and watchdog registers are the
+// ATmega163's: the same registers, SRAM and EEPROM at the end. Recorded
+// differences:
+// - Cycles are not compared: a write takes WriteCycles here (a setting of
+//   the EEPROM window, 40,000 by default) and simavr's own time there, and
+//   a read stalls the core 2 cycles here, as the EEPROM's specification
+//   asks; the polling loops absorb both. A watchdog reset starts the cycle
+//   count again here (the core's reset), not in simavr.
+struct TSimavrEndCase {
+    const char* Name;
+    const char* Source;
+};
+void PrintTo(const TSimavrEndCase& c, std::ostream* os) { *os << c.Name; }
+
+class MachineBesideSimavr : public ::testing::TestWithParam<TSimavrEndCase> {};
+
+TEST_P(MachineBesideSimavr, EndsWithTheSameRegistersSramAndEeprom)
+{
+    if (!TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev not installed";
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    const TAvrBuild build = BuildAvr("t.c", GetParam().Source, "atmega163", {"-Os"});
+    ASSERT_TRUE(build.Ok) << build.Errors;
+    TRig r;
+    r.Load(build.Flash);
+    r.Models.EEPROM.WriteCycles = 40000;
+    TMachine::TRun run;
+    run.MaxSteps = 20000000;
+    run.StopAtSleep = true;
+    ASSERT_EQ(r.Machine.Run(run), TMachine::TRunEnd::Slept);
+    TSimavr sim("atmega16");
+    ASSERT_TRUE(sim.Ok());
+    ASSERT_TRUE(sim.LoadHex(build.Hex));
+    ASSERT_TRUE(sim.RunUntilSleep(50000000));
+    const TSimavrState s = sim.State();
+    const std::vector<std::uint8_t>& data = r.Chip.Model.SRAM.Data;
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(int(data[static_cast<std::size_t>(i)]), int(s.Regs[i])) << "r" << i;
+    for (std::size_t a = 0x60; a < data.size(); ++a)
+        ASSERT_EQ(int(data[a]), int(s.Data.at(a))) << "SRAM 0x" << std::hex << a;
+    const std::vector<std::uint8_t> eeprom = sim.Eeprom();
+    const std::vector<std::uint8_t>& ours = r.Chip.Model.EEPROM.Data;
+    ASSERT_GE(eeprom.size(), 64u);
+    for (std::size_t a = 0; a < 64; ++a)
+        EXPECT_EQ(int(ours.at(a)), int(eeprom[a])) << "EEPROM " << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, MachineBesideSimavr,
+    ::testing::Values(TSimavrEndCase{"EepromWritesAndReads", R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+volatile unsigned char back[8];
+static void wait(void)
+{
+    while (EECR & (1 << EEWE)) {
+    }
+}
+int main(void)
+{
+    for (unsigned char i = 0; i < 6; ++i) {
+        wait();
+        EEAR = i + 10;
+        EEDR = 0x30 + 7 * i;
+        EECR |= 1 << EEMWE;
+        EECR |= 1 << EEWE;
+    }
+    // Without the master write enable nothing is written.
+    wait();
+    EEAR = 20;
+    EEDR = 0x55;
+    EECR |= 1 << EEWE;
+    for (unsigned char i = 0; i < 8; ++i) {
+        wait();
+        EEAR = i + 10;
+        EECR |= 1 << EERE;
+        back[i] = EEDR;
+    }
+    cli();
+    sleep_enable();
+    sleep_cpu();
+    return 0;
+}
+)"},
+        TSimavrEndCase{"WatchdogResets", R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+unsigned char starts __attribute__((section(".noinit")));
+volatile unsigned char seen;
+int main(void)
+{
+    ++starts;
+    seen = starts;
+    if (starts >= 3) {
+        cli();
+        sleep_enable();
+        sleep_cpu();
+    }
+    WDTCR = 1 << WDE;
+    for (;;) {
+    }
+}
+)"}),
+    [](const ::testing::TestParamInfo<TSimavrEndCase>& i) { return std::string(i.param.Name); });
+
 } // namespace
+
