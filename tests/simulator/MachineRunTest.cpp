@@ -12,10 +12,15 @@
 #include "support/AvrTools.h"
 #include "support/Simavr.h"
 #include "support/SimulatedChip.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -379,6 +384,107 @@ int main(void)
 }
 )"}),
     [](const ::testing::TestParamInfo<TSimavrEndCase>& i) { return std::string(i.param.Name); });
+
+// simrun --machine, the headless runner on the debugger's machine, on an
+// avr-gcc program whose timer interrupts count in the background while
+// the main program computes with calls and memory traffic, beside simavr:
+// the same registers, program counter, stack pointer, SREG and globals;
+// cycles 4 more per interrupt entered (the data sheet's entry cycles,
+// which simavr does not count). The stack below the globals is not
+// compared: the interrupts push their return addresses at other places.
+TEST(SimrunMachine, AnInterruptProgramEndsInSimavrsState)
+{
+    if (!TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev not installed";
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    const std::string simrun = std::string(TRELMIX_PROGRAM_DIR) + "/simrun";
+    if (!std::filesystem::exists(simrun))
+        GTEST_SKIP() << "simrun not built";
+    const TAvrBuild build = BuildAvr("t.c", R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+// The only global, at the SRAM's start.
+volatile struct {
+    unsigned char overflows;
+    unsigned int sums[16];
+} g;
+ISR(TIMER0_OVF_vect) { ++g.overflows; }
+static unsigned int fib(unsigned char n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
+int main(void)
+{
+    TIMSK = 1 << TOIE0;
+    TCCR0 = 3;
+    sei();
+    for (unsigned char i = 0; i < 16; ++i)
+        g.sums[i] = fib(i) + (i ? g.sums[i - 1] : 0);
+    cli();
+    sleep_enable();
+    sleep_cpu();
+    return 0;
+}
+)", "atmega163", {"-Os"});
+    ASSERT_TRUE(build.Ok) << build.Errors;
+    TTempDir dir;
+    const std::string hex = dir.File("irq.hex");
+    std::ofstream(hex) << build.Hex;
+    std::string out;
+    {
+        FILE* p = ::popen((simrun + " --machine ATmega163 " + hex).c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ASSERT_EQ(::pclose(p), 0) << out;
+    }
+    // simrun's lines by their first word; the data lines by address.
+    std::map<std::string, std::string> lines;
+    std::vector<std::uint8_t> data;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "data") {
+            std::string address;
+            words >> address;
+            for (std::string byte; words >> byte;)
+                data.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+        } else {
+            std::getline(words, lines[key]);
+        }
+    }
+    TSimavr sim("atmega16");
+    ASSERT_TRUE(sim.LoadHex(build.Hex));
+    ASSERT_TRUE(sim.RunUntilSleep(100000000));
+    const TSimavrState s = sim.State();
+    ASSERT_GE(data.size(), 0x100u);
+    const unsigned overflows = data[0x60];
+    EXPECT_GT(overflows, 3u);
+    auto hex4 = [](unsigned v) {
+        char t[8];
+        std::snprintf(t, sizeof t, " %04X", v);
+        return std::string(t);
+    };
+    EXPECT_EQ(lines["cycles"], " " + std::to_string(s.Cycles + 4 * overflows));
+    EXPECT_EQ(lines["pc"], hex4(s.Pc));
+    EXPECT_EQ(lines["sp"], hex4(s.Sp));
+    std::string sreg = " ";
+    for (int bit = 7; bit >= 0; --bit)
+        sreg += static_cast<char>('0' + ((s.Sreg >> bit) & 1));
+    EXPECT_EQ(lines["sreg"], sreg);
+    std::string regs;
+    for (const std::uint8_t r : s.Regs) {
+        char t[4];
+        std::snprintf(t, sizeof t, " %02X", r);
+        regs += t;
+    }
+    EXPECT_EQ(lines["regs"], regs);
+    // The globals: the count and the sums.
+    for (std::size_t a = 0x60; a < 0x60 + 1 + 2 * 16; ++a)
+        EXPECT_EQ(int(data[a]), int(s.Data.at(a))) << "SRAM 0x" << std::hex << a;
+}
 
 } // namespace
 
