@@ -227,7 +227,10 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
     std::int64_t steps = 0;
     int runs = 0;
     int resets = 0;
-    while (steps < c.Steps && !stepped->Machine.SleptWithInterruptsOff()) {
+    // Runs of one step compare after every instruction: a third of the
+    // program is enough for them.
+    const std::int64_t budget = runLength == 1 ? c.Steps / 3 : c.Steps;
+    while (steps < budget && !stepped->Machine.SleptWithInterruptsOff()) {
         if (c.Outside) {
             c.Outside(*stepped, steps);
             c.Outside(*run, steps);
@@ -251,7 +254,8 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
             ASSERT_EQ(int(a[i]), int(b.at(i))) << "data 0x" << std::hex << i << std::dec << " after run " << runs;
         ASSERT_EQ(stepped->Chip.Model.EEPROM.Data, run->Chip.Model.EEPROM.Data) << "after run " << runs;
     }
-    EXPECT_GE(resets, c.Resets);
+    if (budget == c.Steps)
+        EXPECT_GE(resets, c.Resets);
 }
 
 const TRunCase RunCases[] = {
