@@ -8,8 +8,8 @@
 //   loop drives it, with the program's words linked to the objects of a
 //   page, stop points set on that page (one on the word after the
 //   program's SLEEP, where the run stops) and the windows closed.
-// simavr runs each program once per iteration; "x simavr" is the ratio of
-// the rates.
+// simavr runs each program twice after the iterations; "x simavr" is the
+// ratio of the rates, both in processor time.
 
 #include "CompileRun.h"
 #include "SimRunner.h"
@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,12 +47,13 @@ std::string LoadProgram(TSimRunner& runner, const char* hexFile)
     return problem.empty() ? problem : problem + " (the build makes it with the AVR tools)";
 }
 
-// simavr's cycles per second on the program: cycles / the mean of n runs.
+// simavr's cycles per second on the program in processor time (which a
+// loaded machine disturbs less than wall time): cycles / the mean of n runs.
 double SimavrRate(const char* hexFile, double cycles, int n)
 {
     double seconds = 0;
     for (int i = 0; i < n; ++i) {
-        const double s = SimavrSeconds(hexFile);
+        const double s = SimavrTimes(hexFile).Processor;
         if (s < 0)
             return -1;
         seconds += s;
@@ -74,13 +74,15 @@ void Machine(benchmark::State& state, const char* hexFile)
         state.PauseTiming();
         runner.Restart();
         state.ResumeTiming();
-        if (runner.Run(Limit) != TSimRunner::TEnd::Slept) {
+        const double before = ThreadSeconds();
+        const TSimRunner::TEnd end = runner.Run(Limit);
+        seconds += ThreadSeconds() - before;
+        if (end != TSimRunner::TEnd::Slept) {
             state.SkipWithError("the program did not reach its SLEEP");
             return;
         }
         last = runner.Core().CycleCounter;
         cycles += last;
-        seconds += runner.Seconds;
     }
     const double rate = static_cast<double>(cycles) / seconds;
     state.counters["cycles/s"] = rate;
@@ -154,11 +156,11 @@ void RunLoop(benchmark::State& state, const char* hexFile)
         state.PauseTiming();
         debug.ResetDebug();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         debug.Run();
         while (debug.Running())
             debug.RunBatch();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += ThreadSeconds() - start;
         if (debug.StoppedByError || debug.Machine.CPU.PC != stop) {
             state.SkipWithError("the run did not stop after the program's SLEEP");
             return;

@@ -70,12 +70,19 @@ TSimRunner::TEnd TSimRunner::Run(std::int64_t maxCycles)
     TEnd end = TEnd::Limit;
     try {
         if (WholeMachine) {
-            while (Machine.CPU.CycleCounter < maxCycles) {
-                Machine.Step();
-                if (Machine.SleptWithInterruptsOff()) {
+            TMachine::TRun run;
+            run.CycleLimit = maxCycles;
+            run.StopAtSleep = true;
+            for (;;) {
+                run.Steps = 0;
+                run.MaxSteps = 1000000;
+                const TMachine::TRunEnd e = Machine.Run(run);
+                if (e == TMachine::TRunEnd::Slept) {
                     end = TEnd::Slept;
                     break;
                 }
+                if (e == TMachine::TRunEnd::CycleLimit)
+                    break;
             }
         } else {
             while (CPU.CycleCounter < maxCycles) {

@@ -8,8 +8,9 @@
 //   loads and stores, I/O registers, register arithmetic) and three
 //   avr-gcc-built programs (sorting, CRC, 32-bit arithmetic with calls),
 //   each in runs of instructions beside simavr;
-// - the LCG loop on the debugger's whole machine with timers 0, 1 and 2
-//   counting and the watchdog on (programs/lcgtimers.S).
+// - the LCG loop and the CRC rounds on the debugger's whole machine with
+//   timers 0, 1 and 2 counting and the watchdog on (programs/lcgtimers.S,
+//   programs/crctimers.c).
 
 #include "SimRunner.h"
 #include "SimavrTime.h"
@@ -181,6 +182,12 @@ const bool Registered = [] {
     // watchdog on, every model ticking each cycle; simavr's ATmega16 runs
     // the same timers and watchdog.
     benchmark::RegisterBenchmark("Simavr/MachineWithTimersAndWatchdog", BesideSimavr, std::string("lcgtimers"), true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
+    // The same with avr-gcc's code: the CRC rounds of crc.c.
+    benchmark::RegisterBenchmark("Simavr/GccCrcOnTheMachineWithTimersAndWatchdog", BesideSimavr,
+        std::string("crctimers"), true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseManualTime();

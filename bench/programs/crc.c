@@ -4,6 +4,14 @@
 
 #define ROUNDS 900
 
+/* What a variant does before the rounds and in each. */
+#ifndef START
+#define START()
+#endif
+#ifndef EACH_ROUND
+#define EACH_ROUND()
+#endif
+
 uint8_t data[128];
 volatile uint16_t crc16;
 volatile uint32_t crc32;
@@ -11,9 +19,11 @@ volatile uint8_t crc8;
 
 int main(void)
 {
+    START();
     for (uint8_t i = 0; i < 128; ++i)
         data[i] = (uint8_t)(i * 37 + 11);
     for (uint16_t round = 0; round < ROUNDS; ++round) {
+        EACH_ROUND();
         uint16_t c = 0xFFFF;
         for (uint8_t i = 0; i < 128; ++i) {
             c ^= (uint16_t)data[i] << 8;

@@ -836,6 +836,131 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
     }
 }
 
+bool TCPU::CanFetch() const { return BoundsAreCurrent() && PC < View.FetchLimit; }
+
+namespace {
+
+// How a run of plain instructions finds the data-space bytes an
+// instruction reaches before it executes.
+enum class TReach : std::uint8_t {
+    None,    // registers, SREG and program memory only
+    Machine, // always needs the machine
+    IO,      // the I/O register of K (IN, OUT)
+    X, XDec, Y, YDec, YQ, Z, ZDec, ZQ,
+    Direct,  // the address in the next word (LDS, STS)
+    Push, Pop, PushPC, PopPC,
+};
+
+constexpr std::array<TReach, 256> Reaches = [] {
+    std::array<TReach, 256> t{};
+    auto set = [&t](TReach reach, std::initializer_list<TOp> ops) {
+        for (TOp op : ops)
+            t[static_cast<std::size_t>(op)] = reach;
+    };
+    set(TReach::Machine, {TOp::Unknown, TOp::CBI, TOp::SBIC, TOp::SBI, TOp::SBIS, TOp::SLEEP, TOp::WDR, TOp::SPM});
+    set(TReach::IO, {TOp::IN, TOp::OUT});
+    set(TReach::X, {TOp::LD_X, TOp::LD_XInc, TOp::ST_X, TOp::ST_XInc});
+    set(TReach::XDec, {TOp::LD_XDec, TOp::ST_XDec});
+    set(TReach::Y, {TOp::LD_Y, TOp::LD_YInc, TOp::ST_Y, TOp::ST_YInc});
+    set(TReach::YDec, {TOp::LD_YDec, TOp::ST_YDec});
+    set(TReach::YQ, {TOp::LDD_Y, TOp::STD_Y});
+    set(TReach::Z, {TOp::LD_Z, TOp::LD_ZInc, TOp::ST_Z, TOp::ST_ZInc});
+    set(TReach::ZDec, {TOp::LD_ZDec, TOp::ST_ZDec});
+    set(TReach::ZQ, {TOp::LDD_Z, TOp::STD_Z});
+    set(TReach::Direct, {TOp::LDS, TOp::STS});
+    set(TReach::Push, {TOp::PUSH});
+    set(TReach::Pop, {TOp::POP});
+    set(TReach::PushPC, {TOp::RCALL, TOp::CALL, TOp::ICALL});
+    set(TReach::PopPC, {TOp::RET, TOp::RETI});
+    return t;
+}();
+
+} // namespace
+
+TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
+{
+    if (CyclesLeft != 0 || Sleeping || !BoundsAreCurrent())
+        return TPlainEnd::NotPlain;
+    const TMachine m = Machine();
+    const std::uint32_t limit = View.FetchLimit;
+    const std::uint16_t* const words = View.WordsFor;
+    const std::size_t wordCount = View.WordsSize;
+    const std::uint8_t* const watched = run.Watched;
+    const std::uint8_t* const regs = m.Registers;
+    const std::uint8_t* const data = m.Data;
+    const std::uint32_t size = static_cast<std::uint32_t>(View.DataSize);
+    std::int64_t left = run.MaxSteps - steps;
+    // A byte the instruction reaches: inside the data space and not watched.
+    auto free = [&](std::uint32_t a) __attribute__((always_inline)) { return a < size && !watched[a]; };
+    auto pointer = [&](unsigned low) __attribute__((always_inline)) {
+        return static_cast<std::uint32_t>(regs[low] | regs[low + 1] << 8);
+    };
+    auto stackPointer = [&]() __attribute__((always_inline)) -> std::uint32_t {
+        const std::uint32_t low = data[m.SPL];
+        return m.SPH >= 0 ? low | data[m.SPH] << 8 : low;
+    };
+    while (left > 0) {
+        if (CycleCounter >= run.StartBefore)
+            return TPlainEnd::Cycles;
+        const std::uint32_t pc = PC;
+        if (pc >= limit) [[unlikely]]
+            return TPlainEnd::NotPlain;
+        const std::uint16_t word = words[pc];
+        TDecoded& e = Cache[pc];
+        if (e.Word != word) [[unlikely]]
+            e = Decode(word);
+        bool plain = true;
+        switch (Reaches[static_cast<std::size_t>(e.Op)]) {
+        case TReach::None: break;
+        case TReach::Machine: plain = false; break;
+        case TReach::IO: plain = free(m.IOBase + static_cast<std::uint32_t>(e.K)); break;
+        case TReach::X: plain = free(pointer(26)); break;
+        case TReach::XDec: plain = free((pointer(26) - 1) & 0xFFFF); break;
+        case TReach::Y: plain = free(pointer(28)); break;
+        case TReach::YDec: plain = free((pointer(28) - 1) & 0xFFFF); break;
+        case TReach::YQ: plain = free(pointer(28) + static_cast<std::uint32_t>(e.K)); break;
+        case TReach::Z: plain = free(pointer(30)); break;
+        case TReach::ZDec: plain = free((pointer(30) - 1) & 0xFFFF); break;
+        case TReach::ZQ: plain = free(pointer(30) + static_cast<std::uint32_t>(e.K)); break;
+        case TReach::Direct: plain = pc + 1 < wordCount && free(words[pc + 1]); break;
+        case TReach::Push:
+            plain = m.SPL < 0 || free(stackPointer());
+            break;
+        case TReach::Pop:
+            plain = m.SPL < 0 || free(stackPointer() + 1);
+            break;
+        case TReach::PushPC:
+            if (m.SPL >= 0) {
+                const std::uint32_t sp = stackPointer();
+                plain = sp >= 1 && free(sp) && free(sp - 1);
+            }
+            break;
+        case TReach::PopPC:
+            if (m.SPL >= 0) {
+                const std::uint32_t sp = stackPointer();
+                plain = free(sp + 1) && free(sp + 2);
+            }
+            break;
+        }
+        if (!plain)
+            return TPlainEnd::NotPlain;
+        // RunInstructions' fetch and execution.
+        ++CycleCounter;
+        CallDone = false;
+        ReturnDone = false;
+        InterruptsHeld = false;
+        Model.SRAM.LastAccess = -1;
+        Opcode = word;
+        CycleCounter += Perform(e.Op, e, m, true) - 1;
+        ++steps;
+        --left;
+        const std::uint32_t at = PC;
+        if (at / 64 < run.StopWords && ((run.StopBits[at / 64] >> (at % 64)) & 1u))
+            return TPlainEnd::StopPoint;
+    }
+    return TPlainEnd::Steps;
+}
+
 __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e, const TMachine& m,
     bool plainRegisters)
 {

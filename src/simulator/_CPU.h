@@ -166,6 +166,33 @@ public:
     // effect at the next run.
     void RunInstructions(std::int64_t cycleLimit);
 
+    // For a machine whose models wait (TMachine::Run): steps of one
+    // instruction each, with the effect of RunInstruction, while each
+    // instruction reads and writes only data-space bytes whose Watched
+    // entry is 0 (one entry per data-space byte) and is none of those that
+    // always need the machine (the I/O bit instructions, SLEEP, WDR, SPM,
+    // unknown words). Stops before such an instruction, before an
+    // instruction that would start at or past StartBefore cycles (no
+    // instruction takes more than MaxInstructionCycles), after MaxSteps
+    // steps, and after a step that ends on a word whose stop bit is set.
+    // The caller has seen that the working registers have no mask and no
+    // hook. No step while cycles are pending, the core sleeps or the
+    // memories have been sized anew (NotPlain).
+    static constexpr std::int64_t MaxInstructionCycles = 4;
+    struct TPlainRun {
+        const std::uint8_t* Watched = nullptr;
+        std::int64_t StartBefore = 0;
+        std::int64_t MaxSteps = 0;
+        const std::uint64_t* StopBits = nullptr;
+        std::size_t StopWords = 0;
+    };
+    enum class TPlainEnd : std::uint8_t { Steps, Cycles, StopPoint, NotPlain };
+    TPlainEnd RunPlain(const TPlainRun& run, std::int64_t& steps);
+    // The program counter is a word the core can fetch and the memories
+    // have kept their sizes (a sleeping core's cycle then passes as it
+    // always does).
+    bool CanFetch() const;
+
     // SREG, read and stored directly (no hooks, not marked as last
     // written). A chip without SREG has a status byte of the core's own.
     std::uint8_t GetSREG() const { return SREGByte(); }

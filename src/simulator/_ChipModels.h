@@ -50,6 +50,9 @@ private:
         void Reset() override {}
         void Tick() override { Pins.Tick(); }
         bool Ticks() const override { return Pins.Available; }
+        bool Advances() const override { return true; }
+        std::int64_t QuietTicks() override { return Pins.QuietTicks(); }
+        void Advance(std::int64_t ticks) override { Pins.Advance(ticks); }
 
     private:
         TPinModel& Pins;

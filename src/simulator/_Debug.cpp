@@ -317,24 +317,22 @@ void TDebug::RunBatch()
         const std::vector<TPg*>& pages = Machine.Model.Pgm.PageLinks;
         // One handler for the batch: a failing step ends it as Step would.
         StoppedByError = false;
+        // A plain run: only the stop points are looked at, through the
+        // bitmap, by the machine's own run of steps.
+        const bool plain = !TraceOutMode && !SingleStepMode && !HaveStart && TargetObject == NoObject;
+        TMachine::TRun run;
+        bool counted = false;
         try {
             std::int32_t i = 0;
-            if (!TraceOutMode && !SingleStepMode && !HaveStart && TargetObject == NoObject) {
-                // A plain run: only the stop points are looked at, through
-                // the bitmap held in locals for the whole batch.
-                const std::uint64_t* bits = StopBits.data();
-                const std::size_t n = StopBits.size();
-                for (; i < BatchSize; ++i) {
-                    Machine.Step();
-                    ++RunSteps;
-                    if (Machine.StopRequest)
-                        break;
-                    const std::uint32_t pc = cpu.PC;
-                    if (pc / 64 < n && ((bits[pc / 64] >> (pc % 64)) & 1u)) {
-                        Machine.StopRequest = true;
-                        break;
-                    }
-                }
+            if (plain) {
+                run.MaxSteps = BatchSize;
+                run.StopBits = StopBits.data();
+                run.StopWords = StopBits.size();
+                const TMachine::TRunEnd end = Machine.Run(run);
+                RunSteps += run.Steps;
+                counted = true;
+                if (end == TMachine::TRunEnd::StopPoint)
+                    Machine.StopRequest = true;
                 i = BatchSize;
             }
             for (; i < BatchSize; ++i) {
@@ -370,6 +368,8 @@ void TDebug::RunBatch()
                 }
             }
         } catch (...) {
+            if (plain && !counted)
+                RunSteps += run.Steps;
             ++RunSteps;
             StepFailed();
         }

@@ -86,3 +86,27 @@ void TEEPROMControl::Tick()
         WriteCountdown = 0;
     }
 }
+
+std::int64_t TEEPROMControl::QuietTicks()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (Read.Get(data) || Master.Get(data))
+        return 0;
+    if (!Write.Get(data))
+        return QuietForEver;
+    // A write: EEWE without EEMWE ends at the next tick, a running one
+    // when its count runs out.
+    if (WriteCountdown < 2)
+        return 0;
+    return WriteCountdown - 1;
+}
+
+void TEEPROMControl::Advance(std::int64_t ticks)
+{
+    if (Master.Exists())
+        MasterCountdown = 0;
+    if (Write.Get(Machine->Model.SRAM.Data.data()))
+        WriteCountdown -= static_cast<std::int32_t>(ticks);
+    else
+        WriteCountdown = 0;
+}

@@ -20,6 +20,10 @@ public:
     void Tick() override;
     // Only when the chip has an EEPROM.
     bool Ticks() const override { return HasEEPROM; }
+    // Quiet while idle and while a write runs towards its end.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override;
+    void Advance(std::int64_t ticks) override;
 
     // I/O register numbers and bit indexes found by name, -1 when absent.
     std::int32_t AddrLowReg = -1, AddrHighReg = -1, DataReg = -1;

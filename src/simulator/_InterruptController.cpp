@@ -113,6 +113,32 @@ bool TInterruptController::DispatchPending()
     return false;
 }
 
+bool TInterruptController::AnyPending() const
+{
+    const std::uint8_t* data = Model.SRAM.Data.data();
+    for (const TResolved& r : Resolved) {
+        if (r.EnableAddress < 0 || !(data[r.EnableAddress] & r.EnableMask))
+            continue;
+        if (r.FlagAddress >= 0) {
+            if (((data[r.FlagAddress] & r.FlagMask) != 0) == r.ActiveHigh)
+                return true;
+        } else if (r.Pin >= 0 && Pins) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TInterruptController::FlagEnabled(std::int32_t address, std::uint8_t mask) const
+{
+    const std::uint8_t* data = Model.SRAM.Data.data();
+    for (const TResolved& r : Resolved)
+        if (r.FlagAddress == address && (r.FlagMask & mask) && r.EnableAddress >= 0 &&
+            (data[r.EnableAddress] & r.EnableMask))
+            return true;
+    return false;
+}
+
 void TInterruptController::Enter(const TResolved& r)
 {
     CPU.SetSREG(static_cast<std::uint8_t>(CPU.GetSREG() & ~IBit));

@@ -63,6 +63,14 @@ public:
         return DispatchPending();
     }
 
+    // Some interrupt could be entered if SREG's I allowed it: its enable
+    // bit reads 1 and its flag stands at its active level, or it reads a
+    // pin (whose level the pin model may not have taken yet).
+    bool AnyPending() const;
+    // Some interrupt of the table has this flag bit (data-space address
+    // and mask) and its enable bit set.
+    bool FlagEnabled(std::int32_t address, std::uint8_t mask) const;
+
     // The pin model the pin interrupts read and the flags window drives;
     // null until one is bound (a pin interrupt then never fires).
     IPinLevels* Pins = nullptr;

@@ -29,6 +29,9 @@ void TMachine::SetupForChip()
             Lookers.push_back(p);
     }
     HasModels = !Tickers.empty() || !Lookers.empty();
+    CanAdvance = Lookers.empty() &&
+                 std::all_of(Tickers.begin(), Tickers.end(), [](TPeripheralModel* p) { return p->Advances(); });
+    WatchedTaken = false;
 }
 
 void TMachine::Reset()
@@ -39,6 +42,7 @@ void TMachine::Reset()
     InterruptEntered = false;
     for (TPeripheralModel* p : All)
         p->Reset();
+    WatchedTaken = false;
 }
 
 void TMachine::RequestReset()
@@ -63,4 +67,255 @@ void TMachine::ModelsAfterStep()
 {
     for (TPeripheralModel* p : Lookers)
         p->AfterStep();
+}
+
+// ---------------------------------------------------------------------------
+// Runs of steps
+
+namespace {
+
+constexpr std::uint16_t WdrWord = 0x95A8;
+
+} // namespace
+
+bool TMachine::Ends(TRun& run, TRunEnd& end)
+{
+    if (StopRequest) {
+        end = TRunEnd::StopRequest;
+        return true;
+    }
+    if (run.StopAtSleep && SleptWithInterruptsOff()) {
+        end = TRunEnd::Slept;
+        return true;
+    }
+    const std::uint32_t pc = CPU.PC;
+    if (pc / 64 < run.StopWords && ((run.StopBits[pc / 64] >> (pc % 64)) & 1u)) {
+        end = TRunEnd::StopPoint;
+        return true;
+    }
+    return false;
+}
+
+TMachine::TRunEnd TMachine::RunStepByStep(TRun& run)
+{
+    TRunEnd end = TRunEnd::Steps;
+    while (run.Steps < run.MaxSteps) {
+        if (CPU.CycleCounter >= run.CycleLimit)
+            return TRunEnd::CycleLimit;
+        Step();
+        ++run.Steps;
+        if (Ends(run, end))
+            return end;
+    }
+    return end;
+}
+
+void TMachine::TakeWatched()
+{
+    const TSRAM& sram = Model.SRAM;
+    const std::size_t size = sram.Data.size();
+    Watched.assign(size, 0);
+    const std::uint64_t io = sram.Data.empty() ? 0 : Model.IORegisters.IOBase;
+    const std::uint64_t ioEnd = std::min<std::uint64_t>(io + Model.IORegisters.PortCount, size);
+    for (std::uint64_t a = io; a < ioEnd; ++a)
+        Watched[static_cast<std::size_t>(a)] = 1;
+    // The processor's own registers, which no model reads.
+    for (const std::int32_t index : {Processor.SREGIndex, Processor.SPLIndex, Processor.SPHIndex})
+        if (index >= 0 && io + static_cast<std::uint32_t>(index) < size)
+            Watched[static_cast<std::size_t>(io + static_cast<std::uint32_t>(index))] = 0;
+    for (std::size_t a = 0; a < size && a < sram.ReadActions.size() && a < sram.WriteActions.size(); ++a)
+        if (sram.ReadActions[a] || sram.WriteActions[a])
+            Watched[a] = 1;
+    WatchedFor = sram.Data.data();
+    WatchedSize = size;
+    WatchedGeneration = sram.Generation;
+    WatchedTaken = true;
+}
+
+void TMachine::CatchUp(std::size_t i, std::int64_t cycle)
+{
+    const std::int64_t ticks = cycle - SyncedAt[i];
+    if (ticks > 0) {
+        Tickers[i]->Advance(ticks);
+        SyncedAt[i] = cycle;
+    }
+}
+
+void TMachine::CatchUpAll(std::int64_t cycle)
+{
+    for (std::size_t i = 0; i < Tickers.size(); ++i)
+        CatchUp(i, cycle);
+}
+
+void TMachine::SyncedAll()
+{
+    std::fill(SyncedAt.begin(), SyncedAt.end(), CPU.CycleCounter);
+}
+
+void TMachine::LookAhead(std::size_t i)
+{
+    const std::int64_t quiet = Tickers[i]->QuietTicks();
+    QuietUntil[i] = quiet >= TPeripheralModel::QuietForEver ? TPeripheralModel::QuietForEver : SyncedAt[i] + quiet;
+}
+
+void TMachine::LookAheadAll()
+{
+    Horizon = TPeripheralModel::QuietForEver;
+    for (std::size_t i = 0; i < Tickers.size(); ++i) {
+        LookAhead(i);
+        Horizon = std::min(Horizon, QuietUntil[i]);
+    }
+    Pending = Interrupts.AnyPending();
+}
+
+void TMachine::ExactStep()
+{
+    CatchUpAll(CPU.CycleCounter);
+    Owing = false;
+    Step();
+    SyncedAll();
+    Owing = true;
+    LookAheadAll();
+}
+
+void TMachine::CarefulStep()
+{
+    if (CPU.CycleCounter + 1 > Horizon) {
+        ExactStep();
+        return;
+    }
+    // The first cycle's ticks see the state before the instruction.
+    const std::int64_t first = CPU.CycleCounter + 1;
+    InterruptEntered = false;
+    if (WatchdogTicker < Tickers.size() && Model.Pgm.Words[CPU.PC] == WdrWord) {
+        // WDR restarts the watchdog and touches nothing else.
+        CatchUp(WatchdogTicker, first);
+        CPU.RunInstruction();
+        LookAhead(WatchdogTicker);
+        Horizon = *std::min_element(QuietUntil.begin(), QuietUntil.end());
+        return;
+    }
+    CatchUpAll(first);
+    CPU.RunInstruction();
+    LookAheadAll();
+    if (CPU.CycleCounter > Horizon) {
+        // The instruction's further cycles one by one, as Step clocks them
+        // (a reset from a tick ends them with the instruction at address 0).
+        const std::int64_t rest = CPU.CycleCounter - first;
+        CPU.CycleCounter -= rest;
+        CPU.CyclesLeft = static_cast<std::int32_t>(rest);
+        Owing = false;
+        ClockModels();
+        SyncedAll();
+        Owing = true;
+        LookAheadAll();
+    }
+}
+
+TMachine::TRunEnd TMachine::Run(TRun& run)
+{
+    if (!CanAdvance)
+        return RunStepByStep(run);
+    const TSRAM& sram = Model.SRAM;
+    if (!WatchedTaken || WatchedFor != sram.Data.data() || WatchedSize != sram.Data.size() ||
+        WatchedGeneration != sram.Generation)
+        TakeWatched();
+    // The working registers with a mask or a hook: every step the general way.
+    const std::uint32_t rb = Model.WorkingRegisters.RegisterBase;
+    bool plainRegisters = std::uint64_t{rb} + 32 <= sram.Data.size();
+    for (std::uint32_t a = rb; plainRegisters && a < rb + 32; ++a)
+        plainRegisters = Watched[a] == 0 && sram.ImplMask[a] == 0xFF && sram.W1CMask[a] == 0;
+    if (!plainRegisters)
+        return RunStepByStep(run);
+
+    SyncedAt.assign(Tickers.size(), CPU.CycleCounter);
+    QuietUntil.assign(Tickers.size(), 0);
+    WatchdogTicker = Tickers.size();
+    for (std::size_t i = 0; i < Tickers.size(); ++i)
+        if (CPU.WatchdogReset && Tickers[i] == CPU.WatchdogReset.Self)
+            WatchdogTicker = i;
+    Owing = true;
+    LookAheadAll();
+    TRunEnd end = TRunEnd::Steps;
+    TCPU::TPlainRun plain;
+    plain.StopBits = run.StopBits;
+    plain.StopWords = run.StopWords;
+    plain.MaxSteps = run.MaxSteps;
+    try {
+        while (run.Steps < run.MaxSteps) {
+            if (CPU.CycleCounter >= run.CycleLimit) {
+                end = TRunEnd::CycleLimit;
+                break;
+            }
+            if (sram.Generation == WatchedGeneration + 1 && CPU.Opcode == WdrWord && WatchedFor == sram.Data.data() &&
+                WatchedSize == sram.Data.size()) {
+                // Only the watchdog's restart has run.
+                WatchedGeneration = sram.Generation;
+            }
+            if (sram.Generation != WatchedGeneration || WatchedFor != sram.Data.data() ||
+                WatchedSize != sram.Data.size()) {
+                // A hook has run or the memories changed: what is watched
+                // and what the models wait for taken again.
+                CatchUpAll(CPU.CycleCounter);
+                TakeWatched();
+                LookAheadAll();
+            }
+            if (Pending || CPU.CyclesLeft != 0 || !CPU.CanFetch()) {
+                ExactStep();
+                ++run.Steps;
+                if (Ends(run, end))
+                    break;
+                continue;
+            }
+            if (CPU.Sleeping) {
+                // Each step is one cycle in which nothing but the models'
+                // ticks happens; the quiet ones pass in one go.
+                if (CPU.CycleCounter + 1 > Horizon) {
+                    ExactStep();
+                    ++run.Steps;
+                    if (Ends(run, end))
+                        break;
+                    continue;
+                }
+                std::int64_t n = std::min(
+                    {run.MaxSteps - run.Steps, Horizon - CPU.CycleCounter, run.CycleLimit - CPU.CycleCounter});
+                InterruptEntered = false;
+                CPU.BeginStep();
+                // The tests after each step give the same answer for every
+                // one of them: the first that stops stops at once.
+                ++CPU.CycleCounter;
+                ++run.Steps;
+                if (Ends(run, end))
+                    break;
+                --n;
+                CPU.CycleCounter += n;
+                run.Steps += n;
+                continue;
+            }
+            plain.Watched = Watched.data();
+            plain.StartBefore = std::min(run.CycleLimit, Horizon - (TCPU::MaxInstructionCycles - 1));
+            InterruptEntered = false;
+            const TCPU::TPlainEnd stop = CPU.RunPlain(plain, run.Steps);
+            if (stop == TCPU::TPlainEnd::StopPoint) {
+                end = TRunEnd::StopPoint;
+                break;
+            }
+            if (stop == TCPU::TPlainEnd::Steps || run.Steps >= run.MaxSteps || CPU.CycleCounter >= run.CycleLimit)
+                continue;
+            // An instruction that needs the models, or one near the next
+            // event.
+            CarefulStep();
+            ++run.Steps;
+            if (Ends(run, end))
+                break;
+        }
+    } catch (...) {
+        if (Owing)
+            CatchUpAll(CPU.CycleCounter);
+        Owing = false;
+        throw;
+    }
+    CatchUpAll(CPU.CycleCounter);
+    Owing = false;
+    return end;
 }

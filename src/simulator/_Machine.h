@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 class TMachine;
@@ -47,6 +48,23 @@ public:
     // What the model takes part in; read after SetupForChip.
     virtual bool Ticks() const { return false; }
     virtual bool LooksAfterStep() const { return false; }
+
+    // A ticking model that can tell how long it will stay quiet says so
+    // (read after SetupForChip); the machine may then run the core on
+    // without ticking it and catch it up later, with the same effect. A
+    // quiet tick changes nothing that the core, the interrupt controller or
+    // another model reads, except registers of the model's own that the
+    // core reaches only through the I/O registers (the machine catches
+    // every model up before such an access).
+    virtual bool Advances() const { return false; }
+    // The ticks from now on that are quiet with the registers as they
+    // stand: 0 when the next tick must run as a tick (it sets a flag,
+    // changes a pin, resets the chip, ...); QuietForEver when nothing
+    // will happen until the registers change.
+    virtual std::int64_t QuietTicks() { return 0; }
+    // The effect of ticks quiet ticks (1 <= ticks <= QuietTicks()).
+    virtual void Advance(std::int64_t ticks) { (void)ticks; }
+    static constexpr std::int64_t QuietForEver = std::int64_t{1} << 60;
 
     bool Available = false;
 };
@@ -92,6 +110,30 @@ public:
             ClockModels();
         ModelsAfterStep();
     }
+    // Steps until one of the limits is met, with the same effect as Step
+    // again and again and the same tests after each step. When every
+    // ticking model can tell how long it stays quiet and none looks after
+    // the instructions, the core runs on without ticking the models while
+    // they are quiet and no interrupt is pending, and they are caught up
+    // before every access of an I/O register, before every event and at
+    // the end; otherwise each step is Step. Errors pass on as from Step
+    // (the models caught up with the failing instruction).
+    struct TRun {
+        std::int64_t MaxSteps = 1000;
+        // No step starts once the cycle counter has reached it.
+        std::int64_t CycleLimit = std::numeric_limits<std::int64_t>::max();
+        // One bit per program word: the run stops after a step that ends
+        // at a word whose bit is set.
+        const std::uint64_t* StopBits = nullptr;
+        std::size_t StopWords = 0;
+        // The run stops after a step that leaves SleptWithInterruptsOff.
+        bool StopAtSleep = false;
+        // Steps taken; a step that failed is not counted.
+        std::int64_t Steps = 0;
+    };
+    enum class TRunEnd { Steps, CycleLimit, StopPoint, StopRequest, Slept };
+    TRunEnd Run(TRun& run);
+
     // Ends a run after the current instruction: set by a model (a
     // stopwatch at its limit) and by the debugger, whose stop request this
     // is; cleared when a run starts.
@@ -121,6 +163,42 @@ private:
     // look after each instruction.
     void ClockModels();
     void ModelsAfterStep();
+
+    // ---- Run's catching up. Ticker i has ticked up to the cycle count
+    // SyncedAt[i] and its ticks up to QuietUntil[i] are known to be quiet;
+    // Horizon is the least of these, and no model owes a tick past it.
+    TRunEnd RunStepByStep(TRun& run);
+    // After a step: the run's tests.
+    bool Ends(TRun& run, TRunEnd& end);
+    void CatchUp(std::size_t i, std::int64_t cycle);
+    void CatchUpAll(std::int64_t cycle);
+    // Every model has ticked up to the cycle counter.
+    void SyncedAll();
+    void LookAhead(std::size_t i);
+    void LookAheadAll();
+    void ExactStep();
+    // The instruction at the program counter with the models caught up
+    // with its first cycle; its further cycles ticked one by one when they
+    // are not quiet.
+    void CarefulStep();
+    // The data-space bytes whose access needs the models caught up: the
+    // I/O registers (but SREG and the stack pointer) and every byte with a
+    // hook; taken again when the data space or its hooks have changed.
+    void TakeWatched();
+    std::vector<std::int64_t> SyncedAt;
+    std::vector<std::int64_t> QuietUntil;
+    std::int64_t Horizon = 0;
+    // The ticker WDR restarts; Tickers.size() when none.
+    std::size_t WatchdogTicker = 0;
+    bool Pending = false;
+    bool Owing = false;
+    std::vector<std::uint8_t> Watched;
+    const std::uint8_t* WatchedFor = nullptr;
+    std::size_t WatchedSize = 0;
+    std::uint32_t WatchedGeneration = 0;
+    bool WatchedTaken = false;
+    // Every ticking model advances, no model looks after the instructions.
+    bool CanAdvance = false;
 
     std::vector<TPeripheralModel*> All;
     std::vector<TPeripheralModel*> Tickers;

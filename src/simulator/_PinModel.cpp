@@ -31,9 +31,74 @@ void TPinModel::SetupForChip(TMachine& machine)
     }
     machine.Interrupts.Pins = this;
     Available = pins > 0;
+    GroupsValid = false;
 }
 
-std::int32_t TPinModel::Kind(TPinEntry& e, const std::uint8_t* data)
+void TPinModel::BuildGroups()
+{
+    Groups.clear();
+    Singles.clear();
+    const std::size_t n = Entries.size();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const TPinEntry& e = Entries[i];
+        bool plain = !e.OutputGetter && !e.InputClaim && e.Dir.Exists() && e.Port.Exists() && e.Pin.Exists() &&
+                     e.Dir.Mask == e.Pin.Mask && e.Port.Mask == e.Pin.Mask;
+        // A PIN bit that another pin writes too keeps the index order.
+        for (std::uint32_t j = 0; plain && j < n; ++j)
+            if (j != i && Entries[j].Pin.Exists() && Entries[j].Pin.Address == e.Pin.Address &&
+                Entries[j].Pin.Mask == e.Pin.Mask)
+                plain = false;
+        TPortGroup* group = nullptr;
+        if (plain) {
+            for (TPortGroup& g : Groups)
+                if (g.Dir == e.Dir.Address && g.Port == e.Port.Address && g.Pin == e.Pin.Address)
+                    group = &g;
+            if (!group) {
+                Groups.emplace_back();
+                group = &Groups.back();
+                group->Dir = e.Dir.Address;
+                group->Port = e.Port.Address;
+                group->Pin = e.Pin.Address;
+            }
+        }
+        if (group) {
+            group->Mask = static_cast<std::uint8_t>(group->Mask | e.Pin.Mask);
+            group->Members.push_back(i);
+        } else {
+            Singles.push_back(i);
+        }
+    }
+    GroupsValid = true;
+}
+
+void TPinModel::ForgetGroups()
+{
+    for (TPortGroup& g : Groups)
+        g.LastDir = -1;
+}
+
+void TPinModel::Tick()
+{
+    if (!GroupsValid)
+        BuildGroups();
+    std::uint8_t* data = Data();
+    for (TPortGroup& g : Groups) {
+        const std::uint8_t dir = data[g.Dir], port = data[g.Port];
+        if (dir != g.LastDir || port != g.LastPort) {
+            for (const std::uint32_t i : g.Members)
+                Classify(Entries[i], data);
+            g.LastDir = dir;
+            g.LastPort = port;
+            g.PinBits = static_cast<std::uint8_t>(data[g.Pin] & g.Mask);
+        } else {
+            data[g.Pin] = static_cast<std::uint8_t>((data[g.Pin] & ~g.Mask) | g.PinBits);
+        }
+    }
+    for (const std::uint32_t i : Singles)
+        Classify(Entries[i], data);
+}
+
+std::int32_t TPinModel::Kind(TPinEntry& e, const std::uint8_t* data) const
 {
     const bool claim = e.InputClaim && e.InputClaim.Function(e.InputClaim.Self);
     e.Drive = TPinDrive{};
@@ -97,6 +162,23 @@ void TPinModel::Classify(TPinEntry& e, std::uint8_t* data)
     e.Pin.Set(data, e.State.Level != 0);
 }
 
+std::uint8_t TPinModel::PresentLevel(std::int32_t i) const
+{
+    if (!Valid(i))
+        return 0;
+    TPinEntry e = Entry(i);
+    const std::uint8_t* data = Data();
+    switch (Kind(e, data)) {
+    case PinFree: return e.State.Level ? 1 : 0;
+    case PinPortOutput: return e.Port.Get(data) ? 1 : 0;
+    default: {
+        TPinDrive d = e.Drive;
+        e.OutputGetter.Function(e.OutputGetter.Self, d);
+        return d.Level ? 1 : 0;
+    }
+    }
+}
+
 std::int32_t TPinModel::GetPinKind(std::int32_t i)
 {
     return Valid(i) ? Kind(Entries[static_cast<std::size_t>(i)], Data()) : PinFree;
@@ -129,6 +211,7 @@ void TPinModel::SetPinAnalog(std::int32_t i, std::int32_t value)
 {
     if (!Valid(i))
         return;
+    ForgetGroups();
     TPinEntry& e = Entries[static_cast<std::size_t>(i)];
     const bool level = value > Threshold;
     switch (GetPinKind(i)) {
@@ -153,12 +236,15 @@ void TPinModel::BindPeripheral(std::int32_t i, TPinOutputGetter getter, TPinInpu
         return;
     Entries[static_cast<std::size_t>(i)].OutputGetter = getter;
     Entries[static_cast<std::size_t>(i)].InputSetter = setter;
+    GroupsValid = false;
 }
 
 void TPinModel::BindPinHook(std::int32_t i, TPinInputClaim claim)
 {
-    if (Valid(i))
-        Entries[static_cast<std::size_t>(i)].InputClaim = claim;
+    if (!Valid(i))
+        return;
+    Entries[static_cast<std::size_t>(i)].InputClaim = claim;
+    GroupsValid = false;
 }
 
 void TPinModel::ShowAnalog(std::int32_t i)

@@ -79,13 +79,18 @@ public:
     void SetupForChip(TMachine& machine) override;
     // Levels, drives and analog values survive a reset.
     void Reset() override {}
-    void Tick() override
-    {
-        std::uint8_t* data = Data();
-        for (std::size_t i = 0; i < Entries.size(); ++i)
-            Classify(Entries[i], data);
-    }
+    // Every pin classified, in index order, as GetPinState does.
+    void Tick() override;
     bool Ticks() const override { return Available && TickedByMachine; }
+    // Every tick gives the same levels until a register, a peripheral's
+    // output or a level from outside changes: one tick stands for many.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override { return QuietForEver; }
+    void Advance(std::int64_t ticks) override
+    {
+        if (ticks > 0)
+            Tick();
+    }
     // False when the owner ticks the model itself: the peripherals bind to
     // the pins in their set-ups, so the pin model is set up before them
     // but ticks after them.
@@ -109,6 +114,10 @@ public:
     void BindPinHook(std::int32_t i, TPinInputClaim claim);
     void ShowAnalog(std::int32_t i);
 
+    // The level the pin's classification would give now, nothing stored
+    // (0 outside the table).
+    std::uint8_t PresentLevel(std::int32_t i) const;
+
     // IPinLevels, for the interrupt controller: the stored level.
     bool GetPin(std::int32_t i) const override { return Valid(i) && Entry(i).State.Level != 0; }
 
@@ -123,9 +132,28 @@ public:
 
 private:
     std::uint8_t* Data() const { return Model->SRAM.Data.data(); }
-    std::int32_t Kind(TPinEntry& e, const std::uint8_t* data);
+    std::int32_t Kind(TPinEntry& e, const std::uint8_t* data) const;
     void Classify(TPinEntry& e, std::uint8_t* data);
 
     TWComponents* Model = nullptr;
     std::vector<TPinEntry> Entries;
+
+    // Plain port pins (no hook, direction, port and PIN bits at the same
+    // place of one DDR, PORT and PIN register each, a PIN bit of their
+    // own) of one port, classified again only when their DDR or PORT
+    // register has changed since; otherwise their PIN bits are written
+    // again as they were. Every other pin is classified every tick.
+    struct TPortGroup {
+        std::int32_t Dir = -1, Port = -1, Pin = -1;
+        std::uint8_t Mask = 0;
+        std::uint8_t PinBits = 0;
+        std::int16_t LastDir = -1, LastPort = -1;
+        std::vector<std::uint32_t> Members;
+    };
+    std::vector<TPortGroup> Groups;
+    std::vector<std::uint32_t> Singles;
+    bool GroupsValid = false;
+    void BuildGroups();
+    // A level set from outside: the groups classify again.
+    void ForgetGroups();
 };

@@ -315,3 +315,132 @@ void TTimerModel::WriteBack(std::uint8_t* data)
     TLevelPrev = TLevel;
     CaptureHistory = static_cast<std::uint8_t>(CaptureHistory << 1);
 }
+
+// ---------------------------------------------------------------------------
+// Quiet stretches
+
+std::int64_t TTimerModel::CountsTo(std::int64_t counter, std::int64_t value, std::int64_t period)
+{
+    // 1 to period.
+    return ((value - counter - 1) % period + period) % period + 1;
+}
+
+std::int64_t TTimerModel::QuietDivider(const std::uint8_t* data) const
+{
+    const std::int32_t cs = Cs.Get(data);
+    if (cs == 0)
+        return 0;
+    if (cs < 0 || cs >= static_cast<std::int32_t>(ClockSources.size()))
+        return 0;
+    const TClockSource& s = ClockSources[static_cast<std::size_t>(cs)];
+    if (HasAS) {
+        if (As.Get(data))
+            return -1;
+        return s.Factor < 1 ? 1 : s.Factor;
+    }
+    if (s.Kind == 'C' && s.Op == '/')
+        return s.Factor < 1 ? 1 : s.Factor;
+    if (s.Kind == 'C' && s.Op == '*')
+        return s.Factor == 0 ? 0 : -1;
+    if (s.Kind == 'T')
+        return -1;
+    return 0;
+}
+
+std::int64_t TTimerModel::QuietTicks()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (FocA.Get(data) || FocB.Get(data))
+        return 0;
+    const std::int32_t cs = Cs.Get(data);
+    if (cs == 0)
+        return QuietForEver;
+    if (Pwm.Get(data) > 0)
+        return 0;
+    const std::int64_t divider = QuietDivider(data);
+    if (divider < 0)
+        return 0;
+    const std::int64_t counter = Tcnt.Get(data);
+    const std::int64_t ocrA = OcrARef.Get(data);
+    // Clear on compare at the next tick.
+    if (Ctc.Get(data) && counter > ocrA)
+        return 0;
+    // A capture may come while the last samples differ from the pin's level.
+    if (IcpPin >= 0) {
+        const unsigned level = Pins->PresentLevel(IcpPin);
+        if (((CaptureHistory >> 1) & 0x0F) != (level ? 0x0Fu : 0u))
+            return 0;
+    }
+    if (divider == 0)
+        return QuietForEver;
+    // The counts to the next event that must be ticked: the overflow or a
+    // compare match (the count that makes the counter one past the compare
+    // value) whose flag can interrupt, whose output acts, or which clears
+    // the counter at the next tick. A flag that cannot interrupt is set by
+    // Advance.
+    const std::int64_t period = (CounterWidth == 2 ? 65535 : 255) + 1;
+    const TInterruptController& interrupts = Machine->Interrupts;
+    auto matters = [&](const TIOBitRef& flag) { return flag.Exists() && interrupts.FlagEnabled(flag.Address, flag.Mask); };
+    std::int64_t counts = QuietForEver;
+    if (matters(Tov))
+        counts = period - counter;
+    const bool ctc = Ctc.Get(data);
+    const struct {
+        const TIOWordRef& Ocr;
+        const TIOFieldRef& Com;
+        const TIOBitRef& Flag;
+        bool Clears;
+    } units[] = {{OcrARef, ComARef, OcfA, ctc}, {OcrBRef, ComBRef, OcfB, false}};
+    for (const auto& u : units) {
+        if (!u.Ocr.Exists() || !(u.Clears || u.Com.Get(data) > 0 || matters(u.Flag)))
+            continue;
+        const std::int64_t target = u.Ocr.Get(data) + 1;
+        if (target < period)
+            counts = std::min(counts, CountsTo(counter, target, period));
+    }
+    if (counts >= QuietForEver)
+        return QuietForEver;
+    const std::int64_t first = PrescalerCount + 1 >= divider ? 1 : divider - PrescalerCount;
+    return first + (counts - 1) * divider - 1;
+}
+
+void TTimerModel::Advance(std::int64_t ticks)
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    ReadRegisters(data);
+    Counted = false;
+    const bool counting = ClockSelect != 0;
+    if (counting) {
+        OcrALatch = OcrA;
+        OcrBLatch = OcrB;
+        const std::int64_t divider = QuietDivider(data);
+        if (divider > 0) {
+            const std::int64_t first = PrescalerCount + 1 >= divider ? 1 : divider - PrescalerCount;
+            if (ticks < first) {
+                PrescalerCount += static_cast<std::int32_t>(ticks);
+            } else {
+                const std::int64_t counts = 1 + (ticks - first) / divider;
+                PrescalerCount = static_cast<std::int32_t>(ticks - first - (counts - 1) * divider);
+                // The flags of the overflows and matches on the way (their
+                // outputs do not act, their interrupts are off).
+                const std::int64_t period = (CounterWidth == 2 ? 65535 : 255) + 1;
+                if (CountsTo(Counter, 0, period) <= counts)
+                    Tov.Set(data, true);
+                if (OcrARef.Exists() && OcrA + 1 < period && CountsTo(Counter, OcrA + 1, period) <= counts)
+                    OcfA.Set(data, true);
+                if (OcrBRef.Exists() && OcrB + 1 < period && CountsTo(Counter, OcrB + 1, period) <= counts)
+                    OcfB.Set(data, true);
+                Counter = static_cast<std::int32_t>((Counter + counts) % period);
+                Direction = 1;
+            }
+        }
+    }
+    PrevComA = ComA;
+    PrevComB = ComB;
+    Tcnt.Set(data, Counter & 0xFFFF);
+    TLevelPrev = TLevel;
+    // The capture samples: after eight ticks they hold only the last level.
+    const unsigned level = counting && IcpPin >= 0 ? Pins->GetPinState(IcpPin).Level : 0;
+    for (std::int64_t i = 0; i < ticks && i < 8; ++i)
+        CaptureHistory = static_cast<std::uint8_t>((CaptureHistory + level) << 1);
+}

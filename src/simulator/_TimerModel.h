@@ -50,6 +50,12 @@ public:
     void Reset() override;
     void Tick() override;
     bool Ticks() const override { return Available; }
+    // Quiet while it counts the system clock (divided) in normal or CTC
+    // mode between two events (an overflow, a compare match, a clear on
+    // compare), or stands stopped; every other mode ticks.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override;
+    void Advance(std::int64_t ticks) override;
 
     // The clock-select captions decoded; an unknown caption gives the error
     // box and leaves its entry as it was. At most 16 are read.
@@ -80,6 +86,13 @@ private:
     void WriteBack(std::uint8_t* data);
     static void OutputAction(std::int32_t mode, std::uint8_t& output);
     void Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t output) const;
+    // For QuietTicks and Advance: the divider of the system clock the
+    // counter counts at with the registers as they stand, 0 when it does
+    // not count, -1 when its counting is not one of the quiet kinds.
+    std::int64_t QuietDivider(const std::uint8_t* data) const;
+    // The counts from counter until the counter is value again (1 to
+    // period), counting up and wrapping at period.
+    static std::int64_t CountsTo(std::int64_t counter, std::int64_t value, std::int64_t period);
 
     TMachine* Machine = nullptr;
     bool HasAS = false;

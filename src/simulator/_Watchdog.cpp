@@ -69,3 +69,26 @@ void TWatchdog::Tick()
     }
     PrevEnable = enabled;
 }
+
+std::int64_t TWatchdog::QuietTicks()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    const bool enabled = Enable.Get(data);
+    if (TurnOff.Exists() && (TurnOff.Get(data) || TurnOffWindow > 0 || (EnableLatched && !enabled)))
+        return 0;
+    if (!enabled)
+        return QuietForEver;
+    return Countdown < 2 ? 0 : Countdown - 1;
+}
+
+void TWatchdog::Advance(std::int64_t ticks)
+{
+    if (Enable.Get(Machine->Model.SRAM.Data.data())) {
+        EnableLatched = true;
+        Countdown -= ticks;
+        PrevEnable = true;
+    } else {
+        Countdown = ReloadValue();
+        PrevEnable = false;
+    }
+}

@@ -23,6 +23,11 @@ public:
     void Reset() override;
     void Tick() override;
     bool Ticks() const override { return Enable.Exists(); }
+    // Quiet while off, and while on until the time-out, outside the
+    // turn-off window.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override;
+    void Advance(std::int64_t ticks) override;
 
     // The countdown's full value for the WDP field as it stands (WDP 0
     // without the field).

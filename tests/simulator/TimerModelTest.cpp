@@ -384,21 +384,28 @@ F "RETI"
 // and 1 have the ATmega163's registers, bits and vectors.
 //
 // The differences the runs show, recorded per case:
-// - Cycles: the run's end differs from simavr's by up to Slack cycles (7
-//   seen), the same for every prescaler: the interrupts are entered at the
-//   same counter values (the handlers' TCNT0 readings agree) but at other
-//   places of the 5-cycle waiting loop, so the pushed return addresses
-//   differ too and the stack is not compared. The cause is not pinned
-//   down yet; simavr's interrupt latency is the likely one.
+// - Cycles: the run's end differs from simavr's by 4 to 7 cycles, the same
+//   for every prescaler. The cause is the interrupt entry: the data sheet
+//   gives it 4 cycles (4 more from sleep), which the model counts, while
+//   simavr enters an interrupt without counting any (InterruptEntry below
+//   measures it). The events come at the same counter values, but each
+//   handler runs 4 cycles later here, so the last one ends 4 cycles later
+//   and the 5-cycle waiting loop rounds that up; the interrupts hit other
+//   places of the loop, so the pushed return addresses differ and the stack
+//   is not compared.
 // - simavr restarts timer 1 from 0 when its clock is selected, where the
 //   data sheet keeps the value the program wrote to TCNT1; the program
 //   starting timer 1 from 0xF000 therefore ends 61,440 cycles earlier
 //   here (Shift).
 // - With the undivided clock the handler's TCNT0 readings are 4 higher
-//   here than in simavr (29 and 25 for the second event): the entry comes
-//   4 cycles later after the overflow, hidden by the prescaler with
-//   every divider. Not explained yet (SameReadings false: the variables
+//   here than in simavr (29 and 25 for the second event): the same 4 entry
+//   cycles, which every divider hides (SameReadings false: the variables
 //   are not compared for that row).
+// - Clear on compare: the counter runs to OCR1A + 1 (the compare flag
+//   rises there) and is cleared in the next cycle without a count, as the
+//   timer's specification asks; the data sheet's counter is cleared at the
+//   count after OCR1A, so a period is one cycle longer here than in
+//   simavr: 2 cycles over the three events (Shift).
 struct TSimavrCase {
     const char* Name;
     const char* Setup; // C statements that start the timer
@@ -478,7 +485,130 @@ INSTANTIATE_TEST_SUITE_P(Programs, TimerSimavr,
         TSimavrCase{"Timer1OverflowCk", "TIMSK = 1 << TOIE1; TCCR1B = 1;", "TIMER1_OVF_vect"},
         TSimavrCase{"Timer1OverflowFromAWrittenCount", "TIMSK = 1 << TOIE1; TCNT1 = 0xF000; TCCR1B = 1;",
             "TIMER1_OVF_vect", 8, 61440},
-        TSimavrCase{"Timer1CompareCk8", "TIMSK = 1 << OCIE1A; OCR1A = 999; TCCR1B = 2;", "TIMER1_COMPA_vect"}),
+        TSimavrCase{"Timer1CompareCk8", "TIMSK = 1 << OCIE1A; OCR1A = 999; TCCR1B = 2;", "TIMER1_COMPA_vect"},
+        TSimavrCase{"Timer1ClearOnCompareCk8", "TIMSK = 1 << OCIE1A; OCR1A = 999; TCCR1B = (1 << CTC1) | 2;",
+            "TIMER1_COMPA_vect", 8, -2}),
     [](const ::testing::TestParamInfo<TSimavrCase>& i) { return std::string(i.param.Name); });
 
+// The two differences above measured without a waiting loop: the main
+// program is a row of NOPs, so every interrupt comes at the same place in
+// both simulators. Timer 0 counts the undivided clock; the handler keeps
+// its readings.
+// - The first reading is 5 higher here: the data sheet's 4 entry cycles,
+//   which simavr does not count, and 1 because the compare flag rises when
+//   the counter passes OCR1A (at OCR1A + 1), as the timer's specification
+//   asks, where simavr raises it at OCR1A.
+// - Clear on compare with OCR1A 99 at the undivided clock: a period of 101
+//   counts here (the counter runs to OCR1A + 1 and is cleared in the next
+//   cycle without a count, as the specification asks), 100 in simavr as in
+//   the data sheet.
+// - A handler that only returns makes a run 4 cycles longer per interrupt
+//   here (NopSledEntries).
+TEST(TimerModel, InterruptEntryAndClearOnCompareBesideSimavr)
+{
+    if (!TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev not installed";
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    const TAvrBuild build = BuildAvr("t.c", R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+volatile unsigned char n;
+volatile unsigned char t[6];
+ISR(TIMER1_COMPA_vect)
+{
+    if (n < 6)
+        t[n++] = TCNT0;
+}
+int main(void)
+{
+    TCCR0 = 1;
+    OCR1A = 99;
+    TCCR1B = (1 << CTC1) | 1;
+    TIMSK = 1 << OCIE1A;
+    sei();
+    __asm__ __volatile__(".rept 900\n nop\n .endr");
+    cli();
+    sleep_enable();
+    sleep_cpu();
+}
+)", "atmega163", {"-Os"});
+    ASSERT_TRUE(build.Ok) << build.Errors;
+    TRig r;
+    r.Chip.LoadImage(build.Flash);
+    r.Machine.SetupForChip();
+    r.Machine.Reset();
+    for (int i = 0; i < 100000 && !r.Machine.SleptWithInterruptsOff(); ++i)
+        r.Machine.Step();
+    ASSERT_TRUE(r.Machine.SleptWithInterruptsOff());
+    TSimavr sim("atmega16");
+    ASSERT_TRUE(sim.LoadHex(build.Hex));
+    ASSERT_TRUE(sim.RunUntilSleep(1000000));
+    const TSimavrState s = sim.State();
+    // n after t in the program's SRAM.
+    const std::uint32_t t = 0x60, n = 0x66;
+    ASSERT_EQ(r.Data(n), 6);
+    ASSERT_EQ(s.Data.at(n), 6);
+    EXPECT_EQ(r.Data(t), (s.Data.at(t) + 5) & 0xFF);
+    for (std::uint32_t i = 1; i < 6; ++i) {
+        EXPECT_EQ((r.Data(t + i) - r.Data(t + i - 1)) & 0xFF, 101) << "period " << i;
+        EXPECT_EQ((s.Data.at(t + i) - s.Data.at(t + i - 1)) & 0xFF, 100) << "simavr's period " << i;
+    }
+}
+
+TEST(TimerModel, NopSledEntriesTakeTheDataSheetsFourCyclesBesideSimavr)
+{
+    if (!TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev not installed";
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    // Timer 0 overflows at the undivided clock every 256 cycles into a
+    // handler that only returns, under a row of NOPs; one case sleeps
+    // until the first overflow instead (4 cycles more to wake).
+    const std::string head = R"(
+        .org 0
+        rjmp main
+        .org 0x12 * 2
+        reti
+        .org 0x30 * 2
+main:   ldi r16, 0x04
+        out 0x3e, r16
+        ldi r16, 0x5f
+        out 0x3d, r16
+        ldi r16, 1
+        out 0x39, r16
+        sei
+        out 0x33, r16
+)";
+    const struct {
+        const char* Name;
+        const char* Body;
+        std::int64_t Entries;
+        std::int64_t Wake; // cycles to wake from sleep
+    } cases[] = {
+        {"two overflows", ".rept 700\n nop\n .endr\n cli\n sleep\n nop\n", 2, 0},
+        {"no overflow", ".rept 200\n nop\n .endr\n cli\n sleep\n nop\n", 0, 0},
+        {"woken by the first overflow", "ldi r17, 0x40\n out 0x35, r17\n sleep\n cli\n sleep\n nop\n", 1, 4},
+    };
+    for (const auto& c : cases) {
+        const TAvrBuild build = BuildAvr("t.S", head + c.Body, "atmega163", {"-nostartfiles"});
+        ASSERT_TRUE(build.Ok) << build.Errors;
+        TRig r;
+        r.Chip.LoadImage(build.Flash);
+        r.Machine.SetupForChip();
+        r.Machine.Reset();
+        for (int i = 0; i < 100000 && !r.Machine.SleptWithInterruptsOff(); ++i)
+            r.Machine.Step();
+        ASSERT_TRUE(r.Machine.SleptWithInterruptsOff()) << c.Name;
+        TSimavr sim("atmega16");
+        ASSERT_TRUE(sim.LoadHex(build.Hex));
+        ASSERT_TRUE(sim.RunUntilSleep(1000000)) << c.Name;
+        EXPECT_EQ(r.Machine.Interrupts.Entries, c.Entries) << c.Name;
+        EXPECT_EQ(r.Machine.CPU.CycleCounter, static_cast<std::int64_t>(sim.State().Cycles) + 4 * c.Entries + c.Wake)
+            << c.Name;
+    }
+}
+
 } // namespace
+

@@ -1,0 +1,494 @@
+// The machine's run of steps against Step: avr-gcc-built programs on the
+// ATmega163 with the timers, the EEPROM, the watchdog and the pins at work
+// run on two machines, one step by step with every model ticked each
+// cycle, the other in runs of steps that let the core run on while the
+// models are quiet; after every run both hold the same data space, EEPROM,
+// core state and model state. Runs of one step compare after every
+// instruction, longer runs the catching up over many events.
+
+#include "chip/_Periphery.h"
+#include "platform/ProgramFolder.h"
+#include "simulator/_ChipModels.h"
+#include "support/AvrTools.h"
+#include "support/Simavr.h"
+#include "support/SimulatedChip.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class TRig {
+public:
+    TRig() : Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
+    {
+        Chip.Chip.AddListener(Periphery);
+        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+        Chip.Chip.LoadFromFile("ATmega163");
+        SetProgramFolderForTests("");
+        Chip.Processor.SetupForChip(Chip.Model, Chip.UI);
+        Models.AddTo(Machine, &Periphery, &Chip.Chip);
+    }
+    ~TRig() { Chip.Chip.RemoveListener(Periphery); }
+    void Load(const std::vector<std::uint8_t>& flash)
+    {
+        Chip.LoadImage(flash);
+        Machine.SetupForChip();
+        Machine.Reset();
+        // A shorter write keeps the programs short.
+        Models.EEPROM.WriteCycles = 3000;
+    }
+
+    TSimulatedChip Chip{"ATmega163"};
+    TPeripherialComponents Periphery{Chip.UI, Chip.Model};
+    TMachine Machine;
+    TChipModels Models;
+};
+
+// What a program or a window can see besides the memories, as text, so
+// that a difference names itself.
+std::string State(TRig& r)
+{
+    std::ostringstream s;
+    const TCPU& c = r.Machine.CPU;
+    s << "pc " << c.PC << " cycles " << c.CycleCounter << " left " << c.CyclesLeft << " sleeping " << c.Sleeping
+      << " opcode " << c.Opcode << " call " << c.CallDone << " return " << c.ReturnDone << " held "
+      << c.InterruptsHeld << " last " << r.Chip.Model.SRAM.LastAccess << " entries " << r.Machine.Interrupts.Entries
+      << " entered " << r.Machine.InterruptEntered << "\n";
+    for (const TTimerModel& t : r.Models.Timers)
+        s << "timer " << t.TimerNumber << ": " << t.Counter << " " << t.PrescalerCount << " " << t.Direction << " "
+          << t.OcrALatch << " " << t.OcrBLatch << " " << int(t.CaptureHistory) << " " << int(t.OutputA) << " "
+          << int(t.OutputB) << " " << int(t.TLevelPrev) << " " << t.PrevComA << " " << t.PrevComB << "\n";
+    const TWatchdog& w = r.Models.Watchdog;
+    s << "watchdog " << w.Countdown << " " << w.TurnOffWindow << " " << w.PrevEnable << " " << w.EnableLatched
+      << "\n";
+    s << "eeprom " << r.Models.EEPROM.WriteCountdown << " " << r.Models.EEPROM.MasterCountdown << " "
+      << r.Chip.Model.EEPROM.LastWritten << "\n";
+    for (std::int32_t i = 0; i < r.Models.Pins.Count(); ++i) {
+        TPinState p;
+        r.Models.Pins.GetPin(i, p);
+        s << "pin " << i << ": " << int(p.Driven) << int(p.FromChip) << int(p.Level) << " " << p.Analog << "\n";
+    }
+    return s.str();
+}
+
+struct TRunCase {
+    const char* Name;
+    const char* Source;
+    std::int64_t Steps; // how long both machines run (a watchdog reset starts the cycle count again)
+    // Between runs, at a step count of the step-by-step machine: levels
+    // set on pins from outside, on both machines alike.
+    std::function<void(TRig&, std::int64_t steps)> Outside;
+    int Resets = 0; // watchdog resets at least seen on the way
+};
+void PrintTo(const TRunCase& c, std::ostream* os) { *os << c.Name; }
+
+const char* const TimersSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+volatile unsigned char ov0, cmp1, ov2;
+volatile unsigned int sum;
+ISR(TIMER0_OVF_vect) { ++ov0; }
+ISR(TIMER1_COMPA_vect) { ++cmp1; }
+ISR(TIMER2_OVF_vect) { ++ov2; PORTB ^= 1; }
+int main(void)
+{
+    DDRB = 0xFF;
+    DDRD = 0xB0;
+    TCCR0 = 2;
+    OCR1A = 300;
+    OCR1B = 100;
+    TCCR1A = (1 << COM1A0) | (1 << COM1B0);
+    TCCR1B = (1 << CTC1) | 1;
+    OCR2 = 77;
+    TCCR2 = (1 << COM20) | 3;
+    TIMSK = (1 << TOIE0) | (1 << OCIE1A) | (1 << TOIE2);
+    sei();
+    for (;;) {
+        sum += TCNT0;
+        for (volatile int i = 0; i < 50; i++) {
+        }
+        if (ov0 > 20)
+            TCCR0 = 0;
+        if (cmp1 > 30)
+            TIMSK &= ~(1 << OCIE1A);
+    }
+}
+)";
+
+const char* const EepromWatchdogSource = R"(
+#include <avr/io.h>
+static void write(unsigned char a, unsigned char v)
+{
+    while (EECR & (1 << EEWE)) {
+    }
+    EEAR = a;
+    EEDR = v;
+    EECR |= (1 << EEMWE);
+    EECR |= (1 << EEWE);
+}
+int main(void)
+{
+    DDRB = 0xFF;
+    for (unsigned char i = 0; i < 4; ++i)
+        write(i, (unsigned char)(i * 3 + 1 + EEDR));
+    while (EECR & (1 << EEWE)) {
+    }
+    EEAR = 2;
+    EECR |= (1 << EERE);
+    PORTB = EEDR;
+    WDTCR = (1 << WDE) | 1;
+    for (unsigned int k = 0; k < 10; ++k) {
+        __asm__ __volatile__("wdr");
+        for (volatile int j = 0; j < 50; j++) {
+        }
+    }
+    // Off through the turn-off window, a while without it, on again.
+    WDTCR = (1 << WDTOE) | (1 << WDE);
+    WDTCR = 0;
+    for (volatile int j = 0; j < 500; j++) {
+    }
+    WDTCR = (1 << WDE);
+    for (;;) {
+    }
+}
+)";
+
+const char* const SleepSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+volatile unsigned char wakes;
+ISR(TIMER0_OVF_vect) { ++wakes; }
+ISR(TIMER2_COMP_vect) { PORTB ^= 2; }
+int main(void)
+{
+    DDRB = 0xFF;
+    TCCR0 = 3;
+    OCR2 = 200;
+    TCCR2 = (1 << CTC2) | 2;
+    TIMSK = (1 << TOIE0) | (1 << OCIE2);
+    sleep_enable();
+    sei();
+    while (wakes < 25)
+        sleep_cpu();
+    cli();
+    sleep_cpu();
+    return 0;
+}
+)";
+
+const char* const CaptureSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+volatile unsigned char n;
+volatile unsigned int captures[8];
+volatile unsigned char pins;
+ISR(TIMER1_CAPT_vect)
+{
+    if (n < 8)
+        captures[n++] = ICR1;
+    TCCR1B ^= (1 << ICES1);
+}
+int main(void)
+{
+    TCCR1B = (1 << ICNC1) | (1 << ICES1) | 2;
+    TIMSK = (1 << TICIE1);
+    sei();
+    for (;;)
+        pins ^= PIND;
+}
+)";
+
+class MachineRun : public ::testing::TestWithParam<std::tuple<TRunCase, int>> {};
+
+TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
+{
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    const TRunCase& c = std::get<0>(GetParam());
+    const int runLength = std::get<1>(GetParam());
+    const TAvrBuild build = BuildAvr("t.c", c.Source, "atmega163", {"-Os"});
+    ASSERT_TRUE(build.Ok) << build.Errors;
+    auto stepped = std::make_unique<TRig>();
+    auto run = std::make_unique<TRig>();
+    ASSERT_TRUE(stepped->Chip.Loaded());
+    stepped->Load(build.Flash);
+    run->Load(build.Flash);
+    std::int64_t steps = 0;
+    int runs = 0;
+    int resets = 0;
+    // Runs of one step compare after every instruction: a third of the
+    // program is enough for them.
+    const std::int64_t budget = runLength == 1 ? c.Steps / 3 : c.Steps;
+    while (steps < budget && !stepped->Machine.SleptWithInterruptsOff()) {
+        if (c.Outside) {
+            c.Outside(*stepped, steps);
+            c.Outside(*run, steps);
+        }
+        TMachine::TRun r;
+        r.MaxSteps = runLength;
+        r.StopAtSleep = true;
+        run->Machine.Run(r);
+        ASSERT_GT(r.Steps, 0);
+        for (std::int64_t i = 0; i < r.Steps; ++i) {
+            const std::int64_t before = stepped->Machine.CPU.CycleCounter;
+            stepped->Machine.Step();
+            resets += stepped->Machine.CPU.CycleCounter < before;
+        }
+        steps += r.Steps;
+        ++runs;
+        ASSERT_EQ(State(*stepped), State(*run)) << "after run " << runs << ", step " << steps;
+        const std::vector<std::uint8_t>& a = stepped->Chip.Model.SRAM.Data;
+        const std::vector<std::uint8_t>& b = run->Chip.Model.SRAM.Data;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(int(a[i]), int(b.at(i))) << "data 0x" << std::hex << i << std::dec << " after run " << runs;
+        ASSERT_EQ(stepped->Chip.Model.EEPROM.Data, run->Chip.Model.EEPROM.Data) << "after run " << runs;
+    }
+    if (budget == c.Steps)
+        EXPECT_GE(resets, c.Resets);
+}
+
+const TRunCase RunCases[] = {
+    {"TimersWithOutputsAndInterrupts", TimersSource, 80000, nullptr},
+    {"EepromWritesReadAndWatchdogResets", EepromWatchdogSource, 60000, nullptr, 1},
+    {"SleepUntilTheTimersWake", SleepSource, 100000, nullptr},
+    {"InputCaptureOfLevelsFromOutside", CaptureSource, 40000,
+        [](TRig& r, std::int64_t steps) {
+            // ICP1 is PD6: a level every few thousand steps, and a pulse of
+            // one step among them.
+            const std::int32_t pin = r.Models.Pins.FindBySecondName("PD6");
+            if (steps % 3000 < 8 && steps > 100)
+                r.Models.Pins.SetPinLevel(pin, (steps / 3000) % 2 != 0);
+            if (steps % 3000 == 1500)
+                r.Models.Pins.SetPinLevel(pin, true);
+            if (steps % 3000 == 1501)
+                r.Models.Pins.SetPinLevel(pin, false);
+        }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, MachineRun, ::testing::Combine(::testing::ValuesIn(RunCases), ::testing::Values(1, 7, 1000)),
+    [](const ::testing::TestParamInfo<std::tuple<TRunCase, int>>& i) {
+        return std::string(std::get<0>(i.param).Name) + "_RunsOf" + std::to_string(std::get<1>(i.param));
+    });
+
+// The EEPROM's read and write sequence and the watchdog's reset beside
+// simavr's ATmega16, whose EEPROM and watchdog registers are the
+// ATmega163's: the same registers, SRAM and EEPROM at the end. Recorded
+// differences:
+// - Cycles are not compared: a write takes WriteCycles here (a setting of
+//   the EEPROM window, 40,000 by default) and simavr's own time there, and
+//   a read stalls the core 2 cycles here, as the EEPROM's specification
+//   asks; the polling loops absorb both. A watchdog reset starts the cycle
+//   count again here (the core's reset), not in simavr.
+struct TSimavrEndCase {
+    const char* Name;
+    const char* Source;
+};
+void PrintTo(const TSimavrEndCase& c, std::ostream* os) { *os << c.Name; }
+
+class MachineBesideSimavr : public ::testing::TestWithParam<TSimavrEndCase> {};
+
+TEST_P(MachineBesideSimavr, EndsWithTheSameRegistersSramAndEeprom)
+{
+    if (!TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev not installed";
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    const TAvrBuild build = BuildAvr("t.c", GetParam().Source, "atmega163", {"-Os"});
+    ASSERT_TRUE(build.Ok) << build.Errors;
+    TRig r;
+    r.Load(build.Flash);
+    r.Models.EEPROM.WriteCycles = 40000;
+    TMachine::TRun run;
+    run.MaxSteps = 20000000;
+    run.StopAtSleep = true;
+    ASSERT_EQ(r.Machine.Run(run), TMachine::TRunEnd::Slept);
+    TSimavr sim("atmega16");
+    ASSERT_TRUE(sim.Ok());
+    ASSERT_TRUE(sim.LoadHex(build.Hex));
+    ASSERT_TRUE(sim.RunUntilSleep(50000000));
+    const TSimavrState s = sim.State();
+    const std::vector<std::uint8_t>& data = r.Chip.Model.SRAM.Data;
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(int(data[static_cast<std::size_t>(i)]), int(s.Regs[i])) << "r" << i;
+    for (std::size_t a = 0x60; a < data.size(); ++a)
+        ASSERT_EQ(int(data[a]), int(s.Data.at(a))) << "SRAM 0x" << std::hex << a;
+    const std::vector<std::uint8_t> eeprom = sim.Eeprom();
+    const std::vector<std::uint8_t>& ours = r.Chip.Model.EEPROM.Data;
+    ASSERT_GE(eeprom.size(), 64u);
+    for (std::size_t a = 0; a < 64; ++a)
+        EXPECT_EQ(int(ours.at(a)), int(eeprom[a])) << "EEPROM " << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, MachineBesideSimavr,
+    ::testing::Values(TSimavrEndCase{"EepromWritesAndReads", R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+volatile unsigned char back[8];
+static void wait(void)
+{
+    while (EECR & (1 << EEWE)) {
+    }
+}
+int main(void)
+{
+    for (unsigned char i = 0; i < 6; ++i) {
+        wait();
+        EEAR = i + 10;
+        EEDR = 0x30 + 7 * i;
+        EECR |= 1 << EEMWE;
+        EECR |= 1 << EEWE;
+    }
+    // Without the master write enable nothing is written.
+    wait();
+    EEAR = 20;
+    EEDR = 0x55;
+    EECR |= 1 << EEWE;
+    for (unsigned char i = 0; i < 8; ++i) {
+        wait();
+        EEAR = i + 10;
+        EECR |= 1 << EERE;
+        back[i] = EEDR;
+    }
+    cli();
+    sleep_enable();
+    sleep_cpu();
+    return 0;
+}
+)"},
+        TSimavrEndCase{"WatchdogResets", R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+unsigned char starts __attribute__((section(".noinit")));
+volatile unsigned char seen;
+int main(void)
+{
+    ++starts;
+    seen = starts;
+    if (starts >= 3) {
+        cli();
+        sleep_enable();
+        sleep_cpu();
+    }
+    WDTCR = 1 << WDE;
+    for (;;) {
+    }
+}
+)"}),
+    [](const ::testing::TestParamInfo<TSimavrEndCase>& i) { return std::string(i.param.Name); });
+
+// simrun --machine, the headless runner on the debugger's machine, on an
+// avr-gcc program whose timer interrupts count in the background while
+// the main program computes with calls and memory traffic, beside simavr:
+// the same registers, program counter, stack pointer, SREG and globals;
+// cycles 4 more per interrupt entered (the data sheet's entry cycles,
+// which simavr does not count). The stack below the globals is not
+// compared: the interrupts push their return addresses at other places.
+TEST(SimrunMachine, AnInterruptProgramEndsInSimavrsState)
+{
+    if (!TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev not installed";
+    if (!AvrCompilerFound())
+        GTEST_SKIP() << "gcc-avr not installed";
+    const std::string simrun = std::string(TRELMIX_PROGRAM_DIR) + "/simrun";
+    if (!std::filesystem::exists(simrun))
+        GTEST_SKIP() << "simrun not built";
+    const TAvrBuild build = BuildAvr("t.c", R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+// The only global, at the SRAM's start.
+volatile struct {
+    unsigned char overflows;
+    unsigned int sums[16];
+} g;
+ISR(TIMER0_OVF_vect) { ++g.overflows; }
+static unsigned int fib(unsigned char n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
+int main(void)
+{
+    TIMSK = 1 << TOIE0;
+    TCCR0 = 3;
+    sei();
+    for (unsigned char i = 0; i < 16; ++i)
+        g.sums[i] = fib(i) + (i ? g.sums[i - 1] : 0);
+    cli();
+    sleep_enable();
+    sleep_cpu();
+    return 0;
+}
+)", "atmega163", {"-Os"});
+    ASSERT_TRUE(build.Ok) << build.Errors;
+    TTempDir dir;
+    const std::string hex = dir.File("irq.hex");
+    std::ofstream(hex) << build.Hex;
+    std::string out;
+    {
+        FILE* p = ::popen((simrun + " --machine ATmega163 " + hex).c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ASSERT_EQ(::pclose(p), 0) << out;
+    }
+    // simrun's lines by their first word; the data lines by address.
+    std::map<std::string, std::string> lines;
+    std::vector<std::uint8_t> data;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "data") {
+            std::string address;
+            words >> address;
+            for (std::string byte; words >> byte;)
+                data.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+        } else {
+            std::getline(words, lines[key]);
+        }
+    }
+    TSimavr sim("atmega16");
+    ASSERT_TRUE(sim.LoadHex(build.Hex));
+    ASSERT_TRUE(sim.RunUntilSleep(100000000));
+    const TSimavrState s = sim.State();
+    ASSERT_GE(data.size(), 0x100u);
+    const unsigned overflows = data[0x60];
+    EXPECT_GT(overflows, 3u);
+    auto hex4 = [](unsigned v) {
+        char t[8];
+        std::snprintf(t, sizeof t, " %04X", v);
+        return std::string(t);
+    };
+    EXPECT_EQ(lines["cycles"], " " + std::to_string(s.Cycles + 4 * overflows));
+    EXPECT_EQ(lines["pc"], hex4(s.Pc));
+    EXPECT_EQ(lines["sp"], hex4(s.Sp));
+    std::string sreg = " ";
+    for (int bit = 7; bit >= 0; --bit)
+        sreg += static_cast<char>('0' + ((s.Sreg >> bit) & 1));
+    EXPECT_EQ(lines["sreg"], sreg);
+    std::string regs;
+    for (const std::uint8_t r : s.Regs) {
+        char t[4];
+        std::snprintf(t, sizeof t, " %02X", r);
+        regs += t;
+    }
+    EXPECT_EQ(lines["regs"], regs);
+    // The globals: the count and the sums.
+    for (std::size_t a = 0x60; a < 0x60 + 1 + 2 * 16; ++a)
+        EXPECT_EQ(int(data[a]), int(s.Data.at(a))) << "SRAM 0x" << std::hex << a;
+}
+
+} // namespace
+
