@@ -1,9 +1,16 @@
 #include "simulator/_ChipModels.h"
 
+#include "chip/_Chip.h"
 #include "chip/_Periphery.h"
 
 
-void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphery, const TChip* chip)
+TChipModels::~TChipModels()
+{
+    if (ListenedChip)
+        ListenedChip->RemoveListener(ExternalInterrupts);
+}
+
+void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip)
 {
     Pins.TickedByMachine = false;
     machine.AddPeripheral(Pins);
@@ -16,4 +23,19 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     machine.AddPeripheral(EEPROM);
     machine.AddPeripheral(Watchdog);
     machine.AddPeripheral(PinTicker);
+    ADC.Description = periphery ? &periphery->ADC : nullptr;
+    ADC.Pins = &Pins;
+    machine.AddPeripheral(ADC);
+    ExternalInterrupts.Pins = &Pins;
+    ExternalInterrupts.UI = &machine.UI;
+    machine.AddPeripheral(ExternalInterrupts);
+    AnalogComparator.Description = periphery ? &periphery->AC : nullptr;
+    AnalogComparator.Pins = &Pins;
+    machine.AddPeripheral(AnalogComparator);
+    if (chip && !ListenedChip) {
+        ListenedChip = chip;
+        chip->AddListener(ExternalInterrupts);
+        if (!chip->GetName().empty())
+            ExternalInterrupts.SetInterruptType(chip->Description.ExternalInterruptsType);
+    }
 }

@@ -1,12 +1,17 @@
 #pragma once
 // The per-cycle peripheral models of a chip that a machine is made with:
-// timers 0, 1 and 2, the EEPROM access registers, the watchdog and the pin
-// model, ticked in that order; the pin model is set up first, so that the
-// others can bind to its pins. The timers read the
+// timers 0, 1 and 2, the EEPROM access registers, the watchdog, the pin
+// model, the ADC and the external interrupts, ticked in that order, and the
+// analog comparator after every instruction; the pin model is set up first,
+// so that the others can bind to its pins. The chip tells the external
+// interrupts its type at every load. The timers read the
 // chip's timer descriptions (none: no timers) and, at each set-up, the
 // chip's fast-PWM flag.
 
+#include "simulator/_ADCModel.h"
+#include "simulator/_AnalogComparatorModel.h"
 #include "simulator/_EEPROMControl.h"
+#include "simulator/_ExternalInterruptsModel.h"
 #include "simulator/_Machine.h"
 #include "simulator/_PinModel.h"
 #include "simulator/_TimerModel.h"
@@ -20,19 +25,24 @@ class TPeripherialComponents;
 class TChipModels {
 public:
     TChipModels() = default;
+    ~TChipModels();
     TChipModels(const TChipModels&) = delete;
     TChipModels& operator=(const TChipModels&) = delete;
 
     // periphery and chip may be null. The models join the machine for
-    // good.
-    void AddTo(TMachine& machine, const TPeripherialComponents* periphery, const TChip* chip);
+    // good; the external interrupts listen to the chip until destroyed.
+    void AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip);
 
     std::array<TTimerModel, 3> Timers{TTimerModel(0), TTimerModel(1), TTimerModel(2)};
     TEEPROMControl EEPROM;
     TWatchdog Watchdog;
     TPinModel Pins;
+    TADCModel ADC;
+    TAnalogComparatorModel AnalogComparator;
+    TExternalInterruptsModel ExternalInterrupts;
 
 private:
+    TChip* ListenedChip = nullptr;
     // Ticks the pins after the other models of the cycle.
     class TPinTicker : public TPeripheralModel {
     public:

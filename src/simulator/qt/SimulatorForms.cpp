@@ -2,7 +2,10 @@
 
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
+#include "simulator/qt/_ADCForm.h"
 #include "simulator/qt/_AllInterruptsForm.h"
+#include "simulator/qt/_AnalogComparatorForm.h"
+#include "simulator/qt/_ExternalInterruptsForm.h"
 #include "simulator/qt/_AddWatchForm.h"
 #include "simulator/qt/_MapForm.h"
 #include "simulator/qt/_ProcessorForm.h"
@@ -11,6 +14,8 @@
 
 // The layout file's block of the interrupt flags window.
 static constexpr std::size_t AllInterruptsBlock = 16;
+// The blocks of the external interrupts, comparator and ADC windows.
+static constexpr std::size_t ExternalInterruptsBlock = 17, AnalogComparatorBlock = 23, ADCBlock = 24;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
     const TAlgorithmMessages& messages, QWidget* parent)
@@ -40,6 +45,12 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
             watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
         debug.SetView(watchWindows[i], WatchForms[i].get());
     }
+    ExternalInterruptsForm = std::make_unique<TExternalInterruptsForm>(debug, layouts[ExternalInterruptsBlock], parent);
+    debug.SetView(TDebugWindow::ExternalInterrupts, ExternalInterruptsForm.get());
+    AnalogComparatorForm = std::make_unique<TAnalogComparatorForm>(debug, layouts[AnalogComparatorBlock], parent);
+    debug.SetView(TDebugWindow::AnalogComparator, AnalogComparatorForm.get());
+    ADCForm = std::make_unique<TADCForm>(debug, layouts[ADCBlock], ValueEditor, ui, parent);
+    debug.SetView(TDebugWindow::ADC, ADCForm.get());
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -51,6 +62,7 @@ TSimulatorForms::~TSimulatorForms()
     Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
              TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
-             TDebugWindow::PgmWatch})
+             TDebugWindow::PgmWatch, TDebugWindow::ExternalInterrupts, TDebugWindow::AnalogComparator,
+             TDebugWindow::ADC})
         Debug.SetView(w, nullptr);
 }

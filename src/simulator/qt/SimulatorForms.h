@@ -13,6 +13,9 @@
 
 class IUserServices;
 class QWidget;
+class TADCForm;
+class TAnalogComparatorForm;
+class TExternalInterruptsForm;
 class TAlgorithmMessages;
 class TAllInterruptsForm;
 class TIntegerEditorForm;
@@ -46,6 +49,9 @@ public:
     std::unique_ptr<TAddWatchForm> AddWatchForm;
     // SRAM, EEPROM, program.
     std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+    std::unique_ptr<TExternalInterruptsForm> ExternalInterruptsForm;
+    std::unique_ptr<TAnalogComparatorForm> AnalogComparatorForm;
+    std::unique_ptr<TADCForm> ADCForm;
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);
