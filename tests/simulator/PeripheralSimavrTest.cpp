@@ -55,6 +55,18 @@ std::string Hex2(unsigned v)
     return text;
 }
 
+// Each conversion starts at the ADC clock after ADSC is set (the
+// prescaler runs from ADEN on, as the data sheets draw it); simavr counts
+// the conversion from the write.
+constexpr const char* AdcStart = "the conversion starts at the next ADC clock";
+// The model sees a pin's change at the next clock cycle, during the next
+// instruction, as the chips synchronise their INT pins to the clock; simavr
+// flags it at the change itself, one instruction earlier.
+constexpr const char* PinSeenNextCycle = "the pin's change is seen at the next cycle";
+
+// The drives begin at the pin's idle level: a pin that goes low while its
+// sense field is still 0 (the low level) makes simavr enter the interrupt
+// again and again after the program has chosen an edge.
 const TPeripheralCase Cases[] = {
     {"AdcThreeSingleConversions", R"(
 volatile uint16_t result[3], spins[3];
@@ -69,7 +81,9 @@ int main(void) {
         spins[i] = n;
     }
     END();
-})", {}, 512},
+})", {}, 512, 72, AdcStart,
+        // The busy loops spin 6, 5 and 1 times more (r20: the last count).
+        {{20, 0x46, 0x45}, {0x60, 0x8B, 0x85}, {0x62, 0x4A, 0x45}, {0x64, 0x46, 0x45}}},
     {"AdcInterrupt", R"(
 volatile uint16_t result;
 volatile uint8_t done;
@@ -83,7 +97,9 @@ int main(void) {
         n++;
     result += n;
     END();
-})", {}, 700},
+})", {}, 700, 12, AdcStart,
+        // One spin more; the stack's leftover is the interrupted address.
+        {{18, 0x0D, 0x0C}, {24, 0x0D, 0x0C}, {0x61, 0x0D, 0x0C}, {0x45D, 0x5B, 0x56}}},
     {"Int0FallingEdge", R"(
 volatile uint16_t n, at;
 volatile uint8_t done;
@@ -95,7 +111,7 @@ int main(void) {
     while (!done)
         n++;
     END();
-})", {{0, 'D', 2, true}, {3000, 'D', 2, false}}},
+})", {{0, 'D', 2, true}, {3000, 'D', 2, false}}, -1, 4, PinSeenNextCycle},
     {"Int1RisingEdge", R"(
 volatile uint16_t n, at;
 volatile uint8_t done;
@@ -107,7 +123,7 @@ int main(void) {
     while (!done)
         n++;
     END();
-})", {{0, 'D', 3, false}, {2500, 'D', 3, true}}},
+})", {{0, 'D', 3, true}, {500, 'D', 3, false}, {2500, 'D', 3, true}}, -1, 4, PinSeenNextCycle},
     {"Int1LowLevelWhileHeldLow", R"(
 volatile uint16_t n, entries;
 ISR(INT1_vect) { entries++; }
@@ -117,7 +133,9 @@ int main(void) {
     while (n < 1500)
         n++;
     END();
-})", {{0, 'D', 3, true}, {2000, 'D', 3, false}, {2600, 'D', 3, true}}},
+})", {{0, 'D', 3, true}, {2000, 'D', 3, false}, {2600, 'D', 3, true}}, -1, 56, PinSeenNextCycle,
+        // 14 entries both; the stack's leftovers are interrupted addresses.
+        {{0x458, 0x68, 0x69}, {0x459, 0x20, 0x2D}, {0x45D, 0x54, 0x57}}},
     {"Int0AnyChange", R"(
 volatile uint16_t n, entries;
 ISR(INT0_vect) { entries++; }
@@ -128,7 +146,8 @@ int main(void) {
     while (n < 1500)
         n++;
     END();
-})", {{0, 'D', 2, false}, {2000, 'D', 2, true}, {3000, 'D', 2, false}, {4000, 'D', 2, true}}},
+})", {{0, 'D', 2, true}, {2000, 'D', 2, false}, {3000, 'D', 2, true}, {4000, 'D', 2, false}}, -1, 12,
+        PinSeenNextCycle, {{0x457, 0xFA, 0x00}, {0x458, 0xCB, 0xCC}, {0x459, 0x35, 0x20}, {0x45D, 0x5A, 0x62}}},
 };
 
 class PeripheralSimavr : public ::testing::TestWithParam<TPeripheralCase> {};
