@@ -18,11 +18,12 @@ TAnalogComparatorForm::TAnalogComparatorForm(TDebug& debug, TWindowLayout& block
     setWindowTitle(QStringLiteral("Analog comparator"));
     Panel = new QFrame(this);
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel->setGeometry(0, 0, 252, 152);
+    Panel->setGeometry(0, 0, 336, 156);
+    resize(Panel->size());
     auto box = [this](const char* name, const char* caption, int left, int top) {
         auto* b = new QCheckBox(QString::fromLatin1(caption), Panel);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(left, top, 150, 18);
+        b->setGeometry(left, top, 184, 18);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QCheckBox::clicked, this, [this, b] { CheckBoxMouseUp(b); });
         return b;
@@ -37,7 +38,7 @@ TAnalogComparatorForm::TAnalogComparatorForm(TDebug& debug, TWindowLayout& block
     ACISLabel->setGeometry(8, 98, 120, 16);
     ACISComboBox = new QComboBox(Panel);
     ACISComboBox->setObjectName(QStringLiteral("ACISComboBox"));
-    ACISComboBox->setGeometry(8, 114, 160, 20);
+    ACISComboBox->setGeometry(8, 114, 184, 20);
     ACISComboBox->setFocusPolicy(Qt::NoFocus);
     ACISComboBox->addItems({QStringLiteral("On Output Toggle"), QStringLiteral("None"),
         QStringLiteral("On Falling Output Edge"), QStringLiteral("On Rising Output Edge")});
@@ -46,20 +47,21 @@ TAnalogComparatorForm::TAnalogComparatorForm(TDebug& debug, TWindowLayout& block
             Model->Acis.Set(Debug.Machine.Model.SRAM.Data.data(), index < 0 ? 0 : index);
         Debug.Refresh();
     });
-    auto bar = [this](const char* name, const char* labelName, int top, QLabel*& label) {
+    // Each input's label above its track bar.
+    auto bar = [this](const char* name, const char* labelName, int left, QLabel*& label) {
         label = new QLabel(Panel);
         label->setObjectName(QString::fromLatin1(labelName));
-        label->setGeometry(176, top, 72, 16);
+        label->setGeometry(left, 6, 64, 16);
         auto* b = new QSlider(Qt::Vertical, Panel);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(top == 6 ? 184 : 216, 24, 24, 120);
+        b->setGeometry(left + 20, 26, 24, 122);
         b->setMaximum(TPinModel::AnalogMax);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QSlider::valueChanged, this, [this, b](int v) { TrackBarChange(b, v); });
         return b;
     };
-    PositiveTrackBar = bar("PositiveTrackBar", "PositiveLabel", 6, PositiveLabel);
-    NegativeTrackBar = bar("NegativeTrackBar", "NegativeLabel", 134, NegativeLabel);
+    PositiveTrackBar = bar("PositiveTrackBar", "PositiveLabel", 200, PositiveLabel);
+    NegativeTrackBar = bar("NegativeTrackBar", "NegativeLabel", 268, NegativeLabel);
 }
 
 TAnalogComparatorForm::~TAnalogComparatorForm() = default;

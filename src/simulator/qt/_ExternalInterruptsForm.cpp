@@ -17,10 +17,11 @@ TExternalInterruptsForm::TExternalInterruptsForm(TDebug& debug, TWindowLayout& b
     setWindowTitle(QStringLiteral("External Interrupts"));
     Panel = new QFrame(this);
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel->setGeometry(0, 0, 252, 152);
+    Panel->setGeometry(0, 0, 252, 132);
+    resize(Panel->size());
     TabControl = new QWidget(Panel);
     TabControl->setObjectName(QStringLiteral("TabControl"));
-    TabControl->setGeometry(4, 4, 244, 144);
+    TabControl->setGeometry(4, 4, 244, 124);
     Tabs = new QTabBar(TabControl);
     Tabs->setObjectName(QStringLiteral("Tabs"));
     Tabs->setGeometry(0, 0, 244, 24);

@@ -38,6 +38,9 @@ struct TModelsRig : TWindowsRig {
     TChipModels Models;
 };
 
+// A click on a box's indicator.
+void Click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
 constexpr std::uint32_t ADMUX = 0x27, ADCSR = 0x26, ADCL = 0x24, ACSR = 0x28, MCUCR = 0x55, GIMSK = 0x5B;
 
 std::vector<std::string> TableNames(TWTable& t)
@@ -65,7 +68,7 @@ TEST(ADCWindow, ShowsTheConverterAndWritesItsBitsAndFields)
     EXPECT_EQ(form.REFSComboBox->count(), 4);
     EXPECT_FALSE(form.ADFRCheckBox->isHidden());
 
-    QTest::mouseClick(form.ADENCheckBox, Qt::LeftButton);
+    Click(form.ADENCheckBox);
     EXPECT_EQ(r.Data(ADCSR), 0x80);
     TModelsRig::Choose(form.ADPSComboBox, 5);
     EXPECT_EQ(r.Data(ADCSR), 0x85);
@@ -114,7 +117,7 @@ TEST(AnalogComparatorWindow, ComparesAtEveryRefreshAndWritesItsBits)
     TAnalogComparatorForm& form = *r.Forms->AnalogComparatorForm;
     form.ShowWindow();
     EXPECT_EQ(form.windowTitle(), "Analog comparator");
-    QTest::mouseClick(form.ACDCheckBox, Qt::LeftButton);
+    Click(form.ACDCheckBox);
     EXPECT_EQ(r.Data(ACSR), 0x80);
     form.PositiveTrackBar->setValue(601);
     form.NegativeTrackBar->setValue(600);
@@ -144,18 +147,18 @@ TEST(ExternalInterruptsWindow, OneTabPerInterruptWithItsBitsSenseAndPin)
     EXPECT_EQ(form.ISCComboBox->itemText(1), "Any logical change");
 
     form.Tabs->setCurrentIndex(1);
-    QTest::mouseClick(form.INTCheckBox, Qt::LeftButton);
+    Click(form.INTCheckBox);
     EXPECT_EQ(r.Data(GIMSK), 0x80);
     TModelsRig::Choose(form.ISCComboBox, 2);
     EXPECT_EQ(r.Data(MCUCR), 0x08);
-    QTest::mouseClick(form.PinCheckBox, Qt::LeftButton);
+    Click(form.PinCheckBox);
     EXPECT_TRUE(r.Models.Pins.GetPin(r.Models.ExternalInterrupts.Records[1].PinIndex));
     r.Debug.TraceInto();
     EXPECT_FALSE(form.INTFCheckBox->isChecked()) << "a rising edge does not flag";
     EXPECT_TRUE(KeepPicture(form, "ExternalInterruptsWindow.png"));
     // A falling edge made with the box flags the interrupt in the next
     // cycle.
-    QTest::mouseClick(form.PinCheckBox, Qt::LeftButton);
+    Click(form.PinCheckBox);
     r.Debug.TraceInto();
     EXPECT_TRUE(form.INTFCheckBox->isChecked());
 
