@@ -29,8 +29,8 @@ void TAnalogComparatorModel::SetupForChip(TMachine& machine)
 
 std::int32_t TAnalogComparatorModel::Analog(std::int32_t pin) const
 {
-    TPinState s;
-    return Pins && Pins->GetPin(pin, s) ? s.Analog : 0;
+    // Read in place: this runs after every instruction.
+    return Pins && Pins->Valid(pin) ? Pins->Entry(pin).State.Analog : 0;
 }
 
 void TAnalogComparatorModel::CompareInputs()
