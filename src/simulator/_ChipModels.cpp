@@ -1,9 +1,16 @@
 #include "simulator/_ChipModels.h"
 
+#include "chip/_Chip.h"
 #include "chip/_Periphery.h"
 
 
-void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphery, const TChip* chip)
+TChipModels::~TChipModels()
+{
+    if (ListenedChip)
+        ListenedChip->RemoveListener(ExternalInterrupts);
+}
+
+void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip)
 {
     Pins.TickedByMachine = false;
     machine.AddPeripheral(Pins);
@@ -20,9 +27,24 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
         port.Pins = &Pins;
         machine.AddPeripheral(port);
     }
+    ADC.Description = periphery ? &periphery->ADC : nullptr;
+    ADC.Pins = &Pins;
+    machine.AddPeripheral(ADC);
     SPI.Description = periphery ? &periphery->SPI : nullptr;
     SPI.Pins = &Pins;
     machine.AddPeripheral(SPI);
+    ExternalInterrupts.Pins = &Pins;
+    ExternalInterrupts.UI = &machine.UI;
+    machine.AddPeripheral(ExternalInterrupts);
+    AnalogComparator.Description = periphery ? &periphery->AC : nullptr;
+    AnalogComparator.Pins = &Pins;
+    machine.AddPeripheral(AnalogComparator);
     // The last: they count the cycles every other model has added.
     machine.AddPeripheral(Stopwatches);
+    if (chip && !ListenedChip) {
+        ListenedChip = chip;
+        chip->AddListener(ExternalInterrupts);
+        if (!chip->GetName().empty())
+            ExternalInterrupts.SetInterruptType(chip->Description.ExternalInterruptsType);
+    }
 }

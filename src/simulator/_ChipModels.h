@@ -1,14 +1,19 @@
 #pragma once
 // The per-cycle peripheral models of a chip that a machine is made with:
 // timers 0, 1 and 2, the EEPROM access registers, the watchdog, the pin
-// model, the SPI and the stopwatches, ticked in that order; the pin model
-// is set up first, so that the others can bind to its pins. The ports A
-// to F rebuild their PIN registers from the pins after every instruction.
-// The timers read the
+// model, the ADC, the SPI and the external interrupts, ticked in that
+// order, then after every instruction the ports A to F (rebuilding their
+// PIN registers from the pins), the analog comparator and the
+// stopwatches; the pin model is set up first, so that the others can bind
+// to its pins. The chip tells the external interrupts its type at every
+// load. The timers read the
 // chip's timer descriptions (none: no timers) and, at each set-up, the
 // chip's fast-PWM flag.
 
+#include "simulator/_ADCModel.h"
+#include "simulator/_AnalogComparatorModel.h"
 #include "simulator/_EEPROMControl.h"
+#include "simulator/_ExternalInterruptsModel.h"
 #include "simulator/_Machine.h"
 #include "simulator/_PinModel.h"
 #include "simulator/_SPIModel.h"
@@ -25,12 +30,13 @@ class TPeripherialComponents;
 class TChipModels {
 public:
     TChipModels() = default;
+    ~TChipModels();
     TChipModels(const TChipModels&) = delete;
     TChipModels& operator=(const TChipModels&) = delete;
 
     // periphery and chip may be null. The models join the machine for
-    // good.
-    void AddTo(TMachine& machine, const TPeripherialComponents* periphery, const TChip* chip);
+    // good; the external interrupts listen to the chip until destroyed.
+    void AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip);
 
     std::array<TTimerModel, 3> Timers{TTimerModel(0), TTimerModel(1), TTimerModel(2)};
     TEEPROMControl EEPROM;
@@ -40,8 +46,12 @@ public:
     TStopwatches Stopwatches;
     std::array<TPortModel, 6> Ports{
         TPortModel('A'), TPortModel('B'), TPortModel('C'), TPortModel('D'), TPortModel('E'), TPortModel('F')};
+    TADCModel ADC;
+    TAnalogComparatorModel AnalogComparator;
+    TExternalInterruptsModel ExternalInterrupts;
 
 private:
+    TChip* ListenedChip = nullptr;
     // Ticks the pins after the other models of the cycle.
     class TPinTicker : public TPeripheralModel {
     public:

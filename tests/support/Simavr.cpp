@@ -9,6 +9,7 @@
 extern "C" {
 #include <avr_adc.h>
 #include <avr_eeprom.h>
+#include <avr_ioport.h>
 #include <sim_avr.h>
 #include <sim_hex.h>
 }
@@ -166,6 +167,11 @@ void TSimavr::SetAdcInput(int channel, std::uint32_t millivolts)
     avr_raise_irq(avr_io_getirq(impl_->Avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + channel), millivolts);
 }
 
+void TSimavr::SetPin(char port, int bit, bool level)
+{
+    avr_raise_irq(avr_io_getirq(impl_->Avr, AVR_IOCTL_IOPORT_GETIRQ(port), bit), level ? 1 : 0);
+}
+
 #else // no libsimavr: every test that needs it skips
 
 struct TSimavr::TImpl {};
@@ -188,5 +194,6 @@ void TSimavr::SetEeprom(std::uint16_t, const std::vector<std::uint8_t>&) {}
 std::uint32_t TSimavr::Pc() const { return 0; }
 std::uint64_t TSimavr::Cycles() const { return 0; }
 void TSimavr::SetAdcInput(int, std::uint32_t) {}
+void TSimavr::SetPin(char, int, bool) {}
 
 #endif

@@ -60,6 +60,8 @@ public:
     // An ADC input channel at a voltage in millivolts, with AVCC and AREF
     // at 5 V.
     void SetAdcInput(int channel, std::uint32_t millivolts);
+    // A pin of a port ('A' to 'D') driven from outside the chip.
+    void SetPin(char port, int bit, bool level);
 
 private:
     struct TImpl;

@@ -350,7 +350,10 @@ void TTrelmixForm::UpdateSimulatorMenu()
             const auto w = static_cast<TDebugWindow>(i);
             if (DebugWindowInfo(w).Caption == caption) {
                 const auto* form = dynamic_cast<const TBaseForm*>(core.Debug.View(w));
-                return form && form->Available;
+                // The comparator and external interrupts windows leave
+                // Available alone: their items depend on the window only.
+                const bool always = w == TDebugWindow::AnalogComparator || w == TDebugWindow::ExternalInterrupts;
+                return form && (form->Available || always);
             }
         }
         return false;

@@ -3,7 +3,10 @@
 #include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
 #include "simulator/_ChipModels.h"
+#include "simulator/qt/_ADCForm.h"
 #include "simulator/qt/_AllInterruptsForm.h"
+#include "simulator/qt/_AnalogComparatorForm.h"
+#include "simulator/qt/_ExternalInterruptsForm.h"
 #include "simulator/qt/_AddWatchForm.h"
 #include "simulator/qt/_EEPROMControlForm.h"
 #include "simulator/qt/_TimerForm.h"
@@ -24,6 +27,8 @@ static constexpr std::size_t WatchDogTimerBlock = 18;
 static constexpr std::size_t SPIBlock = 25;
 static constexpr std::size_t PinsBlock = 19;
 static constexpr std::size_t PortABlock = 6;
+// The blocks of the external interrupts, comparator and ADC windows.
+static constexpr std::size_t ExternalInterruptsBlock = 17, AnalogComparatorBlock = 23, ADCBlock = 24;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
     const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models)
@@ -79,6 +84,12 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
                 PortForms[i].get());
         }
     }
+    ExternalInterruptsForm = std::make_unique<TExternalInterruptsForm>(debug, layouts[ExternalInterruptsBlock], parent);
+    debug.SetView(TDebugWindow::ExternalInterrupts, ExternalInterruptsForm.get());
+    AnalogComparatorForm = std::make_unique<TAnalogComparatorForm>(debug, layouts[AnalogComparatorBlock], parent);
+    debug.SetView(TDebugWindow::AnalogComparator, AnalogComparatorForm.get());
+    ADCForm = std::make_unique<TADCForm>(debug, layouts[ADCBlock], ValueEditor, ui, parent);
+    debug.SetView(TDebugWindow::ADC, ADCForm.get());
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -93,6 +104,7 @@ TSimulatorForms::~TSimulatorForms()
              TDebugWindow::PgmWatch, TDebugWindow::Timer0, TDebugWindow::Timer1, TDebugWindow::Timer2,
              TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer, TDebugWindow::SPI, TDebugWindow::ProcessTime,
              TDebugWindow::Pins, TDebugWindow::PortA, TDebugWindow::PortB, TDebugWindow::PortC,
-             TDebugWindow::PortD, TDebugWindow::PortE, TDebugWindow::PortF})
+             TDebugWindow::PortD, TDebugWindow::PortE, TDebugWindow::PortF,
+             TDebugWindow::ExternalInterrupts, TDebugWindow::AnalogComparator, TDebugWindow::ADC})
         Debug.SetView(w, nullptr);
 }

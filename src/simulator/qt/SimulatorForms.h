@@ -13,6 +13,9 @@
 
 class IUserServices;
 class QWidget;
+class TADCForm;
+class TAnalogComparatorForm;
+class TExternalInterruptsForm;
 class TAlgorithmMessages;
 class TAllInterruptsForm;
 class TIntegerEditorForm;
@@ -68,6 +71,9 @@ public:
     // Made when the debugger's machine has the pin and port models.
     std::unique_ptr<TPinsForm> PinsForm;
     std::array<std::unique_ptr<TPortForm>, 6> PortForms; // A to F
+    std::unique_ptr<TExternalInterruptsForm> ExternalInterruptsForm;
+    std::unique_ptr<TAnalogComparatorForm> AnalogComparatorForm;
+    std::unique_ptr<TADCForm> ADCForm;
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);

@@ -1,0 +1,119 @@
+#include "simulator/_ADCModel.h"
+
+#include "chip/_Periphery.h"
+
+void TADCModel::SetupForChip(TMachine& machine)
+{
+    Machine = &machine;
+    const TWComponents& m = machine.Model;
+    Aden = Adsc = Adfr = Adif = Adie = Adlar = {};
+    Adps = Mux = Refs = MuxField = {};
+    Result = {};
+    ChannelPins.fill(-1);
+    const TCustomADC* d = Description;
+    if (!d || !d->Exists) {
+        Reset();
+        return;
+    }
+    Available = true;
+    Aden.Resolve(m, d->ADEN);
+    Adsc.Resolve(m, d->ADSC);
+    Adfr.Resolve(m, d->ADFR);
+    Adif.Resolve(m, d->ADIF);
+    Adie.Resolve(m, d->ADIE);
+    Adlar.Resolve(m, d->ADLAR);
+    Adps.Resolve(m, d->ADPS0, 3);
+    Mux.Resolve(m, d->MUX0, 3);
+    MuxField.Resolve(m, d->MUX0, d->MuxBitCount);
+    Refs.Resolve(m, d->REFS0, 2);
+    Result.Resolve(m, d->ADCL.Number, d->ADCH.Number);
+    if (Pins)
+        for (std::size_t n = 0; n < ChannelPins.size(); ++n) {
+            // The last pin of the input's name.
+            ChannelPins[n] = Pins->FindLastByInputName("ADC" + std::to_string(n));
+            Pins->ShowAnalog(ChannelPins[n]);
+        }
+    Reset();
+}
+
+void TADCModel::Reset()
+{
+    PrescalerCount = 0;
+    ClockCount = 0;
+    Converting = false;
+    SampledValue = 0;
+    RestartDelay = 0;
+    FirstConversion = true;
+}
+
+std::int32_t TADCModel::SelectedInput() const
+{
+    if (!Machine)
+        return 0;
+    const std::int32_t n = Mux.Get(Machine->Model.SRAM.Data.data());
+    return n < 0 ? 0 : n & 7;
+}
+
+std::int32_t TADCModel::SampleInput() const
+{
+    TPinState s;
+    if (!Pins || !Pins->GetPin(ChannelPins[static_cast<std::size_t>(SelectedInput())], s))
+        return 0;
+    return s.Analog;
+}
+
+std::int32_t TADCModel::Divider() const
+{
+    if (!Description || !Machine)
+        return 0;
+    const std::int32_t code = Adps.Get(Machine->Model.SRAM.Data.data());
+    return Description->Dividers[static_cast<std::size_t>(code < 0 ? 0 : code & 7)];
+}
+
+void TADCModel::Clock(std::uint8_t* data)
+{
+    // One ADC clock every divider cycles; every cycle for the divider 0 of
+    // an invalid prescaler code.
+    const std::int32_t code = Adps.Address >= 0
+        ? (data[Adps.Address] >> Adps.Shift) & Adps.Mask
+        : 0;
+    if (Description->Dividers[static_cast<std::size_t>(code)] > ++PrescalerCount)
+        return;
+    PrescalerCount = 0;
+    if (Converting) {
+        if (++ClockCount < ConversionClocks)
+            return;
+        if (FirstConversion) {
+            // The first conversion runs on to its 25th clock.
+            FirstConversion = false;
+            ClockCount = ConversionClocks - (FirstConversionClocks - ConversionClocks);
+            return;
+        }
+        ClockCount = 0;
+        if (Adlar.Get(data))
+            SampledValue <<= 6;
+        Result.Set(data, SampledValue & 0xFFFF);
+        // The input of the next free-running conversion is taken now.
+        SampledValue = SampleInput();
+        if (!Adfr.Get(data)) {
+            Adsc.Set(data, false);
+            Converting = false;
+            RestartDelay = Description->ConversionCount - 1;
+            if (RestartDelay < 0)
+                RestartDelay = 0;
+        }
+        Adif.Set(data, true);
+    }
+    if (!Converting) {
+        if (Adfr.Get(data) && RestartDelay != 0) {
+            --RestartDelay;
+            return;
+        }
+        if (Adsc.Get(data)) {
+            SampledValue = SampleInput();
+            Converting = true;
+            // The starting clock is clock 0.
+            ClockCount = 0;
+        }
+    }
+}

@@ -1,0 +1,66 @@
+#include "simulator/_AnalogComparatorModel.h"
+
+#include "chip/_Periphery.h"
+
+void TAnalogComparatorModel::SetupForChip(TMachine& machine)
+{
+    Machine = &machine;
+    const TWComponents& m = machine.Model;
+    Aco = Acd = Aci = Acie = Acic = {};
+    Acis = {};
+    PositivePin = NegativePin = -1;
+    const TCustomAC* d = Description;
+    if (!d || !d->Exists)
+        return;
+    Available = true;
+    Aco.Resolve(m, d->ACO);
+    Acd.Resolve(m, d->ACD);
+    Aci.Resolve(m, d->ACI);
+    Acie.Resolve(m, d->ACIE);
+    Acic.Resolve(m, d->ACIC);
+    Acis.Resolve(m, d->ACIS0, 2);
+    if (Pins) {
+        PositivePin = Pins->Valid(d->PositivePin) ? d->PositivePin : -1;
+        NegativePin = Pins->Valid(d->NegativePin) ? d->NegativePin : -1;
+        Pins->ShowAnalog(PositivePin);
+        Pins->ShowAnalog(NegativePin);
+    }
+}
+
+std::int32_t TAnalogComparatorModel::Analog(std::int32_t pin) const
+{
+    // Read in place: this runs after every instruction.
+    return Pins && Pins->Valid(pin) ? Pins->Entry(pin).State.Analog : 0;
+}
+
+void TAnalogComparatorModel::CompareInputs()
+{
+    if (Machine)
+        Aco.Set(Machine->Model.SRAM.Data.data(), Positive() > Negative());
+}
+
+void TAnalogComparatorModel::AfterStep()
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (Acd.Get(data))
+        return;
+    CompareInputs();
+    Output = Aco.Get(data);
+    bool raise = false;
+    switch (Acis.Get(data)) {
+    case 0:
+        raise = Output != PrevOutput;
+        break;
+    case 2:
+        raise = PrevOutput && !Output;
+        break;
+    case 3:
+        raise = !PrevOutput && Output;
+        break;
+    default: // 1, and no mode bits: never
+        break;
+    }
+    if (raise)
+        Aci.Set(data, true);
+    PrevOutput = Output;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The analog comparator, once per executed instruction: ACO := the analog
+// value of the AC+ pin is strictly above that of the AC- pin, and ACI on
+// the output change that ACIS selects (0 toggle, 1 none, 2 falling, 3
+// rising). With ACD set nothing changes. The interrupt is the interrupt
+// controller's, from ACI and ACIE; ACIC is shown and edited by the window
+// only. The previous output survives the machine's reset.
+
+#include "simulator/_IORefs.h"
+#include "simulator/_Machine.h"
+#include "simulator/_PinModel.h"
+
+#include <cstdint>
+
+class TCustomAC;
+
+class TAnalogComparatorModel : public TPeripheralModel {
+public:
+    // Bound by the owner before the set-up: the chip's comparator
+    // description (none: no comparator) and the pin model (none: both
+    // inputs read 0).
+    const TCustomAC* Description = nullptr;
+    TPinModel* Pins = nullptr;
+
+    void SetupForChip(TMachine& machine) override;
+    void Reset() override {}
+    void AfterStep() override;
+    bool LooksAfterStep() const override { return Available && Aco.Exists(); }
+
+    // ACO written from the inputs as they stand.
+    void CompareInputs();
+    // The analog values of the AC+ and AC- pins as last stored; 0 for a
+    // missing pin.
+    std::int32_t Positive() const { return Analog(PositivePin); }
+    std::int32_t Negative() const { return Analog(NegativePin); }
+
+    // ACO as computed at the last step, and at the step before.
+    bool Output = false;
+    bool PrevOutput = false;
+    std::int32_t PositivePin = -1, NegativePin = -1;
+
+    TIOBitRef Aco, Acd, Aci, Acie, Acic;
+    TIOFieldRef Acis;
+
+private:
+    std::int32_t Analog(std::int32_t pin) const;
+
+    TMachine* Machine = nullptr;
+};

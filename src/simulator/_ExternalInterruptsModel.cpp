@@ -1,0 +1,138 @@
+#include "simulator/_ExternalInterruptsModel.h"
+
+void TExternalInterruptsModel::SetInterruptType(std::uint32_t type)
+{
+    InterruptType = type;
+    SenseCaptions = {"The low level"};
+    if (type == 0)
+        SenseCaptions.push_back("Disabled");
+    else if (type == 1)
+        SenseCaptions.push_back("Any logical change");
+    else if (UI)
+        UI->MessageDlg("Bad ExternalInterruptType", TMsgDlgType::mtError, mbOK);
+    SenseCaptions.push_back("The falling edge");
+    SenseCaptions.push_back("The rising edge");
+}
+
+void TExternalInterruptsModel::SetupForChip(TMachine& machine)
+{
+    Machine = &machine;
+    const TWComponents& m = machine.Model;
+    Records.clear();
+    Sensed.clear();
+    PCIEBit = PCIFBit = -1;
+    PINBRegister = -1;
+    PinB = -1;
+    PCIF = {};
+    const std::int32_t bits = std::min(m.ChipIOBitCount, m.IOBits.GetCount());
+    auto first = [&](const std::string& name) {
+        for (std::int32_t i = 0; i < bits; ++i)
+            if (m.IOBits[i].Name == name)
+                return i;
+        return -1;
+    };
+    auto last = [&](const std::string& name) {
+        for (std::int32_t i = bits - 1; i >= 0; --i)
+            if (m.IOBits[i].Name == name)
+                return i;
+        return -1;
+    };
+    for (std::int32_t n = 0;; ++n) {
+        const std::string number = std::to_string(n);
+        const std::int32_t intBit = first("INT" + number);
+        if (intBit < 0)
+            break;
+        TExternalInterruptRecord r;
+        r.IntBit = intBit;
+        r.FlagBit = last("INTF" + number);
+        r.SenseBit = last("ISC" + number + "0");
+        if (r.SenseBit < 0)
+            r.EdgeBit = last("ISC" + number);
+        if (Pins)
+            for (std::int32_t p = 0; p < Pins->Count() && r.PinIndex < 0; ++p)
+                if (m.Pins.HasName(p, "INT" + number))
+                    r.PinIndex = p;
+        Records.push_back(r);
+    }
+    for (std::int32_t i = 0; i < bits; ++i) {
+        if (m.IOBits[i].Name == "PCIE")
+            PCIEBit = i;
+        if (m.IOBits[i].Name == "PCIF")
+            PCIFBit = i;
+    }
+    for (std::int32_t i = 0; i < m.IORegisters.Names.GetCount() && PINBRegister < 0; ++i)
+        if (m.IORegisters.Names[i].Name == "PINB")
+            PINBRegister = static_cast<std::int32_t>(m.IORegisters.Names[i].Number);
+    if ((PCIEBit < 0) != (PCIFBit < 0))
+        machine.UI.MessageDlg("Detect Error PCIF and PCIE", TMsgDlgType::mtError, mbOK);
+    if (PCIEBit >= 0 && PINBRegister < 0)
+        machine.UI.MessageDlg("Can not Detect PinB for PCIE in ExternalInterruptsForm", TMsgDlgType::mtError, mbOK);
+
+    for (TExternalInterruptRecord& r : Records) {
+        r.Int.Resolve(m, r.IntBit);
+        r.Flag.Resolve(m, r.FlagBit);
+        r.Sense.Resolve(m, r.SenseBit, 2);
+        r.Edge.Resolve(m, r.EdgeBit);
+        r.Level = Pins && Pins->Valid(r.PinIndex) ? &Pins->Entry(r.PinIndex).State.Level : nullptr;
+        // Without a pin or sense bits a record is never flagged.
+        if (r.Level && (r.Sense.Exists() || r.Edge.Exists()))
+            Sensed.push_back(&r);
+    }
+    // Every bit of PINB counts, so only the flag needs a place.
+    PCIF.Resolve(m, PCIFBit);
+    if (PCIF.Exists())
+        PinB = TIOWordRef::AddressOf(m, PINBRegister);
+    Available = !Records.empty() || PCIF.Exists();
+    Reset();
+}
+
+void TExternalInterruptsModel::Reset()
+{
+    for (TExternalInterruptRecord& r : Records)
+        r.PrevLevel = 0;
+    PrevPINB = 0;
+}
+
+std::int32_t TExternalInterruptsModel::SenseValue(const TExternalInterruptRecord& r) const
+{
+    if (!Machine)
+        return -1;
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (r.Sense.Exists())
+        return r.Sense.Get(data);
+    if (r.Edge.Exists())
+        return r.Edge.Get(data) ? 3 : 2;
+    return -1;
+}
+
+void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* data)
+{
+    const std::uint8_t level = *r.Level;
+    std::int32_t sense;
+    if (r.Sense.Address >= 0)
+        sense = (data[r.Sense.Address] >> r.Sense.Shift) & 3;
+    else
+        sense = r.Edge.Get(data) ? 3 : 2;
+    bool raise = false;
+    switch (sense) {
+    case 0:
+        // A level interrupt uses no flag on the chips: the pin requests
+        // the interrupt while it is low and the interrupt enabled. The
+        // flag stands for that request, so that none is left over for
+        // another mode.
+        r.Flag.Set(data, level == 0 && r.Int.Get(data));
+        break;
+    case 1:
+        raise = InterruptType == 1 && level != r.PrevLevel;
+        break;
+    case 2:
+        raise = r.PrevLevel && !level;
+        break;
+    default:
+        raise = !r.PrevLevel && level;
+        break;
+    }
+    if (raise)
+        r.Flag.Set(data, true);
+    r.PrevLevel = level;
+}

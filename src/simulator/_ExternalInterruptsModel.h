@@ -1,0 +1,103 @@
+#pragma once
+// The external interrupt pins INT0, INT1, ..., every clock cycle: each
+// sets its flag INTFn by its sense field ISCn1:ISCn0 (1 on any change when
+// the chip's external-interrupt type is 1 and never when it is 0, 2 on a
+// falling and 3 on a rising edge, each seen at the cycle after the pin's
+// change); with 0 the flag is the low level's request: set while the pin
+// is low and the interrupt enabled, clear otherwise, so that, as on the
+// chips, a level interrupt leaves no flag behind. A chip whose
+// interrupt has a single sense bit ISCn (the ATmega161's INT2) senses the
+// falling edge with it clear and the rising edge with it set. The
+// pin-change flag PCIF is set when any bit of PINB changes, whether or not
+// PCIE is set. Edges only ever set flags: the interrupt controller checks
+// the enable bits and clears a flag on entry.
+//
+// The chip loader tells the model the chip's external-interrupt type,
+// which also gives the captions of the sense values.
+
+#include "chip/_Chip.h"
+#include "simulator/_IORefs.h"
+#include "simulator/_Machine.h"
+#include "simulator/_PinModel.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TExternalInterruptRecord {
+    // I/O bit indexes of "INT" n, "INTF" n and "ISC" n "0"; the pin of
+    // the input function "INT" n; -1 when absent.
+    std::int32_t IntBit = -1;
+    std::int32_t FlagBit = -1;
+    std::int32_t SenseBit = -1;
+    std::int32_t PinIndex = -1;
+    // The pin level of the previous cycle.
+    std::uint8_t PrevLevel = 0;
+
+    // Resolved: the single edge bit "ISC" n of a chip without SenseBit;
+    // the pin's stored level (null without a pin: never flagged).
+    std::int32_t EdgeBit = -1;
+    TIOBitRef Int, Flag, Edge;
+    TIOFieldRef Sense;
+    const std::uint8_t* Level = nullptr;
+};
+
+class TExternalInterruptsModel : public TPeripheralModel, public IChipListener {
+public:
+    // Bound by the owner: the pin model and where the error boxes go.
+    TPinModel* Pins = nullptr;
+    IUserServices* UI = nullptr;
+
+    // ---- IChipListener: the chip's ExternalInterruptsType, at every
+    // load. Refills SenseCaptions; a type other than 0 and 1 gives the
+    // error box "Bad ExternalInterruptType" and no caption for value 1.
+    void SetInterruptType(std::uint32_t type) override;
+
+    void SetupForChip(TMachine& machine) override;
+    // Every previous level 0: a pin already at 1 makes a rising edge in the
+    // first cycle.
+    void Reset() override;
+    void Tick() override
+    {
+        std::uint8_t* data = Machine->Model.SRAM.Data.data();
+        if (PinB >= 0)
+            PinChange(data);
+        for (TExternalInterruptRecord* r : Sensed)
+            Sense(*r, data);
+    }
+    bool Ticks() const override { return PinB >= 0 || !Sensed.empty(); }
+
+    // The pin-change part of a cycle.
+    void PinChange(std::uint8_t* data)
+    {
+        const std::uint8_t v = data[PinB];
+        if (v != PrevPINB)
+            PCIF.Set(data, true);
+        PrevPINB = v;
+    }
+
+    // Index i of the records (tab i of the window).
+    std::vector<TExternalInterruptRecord> Records;
+    std::uint32_t InterruptType = 0;
+    // Item i is the caption of the sense value i.
+    std::vector<std::string> SenseCaptions{"The low level", "Disabled", "The falling edge", "The rising edge"};
+    std::int32_t PCIEBit = -1, PCIFBit = -1;
+    // I/O register number of "PINB", -1 when absent.
+    std::int32_t PINBRegister = -1;
+    std::uint8_t PrevPINB = 0;
+
+    // The level the record's pin last stored (0 without a pin).
+    bool PinLevel(const TExternalInterruptRecord& r) const { return r.Level && *r.Level; }
+    // The sense value of the record: its two bits, else 2 or 3 by its
+    // single edge bit, else -1.
+    std::int32_t SenseValue(const TExternalInterruptRecord& r) const;
+
+private:
+    void Sense(TExternalInterruptRecord& r, std::uint8_t* data);
+
+    TMachine* Machine = nullptr;
+    TIOBitRef PCIF;
+    std::int32_t PinB = -1;
+    // The records that can be flagged, in order.
+    std::vector<TExternalInterruptRecord*> Sensed;
+};

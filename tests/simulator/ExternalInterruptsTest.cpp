@@ -1,0 +1,159 @@
+// The external interrupts, cycle by cycle: the sense modes of INT0 on the
+// pin levels set from outside the chip, the chip's external-interrupt type
+// as the chip loader gives it, the single edge bit of the ATmega161's INT2,
+// the pin change of PINB, and the records a chip gets.
+
+#include "MachineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// GIFR and MCUCR are at the same data-space addresses on these chips.
+constexpr std::uint32_t GIFR = 0x5A, MCUCR = 0x55, EMCUCR = 0x56;
+
+struct TSenseCase {
+    const char* Name;
+    const char* Chip;
+    std::uint32_t SenseRegister;
+    std::uint8_t Sense; // written into the sense register
+    std::uint8_t Enable; // written into GIMSK
+    const char* Interrupt; // the record's pin function
+    std::uint8_t FlagMask;
+    const char* Levels; // the pin's level before each cycle
+    const char* Flags;  // the flag after each cycle (read and cleared)
+};
+
+void PrintTo(const TSenseCase& c, std::ostream* os) { *os << c.Name; }
+
+class Sense : public ::testing::TestWithParam<TSenseCase> {};
+
+TEST_P(Sense, FlagPerCycle)
+{
+    const TSenseCase& c = GetParam();
+    TMachineRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    const std::int32_t n = c.Interrupt[3] - '0';
+    ASSERT_LT(static_cast<std::size_t>(n), r.Models.ExternalInterrupts.Records.size());
+    const std::int32_t pin = r.Models.ExternalInterrupts.Records[static_cast<std::size_t>(n)].PinIndex;
+    ASSERT_GE(pin, 0);
+    r.Data(c.SenseRegister) = c.Sense;
+    r.Data(0x5B) = c.Enable;
+    std::string flags;
+    for (const char* l = c.Levels; *l; ++l) {
+        r.Models.Pins.SetPinLevel(pin, *l == '1');
+        r.Tick();
+        flags += (r.Data(GIFR) & c.FlagMask) ? '1' : '0';
+        r.Data(GIFR) &= static_cast<std::uint8_t>(~c.FlagMask);
+    }
+    EXPECT_EQ(flags, c.Flags);
+}
+
+const TSenseCase SenseCases[] = {
+    // Requested in every cycle while low, also right after the flag was
+    // cleared (entry to the interrupt).
+    {"LowLevelEveryCycleWhileEnabled", "ATmega163", MCUCR, 0x00, 0x40, "INT0", 0x40, "110001", "001110"},
+    // The chips use no flag for a level interrupt: nothing is left for
+    // an edge mode chosen later.
+    {"LowLevelNoFlagWhileDisabled", "ATmega163", MCUCR, 0x00, 0x00, "INT0", 0x40, "110001", "000000"},
+    {"AnyChangeOnType1", "ATmega163", MCUCR, 0x01, 0x00, "INT0", 0x40, "1100101", "1010111"},
+    {"AnyChangeNeverOnType0", "AT90S8515", MCUCR, 0x01, 0x00, "INT0", 0x40, "1100101", "0000000"},
+    {"FallingEdge", "ATmega163", MCUCR, 0x02, 0x00, "INT0", 0x40, "110010", "001001"},
+    // After the reset the previous level is 0: a pin at 1 rises.
+    {"RisingEdgeAfterResetWithPinHigh", "ATmega163", MCUCR, 0x03, 0x00, "INT0", 0x40, "110011", "100010"},
+    {"Int1HasItsOwnSenseBits", "ATmega163", MCUCR, 0x08, 0x00, "INT1", 0x80, "1101", "0010"},
+    {"Int2SingleBitClearSensesFalling", "ATmega161", EMCUCR, 0x00, 0x00, "INT2", 0x20, "1101", "0010"},
+    {"Int2SingleBitSetSensesRising", "ATmega161", EMCUCR, 0x01, 0x00, "INT2", 0x20, "0101", "0101"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ExternalInterrupts, Sense, ::testing::ValuesIn(SenseCases),
+    [](const ::testing::TestParamInfo<TSenseCase>& i) { return std::string(i.param.Name); });
+
+TEST(ExternalInterrupts, RecordsFollowTheChipsIntBits)
+{
+    const std::pair<const char*, std::size_t> chips[] = {{"ATmega163", 2}, {"ATmega161", 3}, {"ATtiny12", 1},
+        {"AT90S2313", 2}};
+    for (const auto& [chip, count] : chips) {
+        TMachineRig r(chip);
+        ASSERT_TRUE(r.Chip.Loaded()) << chip;
+        const TExternalInterruptsModel& e = r.Models.ExternalInterrupts;
+        ASSERT_EQ(e.Records.size(), count) << chip;
+        for (const TExternalInterruptRecord& rec : e.Records) {
+            EXPECT_GE(rec.IntBit, 0) << chip;
+            EXPECT_GE(rec.FlagBit, 0) << chip;
+            EXPECT_GE(rec.PinIndex, 0) << chip;
+        }
+        for (const auto& box : r.Chip.UI.Boxes)
+            EXPECT_EQ(box.Text.find("PCI"), std::string::npos) << chip << ": " << box.Text;
+    }
+}
+
+TEST(ExternalInterrupts, ChipLoaderGivesTheTypeAndItsCaptions)
+{
+    TMachineRig r("AT90S8515");
+    TExternalInterruptsModel& e = r.Models.ExternalInterrupts;
+    EXPECT_EQ(e.InterruptType, 0u);
+    EXPECT_EQ(e.SenseCaptions,
+        (std::vector<std::string>{"The low level", "Disabled", "The falling edge", "The rising edge"}));
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    r.Chip.Chip.LoadFromFile("ATmega163");
+    SetProgramFolderForTests("");
+    EXPECT_EQ(e.InterruptType, 1u);
+    EXPECT_EQ(e.SenseCaptions[1], "Any logical change");
+
+    r.Chip.UI.Boxes.clear();
+    e.SetInterruptType(2);
+    ASSERT_EQ(r.Chip.UI.Boxes.size(), 1u);
+    EXPECT_EQ(r.Chip.UI.Boxes[0].Text, "Bad ExternalInterruptType");
+    EXPECT_EQ(e.SenseCaptions, (std::vector<std::string>{"The low level", "The falling edge", "The rising edge"}));
+}
+
+TEST(ExternalInterrupts, AnyPinOfPortBChangesSetPcifWhateverPcie)
+{
+    TMachineRig r("ATtiny12");
+    ASSERT_TRUE(r.Chip.Loaded());
+    TExternalInterruptsModel& e = r.Models.ExternalInterrupts;
+    ASSERT_GE(e.PCIFBit, 0);
+    ASSERT_GE(e.PINBRegister, 0);
+    constexpr std::uint8_t PCIF = 0x20;
+    const std::uint32_t gimsk = 0x5B;
+    r.Data(gimsk) = 0; // PCIE clear
+    r.Tick();
+    r.Data(GIFR) = 0;
+    for (const char* pin : {"PB0", "PB3", "PB4"}) {
+        const std::int32_t p = r.PinOf(pin);
+        ASSERT_GE(p, 0) << pin;
+        r.Models.Pins.SetPinLevel(p, true);
+        r.Tick();
+        EXPECT_NE(r.Data(GIFR) & PCIF, 0) << pin;
+        r.Data(GIFR) = 0;
+        r.Tick();
+        EXPECT_EQ(r.Data(GIFR) & PCIF, 0) << pin << ": no change, no flag";
+        r.Models.Pins.SetPinLevel(p, false);
+        r.Tick();
+        r.Data(GIFR) = 0;
+    }
+}
+
+TEST(ExternalInterrupts, FallingEdgeOnInt0EntersItsVector)
+{
+    TMachineRig r;
+    r.SetupNops({0x9478}); // SEI
+    const std::int32_t pin = r.Models.ExternalInterrupts.Records[0].PinIndex;
+    r.Models.Pins.SetPinLevel(pin, true);
+    r.Data(MCUCR) = 0x02;
+    r.Data(0x5B) = 0x40; // INT0
+    for (int i = 0; i < 10; ++i)
+        r.Machine.Step();
+    ASSERT_EQ(r.Machine.Interrupts.Entries, 0);
+    r.Models.Pins.SetPinLevel(pin, false);
+    r.Machine.Step();
+    r.Machine.Step();
+    EXPECT_EQ(r.Machine.Interrupts.Entries, 1);
+    EXPECT_EQ(r.Machine.CPU.PC, 2u);
+    EXPECT_EQ(r.Data(GIFR) & 0x40, 0) << "cleared on entry";
+}
+
+} // namespace
