@@ -16,4 +16,11 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     machine.AddPeripheral(EEPROM);
     machine.AddPeripheral(Watchdog);
     machine.AddPeripheral(PinTicker);
+    const TCustomUART* uarts[] = {periphery ? &periphery->UART : nullptr, periphery ? &periphery->UART0 : nullptr,
+        periphery ? &periphery->UART1 : nullptr};
+    for (std::size_t i = 0; i < UARTs.size(); ++i) {
+        UARTs[i].Description = uarts[i];
+        UARTs[i].Pins = &Pins;
+        machine.AddPeripheral(UARTs[i]);
+    }
 }

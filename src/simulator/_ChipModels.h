@@ -1,8 +1,8 @@
 #pragma once
 // The per-cycle peripheral models of a chip that a machine is made with:
-// timers 0, 1 and 2, the EEPROM access registers, the watchdog and the pin
-// model, ticked in that order; the pin model is set up first, so that the
-// others can bind to its pins. The timers read the
+// timers 0, 1 and 2, the EEPROM access registers, the watchdog, the pin
+// model and the UARTs, ticked in that order; the pin model is set up first,
+// so that the others can bind to its pins. The timers read the
 // chip's timer descriptions (none: no timers) and, at each set-up, the
 // chip's fast-PWM flag.
 
@@ -10,6 +10,7 @@
 #include "simulator/_Machine.h"
 #include "simulator/_PinModel.h"
 #include "simulator/_TimerModel.h"
+#include "simulator/_UARTModel.h"
 #include "simulator/_Watchdog.h"
 
 #include <array>
@@ -31,6 +32,8 @@ public:
     TEEPROMControl EEPROM;
     TWatchdog Watchdog;
     TPinModel Pins;
+    // UART, UART0, UART1: ticked after the pins, in this order.
+    std::array<TUARTModel, 3> UARTs{TUARTModel(-1), TUARTModel(0), TUARTModel(1)};
 
 private:
     // Ticks the pins after the other models of the cycle.

@@ -6,11 +6,13 @@
 #include "simulator/qt/_AddWatchForm.h"
 #include "simulator/qt/_MapForm.h"
 #include "simulator/qt/_ProcessorForm.h"
+#include "simulator/qt/_UARTForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
 // The layout file's block of the interrupt flags window.
 static constexpr std::size_t AllInterruptsBlock = 16;
+static constexpr std::size_t UARTBlock = 26;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
     const TAlgorithmMessages& messages, QWidget* parent)
@@ -40,6 +42,14 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
             watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
         debug.SetView(watchWindows[i], WatchForms[i].get());
     }
+    UARTBlocks[0] = std::make_unique<TWindowLayout>("UART0Form", 320, 200, 320, 260, false, false);
+    UARTBlocks[1] = std::make_unique<TWindowLayout>("UART1Form", 340, 220, 320, 260, false, false);
+    UARTForms[0] = std::make_unique<TUARTForm>(debug, layouts[UARTBlock], ValueEditor, ui, parent);
+    UARTForms[1] = std::make_unique<TUART0Form>(debug, *UARTBlocks[0], ValueEditor, ui, parent);
+    UARTForms[2] = std::make_unique<TUART1Form>(debug, *UARTBlocks[1], ValueEditor, ui, parent);
+    const TDebugWindow uartWindows[] = {TDebugWindow::UART, TDebugWindow::UART0, TDebugWindow::UART1};
+    for (std::size_t i = 0; i < UARTForms.size(); ++i)
+        debug.SetView(uartWindows[i], UARTForms[i].get());
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -51,6 +61,6 @@ TSimulatorForms::~TSimulatorForms()
     Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
     for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
              TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
-             TDebugWindow::PgmWatch})
+             TDebugWindow::PgmWatch, TDebugWindow::UART, TDebugWindow::UART0, TDebugWindow::UART1})
         Debug.SetView(w, nullptr);
 }

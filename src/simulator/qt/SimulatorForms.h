@@ -21,7 +21,9 @@ class TMapForm;
 class TWatchForm;
 class TWeb;
 class TProcessorForm;
+class TUARTForm;
 class TWorkingRegistersForm;
+class TWindowLayout;
 class TWindowLayouts;
 class TXStr;
 
@@ -46,6 +48,10 @@ public:
     std::unique_ptr<TAddWatchForm> AddWatchForm;
     // SRAM, EEPROM, program.
     std::array<std::unique_ptr<TWatchForm>, 3> WatchForms;
+    // UART, UART0, UART1; the numbered ones have no block in the layout
+    // file and keep theirs here.
+    std::array<std::unique_ptr<TWindowLayout>, 2> UARTBlocks;
+    std::array<std::unique_ptr<TUARTForm>, 3> UARTForms;
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);
