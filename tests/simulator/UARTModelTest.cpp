@@ -388,6 +388,32 @@ TEST(UartModel, RxdStaysAnInputAndTxdIsTheTransmittersWhileEnabled)
     EXPECT_EQ(r.Models.Pins.GetPinState(r.Uart().TXDPin).Level, 0);
 }
 
+// The AT90S2313's UART has the old register pair UCR/USR at the same
+// addresses, no double speed and no high baud-rate bits.
+TEST(UartModel, OldUartOfTheAt90s2313SendsAndReceivesAlike)
+{
+    TUartRig r("AT90S2313");
+    ASSERT_TRUE(r.Uart().Available);
+    r.Data(UCSRB) = TXEN | RXEN;
+    r.Data(UCSRA) = static_cast<std::uint8_t>(r.Data(UCSRA) | U2X); // no such bit: no effect
+    r.Tick();
+    r.Write(UDR, 0x0F);
+    int txc = -1;
+    for (int cycle = 1; cycle <= 200 && txc < 0; ++cycle) {
+        r.Tick();
+        if (r.Data(UCSRA) & TXC)
+            txc = cycle;
+    }
+    EXPECT_EQ(txc, 160);
+    r.Uart().SetUBRR(0x1FF);
+    EXPECT_EQ(r.Uart().GetUBRR(), 0xFF);
+    r.Uart().SetUBRR(0);
+    r.Uart().Send("\x5A");
+    for (int i = 0; i < 200; ++i)
+        r.Tick();
+    EXPECT_EQ(Probe(r), "RXC 5A");
+}
+
 // ---------------------------------------------------------------- the line's far end
 
 TEST(UartModel, TheLineFramesQueuedBytesOnRxdAtTheUartsRate)
