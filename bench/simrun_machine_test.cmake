@@ -11,6 +11,12 @@ function(run_both args expected)
   # The rate differs.
   string(REGEX REPLACE "cycles/s [0-9]+" "" core_out "${core_out}")
   string(REGEX REPLACE "cycles/s [0-9]+" "" machine_out "${machine_out}")
+  # The machine's UART starts as the chip does after its reset: UDRE set in
+  # UCSRA (0x2B) and the idle line's 1 on RXD in PIND (0x30). The bare core
+  # has no UART; the programs here touch neither.
+  string(REPLACE "data 0020: 00 00 00 00 00 00 00 00 00 00 00 20" "data 0020: 00 00 00 00 00 00 00 00 00 00 00 00"
+    machine_out "${machine_out}")
+  string(REPLACE "data 0030: 01" "data 0030: 00" machine_out "${machine_out}")
   if(NOT core_out STREQUAL machine_out)
     message(FATAL_ERROR "simrun ${args}: the state differs with --machine:\n${core_out}\n---\n${machine_out}")
   endif()

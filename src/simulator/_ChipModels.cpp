@@ -33,6 +33,13 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     SPI.Description = periphery ? &periphery->SPI : nullptr;
     SPI.Pins = &Pins;
     machine.AddPeripheral(SPI);
+    const TCustomUART* uarts[] = {periphery ? &periphery->UART : nullptr, periphery ? &periphery->UART0 : nullptr,
+        periphery ? &periphery->UART1 : nullptr};
+    for (std::size_t i = 0; i < UARTs.size(); ++i) {
+        UARTs[i].Description = uarts[i];
+        UARTs[i].Pins = &Pins;
+        machine.AddPeripheral(UARTs[i]);
+    }
     ExternalInterrupts.Pins = &Pins;
     ExternalInterrupts.UI = &machine.UI;
     machine.AddPeripheral(ExternalInterrupts);

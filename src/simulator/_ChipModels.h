@@ -1,8 +1,8 @@
 #pragma once
 // The per-cycle peripheral models of a chip that a machine is made with:
 // timers 0, 1 and 2, the EEPROM access registers, the watchdog, the pin
-// model, the ADC, the SPI and the external interrupts, ticked in that
-// order, then after every instruction the ports A to F (rebuilding their
+// model, the ADC, the SPI, the UARTs and the external interrupts, ticked
+// in that order, then after every instruction the ports A to F (rebuilding their
 // PIN registers from the pins), the analog comparator and the
 // stopwatches; the pin model is set up first, so that the others can bind
 // to its pins. The chip tells the external interrupts its type at every
@@ -20,6 +20,7 @@
 #include "simulator/_Stopwatches.h"
 #include "simulator/_PortModel.h"
 #include "simulator/_TimerModel.h"
+#include "simulator/_UARTModel.h"
 #include "simulator/_Watchdog.h"
 
 #include <array>
@@ -49,6 +50,8 @@ public:
     TADCModel ADC;
     TAnalogComparatorModel AnalogComparator;
     TExternalInterruptsModel ExternalInterrupts;
+    // UART, UART0, UART1: ticked after the pins, in this order.
+    std::array<TUARTModel, 3> UARTs{TUARTModel(-1), TUARTModel(0), TUARTModel(1)};
 
 private:
     TChip* ListenedChip = nullptr;

@@ -197,6 +197,15 @@ void TInterruptController::SetFlag(std::int32_t entry, bool value)
         Pins->SetPinLevel(e.PinIndex, value);
 }
 
+void TInterruptController::SetClearOnEntry(std::int32_t entry, bool clear)
+{
+    if (entry < 1 || entry >= Count())
+        return;
+    Model.Interrupts[entry].ClearOnEntry = clear ? 1 : 0;
+    if (static_cast<std::size_t>(entry - 1) < Resolved.size())
+        Resolved[static_cast<std::size_t>(entry - 1)].ClearOnEntry = clear;
+}
+
 bool TInterruptController::InterruptsEnabled() const { return (CPU.GetSREG() & IBit) != 0; }
 
 void TInterruptController::SetInterruptsEnabled(bool value)

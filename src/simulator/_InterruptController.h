@@ -87,6 +87,10 @@ public:
     // through the pin model. Missing bits and pins are ignored.
     void SetEnabled(std::int32_t entry, bool value);
     void SetFlag(std::int32_t entry, bool value);
+    // Whether entering the interrupt clears its flag (a model whose flag
+    // follows a data register, not the entry, turns it off after the
+    // set-up). Entries outside the table are ignored.
+    void SetClearOnEntry(std::int32_t entry, bool clear);
     // SREG's I.
     bool InterruptsEnabled() const;
     void SetInterruptsEnabled(bool value);

@@ -17,6 +17,7 @@
 #include "simulator/qt/_PortForm.h"
 #include "simulator/qt/_ProcessorForm.h"
 #include "simulator/qt/_SPIForm.h"
+#include "simulator/qt/_UARTForm.h"
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
@@ -29,6 +30,7 @@ static constexpr std::size_t PinsBlock = 19;
 static constexpr std::size_t PortABlock = 6;
 // The blocks of the external interrupts, comparator and ADC windows.
 static constexpr std::size_t ExternalInterruptsBlock = 17, AnalogComparatorBlock = 23, ADCBlock = 24;
+static constexpr std::size_t UARTBlock = 26;
 
 TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
     const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models)
@@ -90,6 +92,14 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& 
     debug.SetView(TDebugWindow::AnalogComparator, AnalogComparatorForm.get());
     ADCForm = std::make_unique<TADCForm>(debug, layouts[ADCBlock], ValueEditor, ui, parent);
     debug.SetView(TDebugWindow::ADC, ADCForm.get());
+    UARTBlocks[0] = std::make_unique<TWindowLayout>("UART0Form", 320, 200, 320, 260, false, false);
+    UARTBlocks[1] = std::make_unique<TWindowLayout>("UART1Form", 340, 220, 320, 260, false, false);
+    UARTForms[0] = std::make_unique<TUARTForm>(debug, layouts[UARTBlock], ValueEditor, ui, parent);
+    UARTForms[1] = std::make_unique<TUART0Form>(debug, *UARTBlocks[0], ValueEditor, ui, parent);
+    UARTForms[2] = std::make_unique<TUART1Form>(debug, *UARTBlocks[1], ValueEditor, ui, parent);
+    const TDebugWindow uartWindows[] = {TDebugWindow::UART, TDebugWindow::UART0, TDebugWindow::UART1};
+    for (std::size_t i = 0; i < UARTForms.size(); ++i)
+        debug.SetView(uartWindows[i], UARTForms[i].get());
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
@@ -105,6 +115,7 @@ TSimulatorForms::~TSimulatorForms()
              TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer, TDebugWindow::SPI, TDebugWindow::ProcessTime,
              TDebugWindow::Pins, TDebugWindow::PortA, TDebugWindow::PortB, TDebugWindow::PortC,
              TDebugWindow::PortD, TDebugWindow::PortE, TDebugWindow::PortF,
-             TDebugWindow::ExternalInterrupts, TDebugWindow::AnalogComparator, TDebugWindow::ADC})
+             TDebugWindow::ExternalInterrupts, TDebugWindow::AnalogComparator, TDebugWindow::ADC,
+             TDebugWindow::UART, TDebugWindow::UART0, TDebugWindow::UART1})
         Debug.SetView(w, nullptr);
 }

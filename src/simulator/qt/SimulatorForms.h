@@ -32,7 +32,9 @@ class TWeb;
 class TProcessorForm;
 class TProcessTimeForm;
 class TSPIForm;
+class TUARTForm;
 class TWorkingRegistersForm;
+class TWindowLayout;
 class TWindowLayouts;
 class TXStr;
 
@@ -74,6 +76,10 @@ public:
     std::unique_ptr<TExternalInterruptsForm> ExternalInterruptsForm;
     std::unique_ptr<TAnalogComparatorForm> AnalogComparatorForm;
     std::unique_ptr<TADCForm> ADCForm;
+    // UART, UART0, UART1; the numbered ones have no block in the layout
+    // file and keep theirs here.
+    std::array<std::unique_ptr<TWindowLayout>, 2> UARTBlocks;
+    std::array<std::unique_ptr<TUARTForm>, 3> UARTForms;
 
     // The program's labels, for the program watch.
     void SetLabels(const TWeb& web);

@@ -744,3 +744,69 @@ TEST_F(EndToEnd, TheTimerInterruptTogglesPB0InThePinsAndPortWindows)
 }
 
 } // namespace
+
+// The UART echo example with the UART window open from the layout file:
+// bytes typed into the window's send line while the program runs come back
+// in its receive view.
+TEST_F(EndToEnd, BytesTypedIntoTheUartWindowComeBackFromTheEchoProgram)
+{
+    std::filesystem::copy(ExamplesFolder() + "/UartEcho", Folder.File("UartEcho"),
+        std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("UartEcho/UartEcho.alp");
+    {
+        std::vector<std::string> lines = SplitLines(ReadTextFile(Folder.File("UartEcho/UartEcho.bld")));
+        const auto block = std::find(lines.begin(), lines.end(), "UARTForm:");
+        ASSERT_NE(block, lines.end());
+        *(block + 5) = "Showed";
+        std::ofstream(Folder.File("UartEcho/UartEcho.bld"), std::ios::binary) << JoinLines(lines);
+    }
+    ASSERT_TRUE(OpenThroughTheDialog(project));
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - UartEcho.alp") != std::string::npos; }, 120s))
+        << "the title is \"" << Title() << "\": " << Seen();
+    ASSERT_TRUE(FocusMain());
+
+    // F9 compiles and opens the simulator with the UART window; F9 runs.
+    Keys("F9");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("UART").empty(); })) << "no UART window: " << Seen();
+    const std::string uart = VisibleWindow("UART");
+    ASSERT_TRUE(FocusMain());
+    Keys("F9");
+
+    // Alt+T chooses the line's page, whose send line takes the keys.
+    ASSERT_TRUE(FocusOn(uart));
+    Keys("alt+t");
+    Type("Hi");
+    Keys("Return");
+    // The upper part of the window is the page (the chip's controls below
+    // it are greyed during the run): it changes once the echo is shown.
+    auto page = [&](const std::string& png) {
+        QImage image;
+        image.loadFromData(QByteArray::fromStdString(png), "PNG");
+        return image.copy(0, 0, image.width(), 170);
+    };
+    const std::string typed = SteadyPicture(Folder.File("uart-typed.png"), uart);
+    ASSERT_FALSE(typed.empty());
+    std::string echoed;
+    ASSERT_TRUE(WaitFor([&] {
+        echoed = SteadyPicture(Folder.File("uart-echoed.png"), uart);
+        return !echoed.empty() && page(echoed) != page(typed);
+    }, 60s)) << "the receive view stayed empty";
+    std::filesystem::copy_file(Folder.File("uart-echoed.png"), ArtefactPath("EndToEnd-uart-echo.png").toStdString(),
+        std::filesystem::copy_options::overwrite_existing);
+
+    // The text view holds what was typed: selected, it is the X selection.
+    {
+        const std::string geometry = OnDisplay(Display, "xdotool getwindowgeometry --shell " + uart);
+        int x = 0, y = 0;
+        std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
+        std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
+        Run("xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 85) + " click 1");
+    }
+    std::string selected;
+    EXPECT_TRUE(WaitFor([&] {
+        Keys("ctrl+a");
+        return (selected = Selection()) == "Hi";
+    }, 30s)) << "the receive view holds \"" << selected << "\"";
+    Grab(ArtefactPath("EndToEnd-uart-debug.png").toStdString());
+    App.Stop();
+}

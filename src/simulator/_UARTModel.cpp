@@ -1,0 +1,382 @@
+#include "simulator/_UARTModel.h"
+
+#include "chip/_Periphery.h"
+
+namespace {
+
+// Frame layout in the shift registers, 8-bit characters: bit 0 the start
+// bit, bits 1 to 8 the data, bit 9 the stop bit; with 9-bit characters bit
+// 9 is the ninth data bit and bit 10 the stop bit.
+std::uint32_t StopMask(bool nineBits) { return nineBits ? 1024u : 512u; }
+// Bits after the start bit until the stop bit has been on the line for a
+// whole bit time.
+std::uint8_t FrameBits(bool nineBits) { return nineBits ? 11 : 10; }
+
+} // namespace
+
+TUARTModel::TUARTModel(std::int32_t number)
+    : Number(number), Suffix(number < 0 ? std::string() : std::to_string(number))
+{
+}
+
+void TUARTModel::Unhook()
+{
+    if (!Machine)
+        return;
+    TSRAM& sram = Machine->Model.SRAM;
+    // Only hooks that are still this model's: another model may have taken
+    // the address for a new chip.
+    if (HookedData >= 0 && static_cast<std::size_t>(HookedData) < sram.ReadActions.size()) {
+        if (sram.ReadActions[static_cast<std::size_t>(HookedData)].Self == this)
+            sram.SetReadAction(HookedData, {});
+        if (sram.WriteActions[static_cast<std::size_t>(HookedData)].Self == this)
+            sram.SetWriteAction(HookedData, {});
+    }
+    if (HookedStatus >= 0 && static_cast<std::size_t>(HookedStatus) < sram.WriteActions.size() &&
+        sram.WriteActions[static_cast<std::size_t>(HookedStatus)].Self == this)
+        sram.SetWriteAction(HookedStatus, {});
+    HookedData = HookedStatus = -1;
+}
+
+void TUARTModel::SetupForChip(TMachine& machine)
+{
+    Unhook();
+    Machine = &machine;
+    TWComponents& m = machine.Model;
+    Ubrr = {};
+    UbrrHigh = {};
+    Rxc = Txc = Udre = Fe = Or = Rxb8 = Txb8 = Chr9 = Txen = Rxen = U2x = {};
+    DataAddress = StatusAddress = -1;
+    StatusOwnMask = StatusOwn = 0;
+    RXDPin = TXDPin = -1;
+    SendQueue.clear();
+    LineBusy = false;
+    ClearSent();
+    const TCustomUART* d = Description;
+    if (!d || !d->Exists)
+        return;
+    DataAddress = TIOWordRef::AddressOf(m, d->UDR.Number);
+    if (DataAddress < 0)
+        return;
+    Available = true;
+    Ubrr.Resolve(m, d->UBRR.Number, -1);
+    UbrrHigh.Resolve(m, d->UBRR8, 4);
+    Rxc.Resolve(m, d->RXC);
+    Txc.Resolve(m, d->TXC);
+    Udre.Resolve(m, d->UDRE);
+    Fe.Resolve(m, d->FE);
+    Or.Resolve(m, d->OR);
+    Rxb8.Resolve(m, d->RXB8);
+    Txb8.Resolve(m, d->TXB8);
+    Chr9.Resolve(m, d->CHR9);
+    Txen.Resolve(m, d->TXEN);
+    Rxen.Resolve(m, d->RXEN);
+    U2x.Resolve(m, d->U2X);
+
+    m.SRAM.SetReadAction(DataAddress, TReadAction::Bind<&TUARTModel::UDRRead>(this));
+    m.SRAM.SetWriteAction(DataAddress, TWriteAction::Bind<&TUARTModel::UDRWrite>(this));
+    HookedData = DataAddress;
+    StatusAddress = Rxc.Address;
+    for (const TIOBitRef* b : {&Rxc, &Udre, &Fe, &Or})
+        if (b->Exists() && b->Address == StatusAddress)
+            StatusOwnMask = static_cast<std::uint8_t>(StatusOwnMask | b->Mask);
+    if (StatusAddress >= 0 && StatusAddress != DataAddress) {
+        m.SRAM.SetWriteAction(StatusAddress, TWriteAction::Bind<&TUARTModel::StatusWritten>(this));
+        HookedStatus = StatusAddress;
+        // The status flags are read-only: a 1 written to them clears none.
+        m.SRAM.W1CMask[static_cast<std::size_t>(StatusAddress)] &= static_cast<std::uint8_t>(~StatusOwnMask);
+    }
+
+    if (Pins) {
+        const std::string rxd = "RXD" + Suffix, txd = "TXD" + Suffix;
+        for (std::int32_t i = 0; i < Pins->Count(); ++i) {
+            if (m.Pins.HasName(i, rxd))
+                RXDPin = i;
+            else if (m.Pins.Pins[i].OutputName == txd)
+                TXDPin = i;
+        }
+        Pins->BindPinHook(RXDPin, {this, [](void* s) {
+            auto* u = static_cast<TUARTModel*>(s);
+            return u->Rxen.Get(u->Machine->Model.SRAM.Data.data());
+        }});
+        Pins->BindPeripheral(TXDPin,
+            {this,
+                [](void* s, TPinDrive& drive) {
+                    auto* u = static_cast<TUARTModel*>(s);
+                    drive.Enable = u->Txen.Get(u->Machine->Model.SRAM.Data.data()) ? 1 : 0;
+                    drive.Level = static_cast<std::uint8_t>(u->TransmitShift & 1u);
+                    drive.Owned = 1;
+                }},
+            {this, [](void* s, bool level) {
+                auto* u = static_cast<TUARTModel*>(s);
+                if (u->Txen.Get(u->Machine->Model.SRAM.Data.data()))
+                    u->SetTXDLevel(level);
+            }});
+    }
+    // The line's far end is connected: RXD idles at 1.
+    SetLine(true);
+    if (RXDPin < 0)
+        machine.UI.MessageDlg("Can not autodetect \"RXD" + Suffix + "\" pin", TMsgDlgType::mtError, mbOK);
+    if (TXDPin < 0)
+        machine.UI.MessageDlg("Can not autodetect \"TXD" + Suffix + "\" pin", TMsgDlgType::mtError, mbOK);
+
+    // Entering the receive-complete or the data-register-empty interrupt
+    // leaves RXC and UDRE: they follow the data register, not the entry.
+    bool rxcDone = false, udreDone = false;
+    for (std::int32_t i = 1; i < m.Interrupts.GetCount(); ++i) {
+        const std::string& flag = m.Interrupts[i].FlagBitName;
+        if (!udreDone && flag == "UDRE" + Suffix) {
+            machine.Interrupts.SetClearOnEntry(i, false);
+            udreDone = true;
+        } else if (!rxcDone && flag == "RXC" + Suffix) {
+            machine.Interrupts.SetClearOnEntry(i, false);
+            rxcDone = true;
+        }
+    }
+    Reset();
+}
+
+void TUARTModel::Reset()
+{
+    Receiving = false;
+    Transmitting = false;
+    ReceivePrescaler = 0;
+    TransmitPrescaler = 0;
+    SampleCount = 0;
+    SampleSum = 0;
+    ReceivedBits = 0;
+    TransmittedBits = 0;
+    TransmitShift = 1;
+    ReceiveBuffer = 0;
+    TransmitData = 0;
+    if (!Machine || !Available)
+        return;
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    Udre.Set(data, true);
+    RXDLevel = PrevRXDLevel = RXDPinLevel();
+    StatusOwn = StatusAddress >= 0 ? static_cast<std::uint8_t>(data[StatusAddress] & StatusOwnMask) : 0;
+}
+
+std::uint8_t TUARTModel::RXDPinLevel() const
+{
+    // Without a pin the line idles.
+    if (!Pins || !Pins->Valid(RXDPin))
+        return 1;
+    return Pins->Entry(RXDPin).State.Level;
+}
+
+std::int32_t TUARTModel::GetUBRR() const
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    const std::int32_t low = Ubrr.Get(data);
+    const std::int32_t high = UbrrHigh.Get(data);
+    return (low < 0 ? 0 : low) + (high < 0 ? 0 : 256 * high);
+}
+
+void TUARTModel::SetUBRR(std::int32_t value)
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    Ubrr.Set(data, value & 0xFF);
+    UbrrHigh.Set(data, (value & 0xF00) / 256);
+}
+
+bool TUARTModel::Bit(std::int32_t slot) const { return Machine && Machine->Model.GetIOBit(slot); }
+
+void TUARTModel::SetBit(std::int32_t slot, bool value)
+{
+    if (!Machine)
+        return;
+    Machine->Model.SetIOBit(slot, value ? 1 : 0);
+    if (StatusAddress >= 0)
+        StatusOwn = static_cast<std::uint8_t>(Machine->Model.SRAM.Data[static_cast<std::size_t>(StatusAddress)] &
+                                              StatusOwnMask);
+}
+
+void TUARTModel::SetTXDLevel(bool level) { TransmitShift = (TransmitShift & ~1u) | (level ? 1u : 0u); }
+
+void TUARTModel::StatusWritten(std::uint8_t)
+{
+    std::uint8_t& s = Machine->Model.SRAM.Data[static_cast<std::size_t>(StatusAddress)];
+    s = static_cast<std::uint8_t>((s & ~StatusOwnMask) | StatusOwn);
+}
+
+std::uint8_t TUARTModel::UDRRead()
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    Rxc.Set(data, false);
+    Or.Set(data, false);
+    if (StatusAddress >= 0)
+        StatusOwn = static_cast<std::uint8_t>(data[StatusAddress] & StatusOwnMask);
+    return ReceiveBuffer;
+}
+
+void TUARTModel::UDRWrite(std::uint8_t value)
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    data[DataAddress] = value;
+    TransmitData = value;
+    if (!Txen.Get(data))
+        return;
+    if (Transmitting)
+        Udre.Set(data, false);
+    else
+        StartTransmit(data);
+    if (StatusAddress >= 0)
+        StatusOwn = static_cast<std::uint8_t>(data[StatusAddress] & StatusOwnMask);
+}
+
+void TUARTModel::StartTransmit(std::uint8_t* data)
+{
+    FrameData = TransmitData;
+    // CHR9 as it stands now: an idle UART does not follow it every cycle.
+    NineBits = Chr9.Get(data);
+    TransmitShift = std::uint32_t{TransmitData} * 2u;
+    if (NineBits)
+        TransmitShift += (Txb8.Get(data) ? 512u : 0u) + 1024u;
+    else
+        TransmitShift += 512u;
+    TransmittedBits = 0;
+    Transmitting = true;
+    TransmitPrescaler = 0;
+    Udre.Set(data, true);
+}
+
+void TUARTModel::Transmit(std::uint8_t* data)
+{
+    if (++TransmitPrescaler < static_cast<std::uint32_t>(GetUBRR() + 1) * SamplesPerBit)
+        return;
+    TransmitPrescaler = 0;
+    if (TransmittedBits + 1 < FrameBits(NineBits)) {
+        TransmitShift >>= 1;
+        ++TransmittedBits;
+        return;
+    }
+    // The stop bit has been on the line for a whole bit time.
+    Transmitting = false;
+    SentBytes.push_back(FrameData);
+    if (SentBytes.size() > MaxSent)
+        SentBytes.pop_front();
+    ++SentTotal;
+    if (!Udre.Get(data))
+        StartTransmit(data);
+    else
+        Txc.Set(data, true);
+}
+
+void TUARTModel::Receive(std::uint8_t* data)
+{
+    RXDLevel = RXDPinLevel();
+    if (!Receiving) {
+        ReceivePrescaler = 0;
+        SampleCount = 0;
+        ReceivedBits = 0;
+        SampleSum = 0;
+        // A falling edge starts a frame; its start bit is sampled like
+        // any other bit.
+        if (Rxen.Get(data))
+            Receiving = PrevRXDLevel == 1 && RXDLevel == 0;
+        return;
+    }
+    if (++ReceivePrescaler < static_cast<std::uint32_t>(GetUBRR() + 1))
+        return;
+    ReceivePrescaler = 0;
+    const std::uint32_t half = SamplesPerBit / 2;
+    if (SampleCount + 1 >= half && SampleCount <= half + 1)
+        SampleSum = static_cast<std::uint8_t>(SampleSum + RXDLevel);
+    // The stop bit ends the frame once its three samples are taken, so
+    // that the next start bit may follow it right away.
+    const bool stopBit = ReceivedBits + 1 >= FrameBits(NineBits);
+    if (++SampleCount < (stopBit ? half + 2 : SamplesPerBit))
+        return;
+    SampleCount = 0;
+    // The majority of the three samples decides the bit.
+    ReceiveShift = (ReceiveShift >> 1) + (SampleSum >= 2 ? StopMask(NineBits) : 0u);
+    SampleSum = 0;
+    if (++ReceivedBits < FrameBits(NineBits))
+        return;
+    Receiving = false;
+    if (Rxc.Get(data))
+        Or.Set(data, true);
+    Rxc.Set(data, true);
+    ReceivePrescaler = 0;
+    SampleCount = 0;
+    ReceivedBits = 0;
+    if (NineBits)
+        Rxb8.Set(data, (ReceiveShift & 512u) != 0);
+    Fe.Set(data, (ReceiveShift & StopMask(NineBits)) == 0);
+    ReceiveBuffer = static_cast<std::uint8_t>((ReceiveShift >> 1) & 0xFFu);
+    data[DataAddress] = ReceiveBuffer;
+}
+
+void TUARTModel::Tick()
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (!Transmitting && !Receiving && !LineBusy && !Rxen.Get(data)) {
+        // Off: only the line's level is followed, so that enabling the
+        // receiver does not take a level it had before for an edge.
+        RXDLevel = PrevRXDLevel = RXDPinLevel();
+        if (StatusAddress >= 0)
+            StatusOwn = static_cast<std::uint8_t>(data[StatusAddress] & StatusOwnMask);
+        return;
+    }
+    NineBits = Chr9.Get(data);
+    SamplesPerBit = U2x.Get(data) ? 8 : 16;
+    if (Transmitting)
+        Transmit(data);
+    if (LineBusy || !SendQueue.empty())
+        DriveLine();
+    Receive(data);
+    PrevRXDLevel = RXDLevel;
+    if (StatusAddress >= 0)
+        StatusOwn = static_cast<std::uint8_t>(data[StatusAddress] & StatusOwnMask);
+}
+
+// ---------------------------------------------------------------- the far end
+
+void TUARTModel::Send(const std::string& bytes)
+{
+    for (const char c : bytes)
+        SendQueue.push_back(static_cast<std::uint8_t>(c));
+}
+
+void TUARTModel::ClearSent()
+{
+    SentBytes.clear();
+    SentTotal = 0;
+}
+
+void TUARTModel::SetLine(bool level)
+{
+    // A pin the chip drives is not the line's to set.
+    if (!Pins || !Pins->Valid(RXDPin) || Pins->Entry(RXDPin).State.Driven)
+        return;
+    if (Pins->Entry(RXDPin).State.Level != (level ? 1 : 0))
+        Pins->SetPinLevel(RXDPin, level);
+}
+
+void TUARTModel::DriveLine()
+{
+    if (!LineBusy) {
+        // A byte waits until the chip listens, as if the line had flow
+        // control: none is lost to a receiver not yet enabled.
+        if (!Rxen.Get(Machine->Model.SRAM.Data.data()))
+            return;
+        LineShift = std::uint32_t{SendQueue.front()} * 2u + StopMask(NineBits);
+        SendQueue.pop_front();
+        LineBusy = true;
+        LineBits = 0;
+        LinePrescaler = 0;
+        SetLine(false);
+        return;
+    }
+    if (++LinePrescaler < static_cast<std::uint32_t>(GetUBRR() + 1) * SamplesPerBit)
+        return;
+    LinePrescaler = 0;
+    if (++LineBits >= FrameBits(NineBits)) {
+        LineBusy = false;
+        SetLine(true);
+        return;
+    }
+    LineShift >>= 1;
+    SetLine((LineShift & 1u) != 0);
+}

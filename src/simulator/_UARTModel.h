@@ -1,0 +1,145 @@
+#pragma once
+// One UART of the chip (the single UART, or UART0 / UART1 of a two-UART
+// chip), exact to the clock cycle at the level of its baud-rate clock.
+//
+// The transmitter shifts a frame out on TXD, one bit every (UBRR + 1) x 16
+// cycles (x 8 with double speed): a start bit 0, eight data bits least
+// significant first, the ninth bit TXB8 with 9-bit characters, a stop bit
+// 1. A byte written to UDR while a frame is on the line waits in the data
+// register (UDRE 0) and follows at once; otherwise the frame's end sets
+// TXC. The receiver waits for a falling edge on RXD, samples every bit
+// three times in its middle at 16 (or 8) samples per bit, decides it by
+// the majority of the three, and once the stop bit's samples are taken
+// moves the byte into its receive buffer: RXC, FE, OR and RXB8 follow, and
+// the receiver waits for the next start bit. Reading UDR gives the
+// buffer (the last complete byte, never the frame being received) and
+// clears RXC and OR; writing UDR starts a transmission. Both reach the
+// model through the data space's hooks of UDR.
+//
+// RXC, UDRE, FE and OR are the UART's own: a program's write to the status
+// register leaves them as they were (TXC keeps its write-one-to-clear),
+// and entering the receive-complete or data-register-empty interrupt does
+// not clear them. The interrupts themselves are the interrupt controller's,
+// read from the flags and their enable bits.
+//
+// The model also holds the far end of the line, for the window: bytes
+// queued to be sent into the chip are framed on RXD at the UART's own
+// rate, and every frame the chip sent is kept.
+//
+// A UART that is off (nothing on the line, receiver disabled) costs a few
+// loads per cycle.
+
+#include "simulator/_IORefs.h"
+#include "simulator/_Machine.h"
+#include "simulator/_PinModel.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class TCustomUART;
+
+class TUARTModel : public TPeripheralModel {
+public:
+    // -1 for a chip's single UART, 0 and 1 for the numbered ones.
+    explicit TUARTModel(std::int32_t number);
+
+    // Bound by the owner before the set-up: the chip's description of this
+    // UART (none: absent) and the pin model (none: no pins).
+    const TCustomUART* Description = nullptr;
+    TPinModel* Pins = nullptr;
+
+    void SetupForChip(TMachine& machine) override;
+    void Reset() override;
+    void Tick() override;
+    bool Ticks() const override { return Available; }
+
+    // ---- the data-space hooks of UDR
+    std::uint8_t UDRRead();
+    // After the byte has been stored.
+    void UDRWrite(std::uint8_t value);
+
+    // The baud-rate register: UBRR plus 256 x the four high bits when the
+    // chip has them.
+    std::int32_t GetUBRR() const;
+    void SetUBRR(std::int32_t value);
+    // A bit of the UART's registers by the description's slot (-1: absent,
+    // reads false, writes nothing).
+    bool Bit(std::int32_t slot) const;
+    void SetBit(std::int32_t slot, bool value);
+    // The level on TXD (bit 0 of the transmit shift register), set whether
+    // or not the transmitter is enabled.
+    void SetTXDLevel(bool level);
+    // The level the receiver reads on RXD.
+    std::uint8_t RXDPinLevel() const;
+
+    const std::int32_t Number;
+    const std::string Suffix;
+    std::int32_t DataAddress = -1;
+    std::int32_t RXDPin = -1, TXDPin = -1;
+
+    bool Receiving = false;
+    std::uint32_t ReceiveShift = 0;
+    std::uint8_t ReceivedBits = 0;
+    std::uint32_t ReceivePrescaler = 0;
+    std::uint32_t SampleCount = 0;
+    std::uint8_t SampleSum = 0;
+    std::uint8_t RXDLevel = 1, PrevRXDLevel = 1;
+    // The last complete byte received: what a read of UDR gives.
+    std::uint8_t ReceiveBuffer = 0;
+
+    bool Transmitting = false;
+    std::uint32_t TransmitShift = 1;
+    std::uint8_t TransmittedBits = 0;
+    std::uint32_t TransmitPrescaler = 0;
+    // The byte the program last wrote to UDR, for the next frame.
+    std::uint8_t TransmitData = 0;
+
+    bool NineBits = false;
+    std::uint32_t SamplesPerBit = 16;
+
+    // ---- the line's far end
+
+    // Bytes to be framed on RXD, in order, each after the previous frame's
+    // stop bit; a frame starts only while the receiver is enabled. A ninth
+    // data bit goes out as 0.
+    void Send(const std::string& bytes);
+    std::size_t PendingSends() const { return SendQueue.size() + (LineBusy ? 1 : 0); }
+    // The bytes of the frames the chip sent (the last MaxSent), and how
+    // many there have been since the set-up or the last clear.
+    const std::deque<std::uint8_t>& Sent() const { return SentBytes; }
+    std::uint64_t SentCount() const { return SentTotal; }
+    void ClearSent();
+    static constexpr std::size_t MaxSent = 65536;
+
+private:
+    void StartTransmit(std::uint8_t* data);
+    void Transmit(std::uint8_t* data);
+    void Receive(std::uint8_t* data);
+    void DriveLine();
+    void SetLine(bool level);
+    void StatusWritten(std::uint8_t value);
+    void Unhook();
+
+    TMachine* Machine = nullptr;
+    TIOWordRef Ubrr;
+    TIOFieldRef UbrrHigh;
+    TIOBitRef Rxc, Txc, Udre, Fe, Or, Rxb8, Txb8, Chr9, Txen, Rxen, U2x;
+    // The status register's bits that only the UART changes, and their
+    // values as the last cycle left them.
+    std::int32_t StatusAddress = -1;
+    std::uint8_t StatusOwnMask = 0;
+    std::uint8_t StatusOwn = 0;
+    // The addresses this model hooked, to drop them at the next set-up.
+    std::int32_t HookedData = -1, HookedStatus = -1;
+
+    std::deque<std::uint8_t> SendQueue;
+    bool LineBusy = false;
+    std::uint32_t LineShift = 0;
+    std::uint8_t LineBits = 0;
+    std::uint32_t LinePrescaler = 0;
+    std::deque<std::uint8_t> SentBytes;
+    std::uint64_t SentTotal = 0;
+    std::uint8_t FrameData = 0;
+};

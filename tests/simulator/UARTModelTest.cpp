@@ -1,0 +1,619 @@
+// The UART models cycle by cycle on the ATmega163 (and the two UARTs of
+// the ATmega161): the transmitter's frame on TXD with its baud timing,
+// UDRE and TXC; the receiver's sampling, RXC, FE, OR and RXB8, with reads
+// of UDR through the data space's hooks; programs that echo what the line
+// sends them, polled and interrupt-driven; and the transmit timing and
+// flags of avr-gcc programs against simavr's ATmega16.
+
+#include "chip/_Periphery.h"
+#include "platform/ProgramFolder.h"
+#include "simulator/_ChipModels.h"
+#include "support/AvrTools.h"
+#include "support/CompilerRig.h"
+#include "support/Examples.h"
+#include "support/Simavr.h"
+#include "support/SimulatedChip.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Data-space addresses of the ATmega163 (I/O number + 0x20), and its bits.
+constexpr std::int32_t UBRRHI = 0x40, UDR = 0x2C, UCSRA = 0x2B, UCSRB = 0x2A, UBRR = 0x29;
+constexpr std::uint8_t RXC = 1 << 7, TXC = 1 << 6, UDRE = 1 << 5, FE = 1 << 4, OR = 1 << 3, U2X = 1 << 1;
+constexpr std::uint8_t RXCIE = 1 << 7, RXEN = 1 << 4, TXEN = 1 << 3, CHR9 = 1 << 2, RXB8 = 1 << 1, TXB8 = 1 << 0;
+
+class TUartRig {
+public:
+    explicit TUartRig(const std::string& chip = "ATmega163")
+        : Chip(chip), Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
+    {
+        Chip.Chip.AddListener(Periphery);
+        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+        Chip.Chip.LoadFromFile(chip);
+        SetProgramFolderForTests("");
+        Models.AddTo(Machine, &Periphery, &Chip.Chip);
+        Load({0x0000});
+    }
+    ~TUartRig() { Chip.Chip.RemoveListener(Periphery); }
+    void Load(const std::vector<std::uint16_t>& words)
+    {
+        Chip.LoadProgram(words);
+        Machine.SetupForChip();
+        Machine.Reset();
+    }
+    TUARTModel& Uart(std::size_t i = 0) { return Models.UARTs[i]; }
+    std::uint8_t& Data(std::int32_t a) { return Chip.Data(static_cast<std::uint32_t>(a)); }
+    // As the program writes and reads: through the hooks.
+    void Write(std::int32_t a, std::uint8_t v) { Chip.Model.SRAM.Write(a, v); }
+    std::uint8_t Read(std::int32_t a) { return Chip.Model.SRAM.Read(a); }
+    // One clock cycle of every model, in the machine's order.
+    void Tick()
+    {
+        for (TPeripheralModel* p : Machine.Peripherals())
+            if (p->Ticks())
+                p->Tick();
+    }
+    void SetRXD(bool level) { Models.Pins.SetPinLevel(Uart().RXDPin, level); }
+
+    TSimulatedChip Chip;
+    TPeripherialComponents Periphery{Chip.UI, Chip.Model};
+    TMachine Machine;
+    TChipModels Models;
+};
+
+// Runs of equal characters: "0x16 1x64".
+std::string Runs(const std::string& levels)
+{
+    std::string s;
+    for (std::size_t i = 0; i < levels.size();) {
+        std::size_t j = i;
+        while (j < levels.size() && levels[j] == levels[i])
+            ++j;
+        s += (s.empty() ? "" : " ") + std::string(1, levels[i]) + "x" + std::to_string(j - i);
+        i = j;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- transmitter
+
+// The registers set and bytes written (cycle 0 is the cycle of the first
+// write); then per cycle the TXD level (bit 0 of the transmit shift
+// register, also what the pin shows), and the cycles at which UDRE read 0
+// and at which TXC was set.
+struct TTransmitCase {
+    const char* Name;
+    std::uint8_t Ubrr, UbrrHigh, Ucsra, Ucsrb;
+    std::vector<std::pair<int, std::uint8_t>> Writes; // cycle, byte
+    int Cycles;
+    std::string TXD;
+    std::string UDREZero; // "from-to" of the cycles UDRE read 0, or "never"
+    int TXCAt;
+};
+
+class Transmit : public ::testing::TestWithParam<TTransmitCase> {};
+
+TEST_P(Transmit, FrameOnTXDCycleByCycle)
+{
+    const TTransmitCase& c = GetParam();
+    TUartRig r;
+    r.Data(UBRR) = c.Ubrr;
+    r.Data(UBRRHI) = c.UbrrHigh;
+    r.Data(UCSRA) = static_cast<std::uint8_t>(r.Data(UCSRA) | c.Ucsra);
+    r.Data(UCSRB) = c.Ucsrb;
+    r.Tick(); // the models see the set-up before the first write
+    std::string txd, pin;
+    int udreFrom = -1, udreTo = -1, txcAt = -1;
+    for (int cycle = 0; cycle < c.Cycles; ++cycle) {
+        if (cycle > 0)
+            r.Tick();
+        for (const auto& [at, byte] : c.Writes)
+            if (at == cycle)
+                r.Write(UDR, byte);
+        txd += static_cast<char>('0' + (r.Uart().TransmitShift & 1u));
+        pin += static_cast<char>('0' + r.Models.Pins.GetPinState(r.Uart().TXDPin).Level);
+        if (!(r.Data(UCSRA) & UDRE)) {
+            if (udreFrom < 0)
+                udreFrom = cycle;
+            udreTo = cycle;
+        }
+        if ((r.Data(UCSRA) & TXC) && txcAt < 0)
+            txcAt = cycle;
+    }
+    EXPECT_EQ(Runs(txd), c.TXD);
+    if (c.Ucsrb & TXEN) {
+        EXPECT_EQ(pin, txd) << "the TXD pin follows the transmitter";
+    }
+    EXPECT_EQ(udreFrom < 0 ? "never" : std::to_string(udreFrom) + "-" + std::to_string(udreTo), c.UDREZero);
+    EXPECT_EQ(txcAt, c.TXCAt);
+}
+
+const TTransmitCase TransmitCases[] = {
+    // 0x0F least significant bit first: start 0, 1111, 0000, stop 1.
+    {"Ubrr0SixteenCyclesPerBitTxcAfter160", 0, 0, 0, TXEN, {{0, 0x0F}}, 200, "0x16 1x64 0x64 1x56", "never", 160},
+    {"SecondByteWaitsWithUdre0AndFollowsInTheSameCycle", 0, 0, 0, TXEN, {{0, 0x0F}, {20, 0xF0}}, 340,
+        "0x16 1x64 0x64 1x16 0x80 1x100", "20-159", 320},
+    {"DoubleSpeedBitIsUbrrPlusOneTimesEight", 2, 0, U2X, TXEN, {{0, 0x0F}}, 260, "0x24 1x96 0x96 1x44", "never",
+        240},
+    {"NineBitsSendsTxb8AfterTheData", 0, 0, 0, TXEN | CHR9 | TXB8, {{0, 0x00}}, 200, "0x144 1x56", "never", 176},
+    {"NineBitsWithTxb8Clear", 0, 0, 0, TXEN | CHR9, {{0, 0x80}}, 200, "0x128 1x16 0x16 1x40", "never", 176},
+    {"UbrrHighBitsCountAbove255", 0, 1, 0, TXEN, {{0, 0xFF}}, 41200, "0x4112 1x37088", "never", 41120},
+    {"TransmitterDisabledOnlyStoresTheByte", 0, 0, 0, 0, {{0, 0x00}}, 200, "1x200", "never", -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Uart, Transmit, ::testing::ValuesIn(TransmitCases),
+    [](const ::testing::TestParamInfo<TTransmitCase>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------- receiver
+
+// Levels per cycle of one frame: start bit, the data bits least
+// significant first (nine with ninth >= 0), stop bit; each bit bitCycles
+// long.
+std::string Frame(std::uint8_t byte, int bitCycles, int ninth = -1, bool stop = true)
+{
+    std::string bits = "0";
+    for (int i = 0; i < 8; ++i)
+        bits += (byte >> i) & 1 ? '1' : '0';
+    if (ninth >= 0)
+        bits += ninth ? '1' : '0';
+    bits += stop ? '1' : '0';
+    std::string levels;
+    for (const char b : bits)
+        levels += std::string(static_cast<std::size_t>(bitCycles), b);
+    return levels;
+}
+
+// Level c of bit `bit` of a frame of 16-cycle bits set to level.
+std::string WithLevel(std::string levels, int bit, std::vector<int> cycles, char level)
+{
+    for (const int c : cycles)
+        levels[static_cast<std::size_t>(16 * bit + c)] = level;
+    return levels;
+}
+
+struct TReceiveCase {
+    const char* Name;
+    std::uint8_t Ucsra, Ucsrb, Ubrr;
+    std::string Line; // RXD's level per cycle, after an idle 1
+    std::string Expected; // what Probe gives after the line
+};
+
+// The flags, RXB8 and, when RXC is set, UDR as the program reads it.
+std::string Probe(TUartRig& r)
+{
+    const std::uint8_t a = r.Data(UCSRA);
+    std::string s;
+    for (const auto& [mask, name] : {std::pair{RXC, "RXC"}, {FE, "FE"}, {OR, "OR"}})
+        if (a & mask)
+            s += std::string(s.empty() ? "" : " ") + name;
+    if (r.Data(UCSRB) & RXB8)
+        s += " RXB8";
+    if (a & RXC) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " %02X", r.Read(UDR));
+        s += hex;
+        s += r.Data(UCSRA) & (RXC | OR) ? " still set" : "";
+    }
+    return s.empty() ? "-" : s;
+}
+
+class Receive : public ::testing::TestWithParam<TReceiveCase> {};
+
+TEST_P(Receive, SampledFrameGivesTheFlagsAndTheByte)
+{
+    const TReceiveCase& c = GetParam();
+    TUartRig r;
+    r.Data(UBRR) = c.Ubrr;
+    r.Data(UCSRA) = static_cast<std::uint8_t>(r.Data(UCSRA) | c.Ucsra);
+    r.Data(UCSRB) = c.Ucsrb;
+    r.SetRXD(true);
+    r.Tick();
+    for (const char level : c.Line) {
+        r.SetRXD(level == '1');
+        r.Tick();
+    }
+    r.SetRXD(true);
+    for (int i = 0; i < 40; ++i)
+        r.Tick();
+    EXPECT_EQ(Probe(r), c.Expected);
+}
+
+const std::string Bit1Cycles = "1111111111111111";
+
+const TReceiveCase ReceiveCases[] = {
+    {"ByteAtSixteenSamplesPerBit", 0, RXEN, 0, Frame(0xA5, 16), "RXC A5"},
+    {"ByteAtUbrr3", 0, RXEN, 3, Frame(0x3C, 64), "RXC 3C"},
+    {"DoubleSpeedEightSamplesPerBit", U2X, RXEN, 1, Frame(0x96, 16), "RXC 96"},
+    // The samples of a bit are taken at counts 7, 8 and 9 (3, 4, 5 at double
+    // speed): cycles 8, 9 and 10 after the bit's edge at UBRR 0. Outside
+    // them the line may do anything.
+    {"OnlyTheMiddleSamplesCount", 0, RXEN, 0, WithLevel(Frame(0xFF, 16), 1, {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 15}, '0'),
+        "RXC FF"},
+    {"DoubleSpeedSamplesAtCounts345",
+        U2X, RXEN, 1,
+        // Bit 1 (data bit 0) high only at samples 3, 4 and 5 (cycles 7 to
+        // 12 of the 16); bit 2 high everywhere but there.
+        WithLevel(WithLevel(Frame(0x00, 16), 1, {7, 8, 9, 10, 11, 12}, '1'), 2, {0, 1, 2, 3, 4, 5, 6, 13, 14, 15}, '1'),
+        "RXC 01"},
+    // A 1 bit with one of its three samples at 0 is taken by the majority
+    // of the three, as the data sheet has it: still 1.
+    {"OneOfThreeSamplesLowReadsOne", 0, RXEN, 0, WithLevel(Frame(0x01, 16), 1, {9}, '0'), "RXC 01"},
+    {"TwoOfThreeSamplesLowReadsZero", 0, RXEN, 0, WithLevel(Frame(0x01, 16), 1, {8, 10}, '0'), "RXC 00"},
+    {"StopBitLowSetsFE", 0, RXEN, 0, Frame(0x42, 16, -1, false), "RXC FE 42"},
+    {"FrameWhileRxcIsSetSetsOrAndReadingClearsBoth", 0, RXEN, 0, Frame(0x11, 16) + Frame(0x22, 16), "RXC OR 22"},
+    {"NineBitsNinthBitInRxb8StopIsTheEleventh", 0, RXEN | CHR9, 0, Frame(0x5A, 16, 1), "RXC RXB8 5A"},
+    {"NineBitsNinthBitZeroClearsRxb8", 0, RXEN | CHR9 | RXB8, 0, Frame(0x5A, 16, 0), "RXC 5A"},
+    // The ninth bit is not the stop bit: a frame of nine data bits with a
+    // low eleventh bit is a framing error.
+    {"NineBitsLowEleventhBitSetsFE", 0, RXEN | CHR9, 0, Frame(0x5A, 16, 1, false), "RXC FE RXB8 5A"},
+    {"ReceiverDisabledTakesNothing", 0, 0, 0, Frame(0xA5, 16), "-"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Uart, Receive, ::testing::ValuesIn(ReceiveCases),
+    [](const ::testing::TestParamInfo<TReceiveCase>& i) { return std::string(i.param.Name); });
+
+TEST(UartModel, ReadingUdrDuringTheNextFrameGivesTheLastCompleteByte)
+{
+    TUartRig r;
+    r.Data(UCSRB) = RXEN;
+    r.SetRXD(true);
+    r.Tick();
+    const std::string line = Frame(0x81, 16) + Frame(0x7E, 16);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        r.SetRXD(line[i] == '1');
+        r.Tick();
+        if (i == 160 + 80) { // the middle of the second frame
+            ASSERT_TRUE(r.Data(UCSRA) & RXC);
+            EXPECT_EQ(r.Read(UDR), 0x81);
+            EXPECT_FALSE(r.Data(UCSRA) & RXC) << "reading UDR clears RXC";
+        }
+    }
+    r.SetRXD(true);
+    for (int i = 0; i < 20; ++i)
+        r.Tick();
+    EXPECT_TRUE(r.Data(UCSRA) & RXC);
+    EXPECT_FALSE(r.Data(UCSRA) & OR) << "the first byte was read in time";
+    EXPECT_EQ(r.Read(UDR), 0x7E);
+}
+
+TEST(UartModel, AFrameCounterEditedPastItsEndEndsTheFrame)
+{
+    TUartRig r;
+    r.Data(UCSRB) = TXEN | RXEN;
+    r.Tick();
+    r.Write(UDR, 0x55);
+    r.Uart().TransmittedBits = 200;
+    r.SetRXD(false);
+    r.Tick();
+    ASSERT_TRUE(r.Uart().Receiving);
+    r.Uart().ReceivedBits = 200;
+    for (int i = 0; i < 16; ++i)
+        r.Tick();
+    EXPECT_FALSE(r.Uart().Transmitting);
+    EXPECT_TRUE(r.Data(UCSRA) & TXC);
+    EXPECT_FALSE(r.Uart().Receiving);
+    EXPECT_TRUE(r.Data(UCSRA) & RXC);
+}
+
+// The status flags the UART owns are read-only for the program: writing
+// the status register (a plain OUT or the read-modify-write of SBI) sets
+// U2X without touching them; TXC is cleared by writing 1 to it.
+TEST(UartModel, StatusWritesLeaveRxcUdreFeAndOrButClearTxcWithAOne)
+{
+    TUartRig r;
+    r.Data(UCSRA) = static_cast<std::uint8_t>(RXC | TXC | UDRE | FE | OR);
+    r.Tick();
+    r.Write(UCSRA, U2X);
+    EXPECT_EQ(r.Data(UCSRA), RXC | TXC | UDRE | FE | OR | U2X);
+    r.Write(UCSRA, static_cast<std::uint8_t>(r.Read(UCSRA) & ~U2X)); // SBI/CBI write back what they read
+    EXPECT_EQ(r.Data(UCSRA), RXC | UDRE | FE | OR) << "TXC cleared by its 1";
+    r.Write(UCSRA, 0);
+    EXPECT_EQ(r.Data(UCSRA), RXC | UDRE | FE | OR);
+}
+
+TEST(UartModel, ResetIdlesTheLineAndSetsUdre)
+{
+    TUartRig r;
+    r.Data(UCSRB) = TXEN;
+    r.Tick();
+    r.Write(UDR, 0x00);
+    r.Write(UDR, 0x00);
+    ASSERT_FALSE(r.Data(UCSRA) & UDRE);
+    r.Machine.Reset();
+    EXPECT_FALSE(r.Uart().Transmitting);
+    EXPECT_EQ(r.Uart().TransmitShift, 1u);
+    EXPECT_EQ(r.Data(UCSRA), UDRE);
+}
+
+TEST(UartModel, BaudRateRegisterTakesTheHighBitsFromUbrrhi)
+{
+    TUartRig r;
+    r.Uart().SetUBRR(0xABC);
+    EXPECT_EQ(r.Data(UBRR), 0xBC);
+    EXPECT_EQ(r.Data(UBRRHI) & 0x0F, 0x0A);
+    EXPECT_EQ(r.Uart().GetUBRR(), 0xABC);
+
+    // The ATmega161's UART1 has its high bits in UBRRHI's upper half.
+    TUartRig two("ATmega161");
+    ASSERT_TRUE(two.Uart(2).Available);
+    two.Uart(2).SetUBRR(0x5FF);
+    EXPECT_EQ(two.Data(UBRRHI), 0x50);
+    EXPECT_EQ(two.Uart(2).GetUBRR(), 0x5FF);
+    EXPECT_EQ(two.Uart(1).GetUBRR() & 0xF00, 0);
+}
+
+TEST(UartModel, EachChipFindsItsUartsAndTheirPins)
+{
+    TUartRig single;
+    EXPECT_TRUE(single.Uart(0).Available);
+    EXPECT_FALSE(single.Uart(1).Available);
+    EXPECT_FALSE(single.Uart(2).Available);
+    const TWComponents& m = single.Chip.Model;
+    EXPECT_EQ(m.Pins.Pins[single.Uart().RXDPin].SecondName, "PD0");
+    EXPECT_EQ(m.Pins.Pins[single.Uart().TXDPin].SecondName, "PD1");
+
+    TUartRig two("ATmega161");
+    for (const auto& box : two.Chip.UI.Boxes)
+        EXPECT_EQ(box.Text.find("autodetect"), std::string::npos) << box.Text;
+    EXPECT_FALSE(two.Uart(0).Available);
+    for (std::size_t i : {1u, 2u}) {
+        const TUARTModel& u = two.Uart(i);
+        ASSERT_TRUE(u.Available);
+        EXPECT_TRUE(two.Chip.Model.Pins.HasName(u.RXDPin, "RXD" + u.Suffix));
+        EXPECT_EQ(two.Chip.Model.Pins.Pins[u.TXDPin].OutputName, "TXD" + u.Suffix);
+    }
+}
+
+// The receiver keeps RXD an input even when its direction bit is set; the
+// transmitter owns TXD while enabled, whatever DDD1 says.
+TEST(UartModel, RxdStaysAnInputAndTxdIsTheTransmittersWhileEnabled)
+{
+    TUartRig r;
+    constexpr std::int32_t DDRD = 0x31, PORTD = 0x32;
+    r.Data(DDRD) = 0x03;
+    r.Data(PORTD) = 0x00;
+    r.Data(UCSRB) = RXEN | TXEN;
+    r.Tick();
+    EXPECT_EQ(r.Models.Pins.GetPinKind(r.Uart().RXDPin), PinFree);
+    EXPECT_EQ(r.Models.Pins.GetPinState(r.Uart().TXDPin).Level, 1) << "the idle line, not PORTD1";
+    r.Data(UCSRB) = 0;
+    EXPECT_EQ(r.Models.Pins.GetPinKind(r.Uart().RXDPin), PinPortOutput);
+    EXPECT_EQ(r.Models.Pins.GetPinState(r.Uart().TXDPin).Level, 0);
+}
+
+// The AT90S2313's UART has the old register pair UCR/USR at the same
+// addresses, no double speed and no high baud-rate bits.
+TEST(UartModel, OldUartOfTheAt90s2313SendsAndReceivesAlike)
+{
+    TUartRig r("AT90S2313");
+    ASSERT_TRUE(r.Uart().Available);
+    r.Data(UCSRB) = TXEN | RXEN;
+    r.Data(UCSRA) = static_cast<std::uint8_t>(r.Data(UCSRA) | U2X); // no such bit: no effect
+    r.Tick();
+    r.Write(UDR, 0x0F);
+    int txc = -1;
+    for (int cycle = 1; cycle <= 200 && txc < 0; ++cycle) {
+        r.Tick();
+        if (r.Data(UCSRA) & TXC)
+            txc = cycle;
+    }
+    EXPECT_EQ(txc, 160);
+    r.Uart().SetUBRR(0x1FF);
+    EXPECT_EQ(r.Uart().GetUBRR(), 0xFF);
+    r.Uart().SetUBRR(0);
+    r.Uart().Send("\x5A");
+    for (int i = 0; i < 200; ++i)
+        r.Tick();
+    EXPECT_EQ(Probe(r), "RXC 5A");
+}
+
+// ---------------------------------------------------------------- the line's far end
+
+TEST(UartModel, TheLineFramesQueuedBytesOnRxdAtTheUartsRate)
+{
+    TUartRig r;
+    r.Data(UCSRB) = RXEN;
+    r.Data(UBRR) = 1;
+    r.Tick();
+    r.Uart().Send("AB");
+    std::string line;
+    std::vector<std::uint8_t> got;
+    for (int i = 0; i < 700; ++i) {
+        r.Tick();
+        line += static_cast<char>('0' + r.Uart().RXDLevel);
+        if (r.Data(UCSRA) & RXC)
+            got.push_back(r.Read(UDR));
+    }
+    // 'A' 0x41, 'B' 0x42 at 32 cycles per bit, back to back.
+    // The stop bit lasts one cycle more than a bit: the next start bit
+    // follows the cycle after.
+    EXPECT_EQ(Runs(line), "0x32 1x32 0x160 1x32 0x32 1x33 0x64 1x32 0x128 1x32 0x32 1x91");
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{'A', 'B'}));
+    EXPECT_EQ(r.Uart().PendingSends(), 0u);
+}
+
+// ---------------------------------------------------------------- programs
+
+// Runs the program on the machine, sending the bytes into the chip once
+// the receiver is enabled, until the chip has sent as many back or the
+// cycle limit.
+std::string Echo(TUartRig& r, const std::string& bytes, std::int64_t maxCycles = 2'000'000)
+{
+    while (!(r.Data(UCSRB) & RXEN) && r.Machine.CPU.CycleCounter < maxCycles)
+        r.Machine.Step();
+    r.Uart().Send(bytes);
+    while (r.Uart().SentCount() < bytes.size() && r.Machine.CPU.CycleCounter < maxCycles)
+        r.Machine.Step();
+    return {r.Uart().Sent().begin(), r.Uart().Sent().end()};
+}
+
+TEST(UartPrograms, UartEchoExampleSendsBackWhatItReceivesPolled)
+{
+    const TExample e = ReadExample("UartEcho");
+    TTempDir dir;
+    std::filesystem::copy(ExamplesFolder() + "/UartEcho", dir.Path(),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    TCompilerRig compiler;
+    ASSERT_TRUE(compiler.Load(e.Chip));
+    compiler.OpenProject(dir.File(e.Pages.front().FileName));
+    ASSERT_EQ(compiler.Run(), "");
+    TUartRig r(e.Chip);
+    r.Load(compiler.Words());
+    const std::string bytes = std::string("Hello\r\n") + '\0' + "\xFF";
+    EXPECT_EQ(Echo(r, bytes), bytes);
+    EXPECT_EQ(r.Machine.Interrupts.Entries, 0);
+}
+
+// The receive-complete interrupt takes each byte; its entry leaves RXC set
+// until the handler reads UDR.
+constexpr const char* InterruptEcho = R"(
+    .org 0
+    rjmp start
+    .org 0x16*2
+    rjmp received
+start:
+    ldi r16, 0x5F
+    out 0x3D, r16        ; SPL
+    ldi r16, 0x04
+    out 0x3E, r16        ; SPH
+    ldi r16, 25
+    out 0x09, r16        ; UBRR: 9600 baud at 4 MHz
+    ldi r16, 0x98
+    out 0x0A, r16        ; RXCIE, RXEN, TXEN
+    sei
+idle:
+    rjmp idle
+received:
+    in r18, 0x0B         ; UCSRA as the handler finds it
+    sts 0x100, r18
+    in r17, 0x0C         ; UDR
+wait:
+    sbis 0x0B, 5         ; UDRE
+    rjmp wait
+    out 0x0C, r17
+    reti
+)";
+
+TEST(UartPrograms, InterruptDrivenEchoSendsBackWhatItReceives)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "avr-as not installed";
+    const TAssembly a = AssembleAvr(InterruptEcho, "atmega163", true);
+    ASSERT_TRUE(a.Ok) << a.Errors;
+    TUartRig r;
+    r.Load(a.Words);
+    const std::string bytes = "interrupts\x80";
+    EXPECT_EQ(Echo(r, bytes), bytes);
+    EXPECT_EQ(r.Machine.Interrupts.Entries, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_TRUE(r.Data(0x100) & RXC) << "RXC still set in the handler";
+}
+
+// ---------------------------------------------------------------- against simavr
+
+// An avr-gcc program that writes two bytes to UDR at UBRR 0 (16 cycles per
+// bit, so that simavr's microsecond timers fall on whole cycles at 4 MHz),
+// samples UCSRA after each write, counts polling loops until UDRE and TXC
+// are set, and ends with SLEEP while interrupts are off. Every ATmega16
+// register it uses has the ATmega163's address and bits (UBRRH is set on
+// the ATmega16, whose simavr model otherwise takes another divisor).
+constexpr const char* TransmitTiming = R"(
+#include <avr/io.h>
+#include <stdint.h>
+volatile uint8_t result[8] __attribute__((section(".noinit")));
+int main(void)
+{
+    uint16_t n = 0;
+#ifdef UBRRL
+    UBRRH = 0;
+    UBRRL = 0;
+#else
+    UBRR = 0;
+#endif
+    UCSRB = 1 << TXEN;
+    result[0] = UCSRA;
+    UDR = 0x55;
+    result[1] = UCSRA;
+    UDR = 0xAA;
+    result[2] = UCSRA;
+    while (!(UCSRA & (1 << UDRE)))
+        ++n;
+    result[3] = n;
+    result[4] = n >> 8;
+    n = 0;
+    while (!(UCSRA & (1 << TXC)))
+        ++n;
+    result[5] = n;
+    result[6] = n >> 8;
+    result[7] = UCSRA;
+    __asm__ volatile("cli\n sleep");
+    for (;;) {
+    }
+}
+)";
+
+// Where the two simulators differ, and why; empty when they agree. The
+// data sheets of both chips: a byte written to UDR while the transmitter is
+// idle moves into the shift register at once, so UDRE is 1 again; the next
+// byte waits in UDR (UDRE 0) until the first frame's stop bit has gone out,
+// 160 cycles; TXC follows the second frame, 160 cycles later. simavr keeps
+// UDRE 0 after the first write and sets UDRE and TXC together one frame
+// time after it.
+struct TTimingCase {
+    const char* Name;
+    std::size_t Index; // into result[]
+    const char* Difference;
+};
+
+const TTimingCase TimingCases[] = {
+    {"UcsraBeforeTheFirstWrite", 0, ""},
+    {"UcsraAfterTheFirstWrite", 1, "UDRE: the idle shift register takes the byte at once (simavr: 0)"},
+    {"UcsraAfterTheSecondWrite", 2, ""},
+    {"UdreLoopsLow", 3, "UDRE after the first frame, not after simavr's one frame time from the first write"},
+    {"UdreLoopsHigh", 4, ""},
+    {"TxcLoopsLow", 5, "TXC after the second frame (simavr: with UDRE)"},
+    {"TxcLoopsHigh", 6, ""},
+    {"UcsraAtTheEnd", 7, ""},
+};
+
+TEST(UartSimavr, TransmitTimingAndFlagsMatchTheAtmega16)
+{
+    if (!AvrCompilerFound() || !TSimavr::Available())
+        GTEST_SKIP() << "avr-gcc or simavr not installed";
+    const TAvrBuild ours = BuildAvr("t.c", TransmitTiming, "atmega163");
+    const TAvrBuild theirs = BuildAvr("t.c", TransmitTiming, "atmega16");
+    ASSERT_TRUE(ours.Ok) << ours.Errors;
+    ASSERT_TRUE(theirs.Ok) << theirs.Errors;
+    TSimavr sim("atmega16", 4000000);
+    ASSERT_TRUE(sim.Ok());
+    sim.LoadFlash(theirs.Flash);
+    ASSERT_TRUE(sim.RunUntilSleep(1'000'000));
+    TUartRig r;
+    r.Chip.LoadImage(ours.Flash);
+    r.Machine.SetupForChip();
+    r.Machine.Reset();
+    while (!r.Machine.SleptWithInterruptsOff() && r.Machine.CPU.CycleCounter < 1'000'000)
+        r.Machine.Step();
+    ASSERT_TRUE(r.Machine.SleptWithInterruptsOff());
+    // result[] is the first variable of .noinit, at the start of SRAM on both.
+    for (const TTimingCase& c : TimingCases) {
+        const int a = r.Data(0x60 + static_cast<std::int32_t>(c.Index));
+        const int b = sim.Data(static_cast<std::uint16_t>(0x60 + c.Index));
+        if (*c.Difference == 0)
+            EXPECT_EQ(a, b) << c.Name;
+        else
+            EXPECT_NE(a, b) << c.Name << ": " << c.Difference;
+    }
+    // Two whole frames against simavr's one frame time, so the program ends
+    // later here.
+    EXPECT_GT(r.Machine.CPU.CycleCounter, static_cast<std::int64_t>(sim.Cycles()));
+    EXPECT_GE(r.Machine.CPU.CycleCounter, 320);
+}
+
+} // namespace
