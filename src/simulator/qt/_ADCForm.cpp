@@ -34,6 +34,7 @@ void FillItems(QComboBox* box, const std::vector<std::string>& captions)
 TADCForm::TADCForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug)
 {
+    SizeFollowsChip = true;
     setObjectName(QStringLiteral("ADCForm"));
     setWindowTitle(QStringLiteral("ADC"));
     Panel = new QFrame(this);
@@ -129,6 +130,7 @@ void TADCForm::SetupForChip()
     FillItems(ADPSComboBox, d.PrescalerCaptions);
     FillItems(MUXComboBox, d.MuxCaptions);
     FillItems(REFSComboBox, d.ReferenceCaptions);
+    SizedForChip();
 }
 
 void TADCForm::ResetView() { Table->SetHighlight(-1); }

@@ -94,6 +94,7 @@ TUARTForm::TUARTForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor
     QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), UI(ui)
 {
+    SizeFollowsChip = true;
     setObjectName(QStringLiteral("UARTForm"));
     setWindowTitle(QStringLiteral("UART"));
     Panel = new QFrame(this);
@@ -276,6 +277,7 @@ void TUARTForm::SetupForChip()
         [u] { return static_cast<std::int64_t>(u->GetUBRR()); },
         [u](std::int64_t v) { u->SetUBRR(static_cast<std::int32_t>(v)); });
     Table->Arrange();
+    SizedForChip();
 }
 
 void TUARTForm::ResetView()

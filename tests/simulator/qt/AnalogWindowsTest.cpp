@@ -24,7 +24,6 @@ namespace {
 struct TModelsRig : TWindowsRig {
     explicit TModelsRig(const char* chip = "ATmega163") : TWindowsRig(chip)
     {
-        Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
         Compile("V 2 2 \"Start\"\nF \"NOP\"\nF \"NOP\"\n");
         Debug.Start();
     }
@@ -35,7 +34,6 @@ struct TModelsRig : TWindowsRig {
         box->setCurrentIndex(index);
         box->activated(index);
     }
-    TChipModels Models;
 };
 
 // A click on a box's indicator.

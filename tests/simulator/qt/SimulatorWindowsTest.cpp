@@ -168,15 +168,23 @@ TEST(InterruptFlagsWindow, HasARowPerInterruptAndEditsTheBits)
 
     // Enabled, flagged and I set by the boxes: the next step enters the
     // interrupt, whose flag is cleared on entry, and I is 0. (The program
-    // sets the stack pointer first.)
+    // sets the stack pointer first.) The timer 0 overflow, whose flag only
+    // its model's overflow sets: the external interrupt model keeps INT0's
+    // flag to the pin's level.
+    const auto interrupts = static_cast<std::size_t>(r.C.Model.Interrupts.GetCount());
+    std::size_t t0 = 0;
+    while (t0 + 1 < interrupts && r.C.Model.Interrupts[static_cast<std::int32_t>(t0 + 1)].Name.find("TIMER0") == std::string::npos)
+        ++t0;
+    ASSERT_LT(t0 + 1, interrupts);
     r.Debug.TraceInto();
     r.Debug.TraceInto();
     ASSERT_EQ(r.Debug.Machine.CPU.PC, 2u);
-    QTest::mouseClick(form.EnableBoxes[0], Qt::LeftButton);
+    QTest::mouseClick(form.EnableBoxes[t0], Qt::LeftButton);
+    QTest::mouseClick(form.FlagBoxes[t0], Qt::LeftButton, {}, QPoint(6, 8));
     ASSERT_TRUE(form.ICheckBox->isChecked());
     r.Debug.TraceInto();
-    EXPECT_EQ(r.Debug.Machine.CPU.PC, r.C.Model.Interrupts[1].Vector);
-    EXPECT_FALSE(form.FlagBoxes[0]->isChecked());
+    EXPECT_EQ(r.Debug.Machine.CPU.PC, r.C.Model.Interrupts[static_cast<std::int32_t>(t0 + 1)].Vector);
+    EXPECT_FALSE(form.FlagBoxes[t0]->isChecked());
     EXPECT_FALSE(form.ICheckBox->isChecked());
 
     // Closed at the end of debugging while open: open next time.
