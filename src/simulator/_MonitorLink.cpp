@@ -213,7 +213,7 @@ std::uint8_t TMonitorLink::ReadStatus()
     return InvertedSignals ? static_cast<std::uint8_t>(s ^ ChipBit) : s;
 }
 
-bool TMonitorLink::PollBit(std::uint8_t out, std::uint8_t& bit)
+bool TMonitorLink::ExchangeBit(std::uint8_t out, std::uint8_t& bit)
 {
     if (Phase == TBitPhase::Idle)
         Phase = TBitPhase::Offered;
@@ -263,7 +263,7 @@ bool TMonitorLink::Poll(std::uint64_t budget)
         case TStep::Byte: {
             --budget;
             std::uint8_t bit = 0;
-            if (!PollBit(static_cast<std::uint8_t>(s.Value >> 7), bit))
+            if (!ExchangeBit(static_cast<std::uint8_t>(s.Value >> 7), bit))
                 break;
             s.Value = static_cast<std::uint8_t>(s.Value << 1 | bit);
             if (--s.Bits > 0)
@@ -278,7 +278,7 @@ bool TMonitorLink::Poll(std::uint64_t budget)
         case TStep::Sync: {
             --budget;
             std::uint8_t bit = 0;
-            if (!PollBit(EchoBit, bit))
+            if (!ExchangeBit(EchoBit, bit))
                 break;
             EchoBit = bit;
             Shift = Shift << 1 | bit;
@@ -301,7 +301,7 @@ bool TMonitorLink::Poll(std::uint64_t budget)
                 s.Bits = 8;
             }
             std::uint8_t bit = 0;
-            if (!PollBit(static_cast<std::uint8_t>(s.Value >> 7), bit))
+            if (!ExchangeBit(static_cast<std::uint8_t>(s.Value >> 7), bit))
                 break;
             s.Value = static_cast<std::uint8_t>(s.Value << 1 | bit);
             if (--s.Bits > 0)

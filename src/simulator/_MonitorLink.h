@@ -143,7 +143,7 @@ private:
 
     // One bit exchange advanced by one poll of the status; true when it
     // has completed (the received bit in bit).
-    bool PollBit(std::uint8_t out, std::uint8_t& bit);
+    bool ExchangeBit(std::uint8_t out, std::uint8_t& bit);
     void Write(std::uint8_t level);
     std::uint8_t ReadStatus();
     // The checks and the frame after a read.

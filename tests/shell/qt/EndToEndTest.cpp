@@ -634,6 +634,8 @@ TEST_F(EndToEnd, StepsAndEditsThroughTheRegisterMapAndWatchWindows)
 // stop report: the flow chart shows the execution point's blue box.
 TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
 {
+    if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
+        GTEST_SKIP() << "the monitor pieces are not built";
     App.Stop();
     std::filesystem::copy(ExamplesFolder() + "/TimerInterrupt", Folder.File("TimerInterrupt"),
         std::filesystem::copy_options::recursive);
