@@ -72,8 +72,9 @@ public:
     void SetLines(std::uint8_t data, std::uint64_t now) override;
     std::uint8_t Status(std::uint64_t now) override;
 
-    // Runs the chip on to time now (at most MaxCyclesPerAccess cycles);
-    // what a status read does before it samples the pins.
+    // Runs the chip on to time now, at most MaxCyclesPerAccess cycles (a
+    // chip further behind drops the rest); what a status read does before
+    // it samples the pins.
     void AdvanceTo(std::uint64_t now);
     std::int64_t MaxCyclesPerAccess = 1 << 20;
 
@@ -98,9 +99,14 @@ public:
 private:
     void ApplyLines();
     void StartChip();
+    // The level the port sees on a pin: the chip's when it drives it, else
+    // high.
+    bool LineLevel(std::int32_t pin);
 
     std::uint8_t Lines = 0;
-    std::uint64_t Time = 0;        // the chip's time, microseconds
-    std::uint64_t StartTime = 0;   // when RESET was last released
+    std::uint64_t Time = 0;      // the chip's time, microseconds
+    std::uint64_t StartTime = 0; // when RESET was last released
+    std::int64_t Dropped = 0;    // cycles not run because of MaxCyclesPerAccess
+    std::int64_t Cycles = 0;     // cycles run since RESET was released
     std::int32_t MosiPin = -1, SckPin = -1, MisoPin = -1, HandshakePin = -1;
 };
