@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "shell/ShellSettings.h"
 #include "shell/Version.h"
+#include "simulator/MonitorChipDevice.h"
 
 #include <filesystem>
 
@@ -76,6 +77,15 @@ void TShellCore::AttachProgrammer()
         };
     else
         AlgorithmTools.SetUnavailable(TCommand::ResetChipMenu);
+    // On the simulated port the far end is a second simulated chip that
+    // runs the program just compiled, with its EEPROM image.
+    MakeMonitorFarEnd = [this]() -> std::unique_ptr<IPortDevice> {
+        auto chip = std::make_unique<TMonitorChipDevice>(Chip.GetName());
+        if (!chip->Loaded())
+            return nullptr;
+        chip->LoadProgram(Model.Pgm.Words, Model.EEPROM.Data);
+        return chip;
+    };
     // Run with Monitor Chip needs the port as Run with Chip does (both
     // follow CanProgramChip).
     Operations.OnMonitorLink = [this](bool open) {

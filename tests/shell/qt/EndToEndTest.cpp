@@ -668,9 +668,10 @@ TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
     ASSERT_TRUE(WaitFor([&] { return Title().find(" - TimerInterrupt.alp") != std::string::npos; }, 120s))
         << "the title is \"" << Title() << "\": " << Seen();
     ASSERT_TRUE(FocusMain());
+    // Pixels of the execution point's blue on the screen.
     auto blue = [&] {
-        std::string error;
-        const QImage image = Screen(Display, error, Window());
+        Grab(Folder.File("screen.png"));
+        const QImage image(QString::fromStdString(Folder.File("screen.png")));
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -683,16 +684,17 @@ TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
     ASSERT_TRUE(WaitFor([&] {
         if (!ShownNamed("^Information$").empty())
             Keys("Return");
-        return !ShownNamed("^Programming chip$").empty();
+        return !ShownNamed("^Programming with monitor chip$").empty();
     }, 120s)) << "no programming window: " << Seen();
-    ASSERT_TRUE(FocusOn(ShownNamed("^Programming chip$")));
+    ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
     Keys("Return");
-    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Programming chip$").empty(); }, 120s)) << "the window stayed";
-    // The execution point's box: a blue frame round the stop's field.
+    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Programming with monitor chip$").empty(); }, 120s)) << "the window stayed";
+    // The execution point: the blue box at the stop's field.
     int after = 0;
-    EXPECT_TRUE(WaitFor([&] { return (after = blue()) > before + 40; }, 120s))
+    EXPECT_TRUE(WaitFor([&] { return (after = blue()) >= before + 100; }, 120s))
         << "no execution point shown: " << before << " blue pixels before, " << after << " after; " << Seen();
-    EXPECT_EQ(KeepScreen(Display, "EndToEnd-monitor-stop.png"), "");
+    std::filesystem::copy_file(Folder.File("screen.png"), ArtefactPath("EndToEnd-monitor-stop.png").toStdString(),
+        std::filesystem::copy_options::overwrite_existing);
     App.Stop();
 }
 
