@@ -194,6 +194,35 @@ int RecordOf(const std::string& lines, const std::string& text)
     return -1;
 }
 
+// The example compiled with the monitor for a chip, loaded into the
+// far-end chip with an EEPROM pattern, and the PC side on its port.
+struct TFarEndRig {
+    explicit TFarEndRig(const char* chipName)
+        : Lines(WithStopPoints(ReadExample("TimerInterrupt").Pages.front().Lines)), Compiler(chipName), Chip(chipName)
+    {
+        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+        EXPECT_TRUE(Compiler.Loaded());
+        EXPECT_TRUE(Chip.Loaded()) << Chip.Error;
+        Page = &Compiler.SetProject(Lines);
+        EXPECT_EQ(Compiler.Run(true), "");
+        EXPECT_EQ(Compiler.Model.StopCount, 2);
+        EEPROM.resize(Chip.Model.EEPROM.Data.size());
+        for (std::size_t i = 0; i < EEPROM.size(); ++i)
+            EEPROM[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        Chip.LoadProgram(Compiler.Words(), EEPROM);
+    }
+    bool Ready() const { return !::testing::Test::HasFailure(); }
+
+    std::string Lines;
+    TCompilerRig Compiler;
+    TMonitorChipDevice Chip;
+    TPg* Page = nullptr;
+    std::vector<std::uint8_t> EEPROM;
+    TVirtualClock Clock;
+    TSimulatedPort Port{Chip, Clock};
+    TTestLink PC{Port, Chip.Model.SRAM.Data.size(), Chip.Model.EEPROM.Data.size()};
+};
+
 class MonitorFarEnd : public ::testing::TestWithParam<TFarEndCase> {};
 
 } // namespace
@@ -203,24 +232,14 @@ TEST_P(MonitorFarEnd, StopsReportsTakesEditsAndContinues)
     if (!AvrAssemblerFound())
         GTEST_SKIP() << "binutils-avr is not installed";
     const TFarEndCase& f = GetParam();
-    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-    const TExample example = ReadExample("TimerInterrupt");
-    const std::string lines = WithStopPoints(example.Pages.front().Lines);
-    TCompilerRig c(f.Chip);
-    ASSERT_TRUE(c.Loaded());
-    TPg& page = c.SetProject(lines);
-    ASSERT_EQ(c.Run(true), "");
-    ASSERT_EQ(c.Model.StopCount, 2);
-
-    TMonitorChipDevice chip(f.Chip);
-    ASSERT_TRUE(chip.Loaded()) << chip.Error;
-    std::vector<std::uint8_t> eeprom(chip.Model.EEPROM.Data.size());
-    for (std::size_t i = 0; i < eeprom.size(); ++i)
-        eeprom[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    chip.LoadProgram(c.Words(), eeprom);
-    TVirtualClock clock;
-    TSimulatedPort port(chip, clock);
-    TTestLink pc(port, chip.Model.SRAM.Data.size(), eeprom.size());
+    TFarEndRig r(f.Chip);
+    ASSERT_TRUE(r.Ready());
+    TCompilerRig& c = r.Compiler;
+    TPg& page = *r.Page;
+    const std::string& lines = r.Lines;
+    TMonitorChipDevice& chip = r.Chip;
+    std::vector<std::uint8_t>& eeprom = r.EEPROM;
+    TTestLink& pc = r.PC;
 
     // The first stop: the stop-table entry of the object it names.
     pc.Stop = 0x99;
@@ -317,3 +336,152 @@ TEST_P(MonitorFarEnd, StopsReportsTakesEditsAndContinues)
 INSTANTIATE_TEST_SUITE_P(Families, MonitorFarEnd,
     ::testing::Values(TFarEndCase{"AT90S8515", {0x36, 0x52, 0x58}}, TFarEndCase{"ATmega163", {0x36, 0x52, 0x58, 0x23}}),
     [](const auto& info) { return std::string(info.param.Chip); });
+
+namespace {
+
+// The device with a small program of its own, on a port in virtual time.
+struct TDeviceRig {
+    explicit TDeviceRig(const std::string& source)
+    {
+        const TAssembly a = AssembleAvr(source, "at90s8515", true);
+        EXPECT_TRUE(a.Ok) << a.Errors;
+        Chip.LoadProgram(a.Words);
+    }
+    std::uint8_t Pin(const char* name)
+    {
+        TPinState state;
+        Chip.Models.Pins.GetPin(Chip.Models.Pins.FindBySecondName(name), state);
+        return state.Level;
+    }
+    TMonitorChipDevice Chip{"AT90S8515"};
+    TVirtualClock Clock;
+    TSimulatedPort Port{Chip, Clock};
+};
+
+} // namespace
+
+// RESET low holds the chip, its pins undriven (read high at the port); the
+// rising edge starts the program; every status read moves it on by one
+// port access at least, a wait by the time waited, no more than the limit.
+TEST(MonitorChipDevice, ResetHoldsTheChipAndTimeRunsIt)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr is not installed";
+    TDeviceRig r("sbi 0x17, 4\ncbi 0x18, 4\nsbi 0x17, 6\nsbi 0x18, 6\nloop: rjmp loop\n");
+    ASSERT_TRUE(r.Chip.Loaded());
+    r.Port.writeData(0xFE);
+    EXPECT_EQ(r.Port.readStatus(), 0x40);
+    EXPECT_EQ(r.Port.readStatus(), 0x40);
+    EXPECT_TRUE(r.Chip.InReset);
+    EXPECT_EQ(r.Chip.Core().CycleCounter, 0);
+    EXPECT_EQ(r.Chip.Resets, 0u);
+
+    r.Port.writeData(0xFF);
+    EXPECT_EQ(r.Chip.Resets, 1u);
+    // Four cycles a read at 4 MHz: the program has driven PB4 low and PB6
+    // high after the third read.
+    r.Port.readStatus();
+    r.Port.readStatus();
+    EXPECT_EQ(r.Port.readStatus(), 0xC0); // MISO high, the handshake low (BUSY inverted)
+    const std::int64_t cycles = r.Chip.Core().CycleCounter;
+    EXPECT_GE(cycles, 12);
+    EXPECT_LE(cycles, 14);
+    // The reset was released at 2 us, after the two reads in reset.
+    r.Clock.Wait(1000);
+    r.Port.readStatus();
+    EXPECT_GE(r.Chip.Core().CycleCounter, 4 * 998);
+    EXPECT_LE(r.Chip.Core().CycleCounter, 4 * 998 + 2);
+    r.Chip.MaxCyclesPerAccess = 100;
+    r.Clock.Wait(1000000);
+    const std::int64_t before = r.Chip.Core().CycleCounter;
+    r.Port.readStatus();
+    EXPECT_LE(r.Chip.Core().CycleCounter - before, 102);
+
+    // Held in reset again: the pins are the chip's no more.
+    r.Port.writeData(0xFE);
+    EXPECT_EQ(r.Port.readStatus(), 0x40);
+    EXPECT_FALSE(r.Chip.Running());
+}
+
+// The cable's lines reach the chip's pins only while the chip leaves them
+// as inputs.
+TEST(MonitorChipDevice, LinesDriveOnlyInputPins)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr is not installed";
+    TDeviceRig r("sbi 0x17, 7\nloop: rjmp loop\n"); // SCK's pin an output, low
+    r.Port.writeData(0xFF);
+    EXPECT_EQ(r.Pin("PB5"), 1);
+    EXPECT_EQ(r.Pin("PB7"), 1); // not yet an output
+    r.Port.writeData(0xF9);     // MOSI 0, SCK 0
+    EXPECT_EQ(r.Pin("PB5"), 0);
+    EXPECT_EQ(r.Pin("PB7"), 0);
+    for (int i = 0; i < 4; ++i)
+        r.Port.readStatus();
+    r.Port.writeData(0xFF);
+    EXPECT_EQ(r.Pin("PB5"), 1);
+    EXPECT_EQ(r.Pin("PB7"), 0) << "the chip drives it";
+}
+
+// A program that would stop the simulator stops the far-end chip, which
+// stays so until the next reset; an unknown chip is refused with a reason
+// and its port reads idle lines.
+TEST(MonitorChipDevice, FaultsOfTheFarEnd)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr is not installed";
+    TDeviceRig r("nop\n.word 0xFFFF\n");
+    r.Port.writeData(0xFF);
+    for (int i = 0; i < 4; ++i)
+        r.Port.readStatus();
+    EXPECT_FALSE(r.Chip.Error.empty());
+    EXPECT_FALSE(r.Chip.Running());
+    const std::int64_t cycles = r.Chip.Core().CycleCounter;
+    EXPECT_EQ(r.Port.readStatus(), 0x40);
+    EXPECT_EQ(r.Chip.Core().CycleCounter, cycles);
+    r.Port.writeData(0xFE);
+    r.Port.writeData(0xFF);
+    EXPECT_TRUE(r.Chip.Error.empty());
+    EXPECT_TRUE(r.Chip.Running());
+    EXPECT_EQ(r.Chip.Resets, 2u);
+
+    TMonitorChipDevice none("AT90S9999");
+    EXPECT_FALSE(none.Loaded());
+    EXPECT_FALSE(none.Error.empty());
+    none.LoadProgram({0x0000});
+    TVirtualClock clock;
+    TSimulatedPort port(none, clock);
+    port.writeData(0xFF);
+    EXPECT_EQ(port.readStatus(), 0x40);
+}
+
+// The stack pointer written with the state moves the frame: the PC builds
+// it below the new stack pointer with the return address copied, and the
+// program goes on from the stop with its new stack pointer.
+TEST(MonitorFarEndStack, WrittenStackPointerMovesTheFrame)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr is not installed";
+    TFarEndRig r("AT90S8515");
+    ASSERT_TRUE(r.Ready());
+    TTestLink& pc = r.PC;
+    pc.Reset();
+    ASSERT_TRUE(pc.WaitForStop());
+    ASSERT_TRUE(pc.ReadState());
+    const std::uint32_t oldSP = StackPointer(pc.Data), newSP = oldSP - 6;
+    // The return address's bytes stand at SP + 16 and SP + 17 of the frame.
+    pc.Data[newSP - 4] = pc.Data[oldSP - 4];
+    pc.Data[newSP - 3] = pc.Data[oldSP - 3];
+    pc.Data[SPL] = static_cast<std::uint8_t>(newSP);
+    pc.Data[SPH] = static_cast<std::uint8_t>(newSP >> 8);
+    ASSERT_TRUE(pc.WriteState());
+    ASSERT_TRUE(pc.ReadState());
+    EXPECT_EQ(StackPointer(pc.Data), newSP);
+    EXPECT_EQ(pc.ReportedSP, newSP - 20);
+    ASSERT_TRUE(pc.Command(MonitorProtocol::CommandContinue));
+    ASSERT_TRUE(pc.WaitForStop()) << r.Chip.Error;
+    EXPECT_EQ(pc.Stop, 1);
+    ASSERT_TRUE(pc.ReadState());
+    EXPECT_EQ(StackPointer(pc.Data), newSP);
+    EXPECT_TRUE(r.Chip.Error.empty()) << r.Chip.Error;
+}
