@@ -61,13 +61,17 @@ void TMonitorChipDevice::StartChip()
 void TMonitorChipDevice::SetLines(std::uint8_t data, std::uint64_t now)
 {
     AdvanceTo(now);
+    // The reset pulse and the idle strobes write the same lines again and
+    // again.
+    if (data == Lines || !Loaded()) {
+        Lines = data;
+        return;
+    }
     const std::uint8_t old = Lines;
     Lines = data;
-    if (!Loaded())
-        return;
     if (!(data & ResetLine))
         InReset = true;
-    else if (!(old & ResetLine) || InReset)
+    else if (!(old & ResetLine))
         StartChip();
     ApplyLines();
 }
