@@ -48,6 +48,7 @@ J to="Start"
 struct TChipCase {
     const char* Chip;
 };
+void PrintTo(const TChipCase& c, std::ostream* os) { *os << c.Chip; }
 
 class MonitorDebugging : public ::testing::TestWithParam<TChipCase> {
 public:

@@ -87,6 +87,7 @@ struct TNoiseCase {
     const char* Name;
     std::vector<std::uint8_t> Noise;
 };
+void PrintTo(const TNoiseCase& c, std::ostream* os) { *os << c.Name; }
 
 std::vector<std::uint8_t> Bits(std::uint32_t word, int count)
 {
@@ -173,6 +174,7 @@ struct TSPCase {
     const char* Message; // empty: none
     bool Mapped;         // the frame is taken and SP moves by 20
 };
+void PrintTo(const TSPCase& c, std::ostream* os) { *os << c.Name; }
 class MonitorStackChecks : public MonitorWire, public ::testing::WithParamInterface<TSPCase> {};
 } // namespace
 
