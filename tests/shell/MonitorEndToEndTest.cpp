@@ -3,8 +3,8 @@
 // monitor pieces, and the simulated port's far end is a second simulated
 // chip running that program. The first stop shows its object; the
 // mirror's registers, SRAM and EEPROM are the far-end chip's; an edited
-// register and SRAM byte reach it and the program goes on with them to
-// the next stop; Reset restarts the chip, also while a run waits, and the
+// register, SRAM byte and stack pointer reach it and the program goes on
+// with them to the next stop; Reset restarts the chip, also while a run waits, and the
 // link then stands halted at the first stop again with nothing pending.
 
 #include "support/ShellRig.h"
@@ -77,7 +77,7 @@ protected:
     TShellCore& Core() { return *Rig->Core; }
     TMonitorChipDevice& Far() { return *dynamic_cast<TMonitorChipDevice*>(Core().MonitorFarEnd()); }
     // The link's job done; false when it still ran after the limit.
-    bool RunOut(int batches = 20000)
+    bool RunOut(int batches = 2000)
     {
         for (int i = 0; i < batches && Core().Debug.Running(); ++i)
             Core().Debug.RunBatch();
@@ -155,10 +155,22 @@ TEST_P(MonitorEndToEnd, StopsEditsContinuesAndResets)
     EXPECT_EQ(Far().Data(0x100), 0xA5);
     EXPECT_EQ(Mirror(0x100), 0xA5);
 
+    // The stack pointer moved down by 4: the return address goes along,
+    // and the program goes on with the new stack pointer.
+    const std::uint32_t moved = sp + 20 - 4;
+    Mirror(0x5D) = static_cast<std::uint8_t>(moved & 0xFF);
+    Mirror(0x5E) = static_cast<std::uint8_t>(moved >> 8);
+    core.Debug.Refresh();
+    ASSERT_TRUE(RunOut());
+    ASSERT_TRUE(core.Debug.ChipHalted);
+    EXPECT_EQ(Mirror(0x5D) + 256u * Mirror(0x5E), moved);
+
     // Run: to the next stop, past r18 ++ and r18 -> r20.
     core.Ops.RunSimulator();
     ASSERT_TRUE(RunOut());
     ASSERT_TRUE(core.Debug.ChipHalted);
+    EXPECT_TRUE(Far().Error.empty()) << Far().Error;
+    EXPECT_EQ(Mirror(0x5D) + 256u * Mirror(0x5E), moved);
     EXPECT_EQ(core.Model.StopIndex, 1);
     EXPECT_EQ(core.Editor.ExePos, Field("r19 ++"));
     EXPECT_EQ(Mirror(18), 0x41);
