@@ -1,8 +1,9 @@
 // Run with Monitor Chip from the shell: without a parallel port the port
 // says why and the commands stay disabled (Shift+F9 does nothing); on the
 // simulated port they are live, the monitor debugging puts its far-end
-// chip on the cable, stops where that chip reports, and gives the cable
-// back to the programmer's simulated chip when it ends.
+// chip on the cable (with the programmer's Inverted signals option for an
+// inverting one), stops where that chip reports, and gives the cable back
+// to the programmer's simulated chip when it ends.
 
 #include "support/Examples.h"
 #include "support/FakeMonitorChip.h"
@@ -98,8 +99,13 @@ TEST_F(MonitorCommands, AreLiveOnTheSimulatedPortAndDebugThroughTheFarEndChip)
         return chip;
     };
     core.Processor.StackLimit = 0x60;
+    // A cable with inverting buffers and the programmer's option for it.
+    auto& port = dynamic_cast<TSimulatedPort&>(core.Programmer.ParallelPort());
+    port.InvertingCable = true;
+    core.Programmer.Options.InvertedSignals = true;
     core.AlgorithmTools.ShowDebugToolBar();
     core.Ops.OpenMonitorChip();
+    EXPECT_TRUE(core.Debug.Link.InvertedSignals);
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(core.MonitorFarEnd(), far);
     EXPECT_TRUE(core.Debug.MonitorMode());
