@@ -282,6 +282,11 @@ TEST_P(MonitorFarEnd, StopsReportsTakesEditsAndContinues)
     pc.Data[27] = 0x3C;
     pc.Data[0x100] = 0x5A;
     pc.EEPROM[3] = 0x77;
+    // Registers whose write would set something off keep the chip's value.
+    const std::uint8_t udr = chip.Data(0x2C), spdr = chip.Data(0x2F), gifr = chip.Data(0x5A);
+    pc.Data[0x2C] = 0x99;
+    pc.Data[0x2F] = 0x98;
+    pc.Data[0x5A] = 0xC0;
     const std::int64_t before = chip.Core().CycleCounter;
     ASSERT_TRUE(pc.WriteState()) << chip.Error;
     ASSERT_TRUE(pc.ReadState()) << chip.Error;
@@ -289,6 +294,9 @@ TEST_P(MonitorFarEnd, StopsReportsTakesEditsAndContinues)
     EXPECT_EQ(chip.Data(pc.ReportedSP + 15), 0x3C); // r27's frame byte
     EXPECT_EQ(chip.Data(0x100), 0x5A);
     EXPECT_EQ(chip.EEPROMByte(3), 0x77);
+    EXPECT_EQ(chip.Data(0x2C), udr);
+    EXPECT_EQ(chip.Data(0x2F), spdr);
+    EXPECT_EQ(chip.Data(0x5A), gifr);
     eeprom[3] = 0x77;
     EXPECT_EQ(chip.Model.EEPROM.Data, eeprom);
     EXPECT_EQ(pc.Data[5], 0xA5);
