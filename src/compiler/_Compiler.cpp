@@ -1158,6 +1158,21 @@ void TCompiler::CompileLabel()
 // ---------------------------------------------------------------------------
 // Monitor linking
 
+namespace {
+
+// The chip names SPL (or SP) among its I/O registers.
+bool HasStackPointerRegister(const TWComponents& model)
+{
+    const TNameTable<TPortNameRecord>& names = model.IORegisters.Names;
+    const std::int32_t chipNames = std::min(model.IORegisters.ChipNameCount, names.GetCount());
+    for (std::int32_t i = 0; i < chipNames; ++i)
+        if (SameTextCI(names[i].Name, "SPL") || SameTextCI(names[i].Name, "SP"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::string TCompiler::MonitorPiecePath(bool call) const
 {
     if (Chip.Family == 1)
@@ -1185,9 +1200,12 @@ void TCompiler::LoadCallMonitor()
     Model.MonitorCall.clear();
     if (Chip.Family != 1 && Chip.Family != 2)
         return;
-    // The monitor keeps its stack and the registers it saves in SRAM.
+    // The monitor keeps its stack and the registers it saves in SRAM, and
+    // the PC finds them through the stack pointer.
     if (Model.SRAM.Org >= Model.SRAM.Size)
         Fail(AVRMessages.Extra(axMonitorNeedsSRAM));
+    if (!HasStackPointerRegister(Model))
+        Fail(AVRMessages.Extra(axMonitorNeedsSPL));
     const std::string path = MonitorPiecePath(true);
     try {
         Model.MonitorCall = ReadMonitorPiece(path, CallMonitorWords);

@@ -311,6 +311,7 @@ const char* const ExtraEnglishUtf8[axCount] = {
     ", at address: ",
     "The code before this label compiles to another size in the second pass, so its address changed: ",
     "The monitor program needs a chip with SRAM",
+    "The monitor program needs a chip with a stack pointer in SPL",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -318,6 +319,7 @@ const char* const ExtraRussianUtf8[axCount] = {
     ", по адресу: ",
     "Код перед этой меткой во втором проходе имеет другой размер, и её адрес изменился: ",
     "Программе монитора нужен кристалл с SRAM",
+    "Программе монитора нужен кристалл с указателем стека в SPL",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

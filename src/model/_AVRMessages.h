@@ -29,6 +29,8 @@ enum TAVRExtra : int {
     axLabelMoved,
     // The monitor is linked only into chips with SRAM for its stack.
     axMonitorNeedsSRAM,
+    // ... and a stack pointer at SPL, through which it reports the stack.
+    axMonitorNeedsSPL,
     axCount
 };
 

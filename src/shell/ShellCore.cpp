@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "shell/ShellSettings.h"
 #include "shell/Version.h"
+#include "simulator/MonitorChipDevice.h"
 
 #include <filesystem>
 
@@ -58,9 +59,6 @@ TShellCore::TShellCore(const TShellPlatform& p)
     DataTable.SetCanvas(&p.Canvas);
     DataTable.SetSize(area.Width(), area.Height());
 
-    // The monitor-chip link is not part of this build.
-    for (TCommand c : {TCommand::RunWithMonitorChipMenu, TCommand::RunWithMonitorChipToolButton})
-        AlgorithmTools.SetUnavailable(c);
     AttachProgrammer();
     AlgorithmTools.UpdateCommands();
 }
@@ -79,10 +77,55 @@ void TShellCore::AttachProgrammer()
         };
     else
         AlgorithmTools.SetUnavailable(TCommand::ResetChipMenu);
+    // On the simulated port the far end is a second simulated chip that
+    // runs the program just compiled, with its EEPROM image.
+    MakeMonitorFarEnd = [this]() -> std::unique_ptr<IPortDevice> {
+        auto chip = std::make_unique<TMonitorChipDevice>(Chip.GetName());
+        if (!chip->Loaded())
+            return nullptr;
+        chip->LoadProgram(Model.Pgm.Words, Model.EEPROM.Data);
+        return chip;
+    };
+    // Run with Monitor Chip needs the port as Run with Chip does (both
+    // follow CanProgramChip).
+    Operations.OnMonitorLink = [this](bool open) {
+        if (open)
+            OpenMonitorLink();
+        else
+            CloseMonitorLink();
+    };
+}
+
+void TShellCore::OpenMonitorLink()
+{
+    IParallelPort& port = Programmer.ParallelPort();
+    Debug.Link.InvertedSignals = Programmer.Options.InvertedSignals;
+    if (auto* simulated = dynamic_cast<TSimulatedPort*>(&port)) {
+        FarEnd = MakeMonitorFarEnd ? MakeMonitorFarEnd() : nullptr;
+        if (FarEnd)
+            simulated->SetDevice(*FarEnd);
+    }
+    Debug.SetMonitorPort(&port);
+}
+
+void TShellCore::CloseMonitorLink()
+{
+    Debug.SetMonitorPort(nullptr);
+    if (!FarEnd)
+        return;
+    if (auto* simulated = dynamic_cast<TSimulatedPort*>(&Programmer.ParallelPort())) {
+        if (TSerialProgrammingChip* chip = Programmer.SimulatedChip())
+            simulated->SetDevice(*chip);
+        else
+            Programmer.ChipChanged();
+    }
+    FarEnd.reset();
 }
 
 TShellCore::~TShellCore()
 {
+    // The debugger lets go of the port, and the cable of the far end.
+    CloseMonitorLink();
     Chip.RemoveListener(Programmer);
     Chip.RemoveListener(Compiler);
     Chip.RemoveListener(Operations);

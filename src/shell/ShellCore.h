@@ -52,6 +52,7 @@
 #include "simulator/_ChipModels.h"
 #include "simulator/_Debug.h"
 
+#include <memory>
 #include <string>
 
 class ISettings;
@@ -173,6 +174,10 @@ public:
 
 private:
     void AttachProgrammer();
+    // The monitor link on the programmer's port, and back.
+    void OpenMonitorLink();
+    void CloseMonitorLink();
+    std::unique_ptr<IPortDevice> FarEnd;
 
     // The controller and the command states as the debugger calls them.
     class TDebugLink : public IDebugController {
@@ -208,6 +213,12 @@ public:
     // event loop (TDebug::RunBatch while TDebug::Running()). Without one
     // the caller drives the batches.
     std::function<void()> ScheduleBatches;
+    // On the simulated port, the chip at the monitor link's far end: made
+    // when monitor debugging starts, for the chip and the program just
+    // compiled, and put on the cable in the programmer's simulated chip's
+    // place until it ends. None leaves the programmer's chip there.
+    std::function<std::unique_ptr<IPortDevice>()> MakeMonitorFarEnd;
+    IPortDevice* MonitorFarEnd() const { return FarEnd.get(); }
 
 private:
     // The compiler as the main window drives it, and the services the

@@ -113,8 +113,12 @@ void TTrelmixOperations::OpenSimulator()
 // The debugger's commands act only while the simulator is open.
 void TTrelmixOperations::CloseSimulator()
 {
-    if (Debug && Debug->Active())
+    if (Debug && Debug->Active()) {
+        const bool monitor = Debug->MonitorMode();
         Debug->Finish();
+        if (monitor && OnMonitorLink)
+            OnMonitorLink(false);
+    }
 }
 
 void TTrelmixOperations::RunSimulator()
@@ -166,7 +170,17 @@ void TTrelmixOperations::ResetChip()
         OnResetChip();
 }
 
-void TTrelmixOperations::OpenMonitorChip() { NotInThisBuild("The monitor-chip link"); }
+// The debugger is in monitor mode because the last compile linked the
+// monitor.
+void TTrelmixOperations::OpenMonitorChip()
+{
+    if (!Debug || !OnMonitorLink)
+        NotInThisBuild("The monitor-chip link");
+    OnMonitorLink(true);
+    Debug->Start();
+    if (OnSimulatorOpened)
+        OnSimulatorOpened();
+}
 
 bool TTrelmixOperations::SelectChipType() { return ProjectOptions.SelectChip(); }
 

@@ -6,9 +6,10 @@
 // simulator windows' layout blocks, the interrupt-vector items of the
 // Object menu.
 //
-// The simulator's commands go to the debugger. This build has no monitor
-// link or programmer: their operations refuse to run (their commands are
-// disabled), and a chip can never be programmed.
+// The simulator's commands go to the debugger, in monitor mode to the
+// chip through the monitor link; the programmer and the link's port come
+// from outside (OnRunProgrammer, OnMonitorLink). Without them their
+// operations refuse to run.
 
 #include "chip/_Chip.h"
 #include "shell/MainWindow.h"
@@ -114,6 +115,9 @@ public:
     // Told when the simulator has opened, every window set up for the
     // chip: the View menu's simulator items follow the chip.
     std::function<void()> OnSimulatorOpened;
+    // The monitor link's port: given to the debugger before a monitor
+    // debugging starts (true), taken back after it has ended (false).
+    std::function<void(bool open)> OnMonitorLink;
 
     TWindowLayouts Layouts;
     // The port driver answered when it was opened.

@@ -79,7 +79,7 @@ const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window) { return WindowInfo
 
 TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
     IDebugController& controller)
-    : Machine(model, processor, ui, msgs), UI(ui), Controller(controller)
+    : Machine(model, processor, ui, msgs), Link(model, processor, ui), UI(ui), Controller(controller)
 {
     Machine.OnResetRequest = [this] { Reset(); };
 }
@@ -91,8 +91,10 @@ void TDebug::SetView(TDebugWindow window, IDebugView* view) { Views[static_cast<
 
 void TDebug::Start()
 {
-    if (InRun)
+    if (InRun || Link.Busy())
         Finish();
+    Monitor = Machine.Model.MonitorMode;
+    ChipHalted = false;
     Machine.Model.RandomizeSRAM();
     SetupWindows();
     Started = true;
@@ -121,10 +123,24 @@ void TDebug::Reset()
     UI.SetStatusText("");
     ChipHalted = false;
     AbortWait = true;
+    Link.Abort();
 }
 
 void TDebug::AfterReset()
 {
+    if (Monitor) {
+        if (!HoldPort()) {
+            // Without the port only Reset (which tries again) and Close.
+            Controller.SetResetOnlyCommands();
+            RefreshWindows();
+            return;
+        }
+        Link.NewOperation();
+        AbortWait = false;
+        Link.ResetChip();
+        RunOnChip();
+        return;
+    }
     Controller.SetTraceCommands(false);
     RefreshWindows();
 }
@@ -149,7 +165,32 @@ void TDebug::RefreshWindows()
     ShowExecPoint();
 }
 
-void TDebug::Refresh() { RefreshWindows(); }
+void TDebug::Refresh()
+{
+    if (!Monitor || !ChipHalted || Link.Busy()) {
+        RefreshWindows();
+        return;
+    }
+    // An edit while the chip is halted goes to the chip at once, and the
+    // windows show what the chip reports back.
+    Controller.SetResetOnlyCommands();
+    EnableWindows(false);
+    Link.NewOperation();
+    AbortWait = false;
+    if (!Link.WriteChipState()) {
+        // Refused before anything was sent: the chip is still halted.
+        if (StoppedByError)
+            Controller.SetResetAndStopPointCommands();
+        else
+            Controller.SetResetAndRunCommands();
+        EnableWindows(true);
+        RefreshWindows();
+        return;
+    }
+    Link.ReadChipState();
+    Link.Then([this] { ChipStopped(); });
+    Controller.ScheduleBatches();
+}
 
 void TDebug::EnableWindows(bool enabled)
 {
@@ -163,6 +204,15 @@ void TDebug::ViewsAfterStep()
 
 void TDebug::ShowExecPoint()
 {
+    if (Monitor) {
+        // The stop reached; none while the chip runs.
+        const TStopEntry& stop = Machine.Model.StopTable[Machine.Model.StopIndex];
+        if (ChipHalted)
+            Controller.ShowExePoint(stop.ObjectLink, stop.PageLink, StoppedByError);
+        else
+            Controller.ShowExePoint(NoObject, nullptr, false);
+        return;
+    }
     const TSourcePosition p = Position();
     Controller.ShowExePoint(p.Object, p.Page, StoppedByError);
 }
@@ -182,6 +232,9 @@ void TDebug::Finish()
     }
     TraceOutMode = false;
     SingleStepMode = false;
+    Link.Abort();
+    ReleasePort();
+    ChipHalted = false;
     ForEachInWindowOrder(Views, [](IDebugView& v) { v.CloseAtFinish(); });
     UI.SetStatusText("");
     EnableWindows(true);
@@ -215,7 +268,8 @@ void TDebug::StepFailed()
 
 void TDebug::TraceInto()
 {
-    if (!Started || InRun || StoppedByError)
+    // The chip runs from stop point to stop point only.
+    if (!Started || InRun || StoppedByError || Monitor)
         return;
     Step();
     Refresh();
@@ -234,6 +288,10 @@ void TDebug::RunToCursor(std::int32_t objectPosition, TPg* page)
 {
     if (!Started || InRun || StoppedByError)
         return;
+    if (Monitor) {
+        Continue();
+        return;
+    }
     TargetObject = page ? objectPosition : NoObject;
     TargetPage = TargetObject == NoObject ? nullptr : page;
     Continue();
@@ -243,6 +301,10 @@ void TDebug::TraceOut()
 {
     if (!Started || InRun || StoppedByError)
         return;
+    if (Monitor) {
+        Continue();
+        return;
+    }
     TraceOutMode = true;
     Continue();
 }
@@ -251,6 +313,10 @@ void TDebug::TraceOver()
 {
     if (!Started || InRun || StoppedByError)
         return;
+    if (Monitor) {
+        Continue();
+        return;
+    }
     const TSourcePosition here = Position();
     std::int32_t next = NoObject;
     if (here.Object != NoObject && ReadObject(here.Page, here.Object)) {
@@ -288,9 +354,88 @@ void TDebug::TraceOver()
     Refresh();
 }
 
-void TDebug::Stop() { Machine.StopRequest = true; }
+void TDebug::Stop()
+{
+    Machine.StopRequest = true;
+    if (Link.Busy()) {
+        // The wait is given up; Reset and Close remain.
+        AbortWait = true;
+        Link.Abort();
+    }
+}
 
-void TDebug::Continue() { StartRun(); }
+void TDebug::Continue()
+{
+    if (Monitor) {
+        if (ChipHalted && !Link.Busy()) {
+            Link.NewOperation();
+            AbortWait = false;
+            RunOnChip();
+        }
+        return;
+    }
+    StartRun();
+}
+
+// ---------------------------------------------------------------------------
+// Monitor mode
+
+void TDebug::SetMonitorPort(IParallelPort* port)
+{
+    if (port != Link.GetPort()) {
+        Link.Abort();
+        ReleasePort();
+    }
+    Link.SetPort(port);
+}
+
+bool TDebug::HoldPort()
+{
+    if (PortHeld)
+        return true;
+    IParallelPort* port = Link.GetPort();
+    if (!port || !port->ActiveHW() || !port->Claim()) {
+        ShowErrorBox(UI, std::string("The monitor link can not use the parallel port: ") +
+                             (port ? port->OpenError() : std::string("No parallel port")));
+        return false;
+    }
+    PortHeld = true;
+    return true;
+}
+
+void TDebug::ReleasePort()
+{
+    if (PortHeld && Link.GetPort())
+        Link.GetPort()->Release();
+    PortHeld = false;
+}
+
+void TDebug::RunOnChip()
+{
+    Controller.SetResetOnlyCommands();
+    EnableWindows(false);
+    StoppedByError = false;
+    if (ChipHalted) {
+        ChipHalted = false;
+        Link.ExchangeByte(TMonitorLink::ContinueCommand);
+    }
+    Link.WaitForStop();
+    Link.ReadChipState();
+    Link.Then([this] { ChipStopped(); });
+    Controller.ScheduleBatches();
+}
+
+void TDebug::ChipStopped()
+{
+    ChipHalted = true;
+    StoppedByError = Link.StateError;
+    RefreshWindows();
+    if (StoppedByError)
+        Controller.SetResetAndStopPointCommands();
+    else
+        Controller.SetResetAndRunCommands();
+    EnableWindows(true);
+}
 
 void TDebug::StartRun()
 {
@@ -308,6 +453,10 @@ void TDebug::StartRun()
 
 void TDebug::RunBatch()
 {
+    if (Link.Busy()) {
+        Link.Poll(LinkSlice);
+        return;
+    }
     if (!InRun)
         return;
     if (!Machine.StopRequest) {

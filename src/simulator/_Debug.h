@@ -27,8 +27,20 @@
 // Errors of a step (of the core or of any model) stop the run and leave the
 // state as the failing instruction made it; Run and the traces are then
 // refused, and their commands disabled, until Reset.
+//
+// Monitor mode (the program was compiled with the monitor): the real chip
+// runs the program and the commands drive it through the monitor link on
+// the parallel port. Run, Trace Over, Trace Out and Run to Cursor let the
+// chip run to its next stop point; Trace Into has no meaning there. The
+// link's exchanges run as a job that RunBatch advances, one slice of port
+// accesses per event, while Running(): Stop, Reset and closing give the
+// pending wait up, and every command that talks to the chip starts a new
+// job, so no older wait ever goes on. While the chip is halted, an edit
+// in a window (Refresh) writes the whole state to the chip and reads it
+// back.
 
 #include "simulator/_Machine.h"
+#include "simulator/_MonitorLink.h"
 
 #include "model/_Obj.h"
 
@@ -137,11 +149,13 @@ public:
 
     // ---- the run loop
 
-    bool Running() const { return InRun; }
+    bool Running() const { return InRun || Link.Busy(); }
     // One batch of up to BatchSize instructions with the stop conditions
-    // after each; ends the run when a stop was requested or met.
+    // after each; ends the run when a stop was requested or met. In
+    // monitor mode: up to LinkSlice port accesses of the link's job.
     void RunBatch();
     std::int32_t BatchSize = 1000;
+    std::uint64_t LinkSlice = 20000;
 
     // ---- called by windows and models
 
@@ -179,7 +193,19 @@ public:
     // Between Start and Finish.
     bool Active() const { return Started; }
 
+    // ---- monitor mode
+
+    // The port of the monitor link (the programmer's); claimed from Start
+    // to Finish in monitor mode.
+    void SetMonitorPort(IParallelPort* port);
+    // The debugger was started on a program compiled with the monitor.
+    bool MonitorMode() const { return Monitor; }
+    // The monitor-mode run: the chip continues (when halted) and the
+    // next stop report and state are waited for.
+    void RunOnChip();
+
     TMachine Machine;
+    TMonitorLink Link;
 
     // The run's target; NoObject / none for none.
     std::int32_t TargetObject = NoObject;
@@ -222,6 +248,13 @@ private:
     std::int64_t RunSteps = 0;
     void Continue();
     void ViewsAfterStep();
+    // Monitor mode: the chip's state has been read (after a stop report or
+    // a write); the port held for the link.
+    void ChipStopped();
+    bool HoldPort();
+    void ReleasePort();
+    bool Monitor = false;
+    bool PortHeld = false;
 
     // One bit per program word; the distinct objects that produced words,
     // each with the words it covers, so that a rebuild reads every object

@@ -149,34 +149,13 @@ std::map<std::uint32_t, std::string> Objdump()
             bin.write(bytes, 4);
         }
     }
-    const TRun run = RunProgram({"avr-objdump", "-D", "-b", "binary", "-m", "avr:6", dir.File("all.bin")},
-        dir.File("out"));
-    EXPECT_EQ(run.ExitCode, 0) << run.Errors.substr(0, 500);
+    std::string errors;
+    const std::map<std::uint32_t, std::string> all = ObjdumpImage(dir.File("all.bin"), "avr:6", &errors);
+    EXPECT_FALSE(all.empty()) << errors.substr(0, 500);
     std::map<std::uint32_t, std::string> words;
-    std::istringstream lines(run.Errors);
-    for (std::string text; std::getline(lines, text);) {
-        // "   24010:\t04 90       \tlpm\tr0, Z\t; comment"
-        const std::size_t colon = text.find(":\t");
-        const std::size_t code = colon == std::string::npos ? colon : text.find('\t', colon + 2);
-        if (code == std::string::npos)
-            continue;
-        const std::uint32_t address = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon), nullptr, 16));
-        if (address % 4 != 0)
-            continue;
-        std::string instruction = text.substr(code + 1, text.find(';', code) - code - 1);
-        std::string clean;
-        for (char c : instruction) {
-            if (c == '\t' || c == ' ') {
-                if (!clean.empty() && clean.back() != ' ')
-                    clean += ' ';
-            } else {
-                clean += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-        }
-        while (!clean.empty() && clean.back() == ' ')
-            clean.pop_back();
-        words[address / 4] = clean;
-    }
+    for (const auto& [address, text] : all)
+        if (address % 4 == 0)
+            words[address / 4] = text;
     return words;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 namespace {
@@ -78,6 +79,53 @@ TAssembly AssembleAvr(const std::string& source, const std::string& mcu, bool li
         a.Words.push_back(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8));
     a.Ok = true;
     return a;
+}
+
+std::map<std::uint32_t, std::string> ObjdumpImage(const std::string& file, const std::string& arch,
+    std::string* errors)
+{
+    TTempDir dir;
+    const TRun run = RunProgram({"avr-objdump", "-D", "-b", "binary", "-m", arch, file}, dir.File("out"));
+    std::map<std::uint32_t, std::string> words;
+    if (run.ExitCode != 0) {
+        if (errors)
+            *errors = run.Errors;
+        return words;
+    }
+    std::istringstream lines(run.Errors);
+    for (std::string text; std::getline(lines, text);) {
+        // "   24010:\t04 90       \tlpm\tr0, Z\t; comment"
+        const std::size_t colon = text.find(":\t");
+        const std::size_t code = colon == std::string::npos ? colon : text.find('\t', colon + 2);
+        if (code == std::string::npos)
+            continue;
+        const auto address = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon), nullptr, 16));
+        const std::string instruction = text.substr(code + 1, text.find(';', code) - code - 1);
+        std::string clean;
+        for (char c : instruction) {
+            if (c == '\t' || c == ' ') {
+                if (!clean.empty() && clean.back() != ' ')
+                    clean += ' ';
+            } else {
+                clean += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        while (!clean.empty() && clean.back() == ' ')
+            clean.pop_back();
+        words[address] = clean;
+    }
+    return words;
+}
+
+std::map<std::uint32_t, std::string> ObjdumpWords(const std::vector<std::uint16_t>& words, const std::string& arch)
+{
+    TTempDir dir;
+    {
+        std::ofstream bin(dir.File("image.bin"), std::ios::binary);
+        for (std::uint16_t w : words)
+            bin.put(static_cast<char>(w & 0xFF)).put(static_cast<char>(w >> 8));
+    }
+    return ObjdumpImage(dir.File("image.bin"), arch);
 }
 
 bool AvrAssemblerFound()

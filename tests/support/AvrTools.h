@@ -4,6 +4,7 @@
 // them skip when the packages are missing.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ struct TAssembly {
 // relative jumps and branches to labels are resolved; unlinked, avr-as
 // leaves them as relocations and their words hold offset 0.
 TAssembly AssembleAvr(const std::string& source, const std::string& mcu, bool link = false);
+
+// avr-objdump's reading of a raw image file (program words, low byte
+// first) for an architecture such as "avr:2" or "avr:5": byte address ->
+// mnemonic and operands in lower case, blanks made single, the comment
+// dropped. Empty when objdump fails (the reason in *errors when given).
+std::map<std::uint32_t, std::string> ObjdumpImage(const std::string& file, const std::string& arch,
+    std::string* errors = nullptr);
+// The same for words.
+std::map<std::uint32_t, std::string> ObjdumpWords(const std::vector<std::uint16_t>& words, const std::string& arch);
 
 // avr-as and avr-objcopy are installed.
 bool AvrAssemblerFound();

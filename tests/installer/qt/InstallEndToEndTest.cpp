@@ -105,7 +105,8 @@ TEST_F(InstallEndToEnd, InstallStartAnExampleAndUninstall)
     for (const char* file : {"Trelmix", "UninstallQZ.dcx"})
         EXPECT_EQ(fs::status(program + "/" + file).permissions() & fs::perms::owner_exec, fs::perms::owner_exec) << file;
     for (const char* file : {"ATmega163.Chp", "help/en/index.md", "help/ru/index.md", "examples/Blink/Blink.alp",
-             "Trelmix.png", "Uninstall.lst"})
+             "Trelmix.png", "Uninstall.lst", "CallMonitor90.mnt", "SubMonitor90.mnt", "CallMonitorMega.mnt",
+             "SubMonitorMega.mnt"})
         EXPECT_TRUE(fs::is_regular_file(program + "/" + file)) << file;
     const std::string menu = Home() + "/.local/share/applications/Varkoda/AVR";
     for (const char* entry : {"Varkoda", "Help", "Web"}) {

@@ -22,7 +22,9 @@
 #include "model/_Obj.h"
 #include "platform/CodePage.h"
 #include "platform/qt/QtSettings.h"
+#include "programmer/ChipProgrammer.h"
 #include "shell/ShellSettings.h"
+#include "shell/Version.h"
 #include "support/ModelFixture.h"
 #include "support/Process.h"
 #include "support/ReadBack.h"
@@ -808,5 +810,77 @@ TEST_F(EndToEnd, BytesTypedIntoTheUartWindowComeBackFromTheEchoProgram)
         return (selected = Selection()) == "Hi";
     }, 30s)) << "the receive view holds \"" << selected << "\"";
     Grab(ArtefactPath("EndToEnd-uart-debug.png").toStdString());
+    App.Stop();
+}
+
+// Run with Monitor Chip on the simulated port, whose far end is a second
+// simulated chip running the program with its monitor: the timer example
+// (AT90S8515) with a stop point on "1 -> r20" opens at start-up; Shift+F9
+// compiles with the monitor and shows the programming window, Return
+// programs the simulated chip, and the debugger waits for the monitor's
+// stop report: the flow chart shows the execution point's blue box.
+TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
+{
+    if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
+        GTEST_SKIP() << "the monitor pieces are not built";
+    App.Stop();
+    std::filesystem::copy(ExamplesFolder() + "/TimerInterrupt", Folder.File("TimerInterrupt"),
+        std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("TimerInterrupt/TimerInterrupt.alp");
+    {
+        TModelFixture m;
+        TPg page(m.Ctx);
+        page.LoadFromFile(project);
+        TPg* current = &page;
+        TPObj o(&current);
+        o.Pos = 0;
+        o.Read();
+        bool found = false;
+        do {
+            if (o.ObjType == 'F' && std::string(o.Text) == "1 -> r20") {
+                o.SetFlags(static_cast<std::uint16_t>(o.Flags() | ofBreakPoint));
+                found = true;
+            }
+        } while (!found && o.Next());
+        ASSERT_TRUE(found);
+        page.SaveToFile("Varkoda for AVR. Version " + VersionText);
+    }
+    {
+        TQtSettings settings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"));
+        settings.WriteString(GeneralKey, "AutoLoad", project);
+        settings.WriteString(TProgrammerOptions::Key, TChipProgrammer::DeviceValue,
+            "simulated:" + Folder.File("chip.bin"));
+    }
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - TimerInterrupt.alp") != std::string::npos; }, 120s))
+        << "the title is \"" << Title() << "\": " << Seen();
+    ASSERT_TRUE(FocusMain());
+    // Pixels of the execution point's blue on the screen.
+    auto blue = [&] {
+        Grab(Folder.File("screen.png"));
+        const QImage image(QString::fromStdString(Folder.File("screen.png")));
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+        return n;
+    };
+    const int before = blue();
+
+    Keys("shift+F9");
+    ASSERT_TRUE(WaitFor([&] {
+        if (!ShownNamed("^Information$").empty())
+            Keys("Return");
+        return !ShownNamed("^Programming with monitor chip$").empty();
+    }, 120s)) << "no programming window: " << Seen();
+    ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Programming with monitor chip$").empty(); }, 120s)) << "the window stayed";
+    // The execution point: the blue box at the stop's field.
+    int after = 0;
+    EXPECT_TRUE(WaitFor([&] { return (after = blue()) >= before + 100; }, 120s))
+        << "no execution point shown: " << before << " blue pixels before, " << after << " after; " << Seen();
+    std::filesystem::copy_file(Folder.File("screen.png"), ArtefactPath("EndToEnd-monitor-stop.png").toStdString(),
+        std::filesystem::copy_options::overwrite_existing);
     App.Stop();
 }

@@ -1,0 +1,214 @@
+// Run with Monitor Chip end to end without hardware, for one chip of each
+// family: the shell compiles a project with two stop points with the real
+// monitor pieces, and the simulated port's far end is a second simulated
+// chip running that program. The first stop shows its object; the
+// mirror's registers, SRAM and EEPROM are the far-end chip's; an edited
+// register, SRAM byte and stack pointer reach it and the program goes on
+// with them to the next stop; Reset restarts the chip, also while a run waits, and the
+// link then stands halted at the first stop again with nothing pending.
+
+#include "support/ShellRig.h"
+
+#include "platform/ProgramFolder.h"
+#include "simulator/MonitorChipDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct TPortVariable {
+    TPortVariable() { ::setenv("TRELMIX_PARPORT", "simulated", 1); }
+    ~TPortVariable() { ::unsetenv("TRELMIX_PARPORT"); }
+};
+
+// The stack at the top of the data space; stop 0 on "r18 ++", stop 1 on
+// "r19 ++"; EEPROM data to compare.
+std::string Project(const char* sph)
+{
+    return std::string(R"(
+V 2 2 "Start"
+F "#h)") + sph + R"( -> r16"
+F "r16 -> SPH"
+F "#h5F -> r16"
+F "r16 -> SPL"
+F "#h21 -> r21"
+V 2 8 "Loop"
+F "r18 ++" flags=0x80
+F "r18 -> r20"
+F "r19 ++" flags=0x80
+J to="Loop"
+)";
+}
+
+struct TChipCase {
+    const char* Chip;
+    const char* SPH;
+};
+void PrintTo(const TChipCase& c, std::ostream* os) { *os << c.Chip; }
+
+class MonitorEndToEnd : public ::testing::TestWithParam<TChipCase> {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
+            GTEST_SKIP() << "the monitor pieces are not built";
+        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+        Rig = std::make_unique<TShellRig>();
+        TShellCore& core = *Rig->Core;
+        Rig->Open(Rig->Page("Mon.alp", Project(GetParam().SPH)));
+        core.Ops.SetChipName(GetParam().Chip);
+        ASSERT_EQ(core.Chip.GetName(), GetParam().Chip);
+        core.AlgorithmTools.UpdateCommands();
+        ASSERT_TRUE(core.States.Enabled(TCommand::RunWithMonitorChipMenu));
+        // The programming window's Skip.
+        core.Operations.OnRunProgrammer = [](bool) {};
+        core.Processor.StackLimit = 0x60;
+    }
+    void TearDown() override
+    {
+        Rig.reset();
+        SetProgramFolderForTests("");
+    }
+
+    TShellCore& Core() { return *Rig->Core; }
+    TMonitorChipDevice& Far() { return *dynamic_cast<TMonitorChipDevice*>(Core().MonitorFarEnd()); }
+    // The link's job done; false when it still ran after the limit.
+    bool RunOut(int batches = 2000)
+    {
+        for (int i = 0; i < batches && Core().Debug.Running(); ++i)
+            Core().Debug.RunBatch();
+        return !Core().Debug.Running();
+    }
+    std::int32_t Field(const char* text)
+    {
+        TPg* page = Core().DB.Current;
+        T_PObj o(&page);
+        o.Pos = 0;
+        o.Read();
+        do
+            if (o.ObjType == 'F' && std::string(o.Text) == text)
+                return o.Pos;
+        while (o.Next());
+        return -1;
+    }
+    std::uint8_t& Mirror(std::uint32_t a) { return Core().Model.SRAM.Data[a]; }
+    std::uint32_t FarSP() { return Far().Data(0x5D) + 256u * Far().Data(0x5E); }
+
+    TPortVariable Variable;
+    std::unique_ptr<TShellRig> Rig;
+};
+
+} // namespace
+
+TEST_P(MonitorEndToEnd, StopsEditsContinuesAndResets)
+{
+    TShellCore& core = Core();
+    core.Routing.RunWithMonitorChip();
+    ASSERT_TRUE(core.Debug.Active());
+    ASSERT_TRUE(core.Debug.MonitorMode());
+    ASSERT_NE(core.MonitorFarEnd(), nullptr);
+    ASSERT_TRUE(RunOut());
+    ASSERT_TRUE(core.Debug.ChipHalted) << (Rig->UI.StatusTexts.empty() ? "" : Rig->UI.StatusTexts.back());
+    EXPECT_TRUE(Far().Error.empty()) << Far().Error;
+    EXPECT_FALSE(core.Debug.StoppedByError);
+    EXPECT_EQ(core.Model.StopIndex, 0);
+    EXPECT_EQ(core.Editor.ExePos, Field("r18 ++"));
+    EXPECT_EQ(Mirror(21), 0x21);
+
+    // The mirror is the far-end chip: the registers outside the frame, the
+    // frame's registers from the chip's stack, the SRAM (but the bytes the
+    // monitor's own calls push below its stack pointer), the EEPROM.
+    // The monitor's frame lies above the stack pointer it reported; the
+    // chip's own stack pointer is below it by the monitor's call now.
+    const std::uint32_t sp = Mirror(0x5D) + 256u * Mirror(0x5E) - 20;
+    EXPECT_EQ(sp + 20, core.Model.SRAM.Size - 1) << "the program's stack pointer: the top, as it set it";
+    EXPECT_LT(FarSP(), sp);
+    for (std::uint32_t r = 0; r < 26; ++r)
+        if (r != 0x1B && r != 0x1C && r != 0x1D) {
+            EXPECT_EQ(Mirror(r), Far().Data(r)) << "r" << r;
+        }
+    const std::pair<int, std::uint32_t> frame[] = {
+        {1, 0x1D}, {2, 0x1C}, {14, 0x5F}, {15, 0x1B}, {18, 0x1F}, {19, 0x1E}, {20, 0x1A}};
+    for (const auto& [offset, address] : frame)
+        EXPECT_EQ(Mirror(address), Far().Data(sp + offset)) << "address " << address;
+    for (std::uint32_t a = 0x60; a < core.Model.SRAM.Size; ++a)
+        if (a + 3 < sp || a > sp) {
+            ASSERT_EQ(Mirror(a), Far().Data(a)) << "address " << a;
+        }
+    for (std::uint32_t a = 0; a < core.Model.EEPROM.Size; ++a)
+        ASSERT_EQ(core.Model.EEPROM.Data[a], Far().EEPROMByte(a)) << "EEPROM " << a;
+
+    // Edits while halted: a register and an SRAM byte reach the chip, and
+    // the program computes with the register.
+    Mirror(18) = 0x40;
+    core.Debug.Refresh();
+    ASSERT_TRUE(RunOut());
+    Mirror(0x100) = 0xA5;
+    core.Debug.Refresh();
+    ASSERT_TRUE(RunOut());
+    ASSERT_TRUE(core.Debug.ChipHalted);
+    EXPECT_EQ(Far().Data(18), 0x40);
+    EXPECT_EQ(Far().Data(0x100), 0xA5);
+    EXPECT_EQ(Mirror(0x100), 0xA5);
+
+    // The stack pointer moved down by 4: the return address goes along,
+    // and the program goes on with the new stack pointer.
+    const std::uint32_t moved = sp + 20 - 4;
+    Mirror(0x5D) = static_cast<std::uint8_t>(moved & 0xFF);
+    Mirror(0x5E) = static_cast<std::uint8_t>(moved >> 8);
+    core.Debug.Refresh();
+    ASSERT_TRUE(RunOut());
+    ASSERT_TRUE(core.Debug.ChipHalted);
+    EXPECT_EQ(Mirror(0x5D) + 256u * Mirror(0x5E), moved);
+
+    // Run: to the next stop, past r18 ++ and r18 -> r20.
+    core.Ops.RunSimulator();
+    ASSERT_TRUE(RunOut());
+    ASSERT_TRUE(core.Debug.ChipHalted);
+    EXPECT_TRUE(Far().Error.empty()) << Far().Error;
+    EXPECT_EQ(Mirror(0x5D) + 256u * Mirror(0x5E), moved);
+    EXPECT_EQ(core.Model.StopIndex, 1);
+    EXPECT_EQ(core.Editor.ExePos, Field("r19 ++"));
+    EXPECT_EQ(Mirror(18), 0x41);
+    EXPECT_EQ(Mirror(20), 0x41);
+    EXPECT_EQ(Far().Data(0x100), 0xA5);
+
+    // Reset: the chip starts again and stops at the first stop.
+    const std::uint64_t resets = Far().Resets;
+    core.Ops.ResetSimulator();
+    ASSERT_TRUE(RunOut());
+    EXPECT_EQ(Far().Resets, resets + 1);
+    ASSERT_TRUE(core.Debug.ChipHalted);
+    EXPECT_EQ(core.Model.StopIndex, 0);
+    EXPECT_EQ(core.Editor.ExePos, Field("r18 ++"));
+
+    // Reset while a run waits, the continue command half sent: the old
+    // wait ends, the chip restarts and stops at the first stop again, and
+    // nothing is left to send.
+    core.Ops.RunSimulator();
+    core.Debug.Link.Poll(7);
+    ASSERT_TRUE(core.Debug.Running());
+    core.Ops.ResetSimulator();
+    ASSERT_TRUE(RunOut());
+    EXPECT_EQ(Far().Resets, resets + 2);
+    ASSERT_TRUE(core.Debug.ChipHalted);
+    EXPECT_EQ(core.Model.StopIndex, 0);
+    EXPECT_FALSE(core.Debug.Link.Busy());
+    // The chip waits in the monitor for a command: a continue reaches the
+    // second stop, as from any first stop.
+    core.Ops.RunSimulator();
+    ASSERT_TRUE(RunOut());
+    EXPECT_EQ(core.Model.StopIndex, 1);
+
+    core.Controller.CloseDebug();
+    EXPECT_FALSE(core.Debug.Active());
+    EXPECT_EQ(core.MonitorFarEnd(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MonitorEndToEnd,
+    ::testing::Values(TChipCase{"AT90S8515", "02"}, TChipCase{"ATmega163", "04"}),
+    [](const ::testing::TestParamInfo<TChipCase>& i) { return std::string(i.param.Chip); });
