@@ -45,6 +45,18 @@ public:
     }
     // Only a chip whose ADC can be switched on ticks it.
     bool Ticks() const override { return Available && Aden.Exists(); }
+    // Switched off and already idle, a tick does nothing.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override
+    {
+        const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+        if (data[Aden.Address] & Aden.Mask)
+            return 0;
+        const bool idle = !(Adsc.Address >= 0 && (data[Adsc.Address] & Adsc.Mask)) && !Converting &&
+            !PrescalerCount && !ClockCount && !SampledValue && FirstConversion;
+        return idle ? QuietForEver : 0;
+    }
+    void Advance(std::int64_t) override {}
 
     // The value of the input the low three MUX bits select, as the pin
     // last stored it; 0 for an input without a pin.

@@ -105,6 +105,22 @@ std::int32_t TExternalInterruptsModel::SenseValue(const TExternalInterruptRecord
     return -1;
 }
 
+std::int64_t TExternalInterruptsModel::QuietTicks()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (PinB >= 0 && data[PinB] != PrevPINB)
+        return 0;
+    for (const TExternalInterruptRecord* r : Sensed) {
+        const std::uint8_t level = *r->Level;
+        if (level != r->PrevLevel)
+            return 0;
+        const bool levelSense = r->Sense.Address >= 0 && ((data[r->Sense.Address] >> r->Sense.Shift) & 3) == 0;
+        if (levelSense && r->Flag.Get(data) != (level == 0 && r->Int.Get(data)))
+            return 0;
+    }
+    return QuietForEver;
+}
+
 void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* data)
 {
     const std::uint8_t level = *r.Level;

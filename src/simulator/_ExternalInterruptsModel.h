@@ -66,6 +66,11 @@ public:
             Sense(*r, data);
     }
     bool Ticks() const override { return PinB >= 0 || !Sensed.empty(); }
+    // No pin has changed since the last tick and every level interrupt's
+    // flag stands as its pin asks: a tick changes nothing.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override;
+    void Advance(std::int64_t) override {}
 
     // The pin-change part of a cycle.
     void PinChange(std::uint8_t* data)

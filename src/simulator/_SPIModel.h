@@ -49,6 +49,10 @@ public:
             Clock();
     }
     bool Ticks() const override { return Available; }
+    // Switched off, a tick does nothing.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override { return Spe.Get(Data()) ? 0 : QuietForEver; }
+    void Advance(std::int64_t) override {}
 
     // The shift logic back to idle (a mode fault, the chip's reset): no
     // bit counted, no byte waiting, the lines' levels 0, then the lines

@@ -308,6 +308,12 @@ void TUARTModel::Receive(std::uint8_t* data)
     data[DataAddress] = ReceiveBuffer;
 }
 
+std::int64_t TUARTModel::QuietTicks()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    return !Transmitting && !Receiving && !LineBusy && !Rxen.Get(data) ? QuietForEver : 0;
+}
+
 void TUARTModel::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();

@@ -54,6 +54,12 @@ public:
     void Reset() override;
     void Tick() override;
     bool Ticks() const override { return Available; }
+    // Off (nothing sent, nothing received, the receiver disabled) a tick
+    // only follows the line's level and the status bits, which stand still
+    // between the core's accesses: the ticks of a quiet stretch come to one.
+    bool Advances() const override { return true; }
+    std::int64_t QuietTicks() override;
+    void Advance(std::int64_t) override { Tick(); }
 
     // ---- the data-space hooks of UDR
     std::uint8_t UDRRead();
