@@ -10,7 +10,8 @@
 //   each in runs of instructions beside simavr;
 // - the LCG loop and the CRC rounds on the debugger's whole machine with
 //   timers 0, 1 and 2 counting and the watchdog on (programs/lcgtimers.S,
-//   programs/crctimers.c).
+//   programs/crctimers.c), and the CRC rounds with every peripheral at
+//   work (programs/crcperiph.c).
 
 #include "SimRunner.h"
 #include "SimavrTime.h"
@@ -188,6 +189,13 @@ const bool Registered = [] {
     // The same with avr-gcc's code: the CRC rounds of crc.c.
     benchmark::RegisterBenchmark("Simavr/GccCrcOnTheMachineWithTimersAndWatchdog", BesideSimavr,
         std::string("crctimers"), true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
+    // The same with every peripheral of the chip at work: the UART and the
+    // SPI sending, the ADC converting, the comparator and INT0 sensing.
+    benchmark::RegisterBenchmark("Simavr/GccCrcOnTheMachineWithEveryPeripheral", BesideSimavr,
+        std::string("crcperiph"), true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseManualTime();

@@ -11,6 +11,9 @@
 #ifndef EACH_ROUND
 #define EACH_ROUND()
 #endif
+#ifndef EACH_BYTE
+#define EACH_BYTE()
+#endif
 
 uint8_t data[128];
 volatile uint16_t crc16;
@@ -26,6 +29,7 @@ int main(void)
         EACH_ROUND();
         uint16_t c = 0xFFFF;
         for (uint8_t i = 0; i < 128; ++i) {
+            EACH_BYTE();
             c ^= (uint16_t)data[i] << 8;
             for (uint8_t k = 0; k < 8; ++k)
                 c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
@@ -33,6 +37,7 @@ int main(void)
         crc16 = c;
         uint32_t d = 0xFFFFFFFFUL;
         for (uint8_t i = 0; i < 128; ++i) {
+            EACH_BYTE();
             d ^= data[i];
             for (uint8_t k = 0; k < 8; ++k)
                 d = (d >> 1) ^ (0xEDB88320UL & -(d & 1));

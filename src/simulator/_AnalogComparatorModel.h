@@ -26,6 +26,9 @@ public:
     void Reset() override {}
     void AfterStep() override;
     bool LooksAfterStep() const override { return Available && Aco.Exists(); }
+    // The inputs' levels are set from outside or by the models' ticks, the
+    // mode bits by the core.
+    bool AfterStepWaits() const override { return true; }
 
     // ACO written from the inputs as they stand.
     void CompareInputs();

@@ -29,7 +29,7 @@ void TMachine::SetupForChip()
             Lookers.push_back(p);
     }
     HasModels = !Tickers.empty() || !Lookers.empty();
-    CanAdvance = Lookers.empty() &&
+    CanAdvance = std::all_of(Lookers.begin(), Lookers.end(), [](TPeripheralModel* p) { return p->AfterStepWaits(); }) &&
                  std::all_of(Tickers.begin(), Tickers.end(), [](TPeripheralModel* p) { return p->Advances(); });
     WatchedTaken = false;
 }
@@ -176,6 +176,24 @@ void TMachine::ExactStep()
     SyncedAll();
     Owing = true;
     LookAheadAll();
+    TakeLookDue();
+}
+
+void TMachine::TakeLookDue()
+{
+    LookDue = TPeripheralModel::QuietForEver;
+    for (TPeripheralModel* p : Lookers)
+        LookDue = std::min(LookDue, p->AfterStepDue());
+}
+
+void TMachine::LookAfterStep()
+{
+    if (Lookers.empty())
+        return;
+    ModelsAfterStep();
+    TakeLookDue();
+    // A look may set a flag or change a register a ticking model reads.
+    LookAheadAll();
 }
 
 void TMachine::CarefulStep()
@@ -236,6 +254,10 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
             WatchdogTicker = i;
     Owing = true;
     LookAheadAll();
+    TakeLookDue();
+    // The looking models have not looked since whatever was changed from
+    // outside before this run: the first step is taken the general way.
+    bool lookFirst = !Lookers.empty();
     TRunEnd end = TRunEnd::Steps;
     TCPU::TPlainRun plain;
     plain.StopBits = run.StopBits;
@@ -260,7 +282,8 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 TakeWatched();
                 LookAheadAll();
             }
-            if (Pending || CPU.CyclesLeft != 0 || !CPU.CanFetch()) {
+            if (Pending || lookFirst || CPU.CyclesLeft != 0 || !CPU.CanFetch()) {
+                lookFirst = false;
                 ExactStep();
                 ++run.Steps;
                 if (Ends(run, end))
@@ -277,8 +300,8 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                         break;
                     continue;
                 }
-                std::int64_t n = std::min(
-                    {run.MaxSteps - run.Steps, Horizon - CPU.CycleCounter, run.CycleLimit - CPU.CycleCounter});
+                std::int64_t n = std::min({run.MaxSteps - run.Steps, Horizon - CPU.CycleCounter,
+                    run.CycleLimit - CPU.CycleCounter, std::max<std::int64_t>(1, LookDue - CPU.CycleCounter)});
                 InterruptEntered = false;
                 CPU.BeginStep();
                 // The tests after each step give the same answer for every
@@ -290,12 +313,23 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 --n;
                 CPU.CycleCounter += n;
                 run.Steps += n;
+                if (CPU.CycleCounter >= LookDue) {
+                    LookAfterStep();
+                    if (Ends(run, end))
+                        break;
+                }
                 continue;
             }
             plain.Watched = Watched.data();
-            plain.StartBefore = std::min(run.CycleLimit, Horizon - (TCPU::MaxInstructionCycles - 1));
+            plain.StartBefore = std::min({run.CycleLimit, Horizon - (TCPU::MaxInstructionCycles - 1), LookDue});
             InterruptEntered = false;
             const TCPU::TPlainEnd stop = CPU.RunPlain(plain, run.Steps);
+            if (CPU.CycleCounter >= LookDue) {
+                // The last plain step has reached a look's due cycle.
+                LookAfterStep();
+                if (Ends(run, end))
+                    break;
+            }
             if (stop == TCPU::TPlainEnd::StopPoint) {
                 end = TRunEnd::StopPoint;
                 break;
@@ -305,6 +339,7 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
             // An instruction that needs the models, or one near the next
             // event.
             CarefulStep();
+            LookAfterStep();
             ++run.Steps;
             if (Ends(run, end))
                 break;
@@ -317,5 +352,8 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
     }
     CatchUpAll(CPU.CycleCounter);
     Owing = false;
+    // The looks the plain steps did not need: the stopwatches' counts up
+    // to the end.
+    ModelsAfterStep();
     return end;
 }

@@ -66,6 +66,18 @@ public:
     virtual void Advance(std::int64_t ticks) { (void)ticks; }
     static constexpr std::int64_t QuietForEver = std::int64_t{1} << 60;
 
+    // A model that looks after the instructions and whose look, once
+    // taken, changes nothing again until the core has accessed an I/O
+    // register or a byte with a hook, a ticking model has done more than
+    // quiet ticks, or the cycle counter has reached AfterStepDue(), says
+    // so (read after SetupForChip). The machine may then take its look
+    // only after such steps, with the same effect.
+    virtual bool AfterStepWaits() const { return false; }
+    // The cycle count from which the cycles alone may make the look change
+    // something (a stopwatch reaching its limit), read after each look;
+    // QuietForEver when never.
+    virtual std::int64_t AfterStepDue() { return QuietForEver; }
+
     bool Available = false;
 };
 
@@ -112,11 +124,12 @@ public:
     }
     // Steps until one of the limits is met, with the same effect as Step
     // again and again and the same tests after each step. When every
-    // ticking model can tell how long it stays quiet and none looks after
-    // the instructions, the core runs on without ticking the models while
-    // they are quiet and no interrupt is pending, and they are caught up
-    // before every access of an I/O register, before every event and at
-    // the end; otherwise each step is Step. Errors pass on as from Step
+    // ticking model can tell how long it stays quiet and every model that
+    // looks after the instructions waits for events, the core runs on
+    // without ticking the models while they are quiet and no interrupt is
+    // pending; they are caught up, and the looking models look, around
+    // every access of an I/O register, every event, the cycle a look is
+    // due and the end; otherwise each step is Step. Errors pass on as from Step
     // (the models caught up with the failing instruction).
     struct TRun {
         std::int64_t MaxSteps = 1000;
@@ -177,6 +190,10 @@ private:
     void LookAhead(std::size_t i);
     void LookAheadAll();
     void ExactStep();
+    // After a step the plain run did not take: the looking models look,
+    // and what the ticking models wait for is taken again.
+    void LookAfterStep();
+    void TakeLookDue();
     // The instruction at the program counter with the models caught up
     // with its first cycle; its further cycles ticked one by one when they
     // are not quiet.
@@ -191,13 +208,15 @@ private:
     // The ticker WDR restarts; Tickers.size() when none.
     std::size_t WatchdogTicker = 0;
     bool Pending = false;
+    // The least of the looking models' due cycles.
+    std::int64_t LookDue = 0;
     bool Owing = false;
     std::vector<std::uint8_t> Watched;
     const std::uint8_t* WatchedFor = nullptr;
     std::size_t WatchedSize = 0;
     std::uint32_t WatchedGeneration = 0;
     bool WatchedTaken = false;
-    // Every ticking model advances, no model looks after the instructions.
+    // Every ticking model advances, every looking model waits for events.
     bool CanAdvance = false;
 
     std::vector<TPeripheralModel*> All;

@@ -27,6 +27,9 @@ public:
     void Reset() override {}
     void AfterStep() override;
     bool LooksAfterStep() const override { return Available && PinAddress >= 0; }
+    // The pins' levels change only through the models' ticks and the
+    // core's writes of the port's registers.
+    bool AfterStepWaits() const override { return true; }
 
     // The register's number in the chip's I/O register list, -1 when the
     // chip has none of that name.

@@ -1,5 +1,7 @@
 #include "simulator/_Stopwatches.h"
 
+#include <algorithm>
+
 void TStopwatches::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
@@ -55,6 +57,23 @@ void TStopwatches::Advance(std::size_t index, std::int64_t cycles)
         if (s.ClearAfterStop)
             s.PendingClear = true;
     }
+}
+
+std::int64_t TStopwatches::AfterStepDue()
+{
+    // The first cycle count at which Advance could ask for a stop; an
+    // earlier look changes nothing.
+    std::int64_t due = QuietForEver;
+    for (const TStopwatch& s : Stopwatches) {
+        if (!s.StopEnable)
+            continue;
+        const std::int64_t count = s.PendingClear && IsRefreshed ? s.Count - s.Limit : s.Count;
+        if (count < s.Limit)
+            due = std::min(due, Seen + (s.Limit - count));
+        else if (!s.Stopped)
+            due = std::min(due, Seen + 1);
+    }
+    return due;
 }
 
 void TStopwatches::Refreshed()

@@ -42,6 +42,10 @@ public:
     void Reset() override;
     void AfterStep() override;
     bool LooksAfterStep() const override { return Available; }
+    // Counting from the cycle counter, they need a look only when one of
+    // them can reach its limit.
+    bool AfterStepWaits() const override { return true; }
+    std::int64_t AfterStepDue() override;
 
     // The machine's state has been shown: the "STOP" marks are dropped,
     // and a pending clear happens at the next cycle. Called at every

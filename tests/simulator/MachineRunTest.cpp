@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +79,23 @@ std::string State(TRig& r)
         r.Models.Pins.GetPin(i, p);
         s << "pin " << i << ": " << int(p.Driven) << int(p.FromChip) << int(p.Level) << " " << p.Analog << "\n";
     }
+    for (const TStopwatch& w : r.Models.Stopwatches.Stopwatches)
+        s << "stopwatch " << w.Count << " " << w.Stopped << " " << w.PendingClear << "\n";
+    s << "stop request " << r.Machine.StopRequest << "\n";
     return s.str();
+}
+
+// Stopwatches that stop the run: one cleared after each stop, one that
+// stops once, one that only counts.
+void SetStopwatches(TRig& r)
+{
+    std::array<TStopwatch, TStopwatches::Count>& w = r.Models.Stopwatches.Stopwatches;
+    w[0].StopEnable = true;
+    w[0].Limit = 5003;
+    w[0].ClearAfterStop = true;
+    w[1].StopEnable = true;
+    w[1].Limit = 20011;
+    w[2].Limit = 10;
 }
 
 struct TRunCase {
@@ -89,6 +106,7 @@ struct TRunCase {
     // set on pins from outside, on both machines alike.
     std::function<void(TRig&, std::int64_t steps)> Outside;
     int Resets = 0; // watchdog resets at least seen on the way
+    std::function<void(TRig&)> Setup = nullptr;
 };
 void PrintTo(const TRunCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -224,9 +242,14 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
     ASSERT_TRUE(stepped->Chip.Loaded());
     stepped->Load(build.Flash);
     run->Load(build.Flash);
+    if (c.Setup) {
+        c.Setup(*stepped);
+        c.Setup(*run);
+    }
     std::int64_t steps = 0;
     int runs = 0;
     int resets = 0;
+    int stops = 0;
     // Runs of one step compare after every instruction: a third of the
     // program is enough for them.
     const std::int64_t budget = runLength == 1 ? c.Steps / 3 : c.Steps;
@@ -244,6 +267,9 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
             const std::int64_t before = stepped->Machine.CPU.CycleCounter;
             stepped->Machine.Step();
             resets += stepped->Machine.CPU.CycleCounter < before;
+            // A stop asked for ends the run right after its step.
+            if (i + 1 < r.Steps)
+                ASSERT_FALSE(stepped->Machine.StopRequest) << "step " << steps + i << " asked for a stop";
         }
         steps += r.Steps;
         ++runs;
@@ -253,10 +279,40 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
         for (std::size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ(int(a[i]), int(b.at(i))) << "data 0x" << std::hex << i << std::dec << " after run " << runs;
         ASSERT_EQ(stepped->Chip.Model.EEPROM.Data, run->Chip.Model.EEPROM.Data) << "after run " << runs;
+        if (run->Machine.StopRequest) {
+            // What the debugger does at a stop: the state shown, the
+            // request dropped.
+            for (TRig* rig : {stepped.get(), run.get()}) {
+                rig->Machine.StopRequest = false;
+                rig->Models.Stopwatches.Refreshed();
+            }
+            ++stops;
+        }
     }
     if (budget == c.Steps)
         EXPECT_GE(resets, c.Resets);
+    if (c.Setup)
+        EXPECT_GT(stops, 2);
 }
+
+const char* const ComparatorSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+volatile unsigned char changes, rises;
+volatile unsigned int sum;
+ISR(ANA_COMP_vect) { ++changes; }
+int main(void)
+{
+    ACSR = (1 << ACIE);
+    sei();
+    for (;;) {
+        for (volatile int i = 0; i < 20; i++)
+            sum += i;
+        if (ACSR & (1 << ACO))
+            ++rises;
+    }
+}
+)";
 
 const TRunCase RunCases[] = {
     {"TimersWithOutputsAndInterrupts", TimersSource, 80000, nullptr},
@@ -273,6 +329,16 @@ const TRunCase RunCases[] = {
                 r.Models.Pins.SetPinLevel(pin, true);
             if (steps % 3000 == 1501)
                 r.Models.Pins.SetPinLevel(pin, false);
+        }},
+    {"TimersStoppedByStopwatches", TimersSource, 80000, nullptr, 0, SetStopwatches},
+    {"SleepStoppedByStopwatches", SleepSource, 100000, nullptr, 0, SetStopwatches},
+    {"ComparatorOnLevelsFromOutside", ComparatorSource, 40000,
+        [](TRig& r, std::int64_t steps) {
+            // AIN0 and AIN1 are PB2 and PB3: the positive input above the
+            // negative one every other 2000 steps.
+            if (steps % 2000 < 8)
+                r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName("PB2"), (steps / 2000) % 2 ? 700 : 300);
+            r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName("PB3"), 500);
         }},
 };
 
