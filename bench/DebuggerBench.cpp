@@ -7,9 +7,12 @@
 // - RunLoop: the debugger's own run loop, batch after batch as the event
 //   loop drives it, with the program's words linked to the objects of a
 //   page, stop points set on that page (one on the word after the
-//   program's SLEEP, where the run stops) and the windows closed.
+//   program's SLEEP, where the run stops), the chip's models at work and
+//   the windows closed.
 // simavr runs each program twice after the iterations; "x simavr" is the
-// ratio of the rates, both in processor time.
+// ratio of the rates, both in processor time. Also avr-gcc's sorting and
+// CRC rounds, and the CRC rounds with the chip's timers and watchdog, and
+// with every peripheral, at work.
 
 #include "CompileRun.h"
 #include "SimRunner.h"
@@ -95,7 +98,7 @@ void Machine(benchmark::State& state, const char* hexFile)
 
 void RunLoop(benchmark::State& state, const char* hexFile)
 {
-    TSimRunner runner;
+    TSimRunner runner(true);
     if (const std::string problem = LoadProgram(runner, hexFile); !problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
@@ -149,6 +152,10 @@ void RunLoop(benchmark::State& state, const char* hexFile)
 
     TNoController controller;
     TDebug debug(runner.Model, runner.Processor, runner.UI, runner.Messages, controller);
+    // The chip's models, as the simulator's windows give them to the
+    // debugger.
+    TChipModels models;
+    models.AddTo(debug.Machine, &runner.Periphery, &runner.Chip);
     debug.Start();
     std::int64_t cycles = 0, last = 0;
     double seconds = 0;
@@ -181,5 +188,20 @@ BENCHMARK_CAPTURE(Machine, Lcg, TRELMIX_LCG_HEX)->Unit(benchmark::kMillisecond)-
 BENCHMARK_CAPTURE(Machine, Calls, TRELMIX_CALLS_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_CAPTURE(RunLoop, Lcg, TRELMIX_LCG_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_CAPTURE(RunLoop, Calls, TRELMIX_CALLS_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// avr-gcc's sorting and CRC rounds, and the CRC rounds with the timers and
+// the watchdog at work and with every peripheral at work.
+#define TRELMIX_BENCH_BOTH(name, file)                                                                                 \
+    BENCHMARK_CAPTURE(Machine, name, TRELMIX_BENCH_PROGRAMS "/" file)                                                  \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3)                                                                                                \
+        ->UseRealTime();                                                                                               \
+    BENCHMARK_CAPTURE(RunLoop, name, TRELMIX_BENCH_PROGRAMS "/" file)                                                  \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3)                                                                                                \
+        ->UseRealTime()
+TRELMIX_BENCH_BOTH(GccSort, "sort.hex");
+TRELMIX_BENCH_BOTH(GccCrc, "crc.hex");
+TRELMIX_BENCH_BOTH(GccCrcWithTimersAndWatchdog, "crctimers.hex");
+TRELMIX_BENCH_BOTH(GccCrcWithEveryPeripheral, "crcperiph.hex");
 
 } // namespace

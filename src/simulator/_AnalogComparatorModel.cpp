@@ -44,6 +44,8 @@ void TAnalogComparatorModel::AfterStep()
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     if (Acd.Get(data))
         return;
+    const std::uint8_t acoWas = data[Aco.Address];
+    const std::uint8_t aciWas = Aci.Exists() ? data[Aci.Address] : 0;
     CompareInputs();
     Output = Aco.Get(data);
     bool raise = false;
@@ -63,4 +65,6 @@ void TAnalogComparatorModel::AfterStep()
     if (raise)
         Aci.Set(data, true);
     PrevOutput = Output;
+    if (data[Aco.Address] != acoWas || (Aci.Exists() && data[Aci.Address] != aciWas))
+        LookChanged = true;
 }

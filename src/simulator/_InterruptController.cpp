@@ -139,6 +139,14 @@ bool TInterruptController::FlagEnabled(std::int32_t address, std::uint8_t mask) 
     return false;
 }
 
+TInterruptController::TEnableBit TInterruptController::EnableOf(std::int32_t address, std::uint8_t mask) const
+{
+    for (const TResolved& r : Resolved)
+        if (r.FlagAddress == address && (r.FlagMask & mask) && r.EnableAddress >= 0)
+            return {r.EnableAddress, r.EnableMask};
+    return {};
+}
+
 void TInterruptController::Enter(const TResolved& r)
 {
     CPU.SetSREG(static_cast<std::uint8_t>(CPU.GetSREG() & ~IBit));

@@ -70,6 +70,14 @@ public:
     // Some interrupt of the table has this flag bit (data-space address
     // and mask) and its enable bit set.
     bool FlagEnabled(std::int32_t address, std::uint8_t mask) const;
+    // The enable bit of the first interrupt of the table with this flag
+    // bit, for a model that asks FlagEnabled often: unset when none.
+    struct TEnableBit {
+        std::int32_t Address = -1;
+        std::uint8_t Mask = 0;
+        bool Get(const std::uint8_t* data) const { return Address >= 0 && (data[Address] & Mask) != 0; }
+    };
+    TEnableBit EnableOf(std::int32_t address, std::uint8_t mask) const;
 
     // The pin model the pin interrupts read and the flags window drives;
     // null until one is bound (a pin interrupt then never fires).

@@ -175,6 +175,7 @@ void TMachine::ExactStep()
     Step();
     SyncedAll();
     Owing = true;
+    TakeLookChanged();
     LookAheadAll();
     TakeLookDue();
 }
@@ -192,15 +193,26 @@ void TMachine::LookAfterStep()
         return;
     ModelsAfterStep();
     TakeLookDue();
-    // A look may set a flag or change a register a ticking model reads.
-    LookAheadAll();
+    // A look that set a flag or changed a register a ticking model reads.
+    if (TakeLookChanged())
+        LookAheadAll();
 }
 
-void TMachine::CarefulStep()
+bool TMachine::TakeLookChanged()
+{
+    bool changed = false;
+    for (TPeripheralModel* p : Lookers) {
+        changed = changed || p->LookChanged;
+        p->LookChanged = false;
+    }
+    return changed;
+}
+
+bool TMachine::CarefulStep()
 {
     if (CPU.CycleCounter + 1 > Horizon) {
         ExactStep();
-        return;
+        return false;
     }
     // The first cycle's ticks see the state before the instruction.
     const std::int64_t first = CPU.CycleCounter + 1;
@@ -211,7 +223,7 @@ void TMachine::CarefulStep()
         CPU.RunInstruction();
         LookAhead(WatchdogTicker);
         Horizon = *std::min_element(QuietUntil.begin(), QuietUntil.end());
-        return;
+        return false;
     }
     CatchUpAll(first);
     CPU.RunInstruction();
@@ -228,6 +240,7 @@ void TMachine::CarefulStep()
         Owing = true;
         LookAheadAll();
     }
+    return true;
 }
 
 TMachine::TRunEnd TMachine::Run(TRun& run)
@@ -338,8 +351,8 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 continue;
             // An instruction that needs the models, or one near the next
             // event.
-            CarefulStep();
-            LookAfterStep();
+            if (CarefulStep() || CPU.CycleCounter >= LookDue)
+                LookAfterStep();
             ++run.Steps;
             if (Ends(run, end))
                 break;

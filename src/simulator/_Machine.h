@@ -77,6 +77,9 @@ public:
     // something (a stopwatch reaching its limit), read after each look;
     // QuietForEver when never.
     virtual std::int64_t AfterStepDue() { return QuietForEver; }
+    // Set by such a model's look when it changed a register or a level;
+    // the machine then asks the ticking models again and clears it.
+    bool LookChanged = false;
 
     bool Available = false;
 };
@@ -194,10 +197,13 @@ private:
     // and what the ticking models wait for is taken again.
     void LookAfterStep();
     void TakeLookDue();
+    // Some looking model has changed something since the last call.
+    bool TakeLookChanged();
     // The instruction at the program counter with the models caught up
     // with its first cycle; its further cycles ticked one by one when they
-    // are not quiet.
-    void CarefulStep();
+    // are not quiet. False when the looking models need not look after it
+    // (they have looked, or it was a WDR).
+    bool CarefulStep();
     // The data-space bytes whose access needs the models caught up: the
     // I/O registers (but SREG and the stack pointer) and every byte with a
     // hook; taken again when the data space or its hooks have changed.

@@ -68,7 +68,11 @@ void TPortModel::AfterStep()
         if (pin >= 0 && Pins && Pins->Valid(pin))
             value |= Pins->Entry(pin).State.Level & 1u;
     }
-    Model->SRAM.Data[static_cast<std::size_t>(PinAddress)] = static_cast<std::uint8_t>(value);
+    std::uint8_t& pin = Model->SRAM.Data[static_cast<std::size_t>(PinAddress)];
+    if (pin != value) {
+        pin = static_cast<std::uint8_t>(value);
+        LookChanged = true;
+    }
 }
 
 std::int32_t TPortModel::Value(TRegister r) const

@@ -51,6 +51,7 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcrARef = OcrBRef = Icr = {};
     Cs = Pwm = ComARef = ComBRef = {};
     Ctc = Ices = Icnc = FocA = FocB = Tov = OcfA = OcfB = Icf = As = {};
+    TovEnable = OcfAEnable = OcfBEnable = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
     HasAS = false;
     CTCPWM = Chip ? Chip->CTCPWM() : 0;
@@ -82,6 +83,9 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcfB.Resolve(m, d->OCFB);
     Icf.Resolve(m, d->ICF);
     As.Resolve(m, d->AS);
+    TovEnable = machine.Interrupts.EnableOf(Tov.Address, Tov.Mask);
+    OcfAEnable = machine.Interrupts.EnableOf(OcfA.Address, OcfA.Mask);
+    OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
     HasAS = As.Exists();
     if (Pins) {
         const std::string n = std::to_string(TimerNumber);
@@ -379,20 +383,22 @@ std::int64_t TTimerModel::QuietTicks()
     // the counter at the next tick. A flag that cannot interrupt is set by
     // Advance.
     const std::int64_t period = (CounterWidth == 2 ? 65535 : 255) + 1;
-    const TInterruptController& interrupts = Machine->Interrupts;
-    auto matters = [&](const TIOBitRef& flag) { return flag.Exists() && interrupts.FlagEnabled(flag.Address, flag.Mask); };
+    auto matters = [&](const TIOBitRef& flag, const TInterruptController::TEnableBit& enable) {
+        return flag.Exists() && enable.Get(data);
+    };
     std::int64_t counts = QuietForEver;
-    if (matters(Tov))
+    if (matters(Tov, TovEnable))
         counts = period - counter;
     const bool ctc = Ctc.Get(data);
     const struct {
         const TIOWordRef& Ocr;
         const TIOFieldRef& Com;
         const TIOBitRef& Flag;
+        const TInterruptController::TEnableBit& Enable;
         bool Clears;
-    } units[] = {{OcrARef, ComARef, OcfA, ctc}, {OcrBRef, ComBRef, OcfB, false}};
+    } units[] = {{OcrARef, ComARef, OcfA, OcfAEnable, ctc}, {OcrBRef, ComBRef, OcfB, OcfBEnable, false}};
     for (const auto& u : units) {
-        if (!u.Ocr.Exists() || !(u.Clears || u.Com.Get(data) > 0 || matters(u.Flag)))
+        if (!u.Ocr.Exists() || !(u.Clears || u.Com.Get(data) > 0 || matters(u.Flag, u.Enable)))
             continue;
         const std::int64_t target = u.Ocr.Get(data) + 1;
         if (target < period)

@@ -101,4 +101,7 @@ private:
     TIOWordRef Tcnt, OcrARef, OcrBRef, Icr;
     TIOFieldRef Cs, Pwm, ComARef, ComBRef;
     TIOBitRef Ctc, Ices, Icnc, FocA, FocB, Tov, OcfA, OcfB, Icf, As;
+    // The enable bits of the interrupts of TOV, OCFA and OCFB, which the
+    // look ahead reads at every event.
+    TInterruptController::TEnableBit TovEnable, OcfAEnable, OcfBEnable;
 };
