@@ -343,6 +343,7 @@ struct TTimeoutCase {
     std::uint8_t Wdp;
     std::int64_t Cycles;
 };
+void PrintTo(const TTimeoutCase& c, std::ostream* os) { *os << c.Name; }
 class WatchdogTimeout : public ::testing::TestWithParam<TTimeoutCase> {};
 
 TEST_P(WatchdogTimeout, ReloadsFromTheTimeoutAndTheClock)
