@@ -194,6 +194,7 @@ void TSRAM::SetSize(std::uint32_t size, std::uint32_t org)
     WriteActions.assign(n, TWriteAction{});
     LastAccess = -1;
     ++Generation;
+    ++ActionsGeneration;
     Reset();
 }
 
@@ -209,6 +210,7 @@ void TSRAM::SetReadAction(std::int32_t address, TReadAction action)
     if (static_cast<std::uint32_t>(address) < Size) {
         ReadActions[static_cast<std::size_t>(address)] = action;
         ++Generation;
+        ++ActionsGeneration;
     }
 }
 
@@ -217,6 +219,7 @@ void TSRAM::SetWriteAction(std::int32_t address, TWriteAction action)
     if (static_cast<std::uint32_t>(address) < Size) {
         WriteActions[static_cast<std::size_t>(address)] = action;
         ++Generation;
+        ++ActionsGeneration;
     }
 }
 
@@ -225,6 +228,7 @@ void TSRAM::ClearActions()
     std::fill(ReadActions.begin(), ReadActions.end(), TReadAction{});
     std::fill(WriteActions.begin(), WriteActions.end(), TWriteAction{});
     ++Generation;
+    ++ActionsGeneration;
 }
 
 void TSRAM::OutOfLimit(std::int32_t address) const

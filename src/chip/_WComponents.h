@@ -316,6 +316,9 @@ public:
     // changed. Masks written outside a hook are not counted: such a cache
     // is taken anew at its next start.
     mutable std::uint32_t Generation = 0;
+    // Changes only when the hooks may have changed place: the sizes set, a
+    // hook set or dropped (not when one runs).
+    std::uint32_t ActionsGeneration = 0;
 
 private:
     [[noreturn]] void OutOfLimit(std::int32_t address) const;

@@ -128,7 +128,7 @@ void TMachine::TakeWatched()
             Watched[a] = 1;
     WatchedFor = sram.Data.data();
     WatchedSize = size;
-    WatchedGeneration = sram.Generation;
+    WatchedGeneration = sram.ActionsGeneration;
     WatchedTaken = true;
 }
 
@@ -249,7 +249,7 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
         return RunStepByStep(run);
     const TSRAM& sram = Model.SRAM;
     if (!WatchedTaken || WatchedFor != sram.Data.data() || WatchedSize != sram.Data.size() ||
-        WatchedGeneration != sram.Generation)
+        WatchedGeneration != sram.ActionsGeneration)
         TakeWatched();
     // The working registers with a mask or a hook: every step the general way.
     const std::uint32_t rb = Model.WorkingRegisters.RegisterBase;
@@ -282,15 +282,12 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 end = TRunEnd::CycleLimit;
                 break;
             }
-            if (sram.Generation == WatchedGeneration + 1 && CPU.Opcode == WdrWord && WatchedFor == sram.Data.data() &&
-                WatchedSize == sram.Data.size()) {
-                // Only the watchdog's restart has run.
-                WatchedGeneration = sram.Generation;
-            }
-            if (sram.Generation != WatchedGeneration || WatchedFor != sram.Data.data() ||
+            // A hook runs only in a step that caught the models up first
+            // (its byte is watched); one that has moved hooks, or memories
+            // sized anew, change what is watched.
+            if (sram.ActionsGeneration != WatchedGeneration || WatchedFor != sram.Data.data() ||
                 WatchedSize != sram.Data.size()) {
-                // A hook has run or the memories changed: what is watched
-                // and what the models wait for taken again.
+                // What is watched and what the models wait for taken again.
                 CatchUpAll(CPU.CycleCounter);
                 TakeWatched();
                 LookAheadAll();
