@@ -133,10 +133,27 @@ TPinState TSPIModel::NextPinState(std::int32_t pin, bool missingLevel) const
 {
     TPinState s;
     s.Level = missingLevel ? 1 : 0;
-    if (Pins && Pins->Valid(pin)) {
-        s.FromChip = Pins->GetPinKind(pin) != PinFree ? 1 : 0;
-        s.Level = Pins->PresentLevel(pin);
+    if (!Pins || !Pins->Valid(pin))
+        return s;
+    const TPinEntry& e = Pins->Entry(pin);
+    const std::uint8_t* data = Data();
+    // Without a claim the direction bit decides on a pin no peripheral
+    // drives and on a line of the SPI's own that it does not drive now (its
+    // getter leaves the direction to the bit then); the pin model's way for
+    // every other pin. Asked after every step, the short way matters.
+    bool byDirection = e.Dir.Exists() && !e.InputClaim;
+    if (byDirection && e.OutputGetter) {
+        const auto f = e.OutputGetter.Function;
+        byDirection = e.OutputGetter.Self == this && (f == &TSPIModel::MISOGetter ? !Slave(data)
+                                                         : (f == &TSPIModel::SCKGetter || f == &TSPIModel::MOSIGetter) && !Master(data));
     }
+    if (byDirection) {
+        s.FromChip = e.Dir.Get(data) ? 1 : 0;
+        s.Level = s.FromChip ? (e.Port.Get(data) ? 1 : 0) : e.State.Level;
+        return s;
+    }
+    s.FromChip = Pins->GetPinKind(pin) != PinFree ? 1 : 0;
+    s.Level = Pins->PresentLevel(pin);
     return s;
 }
 
@@ -153,7 +170,7 @@ std::int64_t TSPIModel::QuietTicks()
         // it shifts on an edge of SCK.
         if (MISOLine.Level != OutBit(dord))
             return 0;
-        if (ssLowInput && Pins && Pins->PresentLevel(SCKPin) != PrevSCKLine.Level)
+        if (ssLowInput && NextPinState(SCKPin, false).Level != PrevSCKLine.Level)
             return 0;
         return QuietForEver;
     }
