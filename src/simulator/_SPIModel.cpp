@@ -120,15 +120,99 @@ TPinState TSPIModel::PinState(std::int32_t pin, bool missingLevel) const
     return s;
 }
 
+std::int32_t TSPIModel::NextDivider(const std::uint8_t* data) const
+{
+    if (!Description)
+        return Divider;
+    // Without the rate bits the fastest rate.
+    const std::int32_t rate = Spr.Get(data);
+    return Description->DividerFor(Spi2x.Get(data), rate < 0 ? 0 : rate);
+}
+
+TPinState TSPIModel::NextPinState(std::int32_t pin, bool missingLevel) const
+{
+    TPinState s;
+    s.Level = missingLevel ? 1 : 0;
+    if (!Pins || !Pins->Valid(pin))
+        return s;
+    const TPinEntry& e = Pins->Entry(pin);
+    const std::uint8_t* data = Data();
+    // Without a claim the direction bit decides on a pin no peripheral
+    // drives and on a line of the SPI's own that it does not drive now (its
+    // getter leaves the direction to the bit then); the pin model's way for
+    // every other pin. Asked after every step, the short way matters.
+    bool byDirection = e.Dir.Exists() && !e.InputClaim;
+    if (byDirection && e.OutputGetter) {
+        const auto f = e.OutputGetter.Function;
+        byDirection = e.OutputGetter.Self == this && (f == &TSPIModel::MISOGetter ? !Slave(data)
+                                                         : (f == &TSPIModel::SCKGetter || f == &TSPIModel::MOSIGetter) && !Master(data));
+    }
+    if (byDirection) {
+        s.FromChip = e.Dir.Get(data) ? 1 : 0;
+        s.Level = s.FromChip ? (e.Port.Get(data) ? 1 : 0) : e.State.Level;
+        return s;
+    }
+    s.FromChip = Pins->GetPinKind(pin) != PinFree ? 1 : 0;
+    s.Level = Pins->PresentLevel(pin);
+    return s;
+}
+
+std::int64_t TSPIModel::QuietTicks()
+{
+    const std::uint8_t* data = Data();
+    if (!Spe.Get(data))
+        return QuietForEver;
+    const bool dord = Dord.Get(data);
+    const TPinState ss = NextPinState(SSPin, true);
+    const bool ssLowInput = !ss.FromChip && !ss.Level;
+    if (!Mstr.Get(data)) {
+        // A slave drives MISO with the shift register's next bit; selected,
+        // it shifts on an edge of SCK.
+        if (MISOLine.Level != OutBit(dord))
+            return 0;
+        if (ssLowInput && NextPinState(SCKPin, false).Level != PrevSCKLine.Level)
+            return 0;
+        return QuietForEver;
+    }
+    if (ssLowInput)
+        return 0; // a mode fault
+    const std::uint8_t idleSck = Cpol.Get(data) ? 1 : 0;
+    if (!Busy)
+        return SCKLine.Level == idleSck && MOSILine.Level == 1 ? QuietForEver : 0;
+    if (MOSILine.Level != OutBit(dord))
+        return 0;
+    // Sending: SCK leaves its level of the bit's first half when the count
+    // reaches half the divider (where MISO is sampled) and comes back when
+    // the bit ends (where the shift register moves on).
+    const std::int32_t divider = NextDivider(data);
+    const std::int32_t half = divider / 2;
+    const std::int32_t next = PrescalerCount + 1;
+    if (next >= divider || next == half)
+        return 0;
+    const bool second = next > half;
+    if (SCKLine.Level != ((second ? 1 : 0) ^ idleSck ^ (Cpha.Get(data) ? 1 : 0)))
+        return 0;
+    return (second ? divider : half) - next;
+}
+
+void TSPIModel::Advance(std::int64_t ticks)
+{
+    const std::uint8_t* data = Data();
+    if (!Spe.Get(data))
+        return;
+    // A sending master's quiet ticks only count; the others repeat one
+    // tick's effect. The last tick runs as a tick, which also takes the
+    // lines, SS and the divider as the ticks on the way took them.
+    if (Mstr.Get(data) && Busy)
+        PrescalerCount += static_cast<std::int32_t>(ticks - 1);
+    Clock();
+}
+
 void TSPIModel::Clock()
 {
     std::uint8_t* data = Data();
     SSState = PinState(SSPin, true);
-    if (Description) {
-        // Without the rate bits the fastest rate.
-        const std::int32_t rate = Spr.Get(data);
-        Divider = Description->DividerFor(Spi2x.Get(data), rate < 0 ? 0 : rate);
-    }
+    Divider = NextDivider(data);
     if (Mstr.Get(data))
         MasterTick(data);
     else

@@ -20,7 +20,7 @@
 //
 // The registers and bits come from the chip's SPI description; an absent
 // bit reads 0 and is never written. With SPE clear the model costs one
-// bit test per cycle.
+// bit test per cycle; while it works, the run loop skips its quiet ticks.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -49,10 +49,13 @@ public:
             Clock();
     }
     bool Ticks() const override { return Available; }
-    // Switched off, a tick does nothing.
+    // Quiet are the ticks that move no line, set no flag and end no byte:
+    // switched off, every tick; an idle master or a slave whose SS and SCK
+    // stand still, every tick once the lines show what the registers ask
+    // for; a master sending, the ticks between two edges of SCK.
     bool Advances() const override { return true; }
-    std::int64_t QuietTicks() override { return Spe.Get(Data()) ? 0 : QuietForEver; }
-    void Advance(std::int64_t) override {}
+    std::int64_t QuietTicks() override;
+    void Advance(std::int64_t ticks) override;
 
     // The shift logic back to idle (a mode fault, the chip's reset): no
     // bit counted, no byte waiting, the lines' levels 0, then the lines
@@ -113,6 +116,12 @@ private:
     std::uint8_t* Data() const { return Machine->Model.SRAM.Data.data(); }
     const TIOBitRef& BitRef(TBit bit) const;
     void Clock();
+    // The cycles per bit the next tick takes from the registers.
+    std::int32_t NextDivider(const std::uint8_t* data) const;
+    // The pin's state as the pin model's next tick will give it (the
+    // registers may have changed since it last looked); a missing pin as
+    // PinState has it.
+    TPinState NextPinState(std::int32_t pin, bool missingLevel) const;
     void MasterTick(std::uint8_t* data);
     void SlaveTick(std::uint8_t* data);
     // The pin's state; a missing SS pin reads high, other missing pins low.

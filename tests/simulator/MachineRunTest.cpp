@@ -81,6 +81,17 @@ std::string State(TRig& r)
     }
     for (const TStopwatch& w : r.Models.Stopwatches.Stopwatches)
         s << "stopwatch " << w.Count << " " << w.Stopped << " " << w.PendingClear << "\n";
+    // The SPI.
+    const TSPIModel& spi = r.Models.SPI;
+    auto pin = [&s](const char* name, const TPinState& p) {
+        s << " " << name << " " << int(p.Driven) << int(p.FromChip) << int(p.Level) << "/" << p.Analog;
+    };
+    s << "spi " << spi.PrescalerCount << " " << spi.BitCount << " " << spi.Divider << " " << int(spi.ReceiveShift)
+      << " " << int(spi.TransmitShift) << " " << spi.Busy << " " << int(spi.DataRegister());
+    for (const auto& [name, p] : {std::pair{"ss", spi.SSState}, std::pair{"sck", spi.SCKLine},
+             std::pair{"mosi", spi.MOSILine}, std::pair{"miso", spi.MISOLine}, std::pair{"prev", spi.PrevSCKLine}})
+        pin(name, p);
+    s << "\n";
     s << "stop request " << r.Machine.StopRequest << "\n";
     return s.str();
 }
@@ -314,6 +325,111 @@ int main(void)
 }
 )";
 
+// ---- The SPI: a master at every rate and clock mode, polled and with its
+// interrupt, MISO and SS set from outside (SS low makes mode faults); a
+// slave clocked from outside on SS, SCK and MOSI, polled and with its
+// interrupt, then by the program on its own port pins.
+const char* const SpiMasterSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+volatile unsigned char got[16], n, faults, isr;
+volatile unsigned int sum;
+static const unsigned char modes[4] = {(1 << SPE) | (1 << MSTR), (1 << SPE) | (1 << MSTR) | (1 << SPR0) | (1 << CPHA),
+    (1 << SPE) | (1 << MSTR) | (1 << SPR1) | (1 << CPOL) | (1 << DORD),
+    (1 << SPE) | (1 << MSTR) | (1 << SPR1) | (1 << SPR0) | (1 << CPOL) | (1 << CPHA)};
+ISR(SPI_STC_vect)
+{
+    got[n++ & 15] = SPDR;
+    if (++isr < 40)
+        SPDR = isr;
+}
+int main(void)
+{
+    // SS an input: its level comes from outside.
+    DDRB = (1 << PB5) | (1 << PB7);
+    for (unsigned char round = 0;; ++round) {
+        SPCR = modes[round & 3];
+        SPSR = (round & 4) ? (1 << SPI2X) : 0;
+        for (unsigned char i = 0; i < 3; ++i) {
+            SPDR = round + i;
+            if (i == 1)
+                SPDR = 0xEE; // collides
+            while (!(SPSR & (1 << SPIF)))
+                sum += i;
+            got[n++ & 15] = SPDR;
+            if (!(SPCR & (1 << MSTR))) {
+                ++faults;
+                break;
+            }
+        }
+        // Idle a while, enabled.
+        for (volatile unsigned char d = 0; d < 60; d++) {
+        }
+        isr = 0;
+        SPCR |= (1 << SPIE);
+        sei();
+        SPDR = 0x5A;
+        while (isr < 5 && (SPCR & (1 << MSTR)))
+            sum += isr;
+        cli();
+        SPCR &= ~(1 << SPIE);
+    }
+}
+)";
+
+const char* const SpiSlaveSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+volatile unsigned char got[16], n, polled;
+volatile unsigned int sum, guard;
+ISR(SPI_STC_vect)
+{
+    const unsigned char b = SPDR;
+    got[n++ & 15] = b;
+    SPDR = b ^ 0x5A;
+}
+int main(void)
+{
+    // Clocked from outside, polled, then with the interrupt.
+    DDRB = (1 << PB6); // MISO
+    SPCR = (1 << SPE);
+    SPDR = 0x3C;
+    while (polled < 4 && ++guard < 2000) {
+        if (SPSR & (1 << SPIF)) {
+            got[n++ & 15] = SPDR;
+            SPDR = ++polled;
+        }
+        sum += 3;
+    }
+    SPCR = (1 << SPE) | (1 << SPIE) | (1 << CPHA);
+    sei();
+    for (guard = 0; n < 12 && guard < 2000; ++guard)
+        sum += n;
+    // Clocked by the program on its own SCK and MOSI port pins, in each
+    // clock mode.
+    DDRB = (1 << PB5) | (1 << PB6) | (1 << PB7);
+    for (unsigned char k = 0;; ++k) {
+        SPCR = (1 << SPE) | (1 << SPIE) | ((k & 1) ? (1 << CPOL) : 0) | ((k & 2) ? (1 << CPHA) : 0);
+        PORTB = (k & 1) ? (1 << PB7) : 0;
+        for (signed char b = 7; b >= 0; --b) {
+            if (((k ^ 0xA6) >> b) & 1)
+                PORTB |= (1 << PB5);
+            else
+                PORTB &= ~(1 << PB5);
+            PORTB ^= (1 << PB7);
+            sum += PINB;
+            PORTB ^= (1 << PB7);
+        }
+        for (volatile unsigned char d = 0; d < 20; d++) {
+        }
+    }
+}
+)";
+
+// Pseudo-random levels from the step count, so that runs of every length
+// see them change.
+bool SpiNoise(std::int64_t steps, int bit) { return ((static_cast<std::uint64_t>(steps) * 2654435761u) >> bit) & 1; }
+
 const TRunCase RunCases[] = {
     {"TimersWithOutputsAndInterrupts", TimersSource, 80000, nullptr},
     {"EepromWritesReadAndWatchdogResets", EepromWatchdogSource, 60000, nullptr, 1},
@@ -339,6 +455,27 @@ const TRunCase RunCases[] = {
             if (steps % 2000 < 8)
                 r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName("PB2"), (steps / 2000) % 2 ? 700 : 300);
             r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName("PB3"), 500);
+        }},
+    // The SPI.
+    {"SpiMasterPolledAndInterruptsWithModeFaults", SpiMasterSource, 60000,
+        [](TRig& r, std::int64_t steps) {
+            TPinModel& pins = r.Models.Pins;
+            pins.SetPinLevel(r.Models.SPI.MISOPin, SpiNoise(steps, 9));
+            // SS low from outside a while every 9000 steps.
+            pins.SetPinLevel(r.Models.SPI.SSPin, steps < 5000 || steps % 9000 >= 1000);
+        }},
+    {"SpiSlaveClockedFromOutsideThenByItsOwnPort", SpiSlaveSource, 60000,
+        [](TRig& r, std::int64_t steps) {
+            // A master on the pins: a half bit every 37 steps, two idle
+            // bits after every eight with SS high in one of them.
+            TPinModel& pins = r.Models.Pins;
+            const std::int64_t half = steps / 37, bit = (half / 2) % 10;
+            pins.SetPinLevel(r.Models.SPI.SSPin, bit == 9);
+            // Until the program drives SCK and MOSI itself.
+            if (r.Chip.Model.SRAM.Data[0x37] & 0x80)
+                return;
+            pins.SetPinLevel(r.Models.SPI.SCKPin, bit < 8 && (half & 1));
+            pins.SetPinLevel(r.Models.SPI.MOSIPin, SpiNoise(steps / 74, 11));
         }},
 };
 

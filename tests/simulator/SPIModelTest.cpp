@@ -416,6 +416,221 @@ const TScenario Scenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SPIScenario, ::testing::ValuesIn(Scenarios),
     [](const ::testing::TestParamInfo<TScenario>& i) { return std::string(i.param.Name); });
 
+// ---------------------------------------------------------------- quiet stretches
+
+// The run loop skips the ticks QuietTicks calls quiet and catches the model
+// up with Advance. Each case runs cycle by cycle on one rig, recording
+// after each cycle what the model shows (its lines, its registers) and all
+// it keeps; a second rig takes the same cycles the way the run loop does
+// (the pins' one tick, then Advance over the quiet ones, stopping at each
+// change from outside). The quiet ticks must change nothing shown, the
+// second rig must end each stretch in the first one's state, and a
+// master's count is exact: its next tick after them moves a line or ends
+// the byte.
+struct TQuietCase {
+    const char* Name;
+    std::function<void(TChipMachineRig&)> Setup;
+    int Cycles;
+    // At the cycles that are multiples of Every, before the model looks.
+    std::function<void(TChipMachineRig&, int cycle)> Outside = nullptr;
+    int Every = 0;
+    bool Exact = false;
+};
+void PrintTo(const TQuietCase& c, std::ostream* os) { *os << c.Name; }
+
+// The levels the pins take at their next tick (SS, SCK, MOSI, MISO) and
+// the registers.
+std::string Shown(TChipMachineRig& r)
+{
+    const TSPIModel& s = r.Models.SPI;
+    std::string levels;
+    for (const std::int32_t pin : {s.SSPin, s.SCKPin, s.MOSIPin, s.MISOPin})
+        levels += std::to_string(r.Models.Pins.PresentLevel(pin));
+    return levels + " " + Hex(r.Data(SPCR)) + Hex(r.Data(SPSR)) + Hex(r.Data(SPDR));
+}
+
+std::string Kept(TChipMachineRig& r)
+{
+    const TSPIModel& s = r.Models.SPI;
+    auto line = [](const TPinState& p) {
+        return std::to_string(p.Driven) + std::to_string(p.FromChip) + std::to_string(p.Level) + "/" +
+               std::to_string(p.Analog) + " ";
+    };
+    std::string pins;
+    for (const std::int32_t pin : {s.SSPin, s.SCKPin, s.MOSIPin, s.MISOPin}) {
+        TPinState p;
+        r.Models.Pins.GetPin(pin, p);
+        pins += line(p);
+    }
+    return Shown(r) + " " + std::to_string(s.PrescalerCount) + " " + std::to_string(s.BitCount) + " " +
+           std::to_string(s.Divider) + " " + Hex(s.ReceiveShift) + Hex(s.TransmitShift) + " " +
+           std::to_string(s.Busy) + " " + Hex(s.DataRegister()) + " " + line(s.SSState) + line(s.SCKLine) +
+           line(s.MOSILine) + line(s.MISOLine) + line(s.PrevSCKLine) + "pins " + pins + Hex(r.Data(PINB));
+}
+
+class SPIQuiet : public ::testing::TestWithParam<TQuietCase> {};
+
+TEST_P(SPIQuiet, QuietTicksChangeNothingShownAndAdvanceEqualsTicking)
+{
+    const TQuietCase& c = GetParam();
+    TChipMachineRig ticked, advanced;
+    ASSERT_TRUE(ticked.Chip.Loaded());
+    c.Setup(ticked);
+    c.Setup(advanced);
+    auto outside = [&c](TChipMachineRig& r, int cycle) {
+        if (c.Outside && cycle % c.Every == 0)
+            c.Outside(r, cycle);
+    };
+    auto nextOutside = [&c](int cycle) { return c.Outside ? (cycle / c.Every + 1) * c.Every : c.Cycles; };
+    // Per cycle t: what the model kept and showed before the change from
+    // outside at t, and what it showed and said after it.
+    std::vector<std::int64_t> quiet;
+    std::vector<std::string> kept, shownBefore, shownAfter;
+    for (int t = 0; t <= c.Cycles; ++t) {
+        kept.push_back(Kept(ticked));
+        shownBefore.push_back(Shown(ticked));
+        outside(ticked, t);
+        shownAfter.push_back(Shown(ticked));
+        quiet.push_back(ticked.Models.SPI.QuietTicks());
+        ticked.Tick();
+    }
+    bool someQuiet = false;
+    for (int t = 0; t < c.Cycles; ++t) {
+        const int end = std::min(nextOutside(t), c.Cycles);
+        const std::int64_t q = std::min<std::int64_t>(quiet[t], end - t);
+        someQuiet = someQuiet || q > 0;
+                for (std::int64_t k = 1; k <= q; ++k)
+            ASSERT_EQ(shownBefore[t + k], shownAfter[t]) << "tick " << t + k << " of " << quiet[t] << " from " << t;
+        if (c.Exact && quiet[t] < end - t) {
+            const std::int64_t last = t + quiet[t];
+            EXPECT_NE(shownBefore[last + 1], shownAfter[last])
+                << "the tick after " << quiet[t] << " quiet ones from " << t << " changes nothing";
+        }
+    }
+    EXPECT_TRUE(someQuiet);
+
+    for (int t = 0; t < c.Cycles;) {
+        outside(advanced, t);
+        const std::int64_t q = std::min<std::int64_t>(advanced.Models.SPI.QuietTicks(), std::min(nextOutside(t), c.Cycles) - t);
+        if (q == 0) {
+            advanced.Tick();
+            ++t;
+        } else {
+            advanced.Models.Pins.Tick();
+            advanced.Models.SPI.Advance(q);
+            t += static_cast<int>(q);
+        }
+        ASSERT_EQ(Kept(advanced), kept[t]) << "at cycle " << t;
+    }
+}
+
+// A master with SS an output at 1 (or, with ssInput, an input set high
+// from outside) and MISO set to misoLevel, sending byte.
+void Sending(TChipMachineRig& r, std::uint8_t spcr, std::uint8_t spsr, std::uint8_t byte, bool ssInput = false,
+    bool misoLevel = true)
+{
+    r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, true);
+    r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, misoLevel);
+    r.Write(DDRB, static_cast<std::uint8_t>(MOSI | SCK | (ssInput ? 0 : SS)));
+    r.Write(PORTB, ssInput ? 0 : SS);
+    r.Write(SPSR, spsr);
+    r.Write(SPCR, static_cast<std::uint8_t>(SPE | MSTR | spcr));
+    Ticks(r, 3);
+    r.Write(SPDR, byte);
+}
+
+// A master clocking the slave from outside: every call a half bit, SCK
+// first low, MOSI the next bit of 0xB4 on each fall; SS high for the
+// calls from hold on.
+void ClockFromOutside(TChipMachineRig& r, int cycle, int every, bool cpol, int hold = 1 << 30)
+{
+    TPinModel& pins = r.Models.Pins;
+    const TSPIModel& spi = r.Models.SPI;
+    const int half = cycle / every;
+    pins.SetPinLevel(spi.SSPin, half >= hold);
+    pins.SetPinLevel(spi.SCKPin, ((half & 1) != 0) != cpol);
+    if (!(half & 1))
+        pins.SetPinLevel(spi.MOSIPin, (0xB4 >> (7 - (half / 2) % 8)) & 1);
+}
+
+const TQuietCase QuietCases[] = {
+    {"SwitchedOff", [](TChipMachineRig&) {}, 20},
+    {"MasterCk4Mode0", [](TChipMachineRig& r) { Sending(r, 0, 0, 0xA5); }, 60, nullptr, 0, true},
+    {"MasterCk2DoubleSpeedHasNoQuietTickWhileSending", [](TChipMachineRig& r) { Sending(r, 0, SPI2X, 0x5A); }, 40,
+        nullptr, 0, true},
+    {"MasterCk16Mode1", [](TChipMachineRig& r) { Sending(r, CPHA | SPR0, 0, 0x3C); }, 200, nullptr, 0, true},
+    {"MasterCk32DoubleSpeedMode2LsbFirst", [](TChipMachineRig& r) { Sending(r, CPOL | SPR1 | DORD, SPI2X, 0x81); },
+        300, nullptr, 0, true},
+    {"MasterCk128Mode3WithMisoFromOutside", [](TChipMachineRig& r) { Sending(r, CPOL | CPHA | SPR0 | SPR1, 0, 0x96); },
+        1100,
+        [](TChipMachineRig& r, int cycle) {
+            r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, (0xC5 >> ((cycle / 50) % 8)) & 1);
+        },
+        50, true},
+    {"MasterRatesChangedWhileSending", [](TChipMachineRig& r) { Sending(r, SPR0, 0, 0xF0); }, 300,
+        [](TChipMachineRig& r, int cycle) {
+            // Faster, slower, other clock modes, mid-bit.
+            const std::uint8_t spcr[] = {SPR0, 0, SPR1 | CPOL, SPR0 | CPHA, DORD};
+            r.Write(SPCR, static_cast<std::uint8_t>(SPE | MSTR | spcr[(cycle / 23) % 5]));
+            r.Write(SPSR, (cycle / 23) % 3 == 1 ? SPI2X : 0);
+        },
+        23},
+    {"MasterWrittenAgainAfterEachByte", [](TChipMachineRig& r) { Sending(r, 0, 0, 0x11); }, 200,
+        [](TChipMachineRig& r, int cycle) {
+            if (r.Data(SPSR) & SPIF) {
+                r.Read(SPSR);
+                r.Write(SPDR, static_cast<std::uint8_t>(cycle));
+            }
+        },
+        5},
+    {"MasterFaultedBySSLowFromOutside", [](TChipMachineRig& r) { Sending(r, SPR0, 0, 0xFF, true); }, 200,
+        [](TChipMachineRig& r, int cycle) { r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, cycle < 70); }, 35},
+    {"MasterFaultedWhenItsSSOutputAtZeroBecomesAnInput",
+        [](TChipMachineRig& r) {
+            r.Write(DDRB, SS | MOSI | SCK);
+            r.Write(PORTB, 0);
+            r.Write(SPCR, SPE | MSTR);
+            Ticks(r, 3);
+        },
+        60,
+        [](TChipMachineRig& r, int cycle) {
+            // The pins look again only with their next tick.
+            if (cycle == 30)
+                r.Write(DDRB, MOSI | SCK);
+        },
+        10},
+    {"SlaveMode0ClockedFromOutside",
+        [](TChipMachineRig& r) {
+            Slave(r);
+            r.Write(SPDR, 0x69);
+        },
+        400, [](TChipMachineRig& r, int cycle) { ClockFromOutside(r, cycle, 9, false); }, 9},
+    {"SlaveMode3LsbFirstClockedFromOutside",
+        [](TChipMachineRig& r) {
+            Slave(r, CPOL | CPHA | DORD);
+            r.Write(SPDR, 0xA1);
+        },
+        400, [](TChipMachineRig& r, int cycle) { ClockFromOutside(r, cycle, 7, true); }, 7},
+    {"SlaveDeselectedInTheMiddleOfAByte",
+        [](TChipMachineRig& r) {
+            Slave(r, CPHA);
+            r.Write(SPDR, 0x0F);
+        },
+        300, [](TChipMachineRig& r, int cycle) { ClockFromOutside(r, cycle, 11, false, 9); }, 11},
+    {"SlaveGivenAByteWhileSSIsHigh",
+        [](TChipMachineRig& r) { Slave(r, 0, false); }, 100,
+        [](TChipMachineRig& r, int cycle) {
+            if (cycle == 40)
+                r.Write(SPDR, 0x80);
+            if (cycle == 60)
+                r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, false);
+        },
+        20},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, SPIQuiet, ::testing::ValuesIn(QuietCases),
+    [](const ::testing::TestParamInfo<TQuietCase>& i) { return std::string(i.param.Name); });
+
 // ---------------------------------------------------------------- clearing the flags
 
 // SPIF and WCOL set, then the program's accesses: R reads a register, W
