@@ -2,6 +2,8 @@
 
 #include "chip/_Periphery.h"
 
+#include <algorithm>
+
 namespace {
 
 // Frame layout in the shift registers, 8-bit characters: bit 0 the start
@@ -308,16 +310,154 @@ void TUARTModel::Receive(std::uint8_t* data)
     data[DataAddress] = ReceiveBuffer;
 }
 
+// ---------------------------------------------------------------- quiet stretches
+
+std::uint8_t TUARTModel::RXDNextLevel() const
+{
+    if (!Pins || !Pins->Valid(RXDPin))
+        return 1;
+    return Pins->PresentLevel(RXDPin);
+}
+
 std::int64_t TUARTModel::QuietTicks()
 {
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    return !Transmitting && !Receiving && !LineBusy && !Rxen.Get(data) ? QuietForEver : 0;
+    if (Off(data))
+        return QuietForEver;
+    // A level on RXD the last tick did not read may start a frame or
+    // decide a sample; the exact tick takes it. So does a pin whose stored
+    // level lags its classification.
+    if (RXDNextLevel() != RXDLevel || RXDPinLevel() != RXDLevel || PrevRXDLevel != RXDLevel)
+        return 0;
+    // What the next tick takes from the registers, which stand still
+    // until the core's next access.
+    const bool nineBits = Chr9.Get(data);
+    const std::uint32_t samplesPerBit = U2x.Get(data) ? 8 : 16;
+    const std::uint32_t divider = static_cast<std::uint32_t>(GetUBRR() + 1);
+    const std::uint32_t bitTicks = divider * samplesPerBit;
+    const std::uint8_t frameBits = FrameBits(nineBits);
+    std::int64_t quiet = QuietForEver;
+
+    if (Transmitting) {
+        // A count past the bit time (UBRR lowered mid-bit) is left to the
+        // exact ticks.
+        if (TransmitPrescaler >= bitTicks)
+            return 0;
+        // The bit times' ends from the next on: shifts that keep TXD's
+        // level are quiet; the first that changes it, or the frame's end,
+        // is not.
+        const std::int64_t first = bitTicks - TransmitPrescaler;
+        const std::int64_t shifts = TransmittedBits + 1 >= frameBits ? 0 : frameBits - 1 - TransmittedBits;
+        std::int64_t loud = shifts + 1;
+        for (std::int64_t j = 1; j <= shifts; ++j)
+            if (((TransmitShift >> j) & 1u) != (TransmitShift & 1u)) {
+                loud = j;
+                break;
+            }
+        quiet = std::min(quiet, first + (loud - 1) * bitTicks - 1);
+    }
+
+    if (LineBusy) {
+        // The far end sets RXD at the end of each bit time.
+        if (LinePrescaler >= bitTicks)
+            return 0;
+        quiet = std::min<std::int64_t>(quiet, bitTicks - LinePrescaler - 1);
+    } else if (!SendQueue.empty() && Rxen.Get(data)) {
+        return 0; // the next frame starts on RXD
+    }
+
+    if (Receiving) {
+        const std::uint32_t half = samplesPerBit / 2;
+        const bool stopBit = ReceivedBits + 1 >= frameBits;
+        const std::uint32_t limit = stopBit ? half + 2 : samplesPerBit;
+        if (ReceivePrescaler >= divider || SampleCount >= limit)
+            return 0;
+        // The sample ticks up to the one that ends the frame: the rest of
+        // this bit, the further data bits, the stop bit's three samples.
+        std::int64_t samples = limit - SampleCount;
+        if (!stopBit)
+            samples += std::int64_t{frameBits - 2 - ReceivedBits} * samplesPerBit + half + 2;
+        const std::int64_t first = divider - ReceivePrescaler;
+        quiet = std::min(quiet, first + (samples - 1) * divider - 1);
+    }
+    // Not receiving, RXD as it was: no start bit; the receiver only clears
+    // its counters.
+    return quiet;
+}
+
+void TUARTModel::AdvanceSamples(std::int64_t ticks)
+{
+    const std::uint32_t half = SamplesPerBit / 2;
+    const std::uint8_t frameBits = FrameBits(NineBits);
+    while (ticks > 0) {
+        const bool stopBit = ReceivedBits + 1 >= frameBits;
+        const std::uint32_t limit = stopBit ? half + 2 : SamplesPerBit;
+        const std::int64_t take = std::min<std::int64_t>(ticks, limit - SampleCount);
+        // The counts from SampleCount to SampleCount + take - 1 that fall
+        // on the bit's three middle samples.
+        const std::int64_t from = std::max<std::int64_t>(SampleCount, half - 1);
+        const std::int64_t to = std::min<std::int64_t>(SampleCount + take - 1, half + 1);
+        if (to >= from && RXDLevel)
+            SampleSum = static_cast<std::uint8_t>(SampleSum + (to - from + 1));
+        SampleCount += static_cast<std::uint32_t>(take);
+        ticks -= take;
+        if (SampleCount < limit)
+            break;
+        SampleCount = 0;
+        ReceiveShift = (ReceiveShift >> 1) + (SampleSum >= 2 ? StopMask(NineBits) : 0u);
+        SampleSum = 0;
+        ++ReceivedBits;
+    }
+}
+
+void TUARTModel::Advance(std::int64_t ticks)
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (Off(data)) {
+        Tick();
+        return;
+    }
+    NineBits = Chr9.Get(data);
+    SamplesPerBit = U2x.Get(data) ? 8 : 16;
+    const std::uint32_t divider = static_cast<std::uint32_t>(GetUBRR() + 1);
+    const std::uint32_t bitTicks = divider * SamplesPerBit;
+    // The counters of a prescaler that reaches period at the first tick
+    // its count is period - count ticks on, then every period ticks: the
+    // times it reached it.
+    const auto count = [ticks](std::uint32_t& counter, std::uint32_t period) -> std::int64_t {
+        const std::int64_t first = period - counter;
+        if (ticks < first) {
+            counter += static_cast<std::uint32_t>(ticks);
+            return 0;
+        }
+        counter = static_cast<std::uint32_t>((ticks - first) % period);
+        return 1 + (ticks - first) / period;
+    };
+    if (Transmitting) {
+        // Every bit time's end on the way shifts a bit that keeps TXD.
+        const std::int64_t shifts = count(TransmitPrescaler, bitTicks);
+        TransmitShift >>= shifts;
+        TransmittedBits = static_cast<std::uint8_t>(TransmittedBits + shifts);
+    }
+    if (LineBusy)
+        LinePrescaler += static_cast<std::uint32_t>(ticks);
+    if (Receiving) {
+        AdvanceSamples(count(ReceivePrescaler, divider));
+    } else {
+        ReceivePrescaler = 0;
+        SampleCount = 0;
+        ReceivedBits = 0;
+        SampleSum = 0;
+    }
+    PrevRXDLevel = RXDLevel;
+    if (StatusAddress >= 0)
+        StatusOwn = static_cast<std::uint8_t>(data[StatusAddress] & StatusOwnMask);
 }
 
 void TUARTModel::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (!Transmitting && !Receiving && !LineBusy && !Rxen.Get(data)) {
+    if (Off(data)) {
         // Off: only the line's level is followed, so that enabling the
         // receiver does not take a level it had before for an edge.
         RXDLevel = PrevRXDLevel = RXDPinLevel();

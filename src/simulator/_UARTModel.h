@@ -27,7 +27,11 @@
 // rate, and every frame the chip sent is kept.
 //
 // A UART that is off (nothing on the line, receiver disabled) costs a few
-// loads per cycle.
+// loads per cycle. At work it tells the run loop how long it stays quiet:
+// the transmitter until its next bit changes TXD or its frame ends, the
+// far end of the line until its next bit, the receiver until the level on
+// RXD changes or its frame ends; the counters in between are brought
+// forward in one go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -57,9 +61,12 @@ public:
     // Off (nothing sent, nothing received, the receiver disabled) a tick
     // only follows the line's level and the status bits, which stand still
     // between the core's accesses: the ticks of a quiet stretch come to one.
+    // At work a tick is quiet while it only counts: no bit that changes
+    // TXD, no level set on RXD by the far end, no frame ended, no start
+    // bit seen, and RXD at the level the last tick read.
     bool Advances() const override { return true; }
     std::int64_t QuietTicks() override;
-    void Advance(std::int64_t) override { Tick(); }
+    void Advance(std::int64_t ticks) override;
 
     // ---- the data-space hooks of UDR
     std::uint8_t UDRRead();
@@ -118,8 +125,19 @@ public:
     std::uint64_t SentCount() const { return SentTotal; }
     void ClearSent();
     static constexpr std::size_t MaxSent = 65536;
+    // The frame on RXD: its shift register, bits sent and bit-time count.
+    std::uint32_t LineShift = 0;
+    std::uint8_t LineBits = 0;
+    std::uint32_t LinePrescaler = 0;
 
 private:
+    bool Off(const std::uint8_t* data) const { return !Transmitting && !Receiving && !LineBusy && !Rxen.Get(data); }
+    // The level the next tick reads on RXD: the pin's classification as it
+    // would be made now.
+    std::uint8_t RXDNextLevel() const;
+    // The counting of `ticks` sample ticks of the frame being received,
+    // at the level RXDLevel; the frame's last sample is not among them.
+    void AdvanceSamples(std::int64_t ticks);
     void StartTransmit(std::uint8_t* data);
     void Transmit(std::uint8_t* data);
     void Receive(std::uint8_t* data);
@@ -142,9 +160,6 @@ private:
 
     std::deque<std::uint8_t> SendQueue;
     bool LineBusy = false;
-    std::uint32_t LineShift = 0;
-    std::uint8_t LineBits = 0;
-    std::uint32_t LinePrescaler = 0;
     std::deque<std::uint8_t> SentBytes;
     std::uint64_t SentTotal = 0;
     std::uint8_t FrameData = 0;

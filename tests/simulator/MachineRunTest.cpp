@@ -92,6 +92,14 @@ std::string State(TRig& r)
              std::pair{"mosi", spi.MOSILine}, std::pair{"miso", spi.MISOLine}, std::pair{"prev", spi.PrevSCKLine}})
         pin(name, p);
     s << "\n";
+    // UART
+    for (const TUARTModel& u : r.Models.UARTs)
+        s << "uart " << u.Number << ": " << u.Receiving << " " << u.ReceiveShift << " " << int(u.ReceivedBits) << " "
+          << u.ReceivePrescaler << " " << u.SampleCount << " " << int(u.SampleSum) << " " << int(u.RXDLevel)
+          << int(u.PrevRXDLevel) << " " << int(u.ReceiveBuffer) << " " << u.Transmitting << " " << u.TransmitShift
+          << " " << int(u.TransmittedBits) << " " << u.TransmitPrescaler << " " << int(u.TransmitData) << " "
+          << u.NineBits << " " << u.SamplesPerBit << " " << u.PendingSends() << " " << u.LineShift << " "
+          << int(u.LineBits) << " " << u.LinePrescaler << " " << u.SentCount() << "\n";
     s << "stop request " << r.Machine.StopRequest << "\n";
     return s.str();
 }
@@ -430,6 +438,98 @@ int main(void)
 // see them change.
 bool SpiNoise(std::int64_t steps, int bit) { return ((static_cast<std::uint64_t>(steps) * 2654435761u) >> bit) & 1; }
 
+// UART
+// Polled: every byte that comes in is kept and answered, the transmitter
+// never pauses; later at double speed and with nine bits.
+const char* const UartPolledSource = R"(
+#include <avr/io.h>
+volatile unsigned char got[16], n, errors;
+volatile unsigned int sum;
+int main(void)
+{
+    UBRR = 3;
+    UCSRB = (1 << RXEN) | (1 << TXEN);
+    unsigned char c = 0;
+    for (;;) {
+        if (UCSRA & (1 << RXC)) {
+            if (UCSRA & ((1 << FE) | (1 << DOR)))
+                ++errors;
+            got[n++ & 15] = UDR;
+        }
+        if (UCSRA & (1 << UDRE)) {
+            UDR = c;
+            c = (unsigned char)(c * 5 + 1);
+        }
+        for (volatile unsigned char i = 0; i < 12; i++)
+            sum += i;
+        if (n == 6)
+            UCSRA |= (1 << U2X);
+        if (n == 12)
+            UCSRB |= (1 << CHR9) | (1 << TXB8);
+    }
+}
+)";
+
+// Interrupt-driven: the receive-complete interrupt keeps the bytes, the
+// data-register-empty interrupt sends bursts, transmit-complete counts.
+// While the receiver is off for a while, RXD is a port output that the
+// program toggles.
+const char* const UartInterruptSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+volatile unsigned char ring[16], head, txc, fe, out, left;
+volatile unsigned int sum;
+ISR(UART_RX_vect)
+{
+    if (UCSRA & (1 << FE))
+        ++fe;
+    ring[head++ & 15] = UDR;
+}
+ISR(UART_UDRE_vect)
+{
+    if (left) {
+        UDR = out++;
+        --left;
+    } else {
+        UCSRB &= ~(1 << UDRIE);
+    }
+}
+ISR(UART_TX_vect) { ++txc; }
+int main(void)
+{
+    UBRR = 2;
+    DDRD = 1;
+    UCSRB = (1 << RXCIE) | (1 << TXCIE) | (1 << RXEN) | (1 << TXEN);
+    sei();
+    for (unsigned char round = 0;; ++round) {
+        PORTD ^= 1;
+        for (volatile int i = 0; i < 60; i++)
+            sum += i;
+        if (!(UCSRB & (1 << UDRIE))) {
+            left = 2 + (round & 3);
+            UCSRB |= (1 << UDRIE);
+        }
+        if (round == 4)
+            UCSRB &= ~(1 << RXEN);
+        if (round == 14)
+            UCSRB |= (1 << RXEN);
+        if (round == 20)
+            UCSRA |= (1 << U2X);
+    }
+}
+)";
+
+// The far end sends bytes now and then; between them RXD is held low and
+// high from outside for a while (a break, a frame without its stop bit).
+void UartLine(TRig& r, std::int64_t steps)
+{
+    TUARTModel& u = r.Models.UARTs[0];
+    if (steps % 5000 < 8 && u.PendingSends() == 0)
+        u.Send(steps % 10000 < 8 ? "\x5A\xC3" : "\x01\xFF\x80");
+    if (u.PendingSends() == 0 && steps % 5000 > 3000)
+        r.Models.Pins.SetPinLevel(u.RXDPin, (steps / 300) % 4 != 1);
+}
+
 const TRunCase RunCases[] = {
     {"TimersWithOutputsAndInterrupts", TimersSource, 80000, nullptr},
     {"EepromWritesReadAndWatchdogResets", EepromWatchdogSource, 60000, nullptr, 1},
@@ -477,6 +577,9 @@ const TRunCase RunCases[] = {
             pins.SetPinLevel(r.Models.SPI.SCKPin, bit < 8 && (half & 1));
             pins.SetPinLevel(r.Models.SPI.MOSIPin, SpiNoise(steps / 74, 11));
         }},
+    // UART
+    {"UartPolledWithTheLineFromOutside", UartPolledSource, 60000, UartLine},
+    {"UartInterruptsWithTheLineFromOutside", UartInterruptSource, 60000, UartLine},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, MachineRun, ::testing::Combine(::testing::ValuesIn(RunCases), ::testing::Values(1, 7, 1000)),
