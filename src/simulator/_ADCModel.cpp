@@ -2,6 +2,8 @@
 
 #include "chip/_Periphery.h"
 
+#include <algorithm>
+
 void TADCModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
@@ -70,14 +72,18 @@ std::int32_t TADCModel::Divider() const
     return Description->Dividers[static_cast<std::size_t>(code < 0 ? 0 : code & 7)];
 }
 
+std::int32_t TADCModel::TickDivider(const std::uint8_t* data) const
+{
+    const std::int32_t code = Adps.Address >= 0 ? (data[Adps.Address] >> Adps.Shift) & Adps.Mask : 0;
+    return Description->Dividers[static_cast<std::size_t>(code)];
+}
+
 void TADCModel::Clock(std::uint8_t* data)
 {
     // One ADC clock every divider cycles; every cycle for the divider 0 of
-    // an invalid prescaler code.
-    const std::int32_t code = Adps.Address >= 0
-        ? (data[Adps.Address] >> Adps.Shift) & Adps.Mask
-        : 0;
-    if (Description->Dividers[static_cast<std::size_t>(code)] > ++PrescalerCount)
+    // an invalid prescaler code (or once at the next cycle when a smaller
+    // divider has been chosen).
+    if (TickDivider(data) > ++PrescalerCount)
         return;
     PrescalerCount = 0;
     if (Converting) {
@@ -115,5 +121,80 @@ void TADCModel::Clock(std::uint8_t* data)
             // The starting clock is clock 0.
             ClockCount = 0;
         }
+    }
+}
+
+namespace {
+
+// The prescaler with divider as Clock counts it from count: the cycles up
+// to the next ADC clock (at once when a smaller divider has just been
+// chosen) and between ADC clocks.
+struct TPrescale {
+    std::int64_t First, Period;
+    TPrescale(std::int32_t divider, std::int32_t count)
+        : First(std::max<std::int64_t>(std::int64_t{divider} - count, 1)),
+          Period(std::max<std::int64_t>(divider, 1))
+    {
+    }
+};
+
+} // namespace
+
+std::int64_t TADCModel::QuietTicks()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (!(data[Aden.Address] & Aden.Mask)) {
+        // Off, a tick resets what is left of a conversion.
+        const bool idle = !(Adsc.Address >= 0 && (data[Adsc.Address] & Adsc.Mask)) && !Converting &&
+            !PrescalerCount && !ClockCount && !SampledValue && FirstConversion;
+        return idle ? QuietForEver : 0;
+    }
+    // The ADC clocks that only count before the one that does something.
+    std::int64_t clocks = 0;
+    if (Converting) {
+        // The clock that reaches the end writes the result and sets ADIF,
+        // but in a first conversion, which counts on to its 25th.
+        clocks = std::max(ConversionClocks - ClockCount, 1) - 1;
+        if (FirstConversion)
+            clocks += FirstConversionClocks - ConversionClocks;
+    } else {
+        const bool freeRunning = Adfr.Get(data);
+        if (freeRunning && RestartDelay < 0)
+            return 0;
+        // Without ADSC nothing starts; the restart delay only counts down.
+        if (!Adsc.Get(data))
+            return QuietForEver;
+        // The clock that starts takes the input.
+        if (freeRunning)
+            clocks = RestartDelay;
+    }
+    const TPrescale p(TickDivider(data), PrescalerCount);
+    return p.First + clocks * p.Period - 1;
+}
+
+void TADCModel::Advance(std::int64_t ticks)
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (!(data[Aden.Address] & Aden.Mask))
+        return;
+    const TPrescale p(TickDivider(data), PrescalerCount);
+    if (ticks < p.First) {
+        PrescalerCount += static_cast<std::int32_t>(ticks);
+        return;
+    }
+    const std::int64_t clocks = 1 + (ticks - p.First) / p.Period;
+    PrescalerCount = static_cast<std::int32_t>((ticks - p.First) % p.Period);
+    if (Converting) {
+        // Only a first conversion passes its end within quiet ticks.
+        const std::int64_t toEnd = std::max(ConversionClocks - ClockCount, 1);
+        if (FirstConversion && clocks >= toEnd) {
+            FirstConversion = false;
+            ClockCount = ConversionClocks - (FirstConversionClocks - ConversionClocks) +
+                static_cast<std::int32_t>(clocks - toEnd);
+        } else {
+            ClockCount += static_cast<std::int32_t>(clocks);
+        }
+    } else if (Adfr.Get(data) && RestartDelay > 0) {
+        RestartDelay -= static_cast<std::int32_t>(std::min<std::int64_t>(clocks, RestartDelay));
     }
 }

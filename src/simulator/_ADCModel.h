@@ -12,6 +12,8 @@
 // controller's, from ADIF and ADIE.
 //
 // Switched off (ADEN clear) the converter costs one byte test per cycle.
+// Switched on, it tells the run loop how many cycles pass before the next
+// ADC clock that starts or ends a conversion, and counts them in one go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -45,18 +47,12 @@ public:
     }
     // Only a chip whose ADC can be switched on ticks it.
     bool Ticks() const override { return Available && Aden.Exists(); }
-    // Switched off and already idle, a tick does nothing.
+    // Switched off and already idle, a tick does nothing; switched on, the
+    // ticks before the ADC clock that starts or ends a conversion only
+    // count (a first conversion's 13th clock among them).
     bool Advances() const override { return true; }
-    std::int64_t QuietTicks() override
-    {
-        const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-        if (data[Aden.Address] & Aden.Mask)
-            return 0;
-        const bool idle = !(Adsc.Address >= 0 && (data[Adsc.Address] & Adsc.Mask)) && !Converting &&
-            !PrescalerCount && !ClockCount && !SampledValue && FirstConversion;
-        return idle ? QuietForEver : 0;
-    }
-    void Advance(std::int64_t) override {}
+    std::int64_t QuietTicks() override;
+    void Advance(std::int64_t ticks) override;
 
     // The value of the input the low three MUX bits select, as the pin
     // last stored it; 0 for an input without a pin.
@@ -91,6 +87,8 @@ public:
 
 private:
     void Clock(std::uint8_t* data);
+    // The divider of the prescaler code as the ticks read it.
+    std::int32_t TickDivider(const std::uint8_t* data) const;
     void SwitchedOff(std::uint8_t* data)
     {
         if (Adsc.Address >= 0)

@@ -1,8 +1,8 @@
 // The ADC and the analog comparator on the ATmega163, cycle by cycle and
 // instruction by instruction: the prescaler and the conversion's clocks,
 // the first conversion's length, sampling at the start, left adjustment,
-// free running, switching off, the comparator's strict comparison and its
-// interrupt modes.
+// free running, switching off, the quiet stretches the run loop passes in
+// one go, the comparator's strict comparison and its interrupt modes.
 
 #include "MachineRig.h"
 #include "support/CompilerRig.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -142,6 +143,116 @@ TEST(ADC, InterruptEntersTheAdcVectorAndClearsTheFlag)
     EXPECT_EQ(r.Machine.CPU.PC, 0x1Cu);
     EXPECT_EQ(r.Data(ADCSR) & ADIF, 0);
 }
+
+// The run loop's way against ticking: one rig ticks every cycle, its twin
+// passes the ticks its ADC calls quiet in two Advance calls; after every
+// stretch both hold the same registers and the same counters, no quiet
+// tick changed a register, and the tick after a stretch does something: a
+// result with ADIF, or a start (a first conversion's 13th clock only
+// counts and lies within a stretch).
+struct TQuietCase {
+    const char* Name;
+    std::uint8_t Adcsr;     // written after the prelude's ticks
+    bool First;             // the next conversion to end is a first one
+    int Prelude;            // ticks with ADCSR = PreludeAdcsr before
+    std::uint8_t PreludeAdcsr;
+    std::int32_t RestartDelay; // set before the prelude
+    std::uint32_t FirstPrescaler = 1;
+};
+
+void PrintTo(const TQuietCase& c, std::ostream* os) { *os << c.Name; }
+
+class AdcQuietStretches : public ::testing::TestWithParam<TQuietCase> {};
+
+// The ADC's registers, and its counters with them.
+std::string AdcRegisters(TMachineRig& r)
+{
+    std::string s;
+    for (const std::uint32_t x : {ADMUX, ADCSR, ADCH, ADCL})
+        s += " " + std::to_string(r.Data(x));
+    return s;
+}
+std::string AdcState(TMachineRig& r)
+{
+    const TADCModel& a = r.Models.ADC;
+    return std::to_string(a.PrescalerCount) + " " + std::to_string(a.ClockCount) + " " +
+        std::to_string(a.Converting) + " " + std::to_string(a.SampledValue) + " " + std::to_string(a.RestartDelay) +
+        " " + std::to_string(a.FirstConversion) + " |" + AdcRegisters(r);
+}
+
+TEST_P(AdcQuietStretches, AdvanceEqualsTicks)
+{
+    const TQuietCase& c = GetParam();
+    TMachineRig ticked, advanced;
+    std::int32_t input = 100;
+    for (TMachineRig* r : {&ticked, &advanced}) {
+        r->Periphery.ADC.SetFirstPrescaler(c.FirstPrescaler);
+        r->Models.ADC.FirstConversion = c.First;
+        r->Models.ADC.RestartDelay = c.RestartDelay;
+        r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], input);
+        r->Data(ADCSR) = c.PreludeAdcsr;
+        for (int i = 0; i < c.Prelude; ++i)
+            r->Tick();
+        r->Data(ADCSR) = c.Adcsr;
+    }
+    TADCModel& adc = advanced.Models.ADC;
+    ASSERT_EQ(AdcState(ticked), AdcState(advanced));
+    constexpr std::int64_t Cycles = 4000;
+    std::int64_t cycle = 0;
+    while (cycle < Cycles) {
+        const std::int64_t quiet = adc.QuietTicks();
+        const std::int64_t n = std::min(quiet, Cycles - cycle);
+        if (n > 0) {
+            const std::string registers = AdcRegisters(ticked);
+            for (std::int64_t i = 0; i < n; ++i) {
+                ticked.Tick();
+                ASSERT_EQ(AdcRegisters(ticked), registers)
+                    << "quiet tick " << i << " of " << quiet << " from cycle " << cycle;
+            }
+            // In two goes, as the run loop catches up around an access.
+            const std::int64_t part = n / 2 + 1;
+            adc.Advance(part);
+            if (part < n)
+                adc.Advance(n - part);
+            cycle += n;
+            ASSERT_EQ(AdcState(ticked), AdcState(advanced)) << "after " << n << " quiet ticks, at cycle " << cycle;
+            if (n < quiet)
+                break;
+        }
+        const bool converting = ticked.Models.ADC.Converting;
+        const std::string registers = AdcRegisters(ticked);
+        ticked.Tick();
+        advanced.Tick();
+        ++cycle;
+        if (ticked.Data(ADCSR) & ADEN)
+            EXPECT_TRUE(ticked.Models.ADC.Converting != converting || AdcRegisters(ticked) != registers)
+                << "nothing happened in the tick after " << quiet << " quiet ones, at cycle " << cycle;
+        // The program takes the flag, and the input changes.
+        input += 37;
+        for (TMachineRig* r : {&ticked, &advanced}) {
+            r->Data(ADCSR) &= static_cast<std::uint8_t>(~ADIF);
+            r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], input);
+        }
+        ASSERT_EQ(AdcState(ticked), AdcState(advanced)) << "after the tick at cycle " << cycle;
+    }
+}
+
+const TQuietCase QuietCases[] = {
+    {"EnabledIdleCountsThePrescalerForEver", ADEN | 7, false, 0, 0, 0},
+    {"SingleConversion", ADEN | ADSC | 2, false, 0, 0, 0},
+    {"FirstConversionRunsThroughItsThirteenthClock", ADEN | ADSC | 3, true, 0, 0, 0},
+    {"FreeRunning", ADEN | ADSC | ADFR | 1, false, 0, 0, 0},
+    {"FreeRunningAfterAFirstConversion", ADEN | ADSC | ADFR | 4, true, 0, 0, 0},
+    {"FreeRunningRestartDelayCountsDown", ADEN | ADSC | ADFR | 2, false, 0, 0, 5},
+    {"IdleFreeRunningRestartDelayWithoutAStart", ADEN | ADFR | 2, false, 0, 0, 5},
+    {"SmallerDividerWhileTheCountIsAboveIt", ADEN | ADSC | ADFR | 1, false, 100, ADEN | ADSC | ADFR | 7, 0},
+    {"LargerDividerMidConversion", ADEN | ADSC | 7, false, 9, ADEN | ADSC | 1, 0},
+    {"SwitchedOffMidConversion", ADSC | 2, false, 40, ADEN | ADSC | 2, 0},
+    {"InvalidPrescalerCodeClocksEveryCycle", ADEN | ADSC | ADFR, false, 0, 0, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(ADC, AdcQuietStretches, ::testing::ValuesIn(QuietCases),
+    [](const ::testing::TestParamInfo<TQuietCase>& i) { return std::string(i.param.Name); });
 
 TEST(ADC, ChipWithoutAdcDoesNotTick)
 {

@@ -101,6 +101,9 @@ std::string State(TRig& r)
           << u.NineBits << " " << u.SamplesPerBit << " " << u.PendingSends() << " " << u.LineShift << " "
           << int(u.LineBits) << " " << u.LinePrescaler << " " << u.SentCount() << "\n";
     s << "stop request " << r.Machine.StopRequest << "\n";
+    const TADCModel& adc = r.Models.ADC;
+    s << "adc " << adc.PrescalerCount << " " << adc.ClockCount << " " << adc.Converting << " " << adc.SampledValue
+      << " " << adc.RestartDelay << " " << adc.FirstConversion << "\n";
     return s.str();
 }
 
@@ -530,6 +533,99 @@ void UartLine(TRig& r, std::int64_t steps)
         r.Models.Pins.SetPinLevel(u.RXDPin, (steps / 300) % 4 != 1);
 }
 
+// ---- ADC: single conversions started by polling ADSC on inputs and
+// dividers that change, free running with the divider changed while it
+// runs, switched off in the middle; and free-running and single
+// conversions whose interrupt takes the result, in idle sleep and awake.
+const char* const AdcPolledSource = R"(
+#include <avr/io.h>
+volatile unsigned int sum, last[4];
+int main(void)
+{
+    for (unsigned char round = 0;; ++round) {
+        ADMUX = (round & 3) | ((round & 4) ? (1 << ADLAR) : 0);
+        ADCSR = (1 << ADEN) | (1 << ADSC) | (1 + round % 7);
+        while (ADCSR & (1 << ADSC))
+            for (volatile unsigned char d = 0; d < 5; ++d) {
+            }
+        last[round & 3] = ADC;
+        ADCSR |= (1 << ADIF);
+        if ((round & 7) == 7) {
+            ADCSR = (1 << ADEN) | (1 << ADSC) | (1 << ADFR) | 3;
+            for (unsigned char k = 0; k < 6; ++k) {
+                while (!(ADCSR & (1 << ADIF)))
+                    ++sum;
+                ADCSR |= (1 << ADIF);
+                sum += ADC;
+                if (k == 3)
+                    ADCSR = (ADCSR & ~((1 << ADIF) | 7)) | 1;
+            }
+            for (volatile unsigned char d = 0; d < 10; ++d) {
+            }
+            // Off in the middle of a conversion, a while enabled and idle.
+            ADCSR = 0;
+            ADCSR = (1 << ADEN) | 6;
+            for (volatile unsigned char d = 0; d < 30; ++d) {
+            }
+        }
+    }
+}
+)";
+
+const char* const AdcInterruptSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+volatile unsigned char n;
+volatile unsigned int sum;
+ISR(ADC_vect)
+{
+    sum += ADC;
+    if ((++n & 7) == 0)
+        ADMUX = (ADMUX + 1) & 3;
+    if (!(ADCSR & (1 << ADFR)))
+        ADCSR |= (1 << ADSC);
+}
+int main(void)
+{
+    ADCSR = (1 << ADEN) | (1 << ADSC) | (1 << ADFR) | (1 << ADIE) | 3;
+    sei();
+    for (;;) {
+        for (volatile unsigned char d = 0; d < 200; ++d)
+            sum ^= d;
+        // Asleep until the next result, twice.
+        set_sleep_mode(SLEEP_MODE_IDLE);
+        sleep_enable();
+        sleep_cpu();
+        sleep_cpu();
+        sleep_disable();
+        if (n > 40) {
+            // Single conversions, restarted by the interrupt, the divider 2,
+            // and free running again.
+            cli();
+            if (ADCSR & (1 << ADFR))
+                ADCSR = (1 << ADEN) | (1 << ADSC) | (1 << ADIE) | (1 << ADIF) | 1;
+            else
+                ADCSR = (1 << ADEN) | (1 << ADSC) | (1 << ADFR) | (1 << ADIE) | (1 << ADIF) | 3;
+            n = 0;
+            sei();
+        }
+    }
+}
+)";
+
+// ADC0 to ADC3 are PA0 to PA3: levels that change every few hundred steps.
+void AdcInputs(TRig& r, std::int64_t steps)
+{
+    if (steps % 300 >= 8)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        const std::string pin = "PA" + std::to_string(i);
+        r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName(pin),
+            static_cast<std::int32_t>((steps / 300 * 97 + i * 211) % 1024));
+    }
+}
+
 const TRunCase RunCases[] = {
     {"TimersWithOutputsAndInterrupts", TimersSource, 80000, nullptr},
     {"EepromWritesReadAndWatchdogResets", EepromWatchdogSource, 60000, nullptr, 1},
@@ -580,6 +676,9 @@ const TRunCase RunCases[] = {
     // UART
     {"UartPolledWithTheLineFromOutside", UartPolledSource, 60000, UartLine},
     {"UartInterruptsWithTheLineFromOutside", UartInterruptSource, 60000, UartLine},
+    // ADC
+    {"AdcPolledOnLevelsFromOutside", AdcPolledSource, 60000, AdcInputs},
+    {"AdcInterruptsAwakeAndAsleep", AdcInterruptSource, 60000, AdcInputs},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, MachineRun, ::testing::Combine(::testing::ValuesIn(RunCases), ::testing::Values(1, 7, 1000)),

@@ -499,13 +499,13 @@ struct TQuietCase {
 };
 void PrintTo(const TQuietCase& c, std::ostream* os) { *os << c.Name; }
 
-class QuietStretches : public ::testing::TestWithParam<TQuietCase> {};
+class UartQuietStretches : public ::testing::TestWithParam<TQuietCase> {};
 
 // Two rigs see the same events; on one the UART ticks every cycle, on the
 // other it ticks only where QuietTicks says it must and is brought forward
 // with Advance before each event, as the machine's run does. After every
 // event and at the end both UARTs and their registers are alike.
-TEST_P(QuietStretches, AdvanceEqualsTheTicksItStandsFor)
+TEST_P(UartQuietStretches, AdvanceEqualsTheTicksItStandsFor)
 {
     const TQuietCase& c = GetParam();
     TUartRig exact, lazy;
@@ -616,7 +616,7 @@ const TQuietCase QuietCases[] = {
         100, 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Uart, QuietStretches, ::testing::ValuesIn(QuietCases),
+INSTANTIATE_TEST_SUITE_P(Uart, UartQuietStretches, ::testing::ValuesIn(QuietCases),
     [](const ::testing::TestParamInfo<TQuietCase>& i) { return std::string(i.param.Name); });
 // ---------------------------------------------------------------- programs
 
