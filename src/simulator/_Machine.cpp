@@ -269,7 +269,8 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
     LookAheadAll();
     TakeLookDue();
     // The looking models have not looked since whatever was changed from
-    // outside before this run: the first step is taken the general way.
+    // outside before this run: they look after the first step, whatever it
+    // is.
     bool lookFirst = !Lookers.empty();
     TRunEnd end = TRunEnd::Steps;
     TCPU::TPlainRun plain;
@@ -292,7 +293,7 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 TakeWatched();
                 LookAheadAll();
             }
-            if (Pending || lookFirst || CPU.CyclesLeft != 0 || !CPU.CanFetch()) {
+            if (Pending || CPU.CyclesLeft != 0 || !CPU.CanFetch()) {
                 lookFirst = false;
                 ExactStep();
                 ++run.Steps;
@@ -304,6 +305,7 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 // Each step is one cycle in which nothing but the models'
                 // ticks happens; the quiet ones pass in one go.
                 if (CPU.CycleCounter + 1 > Horizon) {
+                    lookFirst = false;
                     ExactStep();
                     ++run.Steps;
                     if (Ends(run, end))
@@ -318,6 +320,13 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 // one of them: the first that stops stops at once.
                 ++CPU.CycleCounter;
                 ++run.Steps;
+                if (lookFirst) {
+                    lookFirst = false;
+                    LookAfterStep();
+                    if (Ends(run, end))
+                        break;
+                    continue;
+                }
                 if (Ends(run, end))
                     break;
                 --n;
@@ -333,9 +342,15 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
             plain.Watched = Watched.data();
             plain.StartBefore = std::min({run.CycleLimit, Horizon - (TCPU::MaxInstructionCycles - 1), LookDue});
             InterruptEntered = false;
+            const std::int64_t before = run.Steps;
+            plain.MaxSteps = lookFirst ? run.Steps + 1 : run.MaxSteps;
             const TCPU::TPlainEnd stop = CPU.RunPlain(plain, run.Steps);
-            if (CPU.CycleCounter >= LookDue) {
-                // The last plain step has reached a look's due cycle.
+            const bool first = lookFirst && run.Steps > before;
+            if (first)
+                lookFirst = false;
+            if (first || CPU.CycleCounter >= LookDue) {
+                // After the run's first step, or the last plain step has
+                // reached a look's due cycle.
                 LookAfterStep();
                 if (Ends(run, end))
                     break;
@@ -348,8 +363,9 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 continue;
             // An instruction that needs the models, or one near the next
             // event.
-            if (CarefulStep() || CPU.CycleCounter >= LookDue)
+            if (CarefulStep() || lookFirst || CPU.CycleCounter >= LookDue)
                 LookAfterStep();
+            lookFirst = false;
             ++run.Steps;
             if (Ends(run, end))
                 break;
