@@ -9,8 +9,8 @@
 //   page, stop points set on that page (one on the word after the
 //   program's SLEEP, where the run stops), the chip's models at work and
 //   the windows closed.
-// simavr runs each program twice after the iterations; "x simavr" is the
-// ratio of the rates, both in processor time. Also avr-gcc's sorting and
+// simavr runs the program once in each iteration, beside ours; "x simavr"
+// is the ratio of the rates, both in processor time. Also avr-gcc's sorting and
 // CRC rounds, and the CRC rounds with the chip's timers and watchdog, and
 // with every peripheral, at work.
 
@@ -50,18 +50,20 @@ std::string LoadProgram(TSimRunner& runner, const char* hexFile)
     return problem.empty() ? problem : problem + " (the build makes it with the AVR tools)";
 }
 
-// simavr's cycles per second on the program in processor time (which a
-// loaded machine disturbs less than wall time): cycles / the mean of n runs.
-double SimavrRate(const char* hexFile, double cycles, int n)
+// simavr's processor time on the program (which a loaded machine disturbs
+// less than wall time), once per iteration beside ours, so that a change
+// in the machine's speed meets both alike; negative when it cannot be run.
+double SimavrSeconds(const char* hexFile) { return SimavrTimes(hexFile).Processor; }
+
+// The counters: both rates and their ratio.
+void SetRates(benchmark::State& state, double cycles, double seconds, double simavrSeconds)
 {
-    double seconds = 0;
-    for (int i = 0; i < n; ++i) {
-        const double s = SimavrTimes(hexFile).Processor;
-        if (s < 0)
-            return -1;
-        seconds += s;
+    const double rate = cycles / seconds;
+    state.counters["cycles/s"] = rate;
+    if (simavrSeconds > 0) {
+        state.counters["simavr cycles/s"] = cycles / simavrSeconds;
+        state.counters["x simavr"] = simavrSeconds / seconds;
     }
-    return cycles * n / seconds;
 }
 
 void Machine(benchmark::State& state, const char* hexFile)
@@ -71,10 +73,12 @@ void Machine(benchmark::State& state, const char* hexFile)
         state.SkipWithError(problem.c_str());
         return;
     }
-    std::int64_t cycles = 0, last = 0;
-    double seconds = 0;
+    std::int64_t cycles = 0;
+    double seconds = 0, simavrSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const double simavr = SimavrSeconds(hexFile);
+        simavrSeconds = simavrSeconds < 0 || simavr < 0 ? -1 : simavrSeconds + simavr;
         runner.Restart();
         state.ResumeTiming();
         const double before = ThreadSeconds();
@@ -84,16 +88,9 @@ void Machine(benchmark::State& state, const char* hexFile)
             state.SkipWithError("the program did not reach its SLEEP");
             return;
         }
-        last = runner.Core().CycleCounter;
-        cycles += last;
+        cycles += runner.Core().CycleCounter;
     }
-    const double rate = static_cast<double>(cycles) / seconds;
-    state.counters["cycles/s"] = rate;
-    const double simavr = SimavrRate(hexFile, static_cast<double>(last), 2);
-    if (simavr > 0) {
-        state.counters["simavr cycles/s"] = simavr;
-        state.counters["x simavr"] = rate / simavr;
-    }
+    SetRates(state, static_cast<double>(cycles), seconds, simavrSeconds);
 }
 
 void RunLoop(benchmark::State& state, const char* hexFile)
@@ -157,10 +154,12 @@ void RunLoop(benchmark::State& state, const char* hexFile)
     TChipModels models;
     models.AddTo(debug.Machine, &runner.Periphery, &runner.Chip);
     debug.Start();
-    std::int64_t cycles = 0, last = 0;
-    double seconds = 0;
+    std::int64_t cycles = 0;
+    double seconds = 0, simavrSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const double simavr = SimavrSeconds(hexFile);
+        simavrSeconds = simavrSeconds < 0 || simavr < 0 ? -1 : simavrSeconds + simavr;
         debug.ResetDebug();
         state.ResumeTiming();
         const double start = ThreadSeconds();
@@ -172,16 +171,9 @@ void RunLoop(benchmark::State& state, const char* hexFile)
             state.SkipWithError("the run did not stop after the program's SLEEP");
             return;
         }
-        last = debug.Machine.CPU.CycleCounter;
-        cycles += last;
+        cycles += debug.Machine.CPU.CycleCounter;
     }
-    const double rate = static_cast<double>(cycles) / seconds;
-    state.counters["cycles/s"] = rate;
-    const double simavr = SimavrRate(hexFile, static_cast<double>(last), 2);
-    if (simavr > 0) {
-        state.counters["simavr cycles/s"] = simavr;
-        state.counters["x simavr"] = rate / simavr;
-    }
+    SetRates(state, static_cast<double>(cycles), seconds, simavrSeconds);
 }
 
 BENCHMARK_CAPTURE(Machine, Lcg, TRELMIX_LCG_HEX)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
