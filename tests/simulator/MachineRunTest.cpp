@@ -692,8 +692,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, MachineRun, ::testing::Combine(::testing::Val
 // differences:
 // - Cycles are not compared: a write takes WriteCycles here (a setting of
 //   the EEPROM window, 40,000 by default) and simavr's own time there, and
-//   a read stalls the core 2 cycles here, as the EEPROM's specification
-//   asks; the polling loops absorb both. A watchdog reset starts the cycle
+//   a read stalls the core 2 cycles here, as this EEPROM model does by
+//   design; the polling loops absorb both. A watchdog reset starts the cycle
 //   count again here (the core's reset), not in simavr.
 struct TSimavrEndCase {
     const char* Name;

@@ -402,8 +402,8 @@ F "RETI"
 //   cycles, which every divider hides (SameReadings false: the variables
 //   are not compared for that row).
 // - Clear on compare: the counter runs to OCR1A + 1 (the compare flag
-//   rises there) and is cleared in the next cycle without a count, as the
-//   timer's specification asks; the data sheet's counter is cleared at the
+//   rises there) and is cleared in the next cycle without a count, as this
+//   timer model does by design; the data sheet's counter is cleared at the
 //   count after OCR1A, so a period is one cycle longer here than in
 //   simavr: 2 cycles over the three events (Shift).
 struct TSimavrCase {
@@ -496,11 +496,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, TimerSimavr,
 // its readings.
 // - The first reading is 5 higher here: the data sheet's 4 entry cycles,
 //   which simavr does not count, and 1 because the compare flag rises when
-//   the counter passes OCR1A (at OCR1A + 1), as the timer's specification
-//   asks, where simavr raises it at OCR1A.
+//   the counter passes OCR1A (at OCR1A + 1), as this timer model does,
+//   where simavr raises it at OCR1A.
 // - Clear on compare with OCR1A 99 at the undivided clock: a period of 101
 //   counts here (the counter runs to OCR1A + 1 and is cleared in the next
-//   cycle without a count, as the specification asks), 100 in simavr as in
+//   cycle without a count, as this model does), 100 in simavr as in
 //   the data sheet.
 // - A handler that only returns makes a run 4 cycles longer per interrupt
 //   here (NopSledEntries).
