@@ -10,6 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "simulator/_ChipModels.h"
 #include "support/AvrTools.h"
+#include "support/ChipMachineRig.h"
 #include "support/CompilerRig.h"
 #include "support/Examples.h"
 #include "support/Simavr.h"
@@ -32,43 +33,12 @@ constexpr std::int32_t UBRRHI = 0x40, UDR = 0x2C, UCSRA = 0x2B, UCSRB = 0x2A, UB
 constexpr std::uint8_t RXC = 1 << 7, TXC = 1 << 6, UDRE = 1 << 5, FE = 1 << 4, OR = 1 << 3, U2X = 1 << 1;
 constexpr std::uint8_t RXCIE = 1 << 7, RXEN = 1 << 4, TXEN = 1 << 3, CHR9 = 1 << 2, RXB8 = 1 << 1, TXB8 = 1 << 0;
 
-class TUartRig {
+// The chip's machine with the UART's own accessors.
+class TUartRig : public TChipMachineRig {
 public:
-    explicit TUartRig(const std::string& chip = "ATmega163")
-        : Chip(chip), Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
-    {
-        Chip.Chip.AddListener(Periphery);
-        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        Chip.Chip.LoadFromFile(chip);
-        SetProgramFolderForTests("");
-        Models.AddTo(Machine, &Periphery, &Chip.Chip);
-        Load({0x0000});
-    }
-    ~TUartRig() { Chip.Chip.RemoveListener(Periphery); }
-    void Load(const std::vector<std::uint16_t>& words)
-    {
-        Chip.LoadProgram(words);
-        Machine.SetupForChip();
-        Machine.Reset();
-    }
+    using TChipMachineRig::TChipMachineRig;
     TUARTModel& Uart(std::size_t i = 0) { return Models.UARTs[i]; }
-    std::uint8_t& Data(std::int32_t a) { return Chip.Data(static_cast<std::uint32_t>(a)); }
-    // As the program writes and reads: through the hooks.
-    void Write(std::int32_t a, std::uint8_t v) { Chip.Model.SRAM.Write(a, v); }
-    std::uint8_t Read(std::int32_t a) { return Chip.Model.SRAM.Read(a); }
-    // One clock cycle of every model, in the machine's order.
-    void Tick()
-    {
-        for (TPeripheralModel* p : Machine.Peripherals())
-            if (p->Ticks())
-                p->Tick();
-    }
     void SetRXD(bool level) { Models.Pins.SetPinLevel(Uart().RXDPin, level); }
-
-    TSimulatedChip Chip;
-    TPeripherialComponents Periphery{Chip.UI, Chip.Model};
-    TMachine Machine;
-    TChipModels Models;
 };
 
 // Runs of equal characters: "0x16 1x64".
