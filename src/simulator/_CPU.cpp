@@ -875,6 +875,26 @@ constexpr std::array<TReach, 256> Reaches = [] {
     return t;
 }();
 
+// The most cycles an instruction of each kind takes: a skip over a
+// two-word instruction 3, CALL, RET and RETI 4.
+constexpr std::array<std::uint8_t, 256> LongestCycles = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(1);
+    auto set = [&t](std::uint8_t cycles, std::initializer_list<TOp> ops) {
+        for (TOp op : ops)
+            t[static_cast<std::size_t>(op)] = cycles;
+    };
+    set(2, {TOp::MUL, TOp::MULS, TOp::MULSU, TOp::FMUL, TOp::FMULS, TOp::FMULSU, TOp::BRBS, TOp::BRBC, TOp::ADIW,
+               TOp::SBIW, TOp::CBI, TOp::SBI, TOp::RJMP, TOp::LD_Z, TOp::LD_Y, TOp::ST_Z, TOp::ST_Y, TOp::LDS, TOp::LD_ZInc,
+               TOp::LD_ZDec, TOp::LD_YInc, TOp::LD_YDec, TOp::LD_X, TOp::LD_XInc, TOp::LD_XDec, TOp::POP, TOp::STS,
+               TOp::ST_ZInc, TOp::ST_ZDec, TOp::ST_YInc, TOp::ST_YDec, TOp::ST_X, TOp::ST_XInc, TOp::ST_XDec, TOp::PUSH,
+               TOp::LDD_Z, TOp::LDD_Y, TOp::STD_Z, TOp::STD_Y, TOp::IJMP});
+    set(3, {TOp::CPSE, TOp::SBIC, TOp::SBIS, TOp::SBRC, TOp::SBRS, TOp::RCALL, TOp::ICALL, TOp::LPM_Z, TOp::LPM_ZInc,
+               TOp::LPM, TOp::ELPM, TOp::JMP});
+    set(4, {TOp::CALL, TOp::RET, TOp::RETI});
+    return t;
+}();
+
 } // namespace
 
 TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
@@ -909,6 +929,8 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         TDecoded& e = Cache[pc];
         if (e.Word != word) [[unlikely]]
             e = Decode(word);
+        if (CycleCounter + LongestCycles[static_cast<std::size_t>(e.Op)] > run.EndBy)
+            return TPlainEnd::Cycles;
         bool plain = true;
         switch (Reaches[static_cast<std::size_t>(e.Op)]) {
         case TReach::None: break;

@@ -172,16 +172,17 @@ public:
     // entry is 0 (one entry per data-space byte) and is none of those that
     // always need the machine (the I/O bit instructions, SLEEP, WDR, SPM,
     // unknown words). Stops before such an instruction, before an
-    // instruction that would start at or past StartBefore cycles (no
-    // instruction takes more than MaxInstructionCycles), after MaxSteps
+    // instruction that would start at or past StartBefore cycles or whose
+    // cycles could end past EndBy (the longest its kind can take counts: a
+    // skip over a two-word instruction, a call, a return), after MaxSteps
     // steps, and after a step that ends on a word whose stop bit is set.
     // The caller has seen that the working registers have no mask and no
     // hook. No step while cycles are pending, the core sleeps or the
     // memories have been sized anew (NotPlain).
-    static constexpr std::int64_t MaxInstructionCycles = 4;
     struct TPlainRun {
         const std::uint8_t* Watched = nullptr;
         std::int64_t StartBefore = 0;
+        std::int64_t EndBy = std::int64_t{1} << 62;
         std::int64_t MaxSteps = 0;
         const std::uint64_t* StopBits = nullptr;
         std::size_t StopWords = 0;

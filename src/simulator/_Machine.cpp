@@ -340,7 +340,8 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 continue;
             }
             plain.Watched = Watched.data();
-            plain.StartBefore = std::min({run.CycleLimit, Horizon - (TCPU::MaxInstructionCycles - 1), LookDue});
+            plain.StartBefore = std::min(run.CycleLimit, LookDue);
+            plain.EndBy = Horizon;
             InterruptEntered = false;
             const std::int64_t before = run.Steps;
             plain.MaxSteps = lookFirst ? run.Steps + 1 : run.MaxSteps;

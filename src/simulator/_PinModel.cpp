@@ -30,6 +30,7 @@ void TPinModel::SetupForChip(TMachine& machine)
         Entries.push_back(e);
     }
     machine.Interrupts.Pins = this;
+    ++LevelChanges;
     Available = pins > 0;
     GroupsValid = false;
 }
@@ -122,6 +123,14 @@ std::int32_t TPinModel::Kind(TPinEntry& e, const std::uint8_t* data) const
 }
 
 void TPinModel::Classify(TPinEntry& e, std::uint8_t* data)
+{
+    const std::uint8_t before = e.State.Level;
+    ClassifyLevel(e, data);
+    if (e.State.Level != before)
+        ++LevelChanges;
+}
+
+void TPinModel::ClassifyLevel(TPinEntry& e, std::uint8_t* data)
 {
     // A plain port pin, the most of every chip: its direction bit decides.
     if (!e.OutputGetter && !e.InputClaim && e.Dir.Exists()) {
@@ -216,6 +225,8 @@ void TPinModel::SetPinAnalog(std::int32_t i, std::int32_t value)
     const bool level = value > Threshold;
     switch (GetPinKind(i)) {
     case PinFree:
+        if (e.State.Level != (level ? 1 : 0))
+            ++LevelChanges;
         e.State.Level = level ? 1 : 0;
         e.State.Analog = value;
         break;

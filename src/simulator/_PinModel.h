@@ -114,6 +114,11 @@ public:
     void BindPinHook(std::int32_t i, TPinInputClaim claim);
     void ShowAnalog(std::int32_t i);
 
+    // Counts every change of a stored level (and every set-up), so that a
+    // reader of the levels can tell that none has changed since it last
+    // looked.
+    std::uint64_t LevelChanges = 0;
+
     // The level the pin's classification would give now, nothing stored
     // (0 outside the table).
     std::uint8_t PresentLevel(std::int32_t i) const;
@@ -134,6 +139,7 @@ private:
     std::uint8_t* Data() const { return Model->SRAM.Data.data(); }
     std::int32_t Kind(TPinEntry& e, const std::uint8_t* data) const;
     void Classify(TPinEntry& e, std::uint8_t* data);
+    void ClassifyLevel(TPinEntry& e, std::uint8_t* data);
 
     TWComponents* Model = nullptr;
     std::vector<TPinEntry> Entries;

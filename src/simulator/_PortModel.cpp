@@ -15,6 +15,7 @@ void TPortModel::SetupForChip(TMachine& machine)
         bits.fill(-1);
     Pins_.fill(-1);
     PinAddress = -1;
+    SeenValue = -1;
     Available = false;
 
     const std::string letter(1, Letter);
@@ -61,6 +62,10 @@ void TPortModel::AfterStep()
 {
     if (PinAddress < 0)
         return;
+    std::uint8_t& pin = Model->SRAM.Data[static_cast<std::size_t>(PinAddress)];
+    const std::uint64_t changes = Pins ? Pins->LevelChanges : 0;
+    if (SeenValue == pin && SeenLevelChanges == changes)
+        return;
     unsigned value = 0;
     for (int b = 7; b >= 0; --b) {
         value <<= 1;
@@ -68,11 +73,12 @@ void TPortModel::AfterStep()
         if (pin >= 0 && Pins && Pins->Valid(pin))
             value |= Pins->Entry(pin).State.Level & 1u;
     }
-    std::uint8_t& pin = Model->SRAM.Data[static_cast<std::size_t>(PinAddress)];
     if (pin != value) {
         pin = static_cast<std::uint8_t>(value);
         LookChanged = true;
     }
+    SeenValue = pin;
+    SeenLevelChanges = changes;
 }
 
 std::int32_t TPortModel::Value(TRegister r) const

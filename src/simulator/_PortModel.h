@@ -58,4 +58,8 @@ private:
     std::array<std::array<std::int32_t, 8>, 3> Bits{};
     std::array<std::int32_t, 8> Pins_{};
     std::int32_t PinAddress = -1;
+    // What the last look wrote into PINx and the pin model's level count
+    // it saw: with both unchanged the look has nothing to do.
+    std::int32_t SeenValue = -1;
+    std::uint64_t SeenLevelChanges = 0;
 };

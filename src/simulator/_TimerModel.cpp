@@ -323,12 +323,6 @@ void TTimerModel::WriteBack(std::uint8_t* data)
 // ---------------------------------------------------------------------------
 // Quiet stretches
 
-std::int64_t TTimerModel::CountsTo(std::int64_t counter, std::int64_t value, std::int64_t period)
-{
-    // 1 to period.
-    return ((value - counter - 1) % period + period) % period + 1;
-}
-
 std::int64_t TTimerModel::QuietDivider(const std::uint8_t* data) const
 {
     const std::int32_t cs = Cs.Get(data);
@@ -425,7 +419,8 @@ void TTimerModel::Advance(std::int64_t ticks)
             if (ticks < first) {
                 PrescalerCount += static_cast<std::int32_t>(ticks);
             } else {
-                const std::int64_t counts = 1 + (ticks - first) / divider;
+                // The undivided clock, the most common, without a division.
+                const std::int64_t counts = divider == 1 ? 1 + (ticks - first) : 1 + (ticks - first) / divider;
                 PrescalerCount = static_cast<std::int32_t>(ticks - first - (counts - 1) * divider);
                 // The flags of the overflows and matches on the way (their
                 // outputs do not act, their interrupts are off).
@@ -436,7 +431,7 @@ void TTimerModel::Advance(std::int64_t ticks)
                     OcfA.Set(data, true);
                 if (OcrBRef.Exists() && OcrB + 1 < period && CountsTo(Counter, OcrB + 1, period) <= counts)
                     OcfB.Set(data, true);
-                Counter = static_cast<std::int32_t>((Counter + counts) % period);
+                Counter = static_cast<std::int32_t>((Counter + counts) & (period - 1));
                 Direction = 1;
             }
         }

@@ -91,8 +91,12 @@ private:
     // not count, -1 when its counting is not one of the quiet kinds.
     std::int64_t QuietDivider(const std::uint8_t* data) const;
     // The counts from counter until the counter is value again (1 to
-    // period), counting up and wrapping at period.
-    static std::int64_t CountsTo(std::int64_t counter, std::int64_t value, std::int64_t period);
+    // period), counting up and wrapping at period, a power of two (256 or
+    // 65,536: the counters' widths), so that no division is needed.
+    static std::int64_t CountsTo(std::int64_t counter, std::int64_t value, std::int64_t period)
+    {
+        return ((value - counter - 1) & (period - 1)) + 1;
+    }
 
     TMachine* Machine = nullptr;
     bool HasAS = false;
