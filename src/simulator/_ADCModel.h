@@ -51,6 +51,8 @@ public:
     // ticks before the ADC clock that starts or ends a conversion only
     // count (a first conversion's 13th clock among them).
     bool Advances() const override { return true; }
+    // Only the ticks that take the input read a pin.
+    bool KeepsToItself() const override { return true; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
 

@@ -929,8 +929,6 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         TDecoded& e = Cache[pc];
         if (e.Word != word) [[unlikely]]
             e = Decode(word);
-        if (CycleCounter + LongestCycles[static_cast<std::size_t>(e.Op)] > run.EndBy)
-            return TPlainEnd::Cycles;
         bool plain = true;
         switch (Reaches[static_cast<std::size_t>(e.Op)]) {
         case TReach::None: break;
@@ -966,6 +964,8 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         }
         if (!plain)
             return TPlainEnd::NotPlain;
+        if (CycleCounter + LongestCycles[static_cast<std::size_t>(e.Op)] > run.EndBy)
+            return TPlainEnd::Event;
         // RunInstructions' fetch and execution.
         ++CycleCounter;
         CallDone = false;

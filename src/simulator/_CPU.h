@@ -172,13 +172,15 @@ public:
     // entry is 0 (one entry per data-space byte) and is none of those that
     // always need the machine (the I/O bit instructions, SLEEP, WDR, SPM,
     // unknown words). Stops before such an instruction, before an
-    // instruction that would start at or past StartBefore cycles or whose
-    // cycles could end past EndBy (the longest its kind can take counts: a
-    // skip over a two-word instruction, a call, a return), after MaxSteps
-    // steps, and after a step that ends on a word whose stop bit is set.
-    // The caller has seen that the working registers have no mask and no
-    // hook. No step while cycles are pending, the core sleeps or the
-    // memories have been sized anew (NotPlain).
+    // instruction that would start at or past StartBefore cycles, before
+    // one that is plain but whose cycles could end past EndBy (Event: the
+    // longest its kind can take counts, a skip over a two-word instruction,
+    // a call, a return; none takes more than LongestInstructionCycles),
+    // after MaxSteps steps, and after a step that ends on a word whose stop
+    // bit is set. The caller has seen that the working registers have no
+    // mask and no hook. No step while cycles are pending, the core sleeps
+    // or the memories have been sized anew (NotPlain).
+    static constexpr std::int64_t LongestInstructionCycles = 4;
     struct TPlainRun {
         const std::uint8_t* Watched = nullptr;
         std::int64_t StartBefore = 0;
@@ -187,7 +189,7 @@ public:
         const std::uint64_t* StopBits = nullptr;
         std::size_t StopWords = 0;
     };
-    enum class TPlainEnd : std::uint8_t { Steps, Cycles, StopPoint, NotPlain };
+    enum class TPlainEnd : std::uint8_t { Steps, Cycles, StopPoint, NotPlain, Event };
     TPlainEnd RunPlain(const TPlainRun& run, std::int64_t& steps);
     // The program counter is a word the core can fetch and the memories
     // have kept their sizes (a sleeping core's cycle then passes as it

@@ -22,6 +22,7 @@ public:
     bool Ticks() const override { return HasEEPROM; }
     // Quiet while idle and while a write runs towards its end.
     bool Advances() const override { return true; }
+    bool KeepsToItself() const override { return true; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
 

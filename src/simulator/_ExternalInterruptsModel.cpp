@@ -114,6 +114,11 @@ std::int64_t TExternalInterruptsModel::QuietTicks()
         const std::uint8_t level = *r->Level;
         if (level != r->PrevLevel)
             return 0;
+        // A stored level that lags the pin's classification (the program
+        // has just written the pin's port registers): the next tick, after
+        // the pins', sees it change.
+        if (Pins->PresentLevel(r->PinIndex) != level)
+            return 0;
         const bool levelSense = r->Sense.Address >= 0 && ((data[r->Sense.Address] >> r->Sense.Shift) & 3) == 0;
         if (levelSense && r->Flag.Get(data) != (level == 0 && r->Int.Get(data)))
             return 0;

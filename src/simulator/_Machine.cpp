@@ -28,6 +28,9 @@ void TMachine::SetupForChip()
         if (p->LooksAfterStep())
             Lookers.push_back(p);
     }
+    Keeps.clear();
+    for (TPeripheralModel* p : Tickers)
+        Keeps.push_back(p->Advances() && p->KeepsToItself() ? 1 : 0);
     HasModels = !Tickers.empty() || !Lookers.empty();
     CanAdvance = std::all_of(Lookers.begin(), Lookers.end(), [](TPeripheralModel* p) { return p->AfterStepWaits(); }) &&
                  std::all_of(Tickers.begin(), Tickers.end(), [](TPeripheralModel* p) { return p->Advances(); });
@@ -43,6 +46,7 @@ void TMachine::Reset()
     for (TPeripheralModel* p : All)
         p->Reset();
     WatchedTaken = false;
+    ++Resets;
 }
 
 void TMachine::RequestReset()
@@ -177,6 +181,79 @@ void TMachine::ExactStep()
     Owing = true;
     TakeLookChanged();
     LookAheadAll();
+    TakeLookDue();
+}
+
+void TMachine::EventStep()
+{
+    // The tickers whose quiet stretch may end within the instruction, with
+    // those that depend on other models' ticks. A watchdog reset from a
+    // tick resets every model: then every one ticks.
+    const std::int64_t now = CPU.CycleCounter;
+    const std::int64_t end = now + TCPU::LongestInstructionCycles;
+    EventTickers.clear();
+    for (std::size_t i = 0; i < Tickers.size(); ++i) {
+        if (Keeps[i] && QuietUntil[i] >= end)
+            continue;
+        if (i == WatchdogTicker) {
+            ExactStep();
+            return;
+        }
+        EventTickers.push_back(i);
+    }
+    for (const std::size_t i : EventTickers)
+        CatchUp(i, now);
+    const std::uint64_t resets = Resets;
+    CPU.BeginStep();
+    InterruptEntered = false;
+    Owing = false;
+    std::int64_t ticked = 0;
+    try {
+        InterruptEntered = Interrupts.Dispatch();
+        do {
+            for (const std::size_t i : EventTickers)
+                Tickers[i]->Tick();
+            ++ticked;
+        } while (!CPU.Clock());
+    } catch (...) {
+        // The ticked ones have ticked up to the failing cycle; the others
+        // are caught up by Run.
+        for (const std::size_t i : EventTickers)
+            SyncedAt[i] = CPU.CycleCounter;
+        Owing = true;
+        throw;
+    }
+    ModelsAfterStep();
+    Owing = true;
+    if (Resets != resets) {
+        // Not reached: the watchdog, the only model that resets, takes
+        // ExactStep.
+        SyncedAll();
+        TakeLookChanged();
+        LookAheadAll();
+        TakeLookDue();
+        return;
+    }
+    // Cycles a tick added (the EEPROM's read stall) pass without ticks,
+    // for the others too.
+    const std::int64_t skipped = CPU.CycleCounter - now - ticked;
+    if (skipped != 0)
+        for (std::size_t i = 0; i < Tickers.size(); ++i)
+            if (SyncedAt[i] <= now) {
+                SyncedAt[i] += skipped;
+                if (QuietUntil[i] < TPeripheralModel::QuietForEver)
+                    QuietUntil[i] += skipped;
+            }
+    for (const std::size_t i : EventTickers) {
+        SyncedAt[i] = CPU.CycleCounter;
+        LookAhead(i);
+    }
+    if (TakeLookChanged()) {
+        LookAheadAll();
+    } else {
+        Horizon = *std::min_element(QuietUntil.begin(), QuietUntil.end());
+        Pending = Interrupts.AnyPending();
+    }
     TakeLookDue();
 }
 
@@ -359,6 +436,16 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
             if (stop == TCPU::TPlainEnd::StopPoint) {
                 end = TRunEnd::StopPoint;
                 break;
+            }
+            if (stop == TCPU::TPlainEnd::Event && run.Steps < run.MaxSteps && CPU.CycleCounter < run.CycleLimit) {
+                // A plain instruction whose cycles may reach a model's
+                // event: the models of that event tick with it.
+                lookFirst = false;
+                EventStep();
+                ++run.Steps;
+                if (Ends(run, end))
+                    break;
+                continue;
             }
             if (stop == TCPU::TPlainEnd::Steps || run.Steps >= run.MaxSteps || CPU.CycleCounter >= run.CycleLimit)
                 continue;

@@ -77,6 +77,14 @@ public:
     // something (a stopwatch reaching its limit), read after each look;
     // QuietForEver when never.
     virtual std::int64_t AfterStepDue() { return QuietForEver; }
+    // A ticking model that advances and, while it is quiet, depends on
+    // nothing another model's ticks can change (it reads no pin another
+    // model drives or claims, no register another model writes, and its
+    // quiet stretch holds until the core accesses an I/O register or it
+    // ticks itself) says so (read after SetupForChip, after every model's
+    // set-up). The machine then leaves it out of the exact steps other
+    // models' events need.
+    virtual bool KeepsToItself() const { return false; }
     // Set by such a model's look when it changed a register or a level;
     // the machine then asks the ticking models again and clears it.
     bool LookChanged = false;
@@ -193,6 +201,11 @@ private:
     void LookAhead(std::size_t i);
     void LookAheadAll();
     void ExactStep();
+    // ExactStep for a plain instruction near the next event: only the
+    // models whose quiet stretch ends within the instruction's longest
+    // cycles, and those that do not keep to themselves, caught up and
+    // ticked; the others stay quiet through it.
+    void EventStep();
     // After a step the plain run did not take: the looking models look,
     // and what the ticking models wait for is taken again.
     void LookAfterStep();
@@ -224,6 +237,13 @@ private:
     bool WatchedTaken = false;
     // Every ticking model advances, every looking model waits for events.
     bool CanAdvance = false;
+    // Per ticker: it keeps to itself (taken at set-up). The tickers of the
+    // current event step.
+    std::vector<std::uint8_t> Keeps;
+    std::vector<std::size_t> EventTickers;
+    // Counts the machine's resets, so that a step can tell that one came
+    // from a tick.
+    std::uint64_t Resets = 0;
 
     std::vector<TPeripheralModel*> All;
     std::vector<TPeripheralModel*> Tickers;

@@ -119,6 +119,16 @@ public:
     // looked.
     std::uint64_t LevelChanges = 0;
 
+    // No model but self (or none) drives the pin or claims its input; true
+    // outside the table.
+    bool DrivenOnlyBy(std::int32_t i, const void* self) const
+    {
+        if (!Valid(i))
+            return true;
+        const TPinEntry& e = Entry(i);
+        return (!e.OutputGetter || e.OutputGetter.Self == self) && (!e.InputClaim || e.InputClaim.Self == self);
+    }
+
     // The level the pin's classification would give now, nothing stored
     // (0 outside the table).
     std::uint8_t PresentLevel(std::int32_t i) const;

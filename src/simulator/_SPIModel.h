@@ -56,6 +56,12 @@ public:
     bool Advances() const override { return true; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
+    // Its four lines are its own unless another model drives one.
+    bool KeepsToItself() const override
+    {
+        return !Pins || (Pins->DrivenOnlyBy(SSPin, this) && Pins->DrivenOnlyBy(SCKPin, this) &&
+                            Pins->DrivenOnlyBy(MOSIPin, this) && Pins->DrivenOnlyBy(MISOPin, this));
+    }
 
     // The shift logic back to idle (a mode fault, the chip's reset): no
     // bit counted, no byte waiting, the lines' levels 0, then the lines

@@ -56,6 +56,13 @@ public:
     bool Advances() const override { return true; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
+    // Its registers are its own (the flags it shares a register with are
+    // bits of their own), and so are its clock and capture pins unless
+    // another model drives them.
+    bool KeepsToItself() const override
+    {
+        return !Pins || (Pins->DrivenOnlyBy(TPin, this) && Pins->DrivenOnlyBy(IcpPin, this));
+    }
 
     // The clock-select captions decoded; an unknown caption gives the error
     // box and leaves its entry as it was. At most 16 are read.

@@ -26,6 +26,7 @@ public:
     // Quiet while off, and while on until the time-out, outside the
     // turn-off window.
     bool Advances() const override { return true; }
+    bool KeepsToItself() const override { return true; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
 

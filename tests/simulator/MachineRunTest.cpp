@@ -614,6 +614,60 @@ int main(void)
 }
 )";
 
+// Every peripheral at once, as a polling program keeps them: the timers
+// counting, the watchdog with a WDR and an EEPROM read each round, the
+// UART and the SPI master sending without a pause, the ADC free running,
+// the comparator, INT0 on rising edges from outside and INT1 on every
+// change of the program's own output, their handlers counting them.
+const char* const EveryPeripheralSource = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+volatile unsigned char sent, edges, changes, spi;
+volatile unsigned int sum;
+ISR(INT0_vect) { ++edges; }
+ISR(INT1_vect) { ++changes; }
+int main(void)
+{
+    TCCR0 = 1;
+    TCCR1B = 1;
+    TCCR2 = 2;
+    WDTCR = 0x0F;
+    UBRR = 3;
+    UCSRB = (1 << TXEN);
+    DDRB = (1 << PB4) | (1 << PB5) | (1 << PB7);
+    SPCR = (1 << SPE) | (1 << MSTR) | (1 << SPR0);
+    SPDR = 0;
+    ADMUX = 1;
+    ADCSR = (1 << ADEN) | (1 << ADSC) | (1 << ADFR) | 2;
+    ACSR = 0;
+    // INT1 (PD3) senses every change of the program's own output.
+    DDRD = (1 << PD3);
+    MCUCR = (1 << ISC01) | (1 << ISC00) | (1 << ISC10);
+    GIMSK = (1 << INT0) | (1 << INT1);
+    sei();
+    for (;;) {
+        __asm__ volatile("wdr");
+        EEAR = sent & 63;
+        EECR |= (1 << EERE);
+        sent ^= EEDR;
+        // A read whose stall falls on a plain instruction.
+        __asm__ volatile("out %0, %1\n\tnop" ::"I"(_SFR_IO_ADDR(EECR)), "r"((unsigned char)(1 << EERE)));
+        sent ^= EEDR;
+        for (unsigned char i = 0; i < 16; ++i) {
+            if (UCSRA & (1 << UDRE))
+                UDR = ++sent;
+            if (SPSR & (1 << SPIF)) {
+                spi ^= SPDR;
+                SPDR = sent;
+            }
+            sum += ADC + TCNT0 + (ACSR & (1 << ACO));
+            if ((i & 7) == 3)
+                PORTD ^= (1 << PD3);
+        }
+    }
+}
+)";
+
 // ADC0 to ADC3 are PA0 to PA3: levels that change every few hundred steps.
 void AdcInputs(TRig& r, std::int64_t steps)
 {
@@ -679,6 +733,17 @@ const TRunCase RunCases[] = {
     // ADC
     {"AdcPolledOnLevelsFromOutside", AdcPolledSource, 60000, AdcInputs},
     {"AdcInterruptsAwakeAndAsleep", AdcInterruptSource, 60000, AdcInputs},
+    // All of them.
+    {"EveryPeripheralAtOnce", EveryPeripheralSource, 60000,
+        [](TRig& r, std::int64_t steps) {
+            TPinModel& pins = r.Models.Pins;
+            AdcInputs(r, steps);
+            pins.SetPinLevel(r.Models.SPI.MISOPin, SpiNoise(steps, 9));
+            // INT0 is PD2, AIN0 and AIN1 PB2 and PB3.
+            pins.SetPinLevel(pins.FindBySecondName("PD2"), (steps / 500) % 2 != 0);
+            if (steps % 1500 < 8)
+                pins.SetPinAnalog(pins.FindBySecondName("PB2"), (steps / 1500) % 2 ? 700 : 300);
+        }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, MachineRun, ::testing::Combine(::testing::ValuesIn(RunCases), ::testing::Values(1, 7, 1000)),
