@@ -158,15 +158,13 @@ void TPinModel::ClassifyLevel(TPinEntry& e, std::uint8_t* data)
         e.State.Analog = e.State.Level * AnalogMax;
         e.State.FromChip = 1;
         break;
-    default: {
-        TPinDrive d = e.Drive;
-        e.OutputGetter.Function(e.OutputGetter.Self, d);
+    default:
+        // Kind has just asked the getter; a getter only reads its model.
         e.State.Driven = 1;
-        e.State.Level = d.Level ? 1 : 0;
+        e.State.Level = e.Drive.Level ? 1 : 0;
         e.State.Analog = e.State.Level * AnalogMax;
         e.State.FromChip = 1;
         break;
-    }
     }
     e.Pin.Set(data, e.State.Level != 0);
 }
@@ -180,11 +178,7 @@ std::uint8_t TPinModel::PresentLevel(std::int32_t i) const
     switch (Kind(e, data)) {
     case PinFree: return e.State.Level ? 1 : 0;
     case PinPortOutput: return e.Port.Get(data) ? 1 : 0;
-    default: {
-        TPinDrive d = e.Drive;
-        e.OutputGetter.Function(e.OutputGetter.Self, d);
-        return d.Level ? 1 : 0;
-    }
+    default: return e.Drive.Level ? 1 : 0;
     }
 }
 
