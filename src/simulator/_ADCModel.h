@@ -53,6 +53,8 @@ public:
     bool Advances() const override { return true; }
     // Only the ticks that take the input read a pin.
     bool KeepsToItself() const override { return true; }
+    // Its quiet ticks count inside the model only.
+    bool AdvanceWrites(std::uint32_t) const override { return false; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
 

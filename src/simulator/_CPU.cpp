@@ -1532,3 +1532,36 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     }
     return cycles;
 }
+
+std::int64_t TCPU::OnlyReadAt() const
+{
+    if (CyclesLeft != 0 || Sleeping || !CanFetch() || !View.Registers)
+        return -1;
+    const std::uint16_t word = View.WordsFor[PC];
+    const TDecoded e = Cache[PC].Word == word ? Cache[PC] : Decode(word);
+    const std::uint8_t* regs = View.Registers;
+    auto pointer = [regs](unsigned low) { return static_cast<std::int64_t>(regs[low] | regs[low + 1] << 8); };
+    std::int64_t a = -1;
+    switch (e.Op) {
+    case TOp::IN:
+    case TOp::SBIS:
+    case TOp::SBIC: a = std::int64_t{View.IOBase} + e.K; break;
+    case TOp::LDS:
+        if (PC + 1 < View.WordsSize)
+            a = View.WordsFor[PC + 1];
+        break;
+    case TOp::LD_X:
+    case TOp::LD_XInc: a = pointer(26); break;
+    case TOp::LD_XDec: a = (pointer(26) - 1) & 0xFFFF; break;
+    case TOp::LD_Y:
+    case TOp::LD_YInc: a = pointer(28); break;
+    case TOp::LD_YDec: a = (pointer(28) - 1) & 0xFFFF; break;
+    case TOp::LDD_Y: a = pointer(28) + e.K; break;
+    case TOp::LD_Z:
+    case TOp::LD_ZInc: a = pointer(30); break;
+    case TOp::LD_ZDec: a = (pointer(30) - 1) & 0xFFFF; break;
+    case TOp::LDD_Z: a = pointer(30) + e.K; break;
+    default: return -1;
+    }
+    return a >= 0 && static_cast<std::uint64_t>(a) < View.DataSize ? a : -1;
+}

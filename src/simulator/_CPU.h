@@ -195,6 +195,12 @@ public:
     // have kept their sizes (a sleeping core's cycle then passes as it
     // always does).
     bool CanFetch() const;
+    // The data-space address the instruction at the program counter reads
+    // when reading that one byte is all it does in the data space beyond
+    // the working registers (IN, SBIS, SBIC, LDS, LD, LDD; the address
+    // inside the data space); -1 for every other instruction and when the
+    // core cannot fetch.
+    std::int64_t OnlyReadAt() const;
 
     // SREG, read and stored directly (no hooks, not marked as last
     // written). A chip without SREG has a status byte of the core's own.

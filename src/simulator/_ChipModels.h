@@ -66,6 +66,7 @@ private:
         bool Advances() const override { return true; }
         std::int64_t QuietTicks() override { return Pins.QuietTicks(); }
         void Advance(std::int64_t ticks) override { Pins.Advance(ticks); }
+        bool AdvanceWrites(std::uint32_t address) const override { return Pins.AdvanceWrites(address); }
 
     private:
         TPinModel& Pins;

@@ -23,6 +23,8 @@ public:
     // Quiet while idle and while a write runs towards its end.
     bool Advances() const override { return true; }
     bool KeepsToItself() const override { return true; }
+    // Its quiet ticks count inside the model only.
+    bool AdvanceWrites(std::uint32_t) const override { return false; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
 

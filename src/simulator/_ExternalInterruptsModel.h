@@ -71,6 +71,7 @@ public:
     bool Advances() const override { return true; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t) override {}
+    bool AdvanceWrites(std::uint32_t) const override { return false; }
 
     // The pin-change part of a cycle.
     void PinChange(std::uint8_t* data)

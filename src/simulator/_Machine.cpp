@@ -130,6 +130,17 @@ void TMachine::TakeWatched()
     for (std::size_t a = 0; a < size && a < sram.ReadActions.size() && a < sram.WriteActions.size(); ++a)
         if (sram.ReadActions[a] || sram.WriteActions[a])
             Watched[a] = 1;
+    WrittenBy.clear();
+    if (Tickers.size() <= 32 && Keeps.size() == Tickers.size()) {
+        WrittenBy.assign(size, 0);
+        for (std::size_t a = 0; a < size; ++a) {
+            if (!Watched[a])
+                continue;
+            for (std::size_t i = 0; i < Tickers.size(); ++i)
+                if (Tickers[i]->AdvanceWrites(static_cast<std::uint32_t>(a)))
+                    WrittenBy[a] |= Keeps[i] ? 1u << i : ~0u;
+        }
+    }
     WatchedFor = sram.Data.data();
     WatchedSize = size;
     WatchedGeneration = sram.ActionsGeneration;
@@ -255,6 +266,25 @@ void TMachine::EventStep()
         Pending = Interrupts.AnyPending();
     }
     TakeLookDue();
+}
+
+bool TMachine::QuickRead()
+{
+    const std::int64_t a = CPU.OnlyReadAt();
+    const TSRAM& sram = Model.SRAM;
+    if (a < 0 || static_cast<std::size_t>(a) >= WrittenBy.size() || sram.ReadActions[static_cast<std::size_t>(a)])
+        return false;
+    const std::uint32_t writers = WrittenBy[static_cast<std::size_t>(a)];
+    const std::int64_t last = CPU.CycleCounter + TCPU::LongestInstructionCycles;
+    if (writers == ~0u || last > Horizon || last >= LookDue)
+        return false;
+    // The first cycle's ticks come before the read, as in a step.
+    InterruptEntered = false;
+    for (std::size_t i = 0; i < Tickers.size(); ++i)
+        if (writers & (1u << i))
+            CatchUp(i, CPU.CycleCounter + 1);
+    CPU.RunInstruction();
+    return true;
 }
 
 void TMachine::TakeLookDue()
@@ -449,6 +479,13 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
             }
             if (stop == TCPU::TPlainEnd::Steps || run.Steps >= run.MaxSteps || CPU.CycleCounter >= run.CycleLimit)
                 continue;
+            // A read that changes nothing a model reads.
+            if (stop == TCPU::TPlainEnd::NotPlain && !lookFirst && QuickRead()) {
+                ++run.Steps;
+                if (Ends(run, end))
+                    break;
+                continue;
+            }
             // An instruction that needs the models, or one near the next
             // event.
             if (CarefulStep() || lookFirst || CPU.CycleCounter >= LookDue)

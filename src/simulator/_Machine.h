@@ -85,6 +85,15 @@ public:
     // set-up). The machine then leaves it out of the exact steps other
     // models' events need.
     virtual bool KeepsToItself() const { return false; }
+    // Whether the model's quiet ticks (Advance) may write the data-space
+    // byte at address (its count, a flag that cannot interrupt); read at
+    // the start of a run. A read of a byte no model's quiet ticks write
+    // then needs no model caught up.
+    virtual bool AdvanceWrites(std::uint32_t address) const
+    {
+        (void)address;
+        return true;
+    }
     // Set by such a model's look when it changed a register or a level;
     // the machine then asks the ticking models again and clears it.
     bool LookChanged = false;
@@ -206,6 +215,12 @@ private:
     // cycles, and those that do not keep to themselves, caught up and
     // ticked; the others stay quiet through it.
     void EventStep();
+    // The instruction at the program counter when all it does in the data
+    // space is to read one watched byte without a read hook, away from the
+    // next event and the looks' due cycle: only the models whose quiet
+    // ticks write that byte caught up, and nothing else to do after it.
+    // False, with nothing done, for every other instruction.
+    bool QuickRead();
     // After a step the plain run did not take: the looking models look,
     // and what the ticking models wait for is taken again.
     void LookAfterStep();
@@ -241,6 +256,10 @@ private:
     // current event step.
     std::vector<std::uint8_t> Keeps;
     std::vector<std::size_t> EventTickers;
+    // Per data-space byte: the tickers (bit i for ticker i) whose quiet
+    // ticks write it; all bits set where one that does not keep to itself
+    // does. Taken with the watched bytes; empty with more than 32 tickers.
+    std::vector<std::uint32_t> WrittenBy;
     // Counts the machine's resets, so that a step can tell that one came
     // from a tick.
     std::uint64_t Resets = 0;

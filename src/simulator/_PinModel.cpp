@@ -35,6 +35,14 @@ void TPinModel::SetupForChip(TMachine& machine)
     GroupsValid = false;
 }
 
+bool TPinModel::AdvanceWrites(std::uint32_t address) const
+{
+    for (const TPinEntry& e : Entries)
+        if (e.Pin.Exists() && static_cast<std::uint32_t>(e.Pin.Address) == address)
+            return true;
+    return false;
+}
+
 void TPinModel::BuildGroups()
 {
     Groups.clear();

@@ -91,6 +91,8 @@ public:
         if (ticks > 0)
             Tick();
     }
+    // A tick writes the pins' PIN bits.
+    bool AdvanceWrites(std::uint32_t address) const override;
     // False when the owner ticks the model itself: the peripherals bind to
     // the pins in their set-ups, so the pin model is set up before them
     // but ticks after them.

@@ -62,6 +62,8 @@ public:
         return !Pins || (Pins->DrivenOnlyBy(SSPin, this) && Pins->DrivenOnlyBy(SCKPin, this) &&
                             Pins->DrivenOnlyBy(MOSIPin, this) && Pins->DrivenOnlyBy(MISOPin, this));
     }
+    // Its quiet ticks count inside the model only.
+    bool AdvanceWrites(std::uint32_t) const override { return false; }
 
     // The shift logic back to idle (a mode fault, the chip's reset): no
     // bit counted, no byte waiting, the lines' levels 0, then the lines

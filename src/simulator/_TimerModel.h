@@ -63,6 +63,12 @@ public:
     {
         return !Pins || (Pins->DrivenOnlyBy(TPin, this) && Pins->DrivenOnlyBy(IcpPin, this));
     }
+    // The count and the flags of the overflows and matches on the way.
+    bool AdvanceWrites(std::uint32_t address) const override
+    {
+        const auto a = static_cast<std::int32_t>(address);
+        return a == Tcnt.Low || a == Tcnt.High || a == Tov.Address || a == OcfA.Address || a == OcfB.Address;
+    }
 
     // The clock-select captions decoded; an unknown caption gives the error
     // box and leaves its entry as it was. At most 16 are read.

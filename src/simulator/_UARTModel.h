@@ -67,6 +67,8 @@ public:
     bool Advances() const override { return true; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
+    // Its quiet ticks count inside the model only.
+    bool AdvanceWrites(std::uint32_t) const override { return false; }
 
     // ---- the data-space hooks of UDR
     std::uint8_t UDRRead();

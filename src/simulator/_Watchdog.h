@@ -27,6 +27,8 @@ public:
     // turn-off window.
     bool Advances() const override { return true; }
     bool KeepsToItself() const override { return true; }
+    // Its quiet ticks count inside the model only.
+    bool AdvanceWrites(std::uint32_t) const override { return false; }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
 
