@@ -131,14 +131,21 @@ void TMachine::TakeWatched()
         if (sram.ReadActions[a] || sram.WriteActions[a])
             Watched[a] = 1;
     WrittenBy.clear();
+    NotingHookOf.clear();
     if (Tickers.size() <= 32 && Keeps.size() == Tickers.size()) {
         WrittenBy.assign(size, 0);
+        NotingHookOf.assign(size, 0);
         for (std::size_t a = 0; a < size; ++a) {
             if (!Watched[a])
                 continue;
-            for (std::size_t i = 0; i < Tickers.size(); ++i)
-                if (Tickers[i]->AdvanceWrites(static_cast<std::uint32_t>(a)))
+            const auto address = static_cast<std::uint32_t>(a);
+            for (std::size_t i = 0; i < Tickers.size(); ++i) {
+                if (Tickers[i]->AdvanceWrites(address))
                     WrittenBy[a] |= Keeps[i] ? 1u << i : ~0u;
+                if (a < sram.ReadActions.size() && sram.ReadActions[a] && Keeps[i] &&
+                    Tickers[i]->ReadHookNotesOnly(address))
+                    NotingHookOf[a] = 1u << i;
+            }
         }
     }
     WatchedFor = sram.Data.data();
@@ -272,9 +279,16 @@ bool TMachine::QuickRead()
 {
     const std::int64_t a = CPU.OnlyReadAt();
     const TSRAM& sram = Model.SRAM;
-    if (a < 0 || static_cast<std::size_t>(a) >= WrittenBy.size() || sram.ReadActions[static_cast<std::size_t>(a)])
+    if (a < 0 || static_cast<std::size_t>(a) >= WrittenBy.size())
         return false;
-    const std::uint32_t writers = WrittenBy[static_cast<std::size_t>(a)];
+    std::uint32_t writers = WrittenBy[static_cast<std::size_t>(a)];
+    if (sram.ReadActions[static_cast<std::size_t>(a)]) {
+        // A hook that only notes the read: its model caught up too.
+        const std::uint32_t hook = NotingHookOf[static_cast<std::size_t>(a)];
+        if (!hook)
+            return false;
+        writers |= hook;
+    }
     const std::int64_t last = CPU.CycleCounter + TCPU::LongestInstructionCycles;
     if (writers == ~0u || last > Horizon || last >= LookDue)
         return false;

@@ -94,6 +94,14 @@ public:
         (void)address;
         return true;
     }
+    // Whether the model's read hook at address only notes that the byte
+    // was read, changing nothing its quiet stretch, another model or a
+    // look depends on (a status register read before a data register).
+    virtual bool ReadHookNotesOnly(std::uint32_t address) const
+    {
+        (void)address;
+        return false;
+    }
     // Set by such a model's look when it changed a register or a level;
     // the machine then asks the ticking models again and clears it.
     bool LookChanged = false;
@@ -260,6 +268,10 @@ private:
     // ticks write it; all bits set where one that does not keep to itself
     // does. Taken with the watched bytes; empty with more than 32 tickers.
     std::vector<std::uint32_t> WrittenBy;
+    // Per data-space byte with a read hook: the ticker whose hook only
+    // notes the read, as bit i, and it keeps to itself; 0 for any other
+    // hook.
+    std::vector<std::uint32_t> NotingHookOf;
     // Counts the machine's resets, so that a step can tell that one came
     // from a tick.
     std::uint64_t Resets = 0;

@@ -64,6 +64,12 @@ public:
     }
     // Its quiet ticks count inside the model only.
     bool AdvanceWrites(std::uint32_t) const override { return false; }
+    // A read of SPSR notes the flags it saw, for the next SPDR access.
+    bool ReadHookNotesOnly(std::uint32_t address) const override
+    {
+        const auto a = static_cast<std::int32_t>(address);
+        return a >= 0 && a != DataAddress && (a == Spif.Address || a == Wcol.Address);
+    }
 
     // The shift logic back to idle (a mode fault, the chip's reset): no
     // bit counted, no byte waiting, the lines' levels 0, then the lines
