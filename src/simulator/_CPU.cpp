@@ -962,10 +962,13 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         }
         return false;
     };
+    std::int32_t& lastAccess = m.SRAM->LastAccess;
+    // The program counter the last step has left (the same load serves its
+    // stop bit and the next fetch).
+    std::uint32_t pc = PC;
     while (count < maxSteps) {
         if (cycleCounter >= startBefore)
             return TPlainEnd::Cycles;
-        const std::uint32_t pc = PC;
         if (pc >= limit) [[unlikely]]
             return TPlainEnd::NotPlain;
         const std::uint16_t word = words[pc];
@@ -984,7 +987,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         CallDone = false;                                                                                              \
         ReturnDone = false;                                                                                            \
         InterruptsHeld = false;                                                                                        \
-        Model.SRAM.LastAccess = -1;                                                                                    \
+        lastAccess = -1;                                                                                               \
         Opcode = word;                                                                                                 \
         cycles = Perform(TOp::op, e, m, true);                                                                         \
         break;
@@ -995,8 +998,8 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         cycleCounter += cycles - 1;
         CycleCounter = cycleCounter;
         steps = ++count;
-        const std::uint32_t at = PC;
-        if (at / 64 < stopWords && ((stopBits[at / 64] >> (at % 64)) & 1u))
+        pc = PC;
+        if (pc / 64 < stopWords && ((stopBits[pc / 64] >> (pc % 64)) & 1u))
             return TPlainEnd::StopPoint;
     }
     return TPlainEnd::Steps;
