@@ -897,6 +897,25 @@ constexpr std::array<std::uint8_t, 256> LongestCycles = [] {
 
 } // namespace
 
+// Every instruction, in the order of TOp.
+#define TRELMIX_EACH_OP(X) \
+    X(Unknown) X(ADD) X(ADC) X(SUB) X(SBC) X(CP) X(CPC) X(AND) X(OR) X(EOR) X(MOV) X(MUL) X(CPSE) X(MOVW) \
+    X(MULS) X(MULSU) X(FMUL) X(FMULS) X(FMULSU) X(BRBS) X(BRBC) X(ADIW) X(SBIW) X(CBI) X(SBIC) X(SBI) X(SBIS) \
+    X(CPI) X(SBCI) X(SUBI) X(ORI) X(ANDI) X(LDI) X(RJMP) X(RCALL) X(LD_Z) X(LD_Y) X(ST_Z) X(ST_Y) X(LDS) \
+    X(LD_ZInc) X(LD_ZDec) X(LPM_Z) X(LPM_ZInc) X(LD_YInc) X(LD_YDec) X(LD_X) X(LD_XInc) X(LD_XDec) X(POP) \
+    X(STS) X(ST_ZInc) X(ST_ZDec) X(ST_YInc) X(ST_YDec) X(ST_X) X(ST_XInc) X(ST_XDec) X(PUSH) X(LDD_Z) X(LDD_Y) \
+    X(STD_Z) X(STD_Y) X(COM) X(NEG) X(SWAP) X(INC) X(ASR) X(LSR) X(ROR) X(DEC) X(IN) X(OUT) X(BSET) X(BCLR) \
+    X(BLD) X(BST) X(SBRC) X(SBRS) X(JMP) X(CALL) X(NOP) X(IJMP) X(ICALL) X(RET) X(RETI) X(SLEEP) X(WDR) X(LPM) \
+    X(ELPM) X(SPM)
+
+namespace {
+
+#define TRELMIX_COUNT_OP(op) +1
+static_assert(0 TRELMIX_EACH_OP(TRELMIX_COUNT_OP) == static_cast<int>(TOp::SPM) + 1, "every instruction in TRELMIX_EACH_OP");
+#undef TRELMIX_COUNT_OP
+
+} // namespace
+
 TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
 {
     if (CyclesLeft != 0 || Sleeping || !BoundsAreCurrent())
@@ -905,11 +924,23 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     const std::uint32_t limit = View.FetchLimit;
     const std::uint16_t* const words = View.WordsFor;
     const std::size_t wordCount = View.WordsSize;
+    TDecoded* const cache = Cache.data();
     const std::uint8_t* const watched = run.Watched;
     const std::uint8_t* const regs = m.Registers;
     const std::uint8_t* const data = m.Data;
     const std::uint32_t size = static_cast<std::uint32_t>(View.DataSize);
-    std::int64_t left = run.MaxSteps - steps;
+    // The run's parameters and its count of steps in locals, which the data
+    // space's stores cannot reach; steps is stored after every step.
+    const std::int64_t startBefore = run.StartBefore;
+    const std::int64_t endBy = run.EndBy;
+    const std::int64_t maxSteps = run.MaxSteps;
+    const std::uint64_t* const stopBits = run.StopBits;
+    const std::size_t stopWords = run.StopWords;
+    std::int64_t count = steps;
+    // The cycle counter as well: no instruction of a plain run reaches a
+    // hook, so nothing but the run changes it, and the run stores it
+    // wherever it changes.
+    std::int64_t cycleCounter = CycleCounter;
     // A byte the instruction reaches: inside the data space and not watched.
     auto free = [&](std::uint32_t a) __attribute__((always_inline)) { return a < size && !watched[a]; };
     auto pointer = [&](unsigned low) __attribute__((always_inline)) {
@@ -919,65 +950,79 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         const std::uint32_t low = data[m.SPL];
         return m.SPH >= 0 ? low | data[m.SPH] << 8 : low;
     };
-    while (left > 0) {
-        if (CycleCounter >= run.StartBefore)
-            return TPlainEnd::Cycles;
-        const std::uint32_t pc = PC;
-        if (pc >= limit) [[unlikely]]
-            return TPlainEnd::NotPlain;
-        const std::uint16_t word = words[pc];
-        TDecoded& e = Cache[pc];
-        if (e.Word != word) [[unlikely]]
-            e = Decode(word);
-        bool plain = true;
-        switch (Reaches[static_cast<std::size_t>(e.Op)]) {
-        case TReach::None: break;
-        case TReach::Machine: plain = false; break;
-        case TReach::IO: plain = free(m.IOBase + static_cast<std::uint32_t>(e.K)); break;
-        case TReach::X: plain = free(pointer(26)); break;
-        case TReach::XDec: plain = free((pointer(26) - 1) & 0xFFFF); break;
-        case TReach::Y: plain = free(pointer(28)); break;
-        case TReach::YDec: plain = free((pointer(28) - 1) & 0xFFFF); break;
-        case TReach::YQ: plain = free(pointer(28) + static_cast<std::uint32_t>(e.K)); break;
-        case TReach::Z: plain = free(pointer(30)); break;
-        case TReach::ZDec: plain = free((pointer(30) - 1) & 0xFFFF); break;
-        case TReach::ZQ: plain = free(pointer(30) + static_cast<std::uint32_t>(e.K)); break;
-        case TReach::Direct: plain = pc + 1 < wordCount && free(words[pc + 1]); break;
-        case TReach::Push:
-            plain = m.SPL < 0 || free(stackPointer());
-            break;
-        case TReach::Pop:
-            plain = m.SPL < 0 || free(stackPointer() + 1);
-            break;
+    // The bytes an instruction of the reach class r reaches are all free
+    // (r is known at compile time in every case of the dispatch below).
+    auto plain = [&](TReach r, const TDecoded& e, std::uint32_t pc) __attribute__((always_inline)) -> bool {
+        switch (r) {
+        case TReach::None: return true;
+        case TReach::Machine: return false;
+        case TReach::IO: return free(m.IOBase + static_cast<std::uint32_t>(e.K));
+        case TReach::X: return free(pointer(26));
+        case TReach::XDec: return free((pointer(26) - 1) & 0xFFFF);
+        case TReach::Y: return free(pointer(28));
+        case TReach::YDec: return free((pointer(28) - 1) & 0xFFFF);
+        case TReach::YQ: return free(pointer(28) + static_cast<std::uint32_t>(e.K));
+        case TReach::Z: return free(pointer(30));
+        case TReach::ZDec: return free((pointer(30) - 1) & 0xFFFF);
+        case TReach::ZQ: return free(pointer(30) + static_cast<std::uint32_t>(e.K));
+        case TReach::Direct: return pc + 1 < wordCount && free(words[pc + 1]);
+        case TReach::Push: return m.SPL < 0 || free(stackPointer());
+        case TReach::Pop: return m.SPL < 0 || free(stackPointer() + 1);
         case TReach::PushPC:
             if (m.SPL >= 0) {
                 const std::uint32_t sp = stackPointer();
-                plain = sp >= 1 && free(sp) && free(sp - 1);
+                return sp >= 1 && free(sp) && free(sp - 1);
             }
-            break;
+            return true;
         case TReach::PopPC:
             if (m.SPL >= 0) {
                 const std::uint32_t sp = stackPointer();
-                plain = free(sp + 1) && free(sp + 2);
+                return free(sp + 1) && free(sp + 2);
             }
-            break;
+            return true;
         }
-        if (!plain)
+        return false;
+    };
+    std::int32_t& lastAccess = m.SRAM->LastAccess;
+    // The program counter the last step has left (the same load serves its
+    // stop bit and the next fetch).
+    std::uint32_t pc = PC;
+    while (count < maxSteps) {
+        if (cycleCounter >= startBefore)
+            return TPlainEnd::Cycles;
+        if (pc >= limit) [[unlikely]]
             return TPlainEnd::NotPlain;
-        if (CycleCounter + LongestCycles[static_cast<std::size_t>(e.Op)] > run.EndBy)
-            return TPlainEnd::Event;
-        // RunInstructions' fetch and execution.
-        ++CycleCounter;
-        CallDone = false;
-        ReturnDone = false;
-        InterruptsHeld = false;
-        Model.SRAM.LastAccess = -1;
-        Opcode = word;
-        CycleCounter += Perform(e.Op, e, m, true) - 1;
-        ++steps;
-        --left;
-        const std::uint32_t at = PC;
-        if (at / 64 < run.StopWords && ((run.StopBits[at / 64] >> (at % 64)) & 1u))
+        const std::uint16_t word = words[pc];
+        TDecoded& e = cache[pc];
+        if (e.Word != word) [[unlikely]]
+            e = Decode(word);
+        // One dispatch on the instruction for its reach and its execution
+        // (RunInstructions' fetch and execution).
+        std::int32_t cycles = 0;
+        switch (e.Op) {
+#define TRELMIX_PLAIN_CASE(op)                                                                                         \
+    case TOp::op:                                                                                                      \
+        if (!plain(Reaches[static_cast<std::size_t>(TOp::op)], e, pc))                                                 \
+            return TPlainEnd::NotPlain;                                                                                \
+        if (cycleCounter + LongestCycles[static_cast<std::size_t>(TOp::op)] > endBy)                                   \
+            return TPlainEnd::Event;                                                                                   \
+        CycleCounter = ++cycleCounter;                                                                                 \
+        CallDone = false;                                                                                              \
+        ReturnDone = false;                                                                                            \
+        InterruptsHeld = false;                                                                                        \
+        lastAccess = -1;                                                                                               \
+        Opcode = word;                                                                                                 \
+        cycles = Perform(TOp::op, e, m, true);                                                                         \
+        break;
+            TRELMIX_EACH_OP(TRELMIX_PLAIN_CASE)
+#undef TRELMIX_PLAIN_CASE
+        default: __builtin_unreachable(); // Decode makes no other value
+        }
+        cycleCounter += cycles - 1;
+        CycleCounter = cycleCounter;
+        steps = ++count;
+        pc = PC;
+        if (pc / 64 < stopWords && ((stopBits[pc / 64] >> (pc % 64)) & 1u))
             return TPlainEnd::StopPoint;
     }
     return TPlainEnd::Steps;

@@ -962,3 +962,90 @@ int main(void)
 
 } // namespace
 
+
+// A failing instruction inside a run of plain instructions: the run ends
+// with its error, the steps before it counted, and the core and the data
+// space as a step-by-step machine leaves them at the same instruction
+// (the changes the instruction made before its failing check kept).
+struct TFailingRunCase {
+    const char* Name;
+    std::vector<std::uint16_t> Words;
+    std::int32_t StackLimit; // -1: the chip's own
+    const char* Message;     // how the error's text starts
+};
+void PrintTo(const TFailingRunCase& c, std::ostream* os) { *os << c.Name; }
+
+class MachineRunFailing : public ::testing::TestWithParam<TFailingRunCase> {};
+
+// ATmega163 words.
+constexpr std::uint16_t Ldi(unsigned d, unsigned k) { return 0xE000 | ((k & 0xF0) << 4) | ((d - 16) << 4) | (k & 0x0F); }
+constexpr std::uint16_t Out(unsigned a, unsigned r) { return 0xB800 | ((a & 0x30) << 5) | (r << 4) | (a & 0x0F); }
+constexpr std::uint16_t Push(unsigned r) { return 0x920F | (r << 4); }
+constexpr std::uint16_t IncR16 = 0x9503, Ret = 0x9508, Ijmp = 0x9409, Nop = 0x0000;
+constexpr std::uint16_t Rcall(int k) { return 0xD000 | (k & 0x0FFF); }
+constexpr unsigned Spl = 0x3D, Sph = 0x3E;
+
+TEST_P(MachineRunFailing, EndsWithTheErrorInTheStateOfStepByStep)
+{
+    const TFailingRunCase& c = GetParam();
+    std::vector<std::uint8_t> flash;
+    for (const std::uint16_t w : c.Words) {
+        flash.push_back(static_cast<std::uint8_t>(w));
+        flash.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    auto stepped = std::make_unique<TRig>();
+    auto run = std::make_unique<TRig>();
+    ASSERT_TRUE(stepped->Chip.Loaded());
+    for (TRig* r : {stepped.get(), run.get()}) {
+        r->Load(flash);
+        if (c.StackLimit >= 0)
+            r->Chip.Processor.StackLimit = c.StackLimit;
+    }
+    std::int64_t steps = 0;
+    std::string error;
+    for (; error.empty(); ++steps) {
+        ASSERT_LT(steps, 100) << "no error step by step";
+        try {
+            stepped->Machine.Step();
+        } catch (const EAVRMessage& e) {
+            error = e.Message;
+            break;
+        }
+    }
+    EXPECT_EQ(error.rfind(c.Message, 0), 0u) << error;
+    TMachine::TRun r;
+    r.MaxSteps = 1000;
+    try {
+        run->Machine.Run(r);
+        ADD_FAILURE() << "no error in the run";
+    } catch (const EAVRMessage& e) {
+        EXPECT_EQ(e.Message, error);
+    }
+    EXPECT_EQ(r.Steps, steps);
+    // The core's line of the state.
+    auto core = [](TRig& rig) {
+        const std::string s = State(rig);
+        return s.substr(0, s.find('\n'));
+    };
+    EXPECT_EQ(core(*stepped), core(*run));
+    EXPECT_EQ(stepped->Chip.Model.SRAM.Data, run->Chip.Model.SRAM.Data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instructions, MachineRunFailing,
+    ::testing::Values(
+        // The return address popped lies past the program.
+        TFailingRunCase{"ReturnOutOfTheProgram",
+            {Ldi(16, 0x04), Out(Sph, 16), Ldi(16, 0x5F), Out(Spl, 16), Ldi(16, 0xFF), Push(16), Push(16), Ret},
+            -1, "Program Counter"},
+        // An indirect jump past the program's last address.
+        TFailingRunCase{"JumpPastTheProgram", {Ldi(30, 0x00), Ldi(31, 0x10), IncR16, Nop, Ijmp}, -1, "Program Counter"},
+        // The call's low byte is pushed, its high byte would go below the
+        // stack limit: the byte and the stack pointer stay, PC does not move.
+        TFailingRunCase{"CallReachingTheStackLimit",
+            {Ldi(16, 0x01), Out(Sph, 16), Ldi(16, 0x01), Out(Spl, 16), IncR16, Rcall(1), Nop, Nop}, 0x100,
+            "Stack pointer"},
+        // A push at the stack limit.
+        TFailingRunCase{"PushAtTheStackLimit",
+            {Ldi(16, 0x01), Out(Sph, 16), Ldi(16, 0x00), Out(Spl, 16), IncR16, Push(16), Nop}, 0x100,
+            "Stack pointer"}),
+    [](const ::testing::TestParamInfo<TFailingRunCase>& info) { return std::string(info.param.Name); });
