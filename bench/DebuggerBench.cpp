@@ -195,5 +195,6 @@ TRELMIX_BENCH_BOTH(GccSort, "sort.hex");
 TRELMIX_BENCH_BOTH(GccCrc, "crc.hex");
 TRELMIX_BENCH_BOTH(GccCrcWithTimersAndWatchdog, "crctimers.hex");
 TRELMIX_BENCH_BOTH(GccCrcWithEveryPeripheral, "crcperiph.hex");
+TRELMIX_BENCH_BOTH(GccCrcWithEveryPeripheralSpiByteARound, "crcperiphspi.hex");
 
 } // namespace

@@ -199,6 +199,12 @@ const bool Registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseManualTime();
+    // And with the SPI sending one byte a round.
+    benchmark::RegisterBenchmark("Simavr/GccCrcOnTheMachineWithEveryPeripheralSpiByteARound", BesideSimavr,
+        std::string("crcperiphspi"), true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
     return true;
 }();
 

@@ -4,8 +4,14 @@
    sending at 9600 baud (4 MHz) without a pause, the SPI master (SS, MOSI
    and SCK outputs) sending at its slowest rate without a pause, the ADC converting in free-running
    mode, the analog comparator on, INT0 sensing rising edges and an EEPROM
-   read in every round. No interrupt is taken: the program polls. */
+   read in every round. No interrupt is taken: the program polls.
+   With SPI_EACH_ROUND the SPI sends one byte a round instead of one after
+   the other (crcperiphspi.c). */
 #include <avr/io.h>
+
+#ifndef SPI_EACH_ROUND
+#define SPI_EACH_ROUND 0
+#endif
 
 static uint8_t sent;
 
@@ -20,12 +26,14 @@ static uint8_t sent;
         EEAR = sent & 63;                                                                                              \
         EECR |= (1 << EERE);                                                                                           \
         sent ^= EEDR;                                                                                                  \
+        if (SPI_EACH_ROUND && (SPSR & (1 << SPIF)))                                                                    \
+            SPDR = sent;                                                                                               \
     } while (0)
 #define EACH_BYTE()                                                                                                    \
     do {                                                                                                               \
         if (UCSRA & (1 << UDRE))                                                                                       \
             UDR = ++sent;                                                                                              \
-        if (SPSR & (1 << SPIF))                                                                                        \
+        if (!SPI_EACH_ROUND && (SPSR & (1 << SPIF)))                                                                   \
             SPDR = sent;                                                                                               \
     } while (0)
 #include "crc.c"
