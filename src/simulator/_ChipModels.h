@@ -67,6 +67,7 @@ private:
         std::int64_t QuietTicks() override { return Pins.QuietTicks(); }
         void Advance(std::int64_t ticks) override { Pins.Advance(ticks); }
         bool AdvanceWrites(std::uint32_t address) const override { return Pins.AdvanceWrites(address); }
+        bool ClassifiesPins() const override { return true; }
 
     private:
         TPinModel& Pins;

@@ -29,8 +29,16 @@ void TMachine::SetupForChip()
             Lookers.push_back(p);
     }
     Keeps.clear();
-    for (TPeripheralModel* p : Tickers)
+    MovesLines.clear();
+    PinTicker = Tickers.size();
+    for (std::size_t i = 0; i < Tickers.size(); ++i) {
+        TPeripheralModel* p = Tickers[i];
         Keeps.push_back(p->Advances() && p->KeepsToItself() ? 1 : 0);
+        MovesLines.push_back(p->MovesLinesWhileQuiet() ? 1 : 0);
+        if (p->ClassifiesPins() && PinTicker == Tickers.size())
+            PinTicker = i;
+    }
+    AnyMovesLines = std::find(MovesLines.begin(), MovesLines.end(), 1) != MovesLines.end();
     HasModels = !Tickers.empty() || !Lookers.empty();
     CanAdvance = std::all_of(Lookers.begin(), Lookers.end(), [](TPeripheralModel* p) { return p->AfterStepWaits(); }) &&
                  std::all_of(Tickers.begin(), Tickers.end(), [](TPeripheralModel* p) { return p->Advances(); });
@@ -163,10 +171,22 @@ void TMachine::CatchUp(std::size_t i, std::int64_t cycle)
     }
 }
 
-void TMachine::CatchUpAll(std::int64_t cycle)
+void TMachine::CatchUpAll(std::int64_t cycle) { CatchUpList(nullptr, cycle); }
+
+void TMachine::CatchUpList(const std::vector<std::size_t>* list, std::int64_t cycle)
 {
-    for (std::size_t i = 0; i < Tickers.size(); ++i)
-        CatchUp(i, cycle);
+    const std::size_t n = list ? list->size() : Tickers.size();
+    auto at = [&](std::size_t k) { return list ? (*list)[k] : k; };
+    if (AnyMovesLines && PinTicker < Tickers.size()) {
+        // The pins' classification at cycle sees the lines of the cycle
+        // before: those that move them later in a cycle's order than the
+        // pins are brought there first.
+        for (std::size_t k = 0; k < n; ++k)
+            if (at(k) > PinTicker && MovesLines[at(k)])
+                CatchUp(at(k), cycle - 1);
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        CatchUp(at(k), cycle);
 }
 
 void TMachine::SyncedAll()
@@ -211,7 +231,9 @@ void TMachine::EventStep()
     const std::int64_t end = now + TCPU::LongestInstructionCycles;
     EventTickers.clear();
     for (std::size_t i = 0; i < Tickers.size(); ++i) {
-        if (Keeps[i] && QuietUntil[i] >= end)
+        // The pins, which do not keep to themselves, tick in every event
+        // step: so do the models whose lines they read.
+        if (Keeps[i] && QuietUntil[i] >= end && !MovesLines[i])
             continue;
         if (i == WatchdogTicker) {
             ExactStep();
@@ -219,8 +241,7 @@ void TMachine::EventStep()
         }
         EventTickers.push_back(i);
     }
-    for (const std::size_t i : EventTickers)
-        CatchUp(i, now);
+    CatchUpList(&EventTickers, now);
     const std::uint64_t resets = Resets;
     CPU.BeginStep();
     InterruptEntered = false;
@@ -281,14 +302,10 @@ bool TMachine::QuickRead()
     const TSRAM& sram = Model.SRAM;
     if (a < 0 || static_cast<std::size_t>(a) >= WrittenBy.size())
         return false;
-    std::uint32_t writers = WrittenBy[static_cast<std::size_t>(a)];
-    if (sram.ReadActions[static_cast<std::size_t>(a)]) {
-        // A hook that only notes the read: its model caught up too.
-        const std::uint32_t hook = NotingHookOf[static_cast<std::size_t>(a)];
-        if (!hook)
-            return false;
-        writers |= hook;
-    }
+    const std::uint32_t writers = WrittenBy[static_cast<std::size_t>(a)];
+    // A hook that only notes the read from the data space as it stands.
+    if (sram.ReadActions[static_cast<std::size_t>(a)] && !NotingHookOf[static_cast<std::size_t>(a)])
+        return false;
     const std::int64_t last = CPU.CycleCounter + TCPU::LongestInstructionCycles;
     if (writers == ~0u || last > Horizon || last >= LookDue)
         return false;

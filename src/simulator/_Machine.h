@@ -94,9 +94,17 @@ public:
         (void)address;
         return true;
     }
-    // Whether the model's read hook at address only notes that the byte
-    // was read, changing nothing its quiet stretch, another model or a
-    // look depends on (a status register read before a data register).
+    // A model whose quiet ticks may move its output lines, which only the
+    // pin model reads, says so (read after SetupForChip): the machine then
+    // brings it up to the cycle before whenever the pin model classifies,
+    // as a tick of the pins sees the lines of the cycle before.
+    virtual bool MovesLinesWhileQuiet() const { return false; }
+    // The ticker that classifies the pins says so.
+    virtual bool ClassifiesPins() const { return false; }
+    // Whether the model's read hook at address reads only the data space
+    // and notes what it saw, changing nothing its quiet stretch, another
+    // model or a look depends on (a status register read before a data
+    // register): the read then needs the model not caught up.
     virtual bool ReadHookNotesOnly(std::uint32_t address) const
     {
         (void)address;
@@ -263,13 +271,21 @@ private:
     // Per ticker: it keeps to itself (taken at set-up). The tickers of the
     // current event step.
     std::vector<std::uint8_t> Keeps;
+    // Per ticker: its quiet ticks move lines; the ticker that classifies
+    // the pins (Tickers.size() when none).
+    std::vector<std::uint8_t> MovesLines;
+    std::size_t PinTicker = 0;
+    bool AnyMovesLines = false;
+    // CatchUp of the tickers of list (all when null) up to cycle, the
+    // line movers after the pin ticker first up to the cycle before.
+    void CatchUpList(const std::vector<std::size_t>* list, std::int64_t cycle);
     std::vector<std::size_t> EventTickers;
     // Per data-space byte: the tickers (bit i for ticker i) whose quiet
     // ticks write it; all bits set where one that does not keep to itself
     // does. Taken with the watched bytes; empty with more than 32 tickers.
     std::vector<std::uint32_t> WrittenBy;
     // Per data-space byte with a read hook: the ticker whose hook only
-    // notes the read, as bit i, and it keeps to itself; 0 for any other
+    // notes the read (bit i), when it keeps to itself; 0 for any other
     // hook.
     std::vector<std::uint32_t> NotingHookOf;
     // Counts the machine's resets, so that a step can tell that one came

@@ -93,6 +93,7 @@ public:
     }
     // A tick writes the pins' PIN bits.
     bool AdvanceWrites(std::uint32_t address) const override;
+    bool ClassifiesPins() const override { return true; }
     // False when the owner ticks the model itself: the peripherals bind to
     // the pins in their set-ups, so the pin model is set up before them
     // but ticks after them.

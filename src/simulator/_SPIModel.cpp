@@ -29,6 +29,7 @@ void TSPIModel::SetupForChip(TMachine& machine)
     Spr = {};
     SSPin = SCKPin = MOSIPin = MISOPin = -1;
     DataAddress = -1;
+    PrivateLines = false;
     const TCustomSPI* d = Description;
     if (!d || !d->Exists)
         return;
@@ -79,6 +80,15 @@ void TSPIModel::SetupForChip(TMachine& machine)
     for (const auto& [pin, name] : pins)
         if (pin < 0)
             NotFound(ui, "Can not AutoDetect pin", name);
+    auto onlyFunction = [&m](std::int32_t pin, const char* name) {
+        if (pin < 0)
+            return false;
+        for (const std::string& n : m.Pins.Pins[pin].InputNames)
+            if (!n.empty() && n != name)
+                return false;
+        return true;
+    };
+    PrivateLines = Pins && onlyFunction(SCKPin, "SCK") && onlyFunction(MOSIPin, "MOSI");
     if (Pins) {
         // In master mode SCK and MOSI are the SPI's outputs, in slave mode
         // MISO, whatever the data-direction bits say; a level set on such
@@ -127,6 +137,13 @@ std::int32_t TSPIModel::NextDivider(const std::uint8_t* data) const
     // Without the rate bits the fastest rate.
     const std::int32_t rate = Spr.Get(data);
     return Description->DividerFor(Spi2x.Get(data), rate < 0 ? 0 : rate);
+}
+
+bool TSPIModel::MISOSettled() const
+{
+    // The level a sample reads is the stored one: it must be what the pins'
+    // next classification gives, so that it holds through the quiet ticks.
+    return !Pins || !Pins->Valid(MISOPin) || Pins->PresentLevel(MISOPin) == PinLevel(MISOPin);
 }
 
 TPinState TSPIModel::NextPinState(std::int32_t pin, bool missingLevel) const
@@ -187,6 +204,10 @@ std::int64_t TSPIModel::QuietTicks()
     const std::int32_t divider = NextDivider(data);
     const std::int32_t half = divider / 2;
     const std::int32_t next = PrescalerCount + 1;
+    if (PrivateLines && QuietEdges && divider == Divider && next <= divider && BitCount < 8 && MISOSettled()) {
+        // Lines only the pins read: quiet up to the tick that ends the byte.
+        return (divider - PrescalerCount) + std::int64_t{7 - BitCount} * divider - 1;
+    }
     if (next >= divider || next == half)
         return 0;
     const bool second = next > half;
@@ -200,11 +221,32 @@ void TSPIModel::Advance(std::int64_t ticks)
     const std::uint8_t* data = Data();
     if (!Spe.Get(data))
         return;
-    // A sending master's quiet ticks only count; the others repeat one
-    // tick's effect. The last tick runs as a tick, which also takes the
-    // lines, SS and the divider as the ticks on the way took them.
-    if (Mstr.Get(data) && Busy)
-        PrescalerCount += static_cast<std::int32_t>(ticks - 1);
+    // A sending master's quiet ticks count, sample MISO at each bit's half
+    // and shift at each bit's end (none of them ends the byte); the others
+    // repeat one tick's effect. The last tick runs as a tick, which also
+    // takes the lines, SS and the divider as the ticks on the way took them.
+    if (Mstr.Get(data) && Busy) {
+        const std::int32_t divider = NextDivider(data);
+        const std::int32_t half = divider / 2;
+        const bool dord = Dord.Get(data);
+        std::int64_t rest = ticks - 1;
+        while (rest > 0) {
+            const std::int32_t to = (PrescalerCount < half ? half : divider) - PrescalerCount;
+            if (to > rest) {
+                PrescalerCount += static_cast<std::int32_t>(rest);
+                break;
+            }
+            PrescalerCount += to;
+            rest -= to;
+            if (PrescalerCount == half)
+                Receive(dord, PinLevel(MISOPin));
+            if (PrescalerCount >= divider) {
+                Shift(dord);
+                PrescalerCount = 0;
+                ++BitCount;
+            }
+        }
+    }
     Clock();
 }
 

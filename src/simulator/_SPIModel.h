@@ -64,6 +64,13 @@ public:
     }
     // Its quiet ticks count inside the model only.
     bool AdvanceWrites(std::uint32_t) const override { return false; }
+    // A master sending keeps its edges quiet, and only the byte's end
+    // loud, when its SCK and MOSI pins serve no other input function: their
+    // levels then matter to the pin model alone.
+    bool MovesLinesWhileQuiet() const override { return PrivateLines && QuietEdges; }
+    // Off: a master's every edge is loud, as with lines another input
+    // function shares (the stretches between edges are tested so).
+    bool QuietEdges = true;
     // A read of SPSR notes the flags it saw, for the next SPDR access.
     bool ReadHookNotesOnly(std::uint32_t address) const override
     {
@@ -136,6 +143,8 @@ private:
     // registers may have changed since it last looked); a missing pin as
     // PinState has it.
     TPinState NextPinState(std::int32_t pin, bool missingLevel) const;
+    // MISO's stored level is that of its next classification.
+    bool MISOSettled() const;
     void MasterTick(std::uint8_t* data);
     void SlaveTick(std::uint8_t* data);
     // The pin's state; a missing SS pin reads high, other missing pins low.
@@ -166,4 +175,6 @@ private:
     // SPSR was read with SPIF / WCOL set; the next SPDR access clears them.
     bool SeenSPIF = false;
     bool SeenWCOL = false;
+    // SCK and MOSI have no input function but the SPI's (taken at set-up).
+    bool PrivateLines = false;
 };

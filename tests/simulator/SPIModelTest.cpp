@@ -475,6 +475,9 @@ TEST_P(SPIQuiet, QuietTicksChangeNothingShownAndAdvanceEqualsTicking)
     const TQuietCase& c = GetParam();
     TChipMachineRig ticked, advanced;
     ASSERT_TRUE(ticked.Chip.Loaded());
+    // The stretches between a master's edges; its quiet edges, which move
+    // lines only the pins read, are the machine's to order (MachineRun).
+    ticked.Models.SPI.QuietEdges = advanced.Models.SPI.QuietEdges = false;
     c.Setup(ticked);
     c.Setup(advanced);
     auto outside = [&c](TChipMachineRig& r, int cycle) {
