@@ -18,7 +18,7 @@ constexpr std::uint8_t fT = 0x40;
 constexpr std::uint8_t fI = 0x80;
 
 // N, Z and S from a result whose N and V are known; S is always N xor V.
-constexpr std::uint8_t NZS(std::uint8_t flags, unsigned n, unsigned v, bool zero)
+[[gnu::always_inline]] constexpr std::uint8_t NZS(std::uint8_t flags, unsigned n, unsigned v, bool zero)
 {
     return static_cast<std::uint8_t>(flags | (n ? fN : 0) | (v ? fV : 0) | ((n ^ v) ? fS : 0) | (zero ? fZ : 0));
 }
@@ -525,34 +525,15 @@ void TCPU::SetPC(std::uint32_t word)
     PC = word;
 }
 
-std::uint32_t TCPU::DecodeK22(std::int32_t high)
+std::uint32_t TCPU::DecodeK22(std::int32_t high, std::uint32_t pc) const
 {
     // The second word must be part of the program.
-    if (PC + 1 >= ProgramEnd(Model.Pgm.Words.size()))
-        PCOutOfProgram(std::int64_t{PC} + 1);
-    const std::uint32_t k = static_cast<std::uint32_t>(high) * 65536u + Model.Pgm.Words[PC + 1];
+    if (pc + 1 >= ProgramEnd(Model.Pgm.Words.size()))
+        PCOutOfProgram(std::int64_t{pc} + 1);
+    const std::uint32_t k = static_cast<std::uint32_t>(high) * 65536u + Model.Pgm.Words[pc + 1];
     if (std::int64_t{k} > Model.Pgm.Highest)
         throw EAVRMessage(UI, Messages[28] + std::to_string(k) + Messages[105] + std::to_string(Model.Pgm.Highest));
     return k;
-}
-
-std::int32_t TCPU::Skip()
-{
-    const std::uint16_t skipped = Model.Pgm.Words[PC];
-    NextPC();
-    if (IsTwoWord(skipped)) {
-        NextPC();
-        return 2;
-    }
-    return 1;
-}
-
-std::uint8_t TCPU::ProgramByte(std::uint32_t z) const
-{
-    const std::uint32_t word = z / 2;
-    if (word >= ProgramEnd(Model.Pgm.Words.size()))
-        PCOutOfProgram(word);
-    return static_cast<std::uint8_t>(Model.Pgm.Words[word] >> (8 * (z & 1)));
 }
 
 // ----- Errors
@@ -695,7 +676,7 @@ constexpr int RegisterWrites(TOp op)
 template <TOp Op>
 [[gnu::noinline]] std::int32_t TCPU::PerformChecked(TCPU& cpu, const TDecoded& e)
 {
-    return cpu.Perform(Op, e, cpu.View.Machine, false);
+    return cpu.Perform(Op, e, cpu.View.Machine, false, false, cpu.PC);
 }
 
 // One function for each instruction, so that a step pays for what its
@@ -713,10 +694,10 @@ std::int32_t TCPU::PerformOne(TCPU& cpu, const TDecoded& e)
         };
         const std::uint32_t a = m.RegisterBase + e.D;
         if (plain(a) && (writes == 1 || plain(a + 1))) [[likely]]
-            return cpu.Perform(Op, e, m, true);
+            return cpu.Perform(Op, e, m, true, false, cpu.PC);
         return PerformChecked<Op>(cpu, e);
     } else {
-        return cpu.Perform(Op, e, cpu.View.Machine, false);
+        return cpu.Perform(Op, e, cpu.View.Machine, false, false, cpu.PC);
     }
 }
 
@@ -820,7 +801,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             TDecoded& e = Cache[pc];
             if (e.Word != word) [[unlikely]]
                 e = Decode(word);
-            CycleCounter += Perform(e.Op, e, m, m.PlainRegisters) - 1;
+            CycleCounter += Perform(e.Op, e, m, m.PlainRegisters, false, PC) - 1;
             if (lookAgain[static_cast<std::size_t>(e.Op)]) [[unlikely]] {
                 if (e.Op == TOp::SLEEP)
                     return;
@@ -930,7 +911,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     const std::uint8_t* const data = m.Data;
     const std::uint32_t size = static_cast<std::uint32_t>(View.DataSize);
     // The run's parameters and its count of steps in locals, which the data
-    // space's stores cannot reach; steps is stored after every step.
+    // space's stores cannot reach.
     const std::int64_t startBefore = run.StartBefore;
     const std::int64_t endBy = run.EndBy;
     const std::int64_t maxSteps = run.MaxSteps;
@@ -938,8 +919,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     const std::size_t stopWords = run.StopWords;
     std::int64_t count = steps;
     // The cycle counter as well: no instruction of a plain run reaches a
-    // hook, so nothing but the run changes it, and the run stores it
-    // wherever it changes.
+    // hook, so nothing but the run reads or changes it.
     std::int64_t cycleCounter = CycleCounter;
     // A byte the instruction reaches: inside the data space and not watched.
     auto free = [&](std::uint32_t a) __attribute__((always_inline)) { return a < size && !watched[a]; };
@@ -984,52 +964,75 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         return false;
     };
     std::int32_t& lastAccess = m.SRAM->LastAccess;
-    // The program counter the last step has left (the same load serves its
-    // stop bit and the next fetch).
+    // The program counter, kept here as well and stored, with the cycle
+    // counter and the steps, wherever the run ends: at a return below, and
+    // when an instruction fails (its message then finds the state it
+    // always found).
     std::uint32_t pc = PC;
-    while (count < maxSteps) {
-        if (cycleCounter >= startBefore)
-            return TPlainEnd::Cycles;
-        if (pc >= limit) [[unlikely]]
-            return TPlainEnd::NotPlain;
-        const std::uint16_t word = words[pc];
-        TDecoded& e = cache[pc];
-        if (e.Word != word) [[unlikely]]
-            e = Decode(word);
-        // One dispatch on the instruction for its reach and its execution
-        // (RunInstructions' fetch and execution).
-        std::int32_t cycles = 0;
-        switch (e.Op) {
+    auto leave = [&](TPlainEnd end) __attribute__((always_inline)) {
+        PC = pc;
+        CycleCounter = cycleCounter;
+        steps = count;
+        return end;
+    };
+    // Below this cycle an instruction that starts there reaches neither
+    // the run's cycle limit nor the next event, and the run has steps left
+    // (a step takes at least one cycle).
+    static_assert(*std::max_element(LongestCycles.begin(), LongestCycles.end()) == LongestInstructionCycles);
+    std::int64_t farBefore = std::min(startBefore, endBy - (LongestInstructionCycles - 1));
+    if (const std::int64_t left = std::max<std::int64_t>(maxSteps - count, 0); left < farBefore - cycleCounter)
+        farBefore = cycleCounter + left;
+    try {
+        for (;;) {
+            const bool near = cycleCounter >= farBefore;
+            if (near) [[unlikely]] {
+                if (count >= maxSteps)
+                    return leave(TPlainEnd::Steps);
+                if (cycleCounter >= startBefore)
+                    return leave(TPlainEnd::Cycles);
+            }
+            if (pc >= limit) [[unlikely]]
+                return leave(TPlainEnd::NotPlain);
+            const std::uint16_t word = words[pc];
+            TDecoded& e = cache[pc];
+            if (e.Word != word) [[unlikely]]
+                e = Decode(word);
+            // One dispatch on the instruction for its reach and its execution
+            // (RunInstructions' fetch and execution).
+            std::int32_t cycles = 0;
+            switch (e.Op) {
 #define TRELMIX_PLAIN_CASE(op)                                                                                         \
     case TOp::op:                                                                                                      \
         if (!plain(Reaches[static_cast<std::size_t>(TOp::op)], e, pc))                                                 \
-            return TPlainEnd::NotPlain;                                                                                \
-        if (cycleCounter + LongestCycles[static_cast<std::size_t>(TOp::op)] > endBy)                                   \
-            return TPlainEnd::Event;                                                                                   \
-        CycleCounter = ++cycleCounter;                                                                                 \
+            return leave(TPlainEnd::NotPlain);                                                                         \
+        if (near && cycleCounter + LongestCycles[static_cast<std::size_t>(TOp::op)] > endBy)                           \
+            return leave(TPlainEnd::Event);                                                                            \
         CallDone = false;                                                                                              \
         ReturnDone = false;                                                                                            \
         InterruptsHeld = false;                                                                                        \
         lastAccess = -1;                                                                                               \
         Opcode = word;                                                                                                 \
-        cycles = Perform(TOp::op, e, m, true);                                                                         \
+        cycles = Perform(TOp::op, e, m, true, true, pc);                                                               \
         break;
-            TRELMIX_EACH_OP(TRELMIX_PLAIN_CASE)
+                TRELMIX_EACH_OP(TRELMIX_PLAIN_CASE)
 #undef TRELMIX_PLAIN_CASE
-        default: __builtin_unreachable(); // Decode makes no other value
+            default: __builtin_unreachable(); // Decode makes no other value
+            }
+            cycleCounter += cycles;
+            ++count;
+            if (pc / 64 < stopWords && ((stopBits[pc / 64] >> (pc % 64)) & 1u))
+                return leave(TPlainEnd::StopPoint);
         }
-        cycleCounter += cycles - 1;
-        CycleCounter = cycleCounter;
-        steps = ++count;
-        pc = PC;
-        if (pc / 64 < stopWords && ((stopBits[pc / 64] >> (pc % 64)) & 1u))
-            return TPlainEnd::StopPoint;
+    } catch (...) {
+        // The failing instruction's fetch cycle has passed.
+        ++cycleCounter;
+        leave(TPlainEnd::NotPlain);
+        throw;
     }
-    return TPlainEnd::Steps;
 }
 
 __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e, const TMachine& m,
-    bool plainRegisters)
+    bool plainRegisters, bool plainMemory, std::uint32_t& pc)
 {
     TSRAM& sram = *m.SRAM;
     const TPgm& pgm = Model.Pgm;
@@ -1048,17 +1051,33 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         if (const std::uint8_t mask = m.OneToClear[a]) [[unlikely]]
             v = static_cast<std::uint8_t>((v & ~mask) | (~v & data[a] & mask));
         data[a] = static_cast<std::uint8_t>(v & m.Implemented[a]);
+        if (plainMemory)
+            return;
         if (const TWriteAction& hook = m.WriteHooks[a]) [[unlikely]] {
             ++sram.Generation;
             hook(v);
         }
     };
     auto read = [&](std::uint32_t a) __attribute__((always_inline)) -> std::uint8_t {
+        if (plainMemory)
+            return data[a];
         if (const TReadAction& hook = m.ReadHooks[a]) [[unlikely]] {
             ++sram.Generation;
             return hook();
         }
         return data[a];
+    };
+    // The same at any address the instruction gives: in a plain run the
+    // byte is inside the data space and has no hook; elsewhere the data
+    // space's own checks of the address apply.
+    auto dataRead = [&](std::uint32_t a) __attribute__((always_inline)) -> std::uint8_t {
+        return plainMemory ? data[a] : sram.Read(static_cast<std::int32_t>(a));
+    };
+    auto dataWrite = [&](std::uint32_t a, std::uint8_t v) __attribute__((always_inline)) {
+        if (plainMemory)
+            write(a, v);
+        else
+            sram.Write(static_cast<std::int32_t>(a), v);
     };
     // The same for a register.
     auto setReg = [&](unsigned reg, unsigned value) __attribute__((always_inline)) {
@@ -1114,15 +1133,17 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         if (m.SPL >= 0) [[likely]] {
             const std::uint32_t sp = stackPointer(), next = (sp - 1) & m.SPMask;
             if (onStack(sp) && onStack(next) && !m.WriteHooks[sp] && !m.WriteHooks[next]) [[likely]] {
-                const std::uint32_t address = (PC + length) & m.PCMask;
+                const std::uint32_t address = (pc + length) & m.PCMask;
                 write(sp, static_cast<std::uint8_t>(address));
                 write(next, static_cast<std::uint8_t>(address >> 8));
                 setStackPointer(next - 1);
-                PC = address;
+                pc = address;
                 return;
             }
         }
+        PC = pc;
         PushPC(length);
+        pc = PC;
     };
     auto popPC = [&]() __attribute__((always_inline)) {
         if (m.SPL >= 0) [[likely]] {
@@ -1134,17 +1155,19 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
                 address |= data[low];
                 if (address >= pgm.Size) [[unlikely]]
                     ReturnOutOfProgram(address);
-                PC = address;
+                pc = address;
                 return;
             }
         }
+        PC = pc;
         PopPC();
+        pc = PC;
     };
     // SetPC, with the bounds of the machine.
     auto jump = [&](std::uint32_t target) __attribute__((always_inline)) {
         if (target >= m.End) [[unlikely]]
             PCOutOfProgram(target);
-        PC = target;
+        pc = target;
     };
     auto pointer = [&](unsigned low) __attribute__((always_inline)) -> unsigned { return regs[low] | (regs[low + 1] << 8); };
     auto setPointer = [&](unsigned low, unsigned value) __attribute__((always_inline)) {
@@ -1152,9 +1175,9 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         regs[low + 1] = static_cast<std::uint8_t>(value >> 8);
     };
     auto load = [&](unsigned address) __attribute__((always_inline)) {
-        setReg(d, sram.Read(static_cast<std::int32_t>(address)));
+        setReg(d, dataRead(address));
     };
-    auto store = [&](unsigned address) __attribute__((always_inline)) { sram.Write(static_cast<std::int32_t>(address), regs[d]); };
+    auto store = [&](unsigned address) __attribute__((always_inline)) { dataWrite(address, regs[d]); };
     // X, Y or Z (the pair from the low register p) moved after the access,
     // or before it; the pointer is stored directly.
     auto postIncrement = [&](unsigned p, auto access) __attribute__((always_inline)) {
@@ -1171,10 +1194,37 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     auto stored = [&](unsigned reg) __attribute__((always_inline)) -> unsigned { return regs[reg]; };
     // NextPC.
     auto advance = [&]() __attribute__((always_inline)) {
-        const std::uint32_t next = PC + 1;
+        const std::uint32_t next = pc + 1;
         if (next >= m.End) [[unlikely]]
             PCOutOfProgram(next);
-        PC = next;
+        pc = next;
+    };
+
+    // The program memory's byte at the byte address z, and DecodeK22
+    // where it does not fail (its message where it does).
+    auto programByte = [&](std::uint32_t z) __attribute__((always_inline)) {
+        const std::uint32_t word = z / 2;
+        if (word >= m.End) [[unlikely]]
+            PCOutOfProgram(word);
+        return static_cast<std::uint8_t>(pgm.Words[word] >> (8 * (z & 1)));
+    };
+    auto k22 = [&]() __attribute__((always_inline)) {
+        if (pc + 1 >= m.End) [[unlikely]]
+            return DecodeK22(k, pc);
+        const std::uint32_t target = static_cast<std::uint32_t>(k) * 65536u + pgm.Words[pc + 1];
+        if (std::int64_t{target} > pgm.Highest) [[unlikely]]
+            return DecodeK22(k, pc);
+        return target;
+    };
+    // Past the instruction at pc (Skip's): the extra cycles it took.
+    auto skip = [&]() __attribute__((always_inline)) -> std::int32_t {
+        const std::uint16_t skipped = pgm.Words[pc];
+        advance();
+        if ((skipped & 0xFC0F) == 0x9000 || (skipped & 0xFE0C) == 0x940C) { // IsTwoWord
+            advance();
+            return 2;
+        }
+        return 1;
     };
 
     std::int32_t cycles = 1;
@@ -1242,7 +1292,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         break;
     }
     case TOp::MOV:
-        setReg(d, sram.Read(static_cast<std::int32_t>(rb + r)));
+        setReg(d, dataRead(rb + r));
         advance();
         break;
     case TOp::MUL:
@@ -1266,7 +1316,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     case TOp::CPSE:
         advance();
         if (regs[d] == regs[r])
-            cycles += Skip();
+            cycles += skip();
         break;
     case TOp::MOVW:
         regs[d] = regs[r];
@@ -1280,7 +1330,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         advance();
         const bool set = (sreg >> r) & 1;
         if (set == (op == TOp::BRBS)) {
-            jump((PC + static_cast<std::uint32_t>(k)) & m.PCMask);
+            jump((pc + static_cast<std::uint32_t>(k)) & m.PCMask);
             cycles = 2;
         }
         break;
@@ -1320,7 +1370,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         const unsigned value = sram.Read(static_cast<std::int32_t>(m.IOBase + static_cast<std::uint32_t>(k)));
         advance();
         if (((value >> r) & 1) == (op == TOp::SBIS ? 1u : 0u))
-            cycles += Skip();
+            cycles += skip();
         break;
     }
 
@@ -1364,12 +1414,12 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         advance();
         break;
     case TOp::RJMP:
-        PC = (PC + 1 + static_cast<std::uint32_t>(k)) & m.PCMask;
+        pc = (pc + 1 + static_cast<std::uint32_t>(k)) & m.PCMask;
         cycles = 2;
         break;
     case TOp::RCALL:
         pushPC(1);
-        PC = (PC + static_cast<std::uint32_t>(k)) & m.PCMask;
+        pc = (pc + static_cast<std::uint32_t>(k)) & m.PCMask;
         CallDone = true;
         cycles = 3;
         break;
@@ -1399,13 +1449,13 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     case TOp::ST_ZDec: preDecrement(30, store); cycles = 2; advance(); break;
     case TOp::LDS:
         advance();
-        load(pgm.Words[PC]);
+        load(pgm.Words[pc]);
         cycles = 2;
         advance();
         break;
     case TOp::STS:
         advance();
-        store(pgm.Words[PC]);
+        store(pgm.Words[pc]);
         cycles = 2;
         advance();
         break;
@@ -1427,7 +1477,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         // ELPM takes the byte address's bits 16 to 23 from RAMPZ, where the
         // chip has it.
         const std::uint32_t high = op == TOp::ELPM && View.RAMPZ >= 0 ? data[View.RAMPZ] : 0u;
-        setReg(d, ProgramByte(high << 16 | z));
+        setReg(d, programByte(high << 16 | z));
         if (op == TOp::LPM_ZInc)
             setPointer(30, z + 1);
         cycles = 3;
@@ -1459,7 +1509,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     }
     case TOp::INC:
     case TOp::DEC: {
-        const unsigned a = op == TOp::INC ? sram.Read(static_cast<std::int32_t>(rb + d)) : regs[d];
+        const unsigned a = op == TOp::INC ? dataRead(rb + d) : regs[d];
         const unsigned res = (op == TOp::INC ? a + 1 : a - 1) & 0xFF;
         setReg(d, res);
         const unsigned s = stored(d);
@@ -1481,11 +1531,11 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
 
     // ----- I/O registers
     case TOp::IN:
-        setReg(d, sram.Read(static_cast<std::int32_t>(m.IOBase + static_cast<std::uint32_t>(k))));
+        setReg(d, dataRead(m.IOBase + static_cast<std::uint32_t>(k)));
         advance();
         break;
     case TOp::OUT:
-        WriteIO(static_cast<std::uint32_t>(k), regs[d]);
+        dataWrite(m.IOBase + static_cast<std::uint32_t>(k), regs[d]);
         advance();
         break;
 
@@ -1512,16 +1562,16 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     case TOp::SBRS:
         advance();
         if (((regs[d] >> r) & 1) == (op == TOp::SBRS ? 1u : 0u))
-            cycles += Skip();
+            cycles += skip();
         break;
 
     // ----- Absolute jumps and calls
     case TOp::JMP:
-        jump(DecodeK22(k));
+        jump(k22());
         cycles = 3;
         break;
     case TOp::CALL: {
-        const std::uint32_t target = DecodeK22(k);
+        const std::uint32_t target = k22();
         pushPC(2);
         jump(target);
         CallDone = true;

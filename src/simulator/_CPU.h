@@ -335,7 +335,12 @@ private:
     // (m.PlainRegisters in a run; for the one instruction in a step).
     // PerformOne is a step's: the instruction's Perform on View.Machine,
     // PerformChecked the same with every register write checked.
-    std::int32_t Perform(TOp op, const TDecoded& e, const TMachine& m, bool plainRegisters);
+    // plainMemory: every byte it reaches has been seen to lie inside the
+    // data space without a hook (a run of plain instructions).
+    // pc: the program counter the instruction reads and moves (PC, or a
+    // run's own copy, which the run stores wherever it stops).
+    std::int32_t Perform(TOp op, const TDecoded& e, const TMachine& m, bool plainRegisters, bool plainMemory,
+        std::uint32_t& pc);
     template <TOp Op>
     static std::int32_t PerformOne(TCPU& cpu, const TDecoded& e);
     template <TOp Op>
@@ -347,12 +352,9 @@ private:
     void Refresh();
     // SREG's byte in the data space, or the core's own.
     std::uint8_t& SREGByte() const;
-    // Past the instruction at PC; the extra cycles it took.
-    std::int32_t Skip();
-    // The program word at PC + 1 as the low 16 bits of a 22-bit address
+    // The program word at pc + 1 as the low 16 bits of a 22-bit address
     // whose high bits the decoded word carries.
-    std::uint32_t DecodeK22(std::int32_t high);
-    std::uint8_t ProgramByte(std::uint32_t z) const;
+    std::uint32_t DecodeK22(std::int32_t high, std::uint32_t pc) const;
 
     void CheckStackPointer(std::uint32_t sp) const;
     [[noreturn]] void PCOutOfProgram(std::int64_t value) const;
