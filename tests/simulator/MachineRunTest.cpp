@@ -1031,6 +1031,40 @@ TEST_P(MachineRunFailing, EndsWithTheErrorInTheStateOfStepByStep)
     EXPECT_EQ(stepped->Chip.Model.SRAM.Data, run->Chip.Model.SRAM.Data);
 }
 
+// Stores of a run of plain instructions to bytes no model watches keep
+// the bytes' implemented bits and write-one-to-clear bits, as a step does.
+TEST(MachineRunMasks, PlainStoresKeepTheMasksOfTheirBytes)
+{
+    constexpr std::uint16_t StXIncR16 = 0x930D, LoopHere = 0xCFFF;
+    const std::vector<std::uint16_t> words = {Ldi(26, 0x00), Ldi(27, 0x01), Ldi(16, 0x5A), StXIncR16, StXIncR16, LoopHere};
+    std::vector<std::uint8_t> flash;
+    for (const std::uint16_t w : words) {
+        flash.push_back(static_cast<std::uint8_t>(w));
+        flash.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    auto stepped = std::make_unique<TRig>();
+    auto run = std::make_unique<TRig>();
+    ASSERT_TRUE(stepped->Chip.Loaded());
+    for (TRig* r : {stepped.get(), run.get()}) {
+        r->Load(flash);
+        TSRAM& sram = r->Chip.Model.SRAM;
+        sram.ImplMask[0x100] = 0x0F;
+        sram.W1CMask[0x101] = 0xF0;
+        sram.Data[0x101] = 0xFF;
+    }
+    TMachine::TRun r;
+    r.MaxSteps = 20;
+    run->Machine.Run(r);
+    ASSERT_EQ(r.Steps, 20);
+    for (int i = 0; i < 20; ++i)
+        stepped->Machine.Step();
+    for (TRig* rig : {stepped.get(), run.get()}) {
+        EXPECT_EQ(int(rig->Chip.Model.SRAM.Data[0x100]), 0x0A);
+        EXPECT_EQ(int(rig->Chip.Model.SRAM.Data[0x101]), 0xAA);
+    }
+    EXPECT_EQ(State(*stepped), State(*run));
+}
+
 INSTANTIATE_TEST_SUITE_P(Instructions, MachineRunFailing,
     ::testing::Values(
         // The return address popped lies past the program.
