@@ -77,6 +77,20 @@ public:
     // Off: every shift that changes TXD is loud (the tests of the quiet
     // stretches between them).
     bool QuietEdges = true;
+    // Its lines are its own unless another model drives or claims one: the
+    // level on RXD then changes only through the core's writes of the port
+    // registers, which QuietTicks sees lag, and from outside.
+    bool KeepsToItself() const override
+    {
+        return !Pins || (Pins->DrivenOnlyBy(RXDPin, this) && Pins->DrivenOnlyBy(TXDPin, this));
+    }
+    // A write of UDR changes the transmitter, UDRE and TXD, which the pins
+    // alone read when it is private; it reads only the UART's registers.
+    bool WriteHookKeepsToItself(std::uint32_t address) const override
+    {
+        return MovesLinesWhileQuiet() && DataAddress >= 0 && static_cast<std::int32_t>(address) == DataAddress &&
+               Machine->Model.SRAM.WriteActions[address].Self == this;
+    }
 
     // ---- the data-space hooks of UDR
     std::uint8_t UDRRead();
