@@ -325,11 +325,12 @@ bool TMachine::QuickRead()
 
 bool TMachine::QuickWrite()
 {
-    if (KeepingHookOf.empty() || CPU.CyclesLeft != 0 || CPU.Sleeping || !CPU.CanFetch())
-        return false;
     // OUT A, Rr: 1011 1AAr rrrr AAAA; it writes that byte and nothing else.
+    // The word first: most instructions that come here are none.
+    if (KeepingHookOf.empty() || CPU.PC >= Model.Pgm.Words.size())
+        return false;
     const std::uint16_t word = Model.Pgm.Words[CPU.PC];
-    if ((word & 0xF800) != 0xB800)
+    if ((word & 0xF800) != 0xB800 || CPU.CyclesLeft != 0 || CPU.Sleeping || !CPU.CanFetch())
         return false;
     const std::size_t a = std::size_t{Model.IORegisters.IOBase} + (((word >> 5) & 0x30u) | (word & 0x0Fu));
     if (a >= KeepingHookOf.size() || !KeepingHookOf[a] || WrittenBy[a] == ~0u)
