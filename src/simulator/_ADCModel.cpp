@@ -11,6 +11,7 @@ void TADCModel::SetupForChip(TMachine& machine)
     Aden = Adsc = Adfr = Adif = Adie = Adlar = {};
     Adps = Mux = Refs = MuxField = {};
     Result = {};
+    AdifEnable = {};
     ChannelPins.fill(-1);
     const TCustomADC* d = Description;
     if (!d || !d->Exists) {
@@ -29,6 +30,7 @@ void TADCModel::SetupForChip(TMachine& machine)
     MuxField.Resolve(m, d->MUX0, d->MuxBitCount);
     Refs.Resolve(m, d->REFS0, 2);
     Result.Resolve(m, d->ADCL.Number, d->ADCH.Number);
+    AdifEnable = machine.Interrupts.EnableOf(Adif.Address, Adif.Mask);
     if (Pins)
         for (std::size_t n = 0; n < ChannelPins.size(); ++n) {
             // The last pin of the input's name.
@@ -95,20 +97,7 @@ void TADCModel::Clock(std::uint8_t* data)
             ClockCount = ConversionClocks - (FirstConversionClocks - ConversionClocks);
             return;
         }
-        ClockCount = 0;
-        if (Adlar.Get(data))
-            SampledValue <<= 6;
-        Result.Set(data, SampledValue & 0xFFFF);
-        // The input of the next free-running conversion is taken now.
-        SampledValue = SampleInput();
-        if (!Adfr.Get(data)) {
-            Adsc.Set(data, false);
-            Converting = false;
-            RestartDelay = Description->ConversionCount - 1;
-            if (RestartDelay < 0)
-                RestartDelay = 0;
-        }
-        Adif.Set(data, true);
+        End(data);
     }
     if (!Converting) {
         if (Adfr.Get(data) && RestartDelay != 0) {
@@ -122,6 +111,38 @@ void TADCModel::Clock(std::uint8_t* data)
             ClockCount = 0;
         }
     }
+}
+
+void TADCModel::End(std::uint8_t* data)
+{
+    ClockCount = 0;
+    if (Adlar.Get(data))
+        SampledValue <<= 6;
+    Result.Set(data, SampledValue & 0xFFFF);
+    // The input of the next free-running conversion is taken now.
+    SampledValue = SampleInput();
+    if (!Adfr.Get(data)) {
+        Adsc.Set(data, false);
+        Converting = false;
+        RestartDelay = Description->ConversionCount - 1;
+        if (RestartDelay < 0)
+            RestartDelay = 0;
+    }
+    Adif.Set(data, true);
+}
+
+bool TADCModel::EndsQuiet(const std::uint8_t* data) const
+{
+    if (!QuietEnds || AdifEnable.Get(data))
+        return false;
+    if (!Pins || !Pins->Valid(ChannelPins[static_cast<std::size_t>(SelectedInput())]))
+        return true; // the input reads 0
+    // A plain port pin keeps its value as an input; as an output its
+    // classification gives the port bit's level.
+    const TPinEntry& e = Pins->Entry(ChannelPins[static_cast<std::size_t>(SelectedInput())]);
+    if (e.OutputGetter || e.InputClaim || !e.Dir.Exists())
+        return false;
+    return !e.Dir.Get(data) || e.State.Analog == (e.Port.Get(data) ? TPinModel::AnalogMax : 0);
 }
 
 namespace {
@@ -151,6 +172,8 @@ std::int64_t TADCModel::QuietTicks()
     }
     // The ADC clocks that only count before the one that does something.
     std::int64_t clocks = 0;
+    if (Converting && EndsQuiet(data))
+        return QuietForEver;
     if (Converting) {
         // The clock that reaches the end writes the result and sets ADIF,
         // but in a first conversion, which counts on to its 25th.
@@ -185,15 +208,32 @@ void TADCModel::Advance(std::int64_t ticks)
     const std::int64_t clocks = 1 + (ticks - p.First) / p.Period;
     PrescalerCount = static_cast<std::int32_t>((ticks - p.First) % p.Period);
     if (Converting) {
-        // Only a first conversion passes its end within quiet ticks.
-        const std::int64_t toEnd = std::max(ConversionClocks - ClockCount, 1);
-        if (FirstConversion && clocks >= toEnd) {
+        // A first conversion passes its 13th clock, which only counts;
+        // then, the ends being quiet, the ends on the way.
+        std::int64_t rest = clocks;
+        std::int64_t toEnd = std::max(ConversionClocks - ClockCount, 1);
+        if (FirstConversion && rest >= toEnd) {
             FirstConversion = false;
-            ClockCount = ConversionClocks - (FirstConversionClocks - ConversionClocks) +
-                static_cast<std::int32_t>(clocks - toEnd);
-        } else {
-            ClockCount += static_cast<std::int32_t>(clocks);
+            rest -= toEnd;
+            ClockCount = ConversionClocks - (FirstConversionClocks - ConversionClocks);
+            toEnd = std::max(ConversionClocks - ClockCount, 1);
         }
+        if (rest < toEnd) {
+            ClockCount += static_cast<std::int32_t>(rest);
+            return;
+        }
+        // The first end; a free-running converter's next ones follow every
+        // 13 clocks, with the input as it stands, and a single conversion
+        // stops at its end.
+        rest -= toEnd;
+        End(data);
+        if (Converting && rest >= ConversionClocks) {
+            End(data);
+            rest %= ConversionClocks;
+            ClockCount = 0;
+        }
+        if (Converting)
+            ClockCount = static_cast<std::int32_t>(rest);
     } else if (Adfr.Get(data) && RestartDelay > 0) {
         RestartDelay -= static_cast<std::int32_t>(std::min<std::int64_t>(clocks, RestartDelay));
     }

@@ -13,7 +13,9 @@
 //
 // Switched off (ADEN clear) the converter costs one byte test per cycle.
 // Switched on, it tells the run loop how many cycles pass before the next
-// ADC clock that starts or ends a conversion, and counts them in one go.
+// ADC clock that starts or ends a conversion, and counts them in one go;
+// ends that cannot interrupt, on an input that stands still, pass in the
+// same go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -49,14 +51,26 @@ public:
     bool Ticks() const override { return Available && Aden.Exists(); }
     // Switched off and already idle, a tick does nothing; switched on, the
     // ticks before the ADC clock that starts or ends a conversion only
-    // count (a first conversion's 13th clock among them).
+    // count (a first conversion's 13th clock among them), and quiet ends
+    // (below) are among them.
     bool Advances() const override { return true; }
     // Only the ticks that take the input read a pin.
     bool KeepsToItself() const override { return true; }
-    // Its quiet ticks count inside the model only.
-    bool AdvanceWrites(std::uint32_t) const override { return false; }
+    // A conversion's end writes the result, ADIF and (a single conversion)
+    // ADSC. It is quiet, like the counting before it, while ADIF cannot
+    // interrupt and the selected input is a plain port pin whose stored
+    // value is that of its next classification: the input it takes then
+    // stands still until the core writes a register. A quiet stretch then
+    // runs through any number of ends.
+    bool AdvanceWrites(std::uint32_t address) const override
+    {
+        const auto a = static_cast<std::int32_t>(address);
+        return a >= 0 && (a == Result.Low || a == Result.High || a == Adif.Address || a == Adsc.Address);
+    }
     std::int64_t QuietTicks() override;
     void Advance(std::int64_t ticks) override;
+    // Off: every end is ticked (the tests of the stretches between them).
+    bool QuietEnds = true;
 
     // The value of the input the low three MUX bits select, as the pin
     // last stored it; 0 for an input without a pin.
@@ -91,6 +105,12 @@ public:
 
 private:
     void Clock(std::uint8_t* data);
+    // The ends of conversions are quiet with the registers and the input
+    // as they stand.
+    bool EndsQuiet(const std::uint8_t* data) const;
+    // A conversion's end: the result written, the next input taken, ADIF
+    // set; a single conversion stops.
+    void End(std::uint8_t* data);
     // The divider of the prescaler code as the ticks read it.
     std::int32_t TickDivider(const std::uint8_t* data) const;
     void SwitchedOff(std::uint8_t* data)
@@ -105,4 +125,6 @@ private:
     }
 
     TMachine* Machine = nullptr;
+    // The enable bit of ADIF's interrupt.
+    TInterruptController::TEnableBit AdifEnable;
 };

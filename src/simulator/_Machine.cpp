@@ -140,9 +140,11 @@ void TMachine::TakeWatched()
             Watched[a] = 1;
     WrittenBy.clear();
     NotingHookOf.clear();
+    KeepingHookOf.clear();
     if (Tickers.size() <= 32 && Keeps.size() == Tickers.size()) {
         WrittenBy.assign(size, 0);
         NotingHookOf.assign(size, 0);
+        KeepingHookOf.assign(size, 0);
         for (std::size_t a = 0; a < size; ++a) {
             if (!Watched[a])
                 continue;
@@ -153,6 +155,9 @@ void TMachine::TakeWatched()
                 if (a < sram.ReadActions.size() && sram.ReadActions[a] && Keeps[i] &&
                     Tickers[i]->ReadHookNotesOnly(address))
                     NotingHookOf[a] = 1u << i;
+                if (a < sram.WriteActions.size() && sram.WriteActions[a] && Keeps[i] &&
+                    Tickers[i]->WriteHookKeepsToItself(address))
+                    KeepingHookOf[a] = 1u << i;
             }
         }
     }
@@ -315,6 +320,44 @@ bool TMachine::QuickRead()
         if (writers & (1u << i))
             CatchUp(i, CPU.CycleCounter + 1);
     CPU.RunInstruction();
+    return true;
+}
+
+bool TMachine::QuickWrite()
+{
+    // OUT A, Rr: 1011 1AAr rrrr AAAA; it writes that byte and nothing else.
+    // The word and its byte first: most instructions that come here are
+    // none, or write a byte without such a hook.
+    if (KeepingHookOf.empty() || CPU.PC >= Model.Pgm.Words.size())
+        return false;
+    const std::uint16_t word = Model.Pgm.Words[CPU.PC];
+    if ((word & 0xF800) != 0xB800)
+        return false;
+    const std::size_t a = std::size_t{Model.IORegisters.IOBase} + (((word >> 5) & 0x30u) | (word & 0x0Fu));
+    if (a >= KeepingHookOf.size() || !KeepingHookOf[a] || WrittenBy[a] == ~0u || CPU.CyclesLeft != 0 ||
+        CPU.Sleeping || !CPU.CanFetch())
+        return false;
+    const std::int64_t last = CPU.CycleCounter + TCPU::LongestInstructionCycles;
+    if (last > Horizon || last >= LookDue)
+        return false;
+    // The first cycle's ticks come before the write, as in a step: the
+    // pins' among them see the lines the hook may move.
+    const std::uint32_t owner = KeepingHookOf[a];
+    const std::uint32_t caught = owner | WrittenBy[a];
+    EventTickers.clear();
+    for (std::size_t i = 0; i < Tickers.size(); ++i)
+        if ((caught & (1u << i)) || i == PinTicker || MovesLines[i])
+            EventTickers.push_back(i);
+    InterruptEntered = false;
+    CatchUpList(&EventTickers, CPU.CycleCounter + 1);
+    CPU.RunInstruction();
+    for (std::size_t i = 0; i < Tickers.size(); ++i)
+        if (owner & (1u << i))
+            LookAhead(i);
+    Horizon = *std::min_element(QuietUntil.begin(), QuietUntil.end());
+    // Nothing was pending before (the run takes the exact step then); a
+    // hook that set a flag would make something pending.
+    Pending = Interrupts.AnyPending();
     return true;
 }
 
@@ -511,7 +554,7 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
             if (stop == TCPU::TPlainEnd::Steps || run.Steps >= run.MaxSteps || CPU.CycleCounter >= run.CycleLimit)
                 continue;
             // A read that changes nothing a model reads.
-            if (stop == TCPU::TPlainEnd::NotPlain && !lookFirst && QuickRead()) {
+            if (stop == TCPU::TPlainEnd::NotPlain && !lookFirst && (QuickRead() || QuickWrite())) {
                 ++run.Steps;
                 if (Ends(run, end))
                     break;

@@ -110,6 +110,17 @@ public:
         (void)address;
         return false;
     }
+    // Whether the model's write hook at address changes only the model's
+    // own state and registers (which no other model and no look reads)
+    // and lines that only the pin model reads, and reads nothing another
+    // model's quiet ticks change: a write of the byte then needs only the
+    // model caught up (with the models whose quiet ticks write the byte),
+    // and no look after it. Asked only of a model that keeps to itself.
+    virtual bool WriteHookKeepsToItself(std::uint32_t address) const
+    {
+        (void)address;
+        return false;
+    }
     // Set by such a model's look when it changed a register or a level;
     // the machine then asks the ticking models again and clears it.
     bool LookChanged = false;
@@ -237,6 +248,13 @@ private:
     // ticks write that byte caught up, and nothing else to do after it.
     // False, with nothing done, for every other instruction.
     bool QuickRead();
+    // The instruction at the program counter when it is an OUT to a byte
+    // whose write hook keeps to its model, away from the next event and
+    // the looks' due cycle: only that model, the models whose quiet ticks
+    // write the byte and the pins (whose first tick sees the lines before
+    // the write) caught up, the model's quiet stretch taken again, no look
+    // after it. False, with nothing done, for every other instruction.
+    bool QuickWrite();
     // After a step the plain run did not take: the looking models look,
     // and what the ticking models wait for is taken again.
     void LookAfterStep();
@@ -288,6 +306,9 @@ private:
     // notes the read (bit i), when it keeps to itself; 0 for any other
     // hook.
     std::vector<std::uint32_t> NotingHookOf;
+    // Per data-space byte with a write hook: the ticker whose hook keeps
+    // to itself (bit i); 0 for any other hook and byte.
+    std::vector<std::uint32_t> KeepingHookOf;
     // Counts the machine's resets, so that a step can tell that one came
     // from a tick.
     std::uint64_t Resets = 0;

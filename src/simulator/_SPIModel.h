@@ -71,6 +71,14 @@ public:
     // Off: a master's every edge is loud, as with lines another input
     // function shares (the stretches between edges are tested so).
     bool QuietEdges = true;
+    // A write of SPDR changes the shift logic, SPIF and WCOL, and SCK and
+    // MOSI, which the pins alone read when they serve no other input
+    // function; it reads only the SPI's registers.
+    bool WriteHookKeepsToItself(std::uint32_t address) const override
+    {
+        return PrivateLines && DataAddress >= 0 && static_cast<std::int32_t>(address) == DataAddress &&
+               Machine->Model.SRAM.WriteActions[address].Self == this;
+    }
     // A read of SPSR notes the flags it saw, for the next SPDR access.
     bool ReadHookNotesOnly(std::uint32_t address) const override
     {

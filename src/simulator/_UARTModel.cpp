@@ -51,6 +51,7 @@ void TUARTModel::SetupForChip(TMachine& machine)
     DataAddress = StatusAddress = -1;
     StatusOwnMask = StatusOwn = 0;
     RXDPin = TXDPin = -1;
+    PrivateTXD = false;
     SendQueue.clear();
     LineBusy = false;
     ClearSent();
@@ -114,6 +115,12 @@ void TUARTModel::SetupForChip(TMachine& machine)
                 if (u->Txen.Get(u->Machine->Model.SRAM.Data.data()))
                     u->SetTXDLevel(level);
             }});
+        PrivateTXD = Pins->Valid(TXDPin);
+        if (PrivateTXD)
+            for (const std::string& n : m.Pins.Pins[TXDPin].InputNames)
+                PrivateTXD = PrivateTXD && n.empty();
+        for (std::int32_t i = 0; PrivateTXD && i < m.IOBits.GetCount(); ++i)
+            PrivateTXD = m.IOBits[i].Name != "PCIF";
     }
     // The line's far end is connected: RXD idles at 1.
     SetLine(true);
@@ -345,11 +352,13 @@ std::int64_t TUARTModel::QuietTicks()
             return 0;
         // The bit times' ends from the next on: shifts that keep TXD's
         // level are quiet; the first that changes it, or the frame's end,
-        // is not.
+        // is not. With TXD the pins' alone every shift is quiet: the
+        // machine brings the UART up to the cycle before whenever the pins
+        // classify.
         const std::int64_t first = bitTicks - TransmitPrescaler;
         const std::int64_t shifts = TransmittedBits + 1 >= frameBits ? 0 : frameBits - 1 - TransmittedBits;
         std::int64_t loud = shifts + 1;
-        for (std::int64_t j = 1; j <= shifts; ++j)
+        for (std::int64_t j = 1; j <= shifts && !MovesLinesWhileQuiet(); ++j)
             if (((TransmitShift >> j) & 1u) != (TransmitShift & 1u)) {
                 loud = j;
                 break;

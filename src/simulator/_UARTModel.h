@@ -69,6 +69,28 @@ public:
     void Advance(std::int64_t ticks) override;
     // Its quiet ticks count inside the model only.
     bool AdvanceWrites(std::uint32_t) const override { return false; }
+    // A transmitter keeps the shifts that change TXD quiet, and only the
+    // frame's end loud, when TXD serves no input function and nothing
+    // reads a whole PIN register by itself (a pin-change flag): its level
+    // then matters to the pin model alone.
+    bool MovesLinesWhileQuiet() const override { return QuietEdges && PrivateTXD; }
+    // Off: every shift that changes TXD is loud (the tests of the quiet
+    // stretches between them).
+    bool QuietEdges = true;
+    // Its lines are its own unless another model drives or claims one: the
+    // level on RXD then changes only through the core's writes of the port
+    // registers, which QuietTicks sees lag, and from outside.
+    bool KeepsToItself() const override
+    {
+        return !Pins || (Pins->DrivenOnlyBy(RXDPin, this) && Pins->DrivenOnlyBy(TXDPin, this));
+    }
+    // A write of UDR changes the transmitter, UDRE and TXD, which the pins
+    // alone read when it is private; it reads only the UART's registers.
+    bool WriteHookKeepsToItself(std::uint32_t address) const override
+    {
+        return MovesLinesWhileQuiet() && DataAddress >= 0 && static_cast<std::int32_t>(address) == DataAddress &&
+               Machine->Model.SRAM.WriteActions[address].Self == this;
+    }
 
     // ---- the data-space hooks of UDR
     std::uint8_t UDRRead();
@@ -165,4 +187,6 @@ private:
     std::deque<std::uint8_t> SentBytes;
     std::uint64_t SentTotal = 0;
     std::uint8_t FrameData = 0;
+    // TXD is the pin model's alone to read (taken at set-up).
+    bool PrivateTXD = false;
 };

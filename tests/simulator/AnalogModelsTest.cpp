@@ -186,6 +186,8 @@ TEST_P(AdcQuietStretches, AdvanceEqualsTicks)
     TMachineRig ticked, advanced;
     std::int32_t input = 100;
     for (TMachineRig* r : {&ticked, &advanced}) {
+        // The stretches between the ends (AdcQuietEnds passes them).
+        r->Models.ADC.QuietEnds = false;
         r->Periphery.ADC.SetFirstPrescaler(c.FirstPrescaler);
         r->Models.ADC.FirstConversion = c.First;
         r->Models.ADC.RestartDelay = c.RestartDelay;
@@ -253,6 +255,110 @@ const TQuietCase QuietCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ADC, AdcQuietStretches, ::testing::ValuesIn(QuietCases),
     [](const ::testing::TestParamInfo<TQuietCase>& i) { return std::string(i.param.Name); });
+
+// The ends of conversions that cannot interrupt, on an input that stands
+// still, pass within quiet stretches. As the run loop does, one rig's ADC
+// ticks only where QuietTicks says it must and is brought forward with
+// Advance (in two goes) before each change from outside; the other ticks
+// every cycle. Both hold the same state after every change and at the end,
+// and the ends were quiet (or, where they cannot be, ticked).
+struct TQuietEndCase {
+    const char* Name;
+    std::uint8_t Adcsr;
+    std::uint8_t Admux;
+    bool First;
+    // The input pin: a port output (DDRA bit 0), and the changes from
+    // outside every Every cycles: a new input value or port level, ADIF
+    // cleared, ADLAR flipped.
+    bool Output;
+    int MaxLoudTicks;
+};
+
+void PrintTo(const TQuietEndCase& c, std::ostream* os) { *os << c.Name; }
+
+class AdcQuietEnds : public ::testing::TestWithParam<TQuietEndCase> {};
+
+TEST_P(AdcQuietEnds, AdvanceThroughEndsEqualsTicks)
+{
+    constexpr std::uint32_t PORTA = 0x3B, DDRA = 0x3A;
+    constexpr int Cycles = 6000, Every = 700;
+    const TQuietEndCase& c = GetParam();
+    TMachineRig exact, lazy;
+    for (TMachineRig* r : {&exact, &lazy}) {
+        r->Models.ADC.FirstConversion = c.First;
+        r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], 300);
+        r->Data(DDRA) = c.Output ? 1 : 0;
+        r->Data(ADMUX) = c.Admux;
+        r->Data(ADCSR) = c.Adcsr;
+    }
+    TADCModel& adc = lazy.Models.ADC;
+    std::int64_t quiet = adc.QuietTicks(), owed = 0;
+    int loud = 0;
+    const auto catchUp = [&] {
+        if (owed > 0) {
+            const std::int64_t part = owed / 2 + 1;
+            adc.Advance(std::min(part, owed));
+            if (part < owed)
+                adc.Advance(owed - part);
+        }
+        owed = 0;
+    };
+    int ends = 0;
+    for (int cycle = 0; cycle < Cycles; ++cycle) {
+        if (cycle > 0 && cycle % Every == 0) {
+            catchUp();
+            ASSERT_EQ(AdcState(exact), AdcState(lazy)) << "before the change at cycle " << cycle;
+            const int change = cycle / Every;
+            for (TMachineRig* r : {&exact, &lazy}) {
+                if (change % 3 == 0)
+                    r->Data(ADMUX) ^= ADLAR;
+                else if (change % 3 == 1)
+                    r->Data(ADCSR) &= static_cast<std::uint8_t>(~ADIF);
+                else if (c.Output)
+                    r->Data(PORTA) ^= 1;
+                else
+                    r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], 300 + 50 * change);
+            }
+            quiet = adc.QuietTicks();
+        }
+        const std::uint8_t flags = exact.Data(ADCSR);
+        exact.Tick();
+        ends += !(flags & ADIF) && (exact.Data(ADCSR) & ADIF);
+        for (TPeripheralModel* p : lazy.Machine.Peripherals())
+            if (p != &adc && p->Ticks())
+                p->Tick();
+        if (quiet > 0) {
+            ++owed;
+            --quiet;
+        } else {
+            catchUp();
+            adc.Tick();
+            ++loud;
+            quiet = adc.QuietTicks();
+        }
+    }
+    catchUp();
+    EXPECT_EQ(AdcState(exact), AdcState(lazy)) << "at the end";
+    EXPECT_EQ(exact.Chip.Model.SRAM.Data, lazy.Chip.Model.SRAM.Data);
+    EXPECT_GE(ends, 1);
+    EXPECT_LE(loud, c.MaxLoudTicks) << "the quiet stretches are that long";
+    // ADIF that can interrupt: every end is ticked.
+    if (c.Adcsr & 0x08) {
+        EXPECT_GE(loud, ends);
+    }
+}
+
+const TQuietEndCase QuietEndCases[] = {
+    {"FreeRunning", ADEN | ADSC | ADFR | 2, 0, false, false, 6},
+    {"FreeRunningLeftAdjusted", ADEN | ADSC | ADFR | 1, ADLAR, false, false, 6},
+    {"FreeRunningAfterAFirstConversion", ADEN | ADSC | ADFR | 3, 0, true, false, 6},
+    {"SingleConversion", ADEN | ADSC | 2, 0, false, false, 2},
+    {"FreeRunningOnAPortOutput", ADEN | ADSC | ADFR | 2, 0, false, true, 12},
+    {"InterruptEnabled", ADEN | ADSC | ADFR | 0x08 | 2, 0, false, false, 400},
+};
+
+INSTANTIATE_TEST_SUITE_P(ADC, AdcQuietEnds, ::testing::ValuesIn(QuietEndCases),
+    [](const ::testing::TestParamInfo<TQuietEndCase>& i) { return std::string(i.param.Name); });
 
 TEST(ADC, ChipWithoutAdcDoesNotTick)
 {

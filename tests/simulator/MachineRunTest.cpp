@@ -669,6 +669,25 @@ int main(void)
 )";
 
 // ADC0 to ADC3 are PA0 to PA3: levels that change every few hundred steps.
+// The ADC free running on port outputs the program changes, its result
+// read with IN: a read of the result catches up the ADC alone, so an end
+// must not take a pin's value the pins have not classified yet.
+const char* const AdcOnPortOutputsSource = R"(
+#include <avr/io.h>
+volatile unsigned int sum;
+int main(void)
+{
+    DDRA = 0x0F;
+    ADCSR = (1 << ADEN) | (1 << ADSC) | (1 << ADFR) | 1;
+    for (unsigned char round = 0;; ++round) {
+        ADMUX = ((round >> 4) & 3) | ((round & 0x40) ? (1 << ADLAR) : 0);
+        PORTA = round;
+        for (unsigned char k = 0; k < (round & 7); ++k)
+            sum += ADC;
+    }
+}
+)";
+
 void AdcInputs(TRig& r, std::int64_t steps)
 {
     if (steps % 300 >= 8)
@@ -733,6 +752,7 @@ const TRunCase RunCases[] = {
     // ADC
     {"AdcPolledOnLevelsFromOutside", AdcPolledSource, 60000, AdcInputs},
     {"AdcInterruptsAwakeAndAsleep", AdcInterruptSource, 60000, AdcInputs},
+    {"AdcFreeRunningOnPortOutputsItsProgramChanges", AdcOnPortOutputsSource, 40000, nullptr},
     // All of them.
     {"EveryPeripheralAtOnce", EveryPeripheralSource, 60000,
         [](TRig& r, std::int64_t steps) {

@@ -480,6 +480,9 @@ TEST_P(UartQuietStretches, AdvanceEqualsTheTicksItStandsFor)
     const TQuietCase& c = GetParam();
     TUartRig exact, lazy;
     for (TUartRig* r : {&exact, &lazy}) {
+        // The shifts that change TXD; quiet ones, which move a line only
+        // the pins read, are the machine's to order (MachineRun).
+        r->Uart().QuietEdges = false;
         r->Data(UBRR) = c.Ubrr;
         r->Data(UCSRA) = static_cast<std::uint8_t>(r->Data(UCSRA) | c.Ucsra);
         r->Data(UCSRB) = c.Ucsrb;
