@@ -270,8 +270,9 @@ void TMachine::EventStep()
     ModelsAfterStep();
     Owing = true;
     if (Resets != resets) {
-        // Not reached: the watchdog, the only model that resets, takes
-        // ExactStep.
+        // A tick has reset the machine: every model starts again (the
+        // watchdog bound to WDR takes ExactStep; a resetting model that is
+        // not comes here).
         SyncedAll();
         TakeLookChanged();
         LookAheadAll();
