@@ -1005,14 +1005,21 @@ constexpr std::uint16_t IncR16 = 0x9503, Ret = 0x9508, Ijmp = 0x9409, Nop = 0x00
 constexpr std::uint16_t Rcall(int k) { return 0xD000 | (k & 0x0FFF); }
 constexpr unsigned Spl = 0x3D, Sph = 0x3E;
 
-TEST_P(MachineRunFailing, EndsWithTheErrorInTheStateOfStepByStep)
+// The program memory's bytes of the words, low byte first.
+std::vector<std::uint8_t> Flash(const std::vector<std::uint16_t>& words)
 {
-    const TFailingRunCase& c = GetParam();
     std::vector<std::uint8_t> flash;
-    for (const std::uint16_t w : c.Words) {
+    for (const std::uint16_t w : words) {
         flash.push_back(static_cast<std::uint8_t>(w));
         flash.push_back(static_cast<std::uint8_t>(w >> 8));
     }
+    return flash;
+}
+
+TEST_P(MachineRunFailing, EndsWithTheErrorInTheStateOfStepByStep)
+{
+    const TFailingRunCase& c = GetParam();
+    const std::vector<std::uint8_t> flash = Flash(c.Words);
     auto stepped = std::make_unique<TRig>();
     auto run = std::make_unique<TRig>();
     ASSERT_TRUE(stepped->Chip.Loaded());
@@ -1056,12 +1063,8 @@ TEST_P(MachineRunFailing, EndsWithTheErrorInTheStateOfStepByStep)
 TEST(MachineRunMasks, PlainStoresKeepTheMasksOfTheirBytes)
 {
     constexpr std::uint16_t StXIncR16 = 0x930D, LoopHere = 0xCFFF;
-    const std::vector<std::uint16_t> words = {Ldi(26, 0x00), Ldi(27, 0x01), Ldi(16, 0x5A), StXIncR16, StXIncR16, LoopHere};
-    std::vector<std::uint8_t> flash;
-    for (const std::uint16_t w : words) {
-        flash.push_back(static_cast<std::uint8_t>(w));
-        flash.push_back(static_cast<std::uint8_t>(w >> 8));
-    }
+    const std::vector<std::uint8_t> flash =
+        Flash({Ldi(26, 0x00), Ldi(27, 0x01), Ldi(16, 0x5A), StXIncR16, StXIncR16, LoopHere});
     auto stepped = std::make_unique<TRig>();
     auto run = std::make_unique<TRig>();
     ASSERT_TRUE(stepped->Chip.Loaded());
