@@ -135,11 +135,12 @@ bool TADCModel::EndsQuiet(const std::uint8_t* data) const
 {
     if (!QuietEnds || AdifEnable.Get(data))
         return false;
-    if (!Pins || !Pins->Valid(ChannelPins[static_cast<std::size_t>(SelectedInput())]))
+    const std::int32_t pin = ChannelPins[static_cast<std::size_t>(SelectedInput())];
+    if (!Pins || !Pins->Valid(pin))
         return true; // the input reads 0
     // A plain port pin keeps its value as an input; as an output its
     // classification gives the port bit's level.
-    const TPinEntry& e = Pins->Entry(ChannelPins[static_cast<std::size_t>(SelectedInput())]);
+    const TPinEntry& e = Pins->Entry(pin);
     if (e.OutputGetter || e.InputClaim || !e.Dir.Exists())
         return false;
     return !e.Dir.Get(data) || e.State.Analog == (e.Port.Get(data) ? TPinModel::AnalogMax : 0);

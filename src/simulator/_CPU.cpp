@@ -536,6 +536,18 @@ std::uint32_t TCPU::DecodeK22(std::int32_t high, std::uint32_t pc) const
     return k;
 }
 
+std::int64_t TCPU::OnlyWrittenAt() const
+{
+    // OUT A, Rr: 1011 1AAr rrrr AAAA.
+    const std::vector<std::uint16_t>& words = Model.Pgm.Words;
+    if (PC >= words.size())
+        return -1;
+    const std::uint16_t word = words[PC];
+    if ((word & 0xF800) != 0xB800)
+        return -1;
+    return std::int64_t{Model.IORegisters.IOBase} + (((word >> 5) & 0x30u) | (word & 0x0Fu));
+}
+
 // ----- Errors
 
 void TCPU::UnknownInstruction() const

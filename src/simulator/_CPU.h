@@ -201,6 +201,10 @@ public:
     // inside the data space); -1 for every other instruction and when the
     // core cannot fetch.
     std::int64_t OnlyReadAt() const;
+    // The data-space address the word at the program counter writes when
+    // it is an OUT (which writes that byte and nothing else); -1 for every
+    // other word. Whether the core can fetch it now is not asked.
+    std::int64_t OnlyWrittenAt() const;
 
     // SREG, read and stored directly (no hooks, not marked as last
     // written). A chip without SREG has a status byte of the core's own.

@@ -326,15 +326,14 @@ bool TMachine::QuickRead()
 
 bool TMachine::QuickWrite()
 {
-    // OUT A, Rr: 1011 1AAr rrrr AAAA; it writes that byte and nothing else.
     // The word and its byte first: most instructions that come here are
-    // none, or write a byte without such a hook.
-    if (KeepingHookOf.empty() || CPU.PC >= Model.Pgm.Words.size())
+    // no OUT, or write a byte without such a hook.
+    if (KeepingHookOf.empty())
         return false;
-    const std::uint16_t word = Model.Pgm.Words[CPU.PC];
-    if ((word & 0xF800) != 0xB800)
+    const std::int64_t at = CPU.OnlyWrittenAt();
+    if (at < 0)
         return false;
-    const std::size_t a = std::size_t{Model.IORegisters.IOBase} + (((word >> 5) & 0x30u) | (word & 0x0Fu));
+    const auto a = static_cast<std::size_t>(at);
     if (a >= KeepingHookOf.size() || !KeepingHookOf[a] || WrittenBy[a] == ~0u || CPU.CyclesLeft != 0 ||
         CPU.Sleeping || !CPU.CanFetch())
         return false;

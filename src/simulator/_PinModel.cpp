@@ -318,3 +318,13 @@ std::int32_t TPinModel::FindLastByInputName(std::string_view name) const
                 found = i;
     return found;
 }
+
+bool TPinModel::ServesNoOtherInput(std::int32_t i, const std::string& name) const
+{
+    if (!Model || !Valid(i) || i >= Model->Pins.Pins.GetCount())
+        return false;
+    for (const std::string& n : Model->Pins.Pins[i].InputNames)
+        if (!n.empty() && n != name)
+            return false;
+    return true;
+}

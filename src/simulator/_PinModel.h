@@ -102,6 +102,10 @@ public:
     std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
     bool Valid(std::int32_t i) const { return i >= 0 && i < Count(); }
     const TPinEntry& Entry(std::int32_t i) const { return Entries[static_cast<std::size_t>(i)]; }
+    // The pin serves no input function of the chip's pin table but the
+    // named one (none, without a name): a level another model drives on it
+    // then matters to the pin model and that function alone.
+    bool ServesNoOtherInput(std::int32_t i, const std::string& name = {}) const;
 
     // Pin operations; an index outside the table (-1 for a pin that does
     // not exist) is ignored.

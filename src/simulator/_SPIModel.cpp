@@ -80,15 +80,7 @@ void TSPIModel::SetupForChip(TMachine& machine)
     for (const auto& [pin, name] : pins)
         if (pin < 0)
             NotFound(ui, "Can not AutoDetect pin", name);
-    auto onlyFunction = [&m](std::int32_t pin, const char* name) {
-        if (pin < 0)
-            return false;
-        for (const std::string& n : m.Pins.Pins[pin].InputNames)
-            if (!n.empty() && n != name)
-                return false;
-        return true;
-    };
-    PrivateLines = Pins && onlyFunction(SCKPin, "SCK") && onlyFunction(MOSIPin, "MOSI");
+    PrivateLines = Pins && Pins->ServesNoOtherInput(SCKPin, "SCK") && Pins->ServesNoOtherInput(MOSIPin, "MOSI");
     if (Pins) {
         // In master mode SCK and MOSI are the SPI's outputs, in slave mode
         // MISO, whatever the data-direction bits say; a level set on such

@@ -115,10 +115,7 @@ void TUARTModel::SetupForChip(TMachine& machine)
                 if (u->Txen.Get(u->Machine->Model.SRAM.Data.data()))
                     u->SetTXDLevel(level);
             }});
-        PrivateTXD = Pins->Valid(TXDPin);
-        if (PrivateTXD)
-            for (const std::string& n : m.Pins.Pins[TXDPin].InputNames)
-                PrivateTXD = PrivateTXD && n.empty();
+        PrivateTXD = Pins->ServesNoOtherInput(TXDPin);
         for (std::int32_t i = 0; PrivateTXD && i < m.IOBits.GetCount(); ++i)
             PrivateTXD = m.IOBits[i].Name != "PCIF";
     }
