@@ -88,7 +88,7 @@ void Machine(benchmark::State& state, const char* hexFile)
             state.SkipWithError("the program did not reach its SLEEP");
             return;
         }
-        cycles += runner.Core().CycleCounter;
+        cycles += runner.Cycles();
     }
     SetRates(state, static_cast<double>(cycles), seconds, simavrSeconds);
 }

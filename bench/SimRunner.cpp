@@ -104,7 +104,7 @@ TSimRunner::TEnd TSimRunner::Run(std::int64_t maxCycles)
 void TSimRunner::Print(std::ostream& out) const
 {
     const TCPU& CPU = Core();
-    out << "cycles " << CPU.CycleCounter << "\n";
+    out << "cycles " << Cycles() << "\n";
     // With SE set the core stays on the SLEEP word.
     out << "pc " << Hex(CPU.PC + (CPU.Sleeping ? 1 : 0), 4) << "\n";
     out << "sp " << Hex(CPU.GetSP(), 4) << "\n";

@@ -6,15 +6,7 @@
 // debugger's simulated machine instead (the interrupt controller and every
 // peripheral model of the chip, set up and stepped as in a debugging run).
 
-#include "chip/_Chip.h"
-#include "chip/_Periphery.h"
-#include "chip/_ProcessorState.h"
-#include "chip/_WComponents.h"
-#include "model/_AVRMessages.h"
-#include "platform/RecordingUserServices.h"
-#include "simulator/_CPU.h"
-#include "simulator/_ChipModels.h"
-#include "simulator/_Machine.h"
+#include "simulator/ChipMachine.h"
 
 #include <cstdint>
 #include <ostream>
@@ -22,18 +14,7 @@
 
 class TSimRunner {
 public:
-    explicit TSimRunner(bool wholeMachine = false) : WholeMachine(wholeMachine)
-    {
-        if (WholeMachine) {
-            Chip.AddListener(Periphery);
-            Models.AddTo(Machine, &Periphery, &Chip);
-        }
-    }
-    ~TSimRunner()
-    {
-        if (WholeMachine)
-            Chip.RemoveListener(Periphery);
-    }
+    explicit TSimRunner(bool wholeMachine = false) : WholeMachine(wholeMachine) {}
     TSimRunner(const TSimRunner&) = delete;
     TSimRunner& operator=(const TSimRunner&) = delete;
 
@@ -44,30 +25,34 @@ public:
     std::string LoadFile(const std::string& chipName, const std::string& fileName);
 
     enum class TEnd { Slept, Limit, Error };
-    // From reset, every data-space byte 0. Error: the message in Error.
+    // From reset, every data-space byte 0; maxCycles counts across the
+    // watchdog's resets. Error: the message in Error.
     TEnd Run(std::int64_t maxCycles);
     // Runs again from reset with a clean data space.
     void Restart();
 
-    // cycles, pc (the word after the SLEEP), sp, sreg, regs, the data space.
+    // cycles (across resets), pc (the word after the SLEEP), sp, sreg,
+    // regs, the data space.
     void Print(std::ostream& out) const;
 
     // The core that runs the program: the machine's or the bare one.
     TCPU& Core() { return WholeMachine ? Machine.CPU : CPU; }
     const TCPU& Core() const { return WholeMachine ? Machine.CPU : CPU; }
+    // The cycles run since the start, across resets.
+    std::int64_t Cycles() const { return WholeMachine ? Machine.TotalCycles() : CPU.CycleCounter; }
 
     const bool WholeMachine;
     std::string Error;
     double Seconds = 0;
 
-    TRecordingUserServices UI;
-    TAVRMessages Messages;
-    TWComponents Model{UI, Messages};
-    TChip Chip{UI, Messages, &Model};
-    TProcessorState Processor;
-    TCPU CPU{Model, Processor, UI, Messages};
-    TMachine Machine{Model, Processor, UI, Messages};
-    // The machine's pins, timers, EEPROM and watchdog.
-    TPeripherialComponents Periphery{UI, Model};
-    TChipModels Models;
+    // The chip with its machine and models, and a bare core beside them on
+    // the same memories.
+    TChipMachine Sim;
+    TRecordingUserServices& UI = Sim.UI;
+    TWComponents& Model = Sim.Model;
+    TChip& Chip = Sim.Chip;
+    TProcessorState& Processor = Sim.Processor;
+    TMachine& Machine = Sim.Machine;
+    TChipModels& Models = Sim.Models;
+    TCPU CPU{Sim.Model, Sim.Processor, Sim.UI, Sim.Messages};
 };

@@ -133,7 +133,7 @@ void BesideSimavr(benchmark::State& state, const std::string& name, bool wholeMa
         state.SkipWithError(problem.c_str());
         return;
     }
-    const double cycles = static_cast<double>(runner.Core().CycleCounter);
+    const double cycles = static_cast<double>(runner.Cycles());
     TTimes simavr{0, 0}, core{0, 0};
     for (auto _ : state) {
         const TTimes times = SimavrTimes(ProgramFile(name));

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     const TSimRunner::TEnd end = runner.Run(maxCycles);
     runner.Print(std::cout);
     const double seconds = runner.Seconds > 0 ? runner.Seconds : 1e-9;
-    std::cout << "cycles/s " << static_cast<std::int64_t>(static_cast<double>(runner.Core().CycleCounter) / seconds)
+    std::cout << "cycles/s " << static_cast<std::int64_t>(static_cast<double>(runner.Cycles()) / seconds)
               << "\n";
     switch (end) {
     case TSimRunner::TEnd::Slept: return 0;

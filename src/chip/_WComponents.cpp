@@ -192,6 +192,7 @@ void TSRAM::SetSize(std::uint32_t size, std::uint32_t org)
     W1CMask.assign(n, 0);
     ReadActions.assign(n, TReadAction{});
     WriteActions.assign(n, TWriteAction{});
+    Synced.assign(n, 0);
     LastAccess = -1;
     ++Generation;
     ++ActionsGeneration;
@@ -229,6 +230,34 @@ void TSRAM::ClearActions()
     std::fill(WriteActions.begin(), WriteActions.end(), TWriteAction{});
     ++Generation;
     ++ActionsGeneration;
+}
+
+void TSRAM::SetSynced(std::int32_t address, std::uint8_t how)
+{
+    if (static_cast<std::uint32_t>(address) < Size && static_cast<std::size_t>(address) < Synced.size()) {
+        Synced[static_cast<std::size_t>(address)] = how;
+        ++Generation;
+        ++ActionsGeneration;
+    }
+}
+
+void TSRAM::ClearSynced()
+{
+    std::fill(Synced.begin(), Synced.end(), std::uint8_t{0});
+    ++Generation;
+    ++ActionsGeneration;
+}
+
+std::uint8_t TSRAM::SyncedRead(std::size_t a) const
+{
+    Sync.Before(Sync.Self, static_cast<std::uint32_t>(a));
+    std::uint8_t value = Data[a];
+    if (const TReadAction& hook = ReadActions[a]) {
+        ++Generation;
+        value = hook();
+    }
+    Sync.After(Sync.Self, static_cast<std::uint32_t>(a), false);
+    return value;
 }
 
 void TSRAM::OutOfLimit(std::int32_t address) const

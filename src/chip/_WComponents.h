@@ -212,6 +212,16 @@ struct TWriteAction {
 using TReadActions = std::vector<TReadAction>;
 using TWriteActions = std::vector<TWriteAction>;
 
+// The simulated machine's call-back for the data-space bytes whose value
+// or meaning a peripheral model keeps (TSRAM::Synced): Before runs before
+// the program's access of such a byte (the models bring themselves up to
+// it), After once the access and its hook are done (they plan again).
+struct TAccessSync {
+    void* Self = nullptr;
+    void (*Before)(void* self, std::uint32_t address) = nullptr;
+    void (*After)(void* self, std::uint32_t address, bool write) = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Memories
 
@@ -270,6 +280,9 @@ public:
         if (static_cast<std::uint32_t>(address) >= Size)
             OutOfLimit(address);
         const auto a = static_cast<std::size_t>(address);
+        const bool synced = (Synced[a] & SyncWrites) != 0;
+        if (synced) [[unlikely]]
+            Sync.Before(Sync.Self, static_cast<std::uint32_t>(a));
         const std::uint8_t m = W1CMask[a];
         if (m != 0)
             value = static_cast<std::uint8_t>((value & ~m) | (~value & Data[a] & m));
@@ -278,12 +291,16 @@ public:
             ++Generation;
             hook(value);
         }
+        if (synced) [[unlikely]]
+            Sync.After(Sync.Self, static_cast<std::uint32_t>(a), true);
     }
     std::uint8_t Read(std::int32_t address) const
     {
         if (static_cast<std::uint32_t>(address) >= Size)
             OutOfLimit(address);
         const auto a = static_cast<std::size_t>(address);
+        if (Synced[a] & SyncReads) [[unlikely]]
+            return SyncedRead(a);
         if (const TReadAction& hook = ReadActions[a]) {
             ++Generation;
             return hook();
@@ -298,6 +315,13 @@ public:
     // Drops every hook (the pins window does so before the peripherals bind
     // again after a chip change).
     void ClearActions();
+    // Marks the byte as one whose reads, writes or both (SyncReads,
+    // SyncWrites) go through Sync (addresses outside the data space are
+    // ignored); Sync is bound by the machine that marks them. A new size
+    // clears every mark.
+    static constexpr std::uint8_t SyncReads = 1, SyncWrites = 2;
+    void SetSynced(std::int32_t address, std::uint8_t how);
+    void ClearSynced();
 
     std::uint32_t Size = 0;
     std::uint32_t Org = 0;
@@ -306,6 +330,8 @@ public:
     std::vector<std::uint8_t> W1CMask;
     TReadActions ReadActions;
     TWriteActions WriteActions;
+    std::vector<std::uint8_t> Synced;
+    TAccessSync Sync;
     TNameTable<TVariableRecord> Names{256};
     std::uint32_t NextFree = 0;
     std::int32_t LastAccess = -1;
@@ -322,6 +348,7 @@ public:
 
 private:
     [[noreturn]] void OutOfLimit(std::int32_t address) const;
+    std::uint8_t SyncedRead(std::size_t a) const;
 
     IUserServices& UI;
     const TAVRMessages& Messages;

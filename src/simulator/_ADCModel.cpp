@@ -36,12 +36,38 @@ void TADCModel::SetupForChip(TMachine& machine)
             // The last pin of the input's name.
             ChannelPins[n] = Pins->FindLastByInputName("ADC" + std::to_string(n));
             Pins->ShowAnalog(ChannelPins[n]);
+            Pins->MayWatch(ChannelPins[n], *this);
         }
+    // The control and status register changes as conversions run; the
+    // multiplexer and the enable bit of ADIF's interrupt decide what is
+    // read and seen.
+    for (const std::int32_t a : {Aden.Address, Adsc.Address, Adfr.Address, Adif.Address, Adie.Address, Adps.Address,
+             Result.Low, Result.High})
+        machine.Own(a, *this);
+    for (const std::int32_t a : {Mux.Address, MuxField.Address, Adlar.Address, Refs.Address, AdifEnable.Address})
+        machine.Own(a, *this, TSRAM::SyncWrites);
+    if (Result.Low >= 0 && Result.High >= 0) {
+        machine.Model.SRAM.SetReadAction(Result.Low, TReadAction::Bind<&TADCModel::ReadLow>(this));
+        machine.Model.SRAM.SetReadAction(Result.High, TReadAction::Bind<&TADCModel::ReadHigh>(this));
+    }
     Reset();
+}
+
+std::uint8_t TADCModel::ReadLow()
+{
+    Locked = true;
+    return Machine->Model.SRAM.Data[static_cast<std::size_t>(Result.Low)];
+}
+
+std::uint8_t TADCModel::ReadHigh()
+{
+    Locked = false;
+    return Machine->Model.SRAM.Data[static_cast<std::size_t>(Result.High)];
 }
 
 void TADCModel::Reset()
 {
+    Locked = false;
     PrescalerCount = 0;
     ClockCount = 0;
     Converting = false;
@@ -118,7 +144,8 @@ void TADCModel::End(std::uint8_t* data)
     ClockCount = 0;
     if (Adlar.Get(data))
         SampledValue <<= 6;
-    Result.Set(data, SampledValue & 0xFFFF);
+    if (!Locked)
+        Result.Set(data, SampledValue & 0xFFFF);
     // The input of the next free-running conversion is taken now.
     SampledValue = SampleInput();
     if (!Adfr.Get(data)) {
@@ -129,21 +156,6 @@ void TADCModel::End(std::uint8_t* data)
             RestartDelay = 0;
     }
     Adif.Set(data, true);
-}
-
-bool TADCModel::EndsQuiet(const std::uint8_t* data) const
-{
-    if (!QuietEnds || AdifEnable.Get(data))
-        return false;
-    const std::int32_t pin = ChannelPins[static_cast<std::size_t>(SelectedInput())];
-    if (!Pins || !Pins->Valid(pin))
-        return true; // the input reads 0
-    // A plain port pin keeps its value as an input; as an output its
-    // classification gives the port bit's level.
-    const TPinEntry& e = Pins->Entry(pin);
-    if (e.OutputGetter || e.InputClaim || !e.Dir.Exists())
-        return false;
-    return !e.Dir.Get(data) || e.State.Analog == (e.Port.Get(data) ? TPinModel::AnalogMax : 0);
 }
 
 namespace {
@@ -162,80 +174,70 @@ struct TPrescale {
 
 } // namespace
 
-std::int64_t TADCModel::QuietTicks()
+std::int64_t TADCModel::NextExactTick() const
 {
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
     if (!(data[Aden.Address] & Aden.Mask)) {
-        // Off, a tick resets what is left of a conversion.
+        // Off, a tick clears what is left of a conversion and ADSC.
         const bool idle = !(Adsc.Address >= 0 && (data[Adsc.Address] & Adsc.Mask)) && !Converting &&
             !PrescalerCount && !ClockCount && !SampledValue && FirstConversion;
-        return idle ? QuietForEver : 0;
+        return idle ? Never : Now + 1;
     }
-    // The ADC clocks that only count before the one that does something.
-    std::int64_t clocks = 0;
-    if (Converting && EndsQuiet(data))
-        return QuietForEver;
+    // The ADC clock, counted from the next, that does something.
+    std::int64_t clock = 1;
     if (Converting) {
-        // The clock that reaches the end writes the result and sets ADIF,
-        // but in a first conversion, which counts on to its 25th.
-        clocks = std::max(ConversionClocks - ClockCount, 1) - 1;
-        if (FirstConversion)
-            clocks += FirstConversionClocks - ConversionClocks;
+        clock = std::max(ConversionClocks - ClockCount, 1);
     } else {
-        const bool freeRunning = Adfr.Get(data);
-        if (freeRunning && RestartDelay < 0)
-            return 0;
-        // Without ADSC nothing starts; the restart delay only counts down.
         if (!Adsc.Get(data))
-            return QuietForEver;
-        // The clock that starts takes the input.
-        if (freeRunning)
-            clocks = RestartDelay;
+            return Never;
+        if (Adfr.Get(data) && RestartDelay > 0)
+            clock = std::int64_t{RestartDelay} + 1;
     }
     const TPrescale p(TickDivider(data), PrescalerCount);
-    return p.First + clocks * p.Period - 1;
+    return Now + p.First + (clock - 1) * p.Period;
 }
 
-void TADCModel::Advance(std::int64_t ticks)
+void TADCModel::AdvanceTo(std::int64_t cycle)
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (!(data[Aden.Address] & Aden.Mask))
-        return;
-    const TPrescale p(TickDivider(data), PrescalerCount);
-    if (ticks < p.First) {
-        PrescalerCount += static_cast<std::int32_t>(ticks);
-        return;
+    while (Now < cycle) {
+        const std::int64_t exact = Machine->OneCycleAtATime ? Now + 1 : NextExactTick();
+        const std::int64_t last = std::min(exact - 1, cycle);
+        if (last > Now) {
+            // Cycles of ADC clocks that only count.
+            if (data[Aden.Address] & Aden.Mask) {
+                const std::int64_t n = last - Now;
+                const TPrescale p(TickDivider(data), PrescalerCount);
+                if (n < p.First) {
+                    PrescalerCount += static_cast<std::int32_t>(n);
+                } else {
+                    const std::int64_t clocks = 1 + (n - p.First) / p.Period;
+                    PrescalerCount = static_cast<std::int32_t>((n - p.First) % p.Period);
+                    if (Converting)
+                        ClockCount += static_cast<std::int32_t>(clocks);
+                    else if (Adfr.Get(data) && RestartDelay > 0)
+                        RestartDelay -= static_cast<std::int32_t>(std::min<std::int64_t>(clocks, RestartDelay));
+                }
+            }
+            Now = last;
+        }
+        if (Now < cycle) {
+            Tick();
+            ++Now;
+        }
     }
-    const std::int64_t clocks = 1 + (ticks - p.First) / p.Period;
-    PrescalerCount = static_cast<std::int32_t>((ticks - p.First) % p.Period);
-    if (Converting) {
-        // A first conversion passes its 13th clock, which only counts;
-        // then, the ends being quiet, the ends on the way.
-        std::int64_t rest = clocks;
-        std::int64_t toEnd = std::max(ConversionClocks - ClockCount, 1);
-        if (FirstConversion && rest >= toEnd) {
-            FirstConversion = false;
-            rest -= toEnd;
-            ClockCount = ConversionClocks - (FirstConversionClocks - ConversionClocks);
-            toEnd = std::max(ConversionClocks - ClockCount, 1);
-        }
-        if (rest < toEnd) {
-            ClockCount += static_cast<std::int32_t>(rest);
-            return;
-        }
-        // The first end; a free-running converter's next ones follow every
-        // 13 clocks, with the input as it stands, and a single conversion
-        // stops at its end.
-        rest -= toEnd;
-        End(data);
-        if (Converting && rest >= ConversionClocks) {
-            End(data);
-            rest %= ConversionClocks;
-            ClockCount = 0;
-        }
-        if (Converting)
-            ClockCount = static_cast<std::int32_t>(rest);
-    } else if (Adfr.Get(data) && RestartDelay > 0) {
-        RestartDelay -= static_cast<std::int32_t>(std::min<std::int64_t>(clocks, RestartDelay));
-    }
+}
+
+std::int64_t TADCModel::NextEvent()
+{
+    if (!AdifEnable.Get(Machine->Model.SRAM.Data.data()))
+        return Never;
+    return NextExactTick();
+}
+
+bool TADCModel::WatchesPin(std::int32_t pin) const
+{
+    if (!Available || pin < 0 || !Aden.Get(Machine->Model.SRAM.Data.data()))
+        return false;
+    return ChannelPins[static_cast<std::size_t>(SelectedInput())] == pin;
 }

@@ -11,11 +11,8 @@
 // the input taken at the result. The interrupt is the interrupt
 // controller's, from ADIF and ADIE.
 //
-// Switched off (ADEN clear) the converter costs one byte test per cycle.
-// Switched on, it tells the run loop how many cycles pass before the next
-// ADC clock that starts or ends a conversion, and counts them in one go;
-// ends that cannot interrupt, on an input that stands still, pass in the
-// same go.
+// Tick is the rule of one cycle; AdvanceTo runs it at the ADC clocks that
+// start or end a conversion and counts the cycles in between in one go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -39,7 +36,14 @@ public:
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
-    void Tick() override
+    void AdvanceTo(std::int64_t cycle) override;
+    // The end of a conversion whose flag may interrupt.
+    std::int64_t NextEvent() override;
+    // The selected input, while the converter is on.
+    bool WatchesPin(std::int32_t pin) const override;
+
+    // One cycle.
+    void Tick()
     {
         std::uint8_t* data = Machine->Model.SRAM.Data.data();
         if (data[Aden.Address] & Aden.Mask)
@@ -47,30 +51,6 @@ public:
         else
             SwitchedOff(data);
     }
-    // Only a chip whose ADC can be switched on ticks it.
-    bool Ticks() const override { return Available && Aden.Exists(); }
-    // Switched off and already idle, a tick does nothing; switched on, the
-    // ticks before the ADC clock that starts or ends a conversion only
-    // count (a first conversion's 13th clock among them), and quiet ends
-    // (below) are among them.
-    bool Advances() const override { return true; }
-    // Only the ticks that take the input read a pin.
-    bool KeepsToItself() const override { return true; }
-    // A conversion's end writes the result, ADIF and (a single conversion)
-    // ADSC. It is quiet, like the counting before it, while ADIF cannot
-    // interrupt and the selected input is a plain port pin whose stored
-    // value is that of its next classification: the input it takes then
-    // stands still until the core writes a register. A quiet stretch then
-    // runs through any number of ends.
-    bool AdvanceWrites(std::uint32_t address) const override
-    {
-        const auto a = static_cast<std::int32_t>(address);
-        return a >= 0 && (a == Result.Low || a == Result.High || a == Adif.Address || a == Adsc.Address);
-    }
-    std::int64_t QuietTicks() override;
-    void Advance(std::int64_t ticks) override;
-    // Off: every end is ticked (the tests of the stretches between them).
-    bool QuietEnds = true;
 
     // The value of the input the low three MUX bits select, as the pin
     // last stored it; 0 for an input without a pin.
@@ -96,6 +76,10 @@ public:
     // Pin of each input 0 to 7, -1 when the chip has none.
     std::array<std::int32_t, 8> ChannelPins{-1, -1, -1, -1, -1, -1, -1, -1};
 
+    // ADCL has been read and ADCH not yet: a conversion that ends now
+    // loses its result, as on the chips (the program reads ADCL first).
+    bool Locked = false;
+
     // The registers and bits as resolved for the chip, for the window.
     TIOBitRef Aden, Adsc, Adfr, Adif, Adie, Adlar;
     TIOFieldRef Adps, Mux, Refs;
@@ -105,9 +89,9 @@ public:
 
 private:
     void Clock(std::uint8_t* data);
-    // The ends of conversions are quiet with the registers and the input
-    // as they stand.
-    bool EndsQuiet(const std::uint8_t* data) const;
+    // The next cycle whose tick starts or ends a conversion (or clears a
+    // switched-off converter); Never when none comes.
+    std::int64_t NextExactTick() const;
     // A conversion's end: the result written, the next input taken, ADIF
     // set; a single conversion stops.
     void End(std::uint8_t* data);
@@ -123,6 +107,10 @@ private:
             FirstConversion = true;
         }
     }
+
+    // The data registers' reads (the data space's hooks).
+    std::uint8_t ReadLow();
+    std::uint8_t ReadHigh();
 
     TMachine* Machine = nullptr;
     // The enable bit of ADIF's interrupt.

@@ -24,7 +24,13 @@ void TAnalogComparatorModel::SetupForChip(TMachine& machine)
         NegativePin = Pins->Valid(d->NegativePin) ? d->NegativePin : -1;
         Pins->ShowAnalog(PositivePin);
         Pins->ShowAnalog(NegativePin);
+        Pins->MayWatch(PositivePin, *this);
+        Pins->MayWatch(NegativePin, *this);
     }
+    // ACSR: its mode bits decide what a look does; ACO and ACI are set by
+    // the looks.
+    for (const std::int32_t a : {Aco.Address, Acd.Address, Aci.Address, Acie.Address, Acis.Address})
+        machine.Own(a, *this, TSRAM::SyncWrites);
 }
 
 std::int32_t TAnalogComparatorModel::Analog(std::int32_t pin) const
@@ -44,8 +50,6 @@ void TAnalogComparatorModel::AfterStep()
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     if (Acd.Get(data))
         return;
-    const std::uint8_t acoWas = data[Aco.Address];
-    const std::uint8_t aciWas = Aci.Exists() ? data[Aci.Address] : 0;
     CompareInputs();
     Output = Aco.Get(data);
     bool raise = false;
@@ -65,6 +69,4 @@ void TAnalogComparatorModel::AfterStep()
     if (raise)
         Aci.Set(data, true);
     PrevOutput = Output;
-    if (data[Aco.Address] != acoWas || (Aci.Exists() && data[Aci.Address] != aciWas))
-        LookChanged = true;
 }

@@ -24,11 +24,19 @@ public:
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override {}
-    void AfterStep() override;
-    bool LooksAfterStep() const override { return Available && Aco.Exists(); }
-    // The inputs' levels are set from outside or by the models' ticks, the
-    // mode bits by the core.
-    bool AfterStepWaits() const override { return true; }
+    // The look of one instruction.
+    void AfterStep();
+    // It looks after an instruction during which an input changed or ACSR
+    // was written.
+    bool LooksAtBoundaries() const override { return Available && Aco.Exists(); }
+    void AtBoundary() override { AfterStep(); }
+    bool WatchesPin(std::int32_t pin) const override { return pin == PositivePin || pin == NegativePin; }
+    void PinChanged(std::int32_t) override { Look = true; }
+    void Accessed(std::uint32_t, bool write) override
+    {
+        if (write)
+            Look = true;
+    }
 
     // ACO written from the inputs as they stand.
     void CompareInputs();

@@ -352,6 +352,7 @@ void TCPU::Refresh()
     m.OneToClear = sram.W1CMask.data();
     m.WriteHooks = sram.WriteActions.data();
     m.ReadHooks = sram.ReadActions.data();
+    m.Synced = sram.Synced.data();
     m.RegisterBase = View.RegisterBase;
     m.IOBase = View.IOBase;
     m.SPL = View.SPL;
@@ -579,7 +580,8 @@ bool TCPU::RegistersArePlain() const
 {
     const TSRAM& sram = Model.SRAM;
     for (std::uint32_t a = View.RegisterBase; a < View.RegisterBase + 32; ++a)
-        if (sram.ImplMask[a] != 0xFF || sram.W1CMask[a] != 0 || sram.ReadActions[a] || sram.WriteActions[a])
+        if (sram.ImplMask[a] != 0xFF || sram.W1CMask[a] != 0 || sram.ReadActions[a] || sram.WriteActions[a] ||
+            (a < sram.Synced.size() && sram.Synced[a]))
             return false;
     return true;
 }
@@ -702,7 +704,7 @@ std::int32_t TCPU::PerformOne(TCPU& cpu, const TDecoded& e)
     if constexpr (writes > 0) {
         const TMachine& m = cpu.View.Machine;
         auto plain = [&m](std::uint32_t a) __attribute__((always_inline)) {
-            return m.Implemented[a] == 0xFF && m.OneToClear[a] == 0 && !m.WriteHooks[a];
+            return m.Implemented[a] == 0xFF && m.OneToClear[a] == 0 && !m.WriteHooks[a] && !m.Synced[a];
         };
         const std::uint32_t a = m.RegisterBase + e.D;
         if (plain(a) && (writes == 1 || plain(a + 1))) [[likely]]
@@ -1059,6 +1061,11 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     // The data space's write and read (masks, hooks, last access) at an
     // address inside the data space.
     auto write = [&](std::uint32_t a, std::uint8_t v) __attribute__((always_inline)) {
+        if (!plainMemory && (m.Synced[a] & TSRAM::SyncWrites)) [[unlikely]] {
+            // The data space's own write, which brings the models up to it.
+            sram.Write(static_cast<std::int32_t>(a), v);
+            return;
+        }
         sram.LastAccess = static_cast<std::int32_t>(a);
         if (const std::uint8_t mask = m.OneToClear[a]) [[unlikely]]
             v = static_cast<std::uint8_t>((v & ~mask) | (~v & data[a] & mask));
@@ -1073,6 +1080,8 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     auto read = [&](std::uint32_t a) __attribute__((always_inline)) -> std::uint8_t {
         if (plainMemory)
             return data[a];
+        if (m.Synced[a] & TSRAM::SyncReads) [[unlikely]]
+            return sram.Read(static_cast<std::int32_t>(a));
         if (const TReadAction& hook = m.ReadHooks[a]) [[unlikely]] {
             ++sram.Generation;
             return hook();
@@ -1144,7 +1153,8 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     auto pushPC = [&](std::uint32_t length) __attribute__((always_inline)) {
         if (m.SPL >= 0) [[likely]] {
             const std::uint32_t sp = stackPointer(), next = (sp - 1) & m.SPMask;
-            if (onStack(sp) && onStack(next) && !m.WriteHooks[sp] && !m.WriteHooks[next]) [[likely]] {
+            if (onStack(sp) && onStack(next) && !m.WriteHooks[sp] && !m.WriteHooks[next] && !m.Synced[sp] &&
+                !m.Synced[next]) [[likely]] {
                 const std::uint32_t address = (pc + length) & m.PCMask;
                 write(sp, static_cast<std::uint8_t>(address));
                 write(next, static_cast<std::uint8_t>(address >> 8));
@@ -1160,7 +1170,8 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     auto popPC = [&]() __attribute__((always_inline)) {
         if (m.SPL >= 0) [[likely]] {
             const std::uint32_t high = (stackPointer() + 1) & m.SPMask, low = (high + 1) & m.SPMask;
-            if (onStack(high) && onStack(low) && !m.ReadHooks[high] && !m.ReadHooks[low]) [[likely]] {
+            if (onStack(high) && onStack(low) && !m.ReadHooks[high] && !m.ReadHooks[low] && !m.Synced[high] &&
+                !m.Synced[low]) [[likely]] {
                 setStackPointer(high);
                 std::uint32_t address = data[high] << 8;
                 setStackPointer(low);
@@ -1371,6 +1382,10 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     case TOp::SBI: {
         const std::uint32_t address = m.IOBase + static_cast<std::uint32_t>(k);
         const unsigned mask = 1u << r;
+        // The register as it stands at the access: the models that keep it
+        // come up to it before its bits are read.
+        if (m.Synced[address] & TSRAM::SyncReads) [[unlikely]]
+            sram.Sync.Before(sram.Sync.Self, address);
         const unsigned value = op == TOp::SBI ? (data[address] | mask) : (data[address] & ~mask);
         sram.Write(static_cast<std::int32_t>(address), static_cast<std::uint8_t>(value));
         cycles = 2;

@@ -268,6 +268,8 @@ private:
         const std::uint8_t* OneToClear = nullptr;
         const TWriteAction* WriteHooks = nullptr;
         const TReadAction* ReadHooks = nullptr;
+        // Bytes whose accesses go through the data space's Sync.
+        const std::uint8_t* Synced = nullptr;
         std::uint32_t RegisterBase = 0;
         std::uint32_t IOBase = 0;
         // Data-space addresses of SPL and SPH, -1 when absent, and the

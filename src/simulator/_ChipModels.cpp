@@ -12,8 +12,7 @@ TChipModels::~TChipModels()
 
 void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip)
 {
-    Pins.TickedByMachine = false;
-    machine.AddPeripheral(Pins);
+    machine.SetPins(Pins);
     for (std::size_t i = 0; i < Timers.size(); ++i) {
         Timers[i].Description = periphery ? &periphery->Timers[i] : nullptr;
         Timers[i].Pins = &Pins;
@@ -22,7 +21,7 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     }
     machine.AddPeripheral(EEPROM);
     machine.AddPeripheral(Watchdog);
-    machine.AddPeripheral(PinTicker);
+    machine.AddPeripheral(Pins);
     for (TPortModel& port : Ports) {
         port.Pins = &Pins;
         machine.AddPeripheral(port);

@@ -1,12 +1,10 @@
 #pragma once
-// The per-cycle peripheral models of a chip that a machine is made with:
-// timers 0, 1 and 2, the EEPROM access registers, the watchdog, the pin
-// model, the ADC, the SPI, the UARTs and the external interrupts, ticked
-// in that order, then after every instruction the ports A to F (rebuilding their
-// PIN registers from the pins), the analog comparator and the
-// stopwatches; the pin model is set up first, so that the others can bind
-// to its pins. The chip tells the external interrupts its type at every
-// load. The timers read the
+// The peripheral models of a chip that a machine is made with, in the
+// machine's order of a cycle: timers 0, 1 and 2, the EEPROM access
+// registers, the watchdog, the pin model, the ports A to F (views of
+// their registers and pins), the ADC, the SPI, the UARTs, the external
+// interrupts, the analog comparator and the stopwatches. The chip tells
+// the external interrupts its type at every load. The timers read the
 // chip's timer descriptions (none: no timers) and, at each set-up, the
 // chip's fast-PWM flag.
 
@@ -55,22 +53,4 @@ public:
 
 private:
     TChip* ListenedChip = nullptr;
-    // Ticks the pins after the other models of the cycle.
-    class TPinTicker : public TPeripheralModel {
-    public:
-        explicit TPinTicker(TPinModel& pins) : Pins(pins) {}
-        void SetupForChip(TMachine&) override {}
-        void Reset() override {}
-        void Tick() override { Pins.Tick(); }
-        bool Ticks() const override { return Pins.Available; }
-        bool Advances() const override { return true; }
-        std::int64_t QuietTicks() override { return Pins.QuietTicks(); }
-        void Advance(std::int64_t ticks) override { Pins.Advance(ticks); }
-        bool AdvanceWrites(std::uint32_t address) const override { return Pins.AdvanceWrites(address); }
-        bool ClassifiesPins() const override { return true; }
-
-    private:
-        TPinModel& Pins;
-    };
-    TPinTicker PinTicker{Pins};
 };

@@ -81,7 +81,7 @@ TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& u
     IDebugController& controller)
     : Machine(model, processor, ui, msgs), Link(model, processor, ui), UI(ui), Controller(controller)
 {
-    Machine.OnResetRequest = [this] { Reset(); };
+    Machine.OnResetRequest = [this](TMachine::TResetKind kind) { Reset(kind); };
 }
 
 void TDebug::SetView(TDebugWindow window, IDebugView* view) { Views[static_cast<std::size_t>(window)] = view; }
@@ -111,9 +111,9 @@ void TDebug::SetupWindows()
     Reset();
 }
 
-void TDebug::Reset()
+void TDebug::Reset(TMachine::TResetKind kind)
 {
-    Machine.Reset();
+    Machine.Reset(kind);
     ForEach(Views, ResetOrder, [](IDebugView& v) { v.ResetView(); });
     TargetObject = NoObject;
     TargetPage = nullptr;
@@ -155,7 +155,8 @@ void TDebug::ResetDebug()
         InRun = false;
         EnableWindows(true);
     }
-    Reset();
+    // The Reset command stands for the chip's RESET pin.
+    Reset(TMachine::TResetKind::External);
     AfterReset();
 }
 

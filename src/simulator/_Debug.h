@@ -164,7 +164,7 @@ public:
     // The machine's reset with every window's ResetView; also from inside
     // a step (the watchdog), after which the step and the run go on from
     // address 0.
-    void Reset();
+    void Reset(TMachine::TResetKind kind = TMachine::TResetKind::PowerOn);
     // Shows every window whose caption is exactly the item's.
     void WindowMenuClick(std::string_view caption);
     // A stop point was toggled: the bits are read again at once.

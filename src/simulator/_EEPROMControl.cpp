@@ -17,7 +17,6 @@ void TEEPROMControl::SetupForChip(TMachine& machine)
             DataReg = n;
     }
     if (AddrLowReg >= 0) {
-        Available = true;
         ReadBit = m.FindIOBitExact("EERE");
         WriteBit = m.FindIOBitExact("EEWE");
         MasterBit = m.FindIOBitExact("EEMWE");
@@ -29,11 +28,22 @@ void TEEPROMControl::SetupForChip(TMachine& machine)
     }
     Addr.Resolve(m, AddrLowReg, AddrHighReg);
     DataRegister.Resolve(m, DataReg, -1);
-    Read.Resolve(m, ReadBit);
+    ReadStrobe.Resolve(m, ReadBit);
     Write.Resolve(m, WriteBit);
     Master.Resolve(m, MasterBit);
+    ReadyEnable.Resolve(m, ReadyIntBit);
     HasEEPROM = m.EEPROM.Size != 0 && m.EEPROM.Data.size() >= m.EEPROM.Size;
     WriteCountdown = MasterCountdown = 0;
+    // It runs on every chip with an EEPROM, whether or not the registers
+    // were found.
+    Available = HasEEPROM;
+    // EECR is the model's: its bits clear themselves, and its writes start
+    // what the model does. A write completes with the address and the data
+    // as they stand then: their writes come after it.
+    for (const std::int32_t a : {ReadStrobe.Address, Write.Address, Master.Address, ReadyEnable.Address})
+        machine.Own(a, *this);
+    for (const std::int32_t a : {Addr.Low, Addr.High, DataRegister.Low})
+        machine.Own(a, *this, TSRAM::SyncWrites);
 }
 
 void TEEPROMControl::Reset()
@@ -44,6 +54,14 @@ void TEEPROMControl::Reset()
         Machine->Model.EEPROM.LastWritten = -1;
 }
 
+void TEEPROMControl::Resume()
+{
+    // A strobe set in a window reads at the next cycle, as a program's
+    // does at once.
+    if (HasEEPROM && ReadStrobe.Get(Machine->Model.SRAM.Data.data()))
+        Read(Machine->Model.SRAM.Data.data());
+}
+
 std::int32_t TEEPROMControl::Address() const
 {
     if (!Machine || !HasEEPROM)
@@ -52,15 +70,18 @@ std::int32_t TEEPROMControl::Address() const
     return a < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(a) % Machine->Model.EEPROM.Size);
 }
 
+void TEEPROMControl::Read(std::uint8_t* data)
+{
+    ReadStrobe.Set(data, false);
+    DataRegister.Set(data, Machine->Model.EEPROM.Data[static_cast<std::size_t>(Address())]);
+}
+
 void TEEPROMControl::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     TEEPROM& e = Machine->Model.EEPROM;
-    if (Read.Get(data)) {
-        Read.Set(data, false);
-        Machine->CPU.CycleCounter += 2;
-        DataRegister.Set(data, e.Data[static_cast<std::size_t>(Address())]);
-    }
+    if (ReadStrobe.Get(data))
+        Read(data);
     if (Master.Exists()) {
         if (Master.Get(data)) {
             if (MasterCountdown == 0)
@@ -87,26 +108,65 @@ void TEEPROMControl::Tick()
     }
 }
 
-std::int64_t TEEPROMControl::QuietTicks()
+std::int64_t TEEPROMControl::NextExactTick() const
 {
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (Read.Get(data) || Master.Get(data))
-        return 0;
+    if (ReadStrobe.Get(data) || Master.Get(data))
+        return Now + 1;
     if (!Write.Get(data))
-        return QuietForEver;
-    // A write: EEWE without EEMWE ends at the next tick, a running one
-    // when its count runs out.
+        return Never;
+    // EEWE without EEMWE ends at the next tick, a write starts at the next
+    // tick, a running one when its count runs out.
     if (WriteCountdown < 2)
-        return 0;
-    return WriteCountdown - 1;
+        return Now + 1;
+    return Now + WriteCountdown;
 }
 
-void TEEPROMControl::Advance(std::int64_t ticks)
+void TEEPROMControl::AdvanceTo(std::int64_t cycle)
 {
-    if (Master.Exists())
-        MasterCountdown = 0;
-    if (Write.Get(Machine->Model.SRAM.Data.data()))
-        WriteCountdown -= static_cast<std::int32_t>(ticks);
-    else
-        WriteCountdown = 0;
+    while (Now < cycle) {
+        const std::int64_t exact = Machine->OneCycleAtATime ? Now + 1 : NextExactTick();
+        const std::int64_t last = std::min(exact - 1, cycle);
+        if (last > Now) {
+            // Cycles that only count a running write down.
+            const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+            if (Master.Exists())
+                MasterCountdown = 0;
+            if (Write.Get(data))
+                WriteCountdown -= static_cast<std::int32_t>(last - Now);
+            else
+                WriteCountdown = 0;
+            Now = last;
+        }
+        if (Now < cycle) {
+            Tick();
+            ++Now;
+        }
+    }
+}
+
+std::int64_t TEEPROMControl::NextEvent()
+{
+    // The ready interrupt reads EEWE: its end is seen at once.
+    if (!ReadyEnable.Get(Machine->Model.SRAM.Data.data()))
+        return Never;
+    return NextExactTick();
+}
+
+void TEEPROMControl::Accessed(std::uint32_t address, bool write)
+{
+    (void)address;
+    if (!write || !HasEEPROM)
+        return;
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (ReadStrobe.Get(data)) {
+        // The byte is there for the next instruction, which the core
+        // starts two cycles late.
+        Read(data);
+        Machine->Stall(2);
+    }
+    // A write that starts (EEWE set with the master window open, or on a
+    // chip without one) halts the core two cycles.
+    if (Write.Get(data) && WriteCountdown == 0 && (!Master.Exists() || Master.Get(data)))
+        Machine->Stall(2);
 }

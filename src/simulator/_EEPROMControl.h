@@ -1,11 +1,16 @@
 #pragma once
-// The EEPROM access registers, cycle by cycle: a read strobe (EERE) that
-// loads EEDR at once and stalls the core two cycles, the master write
-// enable (EEMWE) open for four cycles, and a write (EEWE) that completes
-// WriteCycles cycles after it was set, with the address and data as they
-// stand at completion. The EEPROM ready interrupt is read by the
-// interrupt controller from EERIE and EEWE. Addresses are taken modulo
-// the EEPROM's size, so no access leaves the image.
+// The EEPROM access registers: a read strobe (EERE) that loads EEDR at
+// once and halts the core two cycles (the models go on), the master write
+// enable (EEMWE) open for four cycles, and a write (EEWE) that halts the
+// core two cycles and completes WriteCycles cycles after it was set, with
+// the address and data as they stand at completion. The EEPROM ready
+// interrupt is read by the interrupt controller from EERIE and EEWE.
+// Addresses are taken modulo the EEPROM's size, so no access leaves the
+// image.
+//
+// Tick is the rule of one cycle; AdvanceTo runs it while the master
+// window is open or a write starts or ends, and counts a running write
+// down in one go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -17,16 +22,15 @@ public:
     void SetupForChip(TMachine& machine) override;
     // A write in progress stops without writing.
     void Reset() override;
-    void Tick() override;
-    // Only when the chip has an EEPROM.
-    bool Ticks() const override { return HasEEPROM; }
-    // Quiet while idle and while a write runs towards its end.
-    bool Advances() const override { return true; }
-    bool KeepsToItself() const override { return true; }
-    // Its quiet ticks count inside the model only.
-    bool AdvanceWrites(std::uint32_t) const override { return false; }
-    std::int64_t QuietTicks() override;
-    void Advance(std::int64_t ticks) override;
+    void AdvanceTo(std::int64_t cycle) override;
+    std::int64_t NextEvent() override;
+    // A write of EECR: a read strobe reads at once; a write that starts
+    // halts the core.
+    void Accessed(std::uint32_t address, bool write) override;
+    void Resume() override;
+
+    // One cycle of the access registers.
+    void Tick();
 
     // I/O register numbers and bit indexes found by name, -1 when absent.
     std::int32_t AddrLowReg = -1, AddrHighReg = -1, DataReg = -1;
@@ -40,8 +44,13 @@ public:
     std::int32_t Address() const;
 
 private:
+    // The read strobe's work: EEDR loaded, EERE cleared.
+    void Read(std::uint8_t* data);
+    // The next cycle whose tick does more than count a write down.
+    std::int64_t NextExactTick() const;
+
     TMachine* Machine = nullptr;
     bool HasEEPROM = false;
     TIOWordRef Addr, DataRegister;
-    TIOBitRef Read, Write, Master;
+    TIOBitRef ReadStrobe, Write, Master, ReadyEnable;
 };

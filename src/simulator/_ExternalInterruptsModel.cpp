@@ -82,6 +82,21 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
     PCIF.Resolve(m, PCIFBit);
     if (PCIF.Exists())
         PinB = TIOWordRef::AddressOf(m, PINBRegister);
+    PortBPins.fill(-1);
+    if (PinB >= 0 && Pins)
+        for (int b = 0; b < 8; ++b) {
+            PortBPins[static_cast<std::size_t>(b)] = Pins->FindBySecondName("PB" + std::to_string(b));
+            Pins->MayWatch(PortBPins[static_cast<std::size_t>(b)], *this);
+        }
+    for (TExternalInterruptRecord* r : Sensed)
+        Pins->MayWatch(r->PinIndex, *this);
+    // The flags are set as the pins move; the sense bits and the enable
+    // bits (a level interrupt's flag follows its enable bit) say what is
+    // seen at once.
+    for (const TExternalInterruptRecord& r : Records)
+        for (const std::int32_t a : {r.Int.Address, r.Flag.Address, r.Sense.Address, r.Edge.Address})
+            machine.Own(a, *this);
+    machine.Own(PCIF.Address, *this);
     Available = !Records.empty() || PCIF.Exists();
     Reset();
 }
@@ -105,25 +120,61 @@ std::int32_t TExternalInterruptsModel::SenseValue(const TExternalInterruptRecord
     return -1;
 }
 
-std::int64_t TExternalInterruptsModel::QuietTicks()
+std::uint8_t TExternalInterruptsModel::PortBLevels() const
 {
-    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (PinB >= 0 && data[PinB] != PrevPINB)
-        return 0;
+    unsigned v = 0;
+    for (int b = 7; b >= 0; --b) {
+        v <<= 1;
+        const std::int32_t pin = PortBPins[static_cast<std::size_t>(b)];
+        if (Pins && Pins->Valid(pin))
+            v |= Pins->Entry(pin).State.Level & 1u;
+    }
+    return static_cast<std::uint8_t>(v);
+}
+
+bool TExternalInterruptsModel::Moves(const std::uint8_t* data) const
+{
+    if (PinB >= 0 && PortBLevels() != PrevPINB)
+        return true;
     for (const TExternalInterruptRecord* r : Sensed) {
         const std::uint8_t level = *r->Level;
         if (level != r->PrevLevel)
-            return 0;
-        // A stored level that lags the pin's classification (the program
-        // has just written the pin's port registers): the next tick, after
-        // the pins', sees it change.
-        if (Pins->PresentLevel(r->PinIndex) != level)
-            return 0;
+            return true;
         const bool levelSense = r->Sense.Address >= 0 && ((data[r->Sense.Address] >> r->Sense.Shift) & 3) == 0;
         if (levelSense && r->Flag.Get(data) != (level == 0 && r->Int.Get(data)))
-            return 0;
+            return true;
     }
-    return QuietForEver;
+    return false;
+}
+
+void TExternalInterruptsModel::AdvanceTo(std::int64_t cycle)
+{
+    // A tick that changes nothing stands for all the ticks after it until
+    // a pin moves (a change of a watched pin is an event).
+    while (Now < cycle) {
+        if (!Machine->OneCycleAtATime && !Moves(Machine->Model.SRAM.Data.data())) {
+            Now = cycle;
+            return;
+        }
+        Tick();
+        ++Now;
+    }
+}
+
+std::int64_t TExternalInterruptsModel::NextEvent()
+{
+    return Moves(Machine->Model.SRAM.Data.data()) ? Now + 1 : Never;
+}
+
+bool TExternalInterruptsModel::WatchesPin(std::int32_t pin) const
+{
+    for (const std::int32_t p : PortBPins)
+        if (p == pin && PinB >= 0)
+            return true;
+    for (const TExternalInterruptRecord* r : Sensed)
+        if (r->PinIndex == pin)
+            return true;
+    return false;
 }
 
 void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* data)

@@ -1,5 +1,6 @@
 #pragma once
-// The external interrupt pins INT0, INT1, ..., every clock cycle: each
+// The external interrupt pins INT0, INT1, ..., clock cycle by clock cycle:
+// each
 // sets its flag INTFn by its sense field ISCn1:ISCn0 (1 on any change when
 // the chip's external-interrupt type is 1 and never when it is 0, 2 on a
 // falling and 3 on a rising edge, each seen at the cycle after the pin's
@@ -20,6 +21,7 @@
 #include "simulator/_Machine.h"
 #include "simulator/_PinModel.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,7 +59,15 @@ public:
     // Every previous level 0: a pin already at 1 makes a rising edge in the
     // first cycle.
     void Reset() override;
-    void Tick() override
+    void AdvanceTo(std::int64_t cycle) override;
+    // The cycle after a pin's change (an edge, a level that asks for its
+    // interrupt); Never while every pin stands and every level interrupt's
+    // flag stands as its pin asks.
+    std::int64_t NextEvent() override;
+    bool WatchesPin(std::int32_t pin) const override;
+
+    // One cycle.
+    void Tick()
     {
         std::uint8_t* data = Machine->Model.SRAM.Data.data();
         if (PinB >= 0)
@@ -65,18 +75,12 @@ public:
         for (TExternalInterruptRecord* r : Sensed)
             Sense(*r, data);
     }
-    bool Ticks() const override { return PinB >= 0 || !Sensed.empty(); }
-    // No pin has changed since the last tick and every level interrupt's
-    // flag stands as its pin asks: a tick changes nothing.
-    bool Advances() const override { return true; }
-    std::int64_t QuietTicks() override;
-    void Advance(std::int64_t) override {}
-    bool AdvanceWrites(std::uint32_t) const override { return false; }
 
-    // The pin-change part of a cycle.
+    // The pin-change part of a cycle: the levels of port B's pins as the
+    // pins have them.
     void PinChange(std::uint8_t* data)
     {
-        const std::uint8_t v = data[PinB];
+        const std::uint8_t v = PortBLevels();
         if (v != PrevPINB)
             PCIF.Set(data, true);
         PrevPINB = v;
@@ -100,6 +104,11 @@ public:
 
 private:
     void Sense(TExternalInterruptRecord& r, std::uint8_t* data);
+    // Port B's pins' stored levels, bit n for PBn (a missing pin 0).
+    std::uint8_t PortBLevels() const;
+    // A tick would change a flag or a previous level.
+    bool Moves(const std::uint8_t* data) const;
+    std::array<std::int32_t, 8> PortBPins{-1, -1, -1, -1, -1, -1, -1, -1};
 
     TMachine* Machine = nullptr;
     TIOBitRef PCIF;

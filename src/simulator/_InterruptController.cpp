@@ -41,6 +41,7 @@ void TInterruptController::SetupForChip()
         table[i].PinIndex = -1;
     }
     Resolved.clear();
+    SmAddress = Sm0Address = Sm1Address = AsAddress = -1;
     SREGByte = nullptr;
     SREGBase = nullptr;
     if (Processor.SREGIndex >= 0) {
@@ -73,6 +74,15 @@ void TInterruptController::SetupForChip()
             if (!table[i].PinName.empty() && Model.Pins.HasName(k, table[i].PinName))
                 table[i].PinIndex = k;
 
+    auto resolve = [&](const char* name, std::int32_t& address, std::uint8_t& mask) {
+        const std::int32_t bit = Model.FindIOBitExact(name);
+        address = BitAddress(bit);
+        mask = BitMask(bit);
+    };
+    resolve("SM", SmAddress, SmMask);
+    resolve("SM0", Sm0Address, Sm0Mask);
+    resolve("SM1", Sm1Address, Sm1Mask);
+    resolve("AS2", AsAddress, AsMask);
     for (std::int32_t i = 1; i < count; ++i) {
         const TInterruptRecord& e = table[i];
         if (e.EnableBitIndex < 0)
@@ -88,6 +98,33 @@ void TInterruptController::SetupForChip()
         r.ActiveHigh = e.WriteOneToClear != 0;
         r.ClearOnEntry = e.ClearOnEntry != 0;
         r.Vector = e.Vector;
+        const std::string& flag = e.FlagBitName;
+        const std::string source = flag.rfind("INTF", 0) == 0 ? flag.substr(4)
+                                   : e.PinName.rfind("INT", 0) == 0 && flag.empty() ? e.PinName.substr(3)
+                                                                                      : std::string();
+        if (!source.empty()) {
+            // INTn: a level interrupt while both sense bits are 0; an edge
+            // needs the clock that sleeps.
+            r.Wake = TResolved::TWake::Level;
+            const std::int32_t sense0 = Model.FindIOBitExact("ISC" + source + "0");
+            const std::int32_t sense1 = Model.FindIOBitExact("ISC" + source + "1");
+            r.SenseAddress = BitAddress(sense0 >= 0 ? sense0 : sense1);
+            r.SenseMask = static_cast<std::uint8_t>(BitMask(sense0) | (BitAddress(sense1) == r.SenseAddress ? BitMask(sense1) : 0));
+            if (sense0 < 0 && sense1 < 0) {
+                // A single edge bit senses edges only; no sense bits at all,
+                // the level.
+                if (Model.FindIOBitExact("ISC" + source) >= 0)
+                    r.Wake = TResolved::TWake::Idle;
+                else
+                    r.SenseAddress = -2;
+            }
+        } else if (flag == "PCIF") {
+            r.Wake = TResolved::TWake::PinChange;
+        } else if (flag == "ADIF") {
+            r.Wake = TResolved::TWake::Adc;
+        } else if (flag == "TOV2" || flag == "OCF2") {
+            r.Wake = TResolved::TWake::AsyncTimer;
+        }
         Resolved.push_back(r);
     }
 }
@@ -113,11 +150,42 @@ bool TInterruptController::DispatchPending()
     return false;
 }
 
+TInterruptController::TSleepMode TInterruptController::SleepMode() const
+{
+    const std::uint8_t* data = Model.SRAM.Data.data();
+    auto bit = [data](std::int32_t a, std::uint8_t m) { return a >= 0 && (data[a] & m) != 0; };
+    if (SmAddress >= 0)
+        return bit(SmAddress, SmMask) ? TSleepMode::PowerDown : TSleepMode::Idle;
+    const int mode = (bit(Sm1Address, Sm1Mask) ? 2 : 0) + (bit(Sm0Address, Sm0Mask) ? 1 : 0);
+    return static_cast<TSleepMode>(mode);
+}
+
+bool TInterruptController::Wakes(const TResolved& r, TSleepMode mode, const std::uint8_t* data) const
+{
+    switch (r.Wake) {
+    case TResolved::TWake::Level:
+        return r.SenseAddress == -2 || (r.SenseAddress >= 0 && (data[r.SenseAddress] & r.SenseMask) == 0);
+    case TResolved::TWake::PinChange:
+        return true;
+    case TResolved::TWake::Adc:
+        return mode == TSleepMode::AdcNoiseReduction;
+    case TResolved::TWake::AsyncTimer:
+        return (mode == TSleepMode::PowerSave || mode == TSleepMode::AdcNoiseReduction) && AsAddress >= 0 &&
+               (data[AsAddress] & AsMask) != 0;
+    default:
+        return false;
+    }
+}
+
 bool TInterruptController::AnyPending() const
 {
     const std::uint8_t* data = Model.SRAM.Data.data();
+    // Beyond idle only some sources wake a sleeping core.
+    const TSleepMode mode = CPU.Sleeping ? SleepMode() : TSleepMode::Idle;
     for (const TResolved& r : Resolved) {
         if (r.EnableAddress < 0 || !(data[r.EnableAddress] & r.EnableMask))
+            continue;
+        if (mode != TSleepMode::Idle && !Wakes(r, mode, data))
             continue;
         if (r.FlagAddress >= 0) {
             if (((data[r.FlagAddress] & r.FlagMask) != 0) == r.ActiveHigh)
@@ -145,6 +213,14 @@ TInterruptController::TEnableBit TInterruptController::EnableOf(std::int32_t add
         if (r.FlagAddress == address && (r.FlagMask & mask) && r.EnableAddress >= 0)
             return {r.EnableAddress, r.EnableMask};
     return {};
+}
+
+void TInterruptController::MarkBytes(std::vector<std::uint8_t>& bytes) const
+{
+    for (const TResolved& r : Resolved)
+        for (const std::int32_t a : {r.EnableAddress, r.FlagAddress})
+            if (a >= 0 && static_cast<std::size_t>(a) < bytes.size())
+                bytes[static_cast<std::size_t>(a)] = 1;
 }
 
 void TInterruptController::Enter(const TResolved& r)

@@ -60,13 +60,19 @@ public:
                                                                       : (CPU.GetSREG() & 0x80) != 0;
         if (!i || CPU.InterruptsHeld || Resolved.empty())
             return false;
+        if (CPU.Sleeping && !AnyPending())
+            return false;
         return DispatchPending();
     }
 
     // Some interrupt could be entered if SREG's I allowed it: its enable
     // bit reads 1 and its flag stands at its active level, or it reads a
-    // pin (whose level the pin model may not have taken yet).
+    // pin (whose level the pin model may not have taken yet); while the
+    // core sleeps, only one that wakes it from its sleep mode counts.
     bool AnyPending() const;
+    // The sleep modes of the chips' SM bits (SM alone: idle or power-down).
+    enum class TSleepMode : std::uint8_t { Idle, AdcNoiseReduction, PowerDown, PowerSave };
+    TSleepMode SleepMode() const;
     // Some interrupt of the table has this flag bit (data-space address
     // and mask) and its enable bit set.
     bool FlagEnabled(std::int32_t address, std::uint8_t mask) const;
@@ -78,6 +84,9 @@ public:
         bool Get(const std::uint8_t* data) const { return Address >= 0 && (data[Address] & Mask) != 0; }
     };
     TEnableBit EnableOf(std::int32_t address, std::uint8_t mask) const;
+    // Sets the entries of the bytes that hold an enable or a flag bit of
+    // the table (one entry per data-space byte).
+    void MarkBytes(std::vector<std::uint8_t>& bytes) const;
 
     // The pin model the pin interrupts read and the flags window drives;
     // null until one is bound (a pin interrupt then never fires).
@@ -119,7 +128,16 @@ private:
         bool ActiveHigh = false;
         bool ClearOnEntry = true;
         std::uint32_t Vector = 0;
+        // What may wake a sleeping core beyond idle: an external
+        // interrupt sensing the low level (its two sense bits 0), the pin
+        // change interrupt, the ADC (in ADC noise reduction), the
+        // asynchronous timer (with its AS bit set, in power-save).
+        enum class TWake : std::uint8_t { Idle, Level, PinChange, Adc, AsyncTimer } Wake = TWake::Idle;
+        std::int32_t SenseAddress = -1;
+        std::uint8_t SenseMask = 0;
     };
+    // The entry may end the core's sleep in the sleep mode.
+    bool Wakes(const TResolved& r, TSleepMode mode, const std::uint8_t* data) const;
     bool DispatchPending();
     void Enter(const TResolved& r);
     std::int32_t BitAddress(std::int32_t bit) const;
@@ -130,6 +148,9 @@ private:
     const TProcessorState& Processor;
     IUserServices& UI;
     std::vector<TResolved> Resolved; // entries 1 on, in table order
+    // SM, or SM0 and SM1; the asynchronous timer's AS bit.
+    std::int32_t SmAddress = -1, Sm0Address = -1, Sm1Address = -1, AsAddress = -1;
+    std::uint8_t SmMask = 0, Sm0Mask = 0, Sm1Mask = 0, AsMask = 0;
     const std::uint8_t* SREGByte = nullptr;
     const std::uint8_t* SREGBase = nullptr;
 };

@@ -6,11 +6,37 @@
 // headless runner or a second simulated chip make their own. Nothing of it
 // is a global and nothing lives in a window.
 //
-// A step is one instruction, cycle by cycle: the interrupt dispatch once,
-// then per cycle every ticking model in its order and the core's clock,
-// until the instruction (or an interrupt entry's 4 cycles) has ended; then
-// the models that look at the state once per instruction. With no ticking
-// model the cycles pass in one go, with the same effect.
+// Time. The core counts clock cycles. Cycle t is, in this order, the work
+// of every model in that cycle (its "tick" t, in the models' order: timers
+// 0 to 2, EEPROM, watchdog, pins, ADC, SPI, UARTs, external interrupts),
+// then the core's clock t. An instruction that starts when the counter
+// reads c does all it does at clock c + 1 and lets its further cycles pass.
+// A boundary is the moment between two instructions: the interrupt
+// controller dispatches there, and the models that look once per
+// instruction look there.
+//
+// What a model provides, and why:
+// - Its state as of a cycle, Now: its ticks up to Now are done. AdvanceTo
+//   does the ticks up to a later cycle, computed forward from the cycles
+//   elapsed (in one go where nothing happens in between). This is the one
+//   place where the model's behaviour is written.
+// - NextEvent: the first tick after Now at which the model does something
+//   another part of the machine sees without reading the model's own bytes
+//   (an interrupt flag whose enable bit is set, a pin level a model
+//   watches, a reset of the chip, a stop of the run); Never when none will
+//   come while the registers stand as they are. The machine lets the core
+//   run up to the earliest event of all, handles it at the next boundary
+//   and asks again.
+// - Owned bytes: the data-space bytes whose value the model computes (its
+//   counters and flags) or whose writes change what it does (its control
+//   registers, its interrupts' enable bits). The core's access of an owned
+//   byte first brings its owners up to the access's cycle; after it they
+//   are asked for their next event again.
+// - Watched pins: a model that reads a pin's level says so (WatchesPin);
+//   every change of a watched pin's level is an event, before which the
+//   watchers are brought up to the cycle before the change.
+// So a run ends in the state single steps give, and a model the program
+// leaves idle costs nothing between the program's accesses to it.
 
 #include "chip/_ProcessorState.h"
 #include "chip/_WComponents.h"
@@ -25,162 +51,145 @@
 #include <vector>
 
 class TMachine;
+class TPinModel;
 
 // A peripheral model of the machine (pins, ports, timers, EEPROM,
-// watchdog, ADC, SPI, UART, external interrupts, stopwatches, ...). Each
-// resolves its registers, bits and pins at set-up, resetting every index
-// it resolved for the previous chip first, and says whether it ticks per
-// cycle or looks at the state after each instruction; only those that do
-// are called.
+// watchdog, ADC, SPI, UART, external interrupts, stopwatches, ...).
 class TPeripheralModel {
 public:
+    static constexpr std::int64_t Never = std::int64_t{1} << 62;
+
     virtual ~TPeripheralModel() = default;
     // For the loaded chip, after the processor facts and the interrupt
-    // controller. Available: the chip has this peripheral.
+    // controller: every index of the previous chip dropped first, then the
+    // registers, bits and pins resolved and the owned bytes and watched
+    // pins told to the machine (Own, TPinModel::MayWatch).
     virtual void SetupForChip(TMachine& machine) = 0;
     // The machine's reset (debug start, the Reset command, a watchdog
-    // reset): the model's own state as after the chip's reset.
+    // reset): the model's own state as after the chip's reset, as of cycle 0.
     virtual void Reset() = 0;
-    // Once per clock cycle, before the core's clock of that cycle.
-    virtual void Tick() {}
-    // Once after every instruction.
-    virtual void AfterStep() {}
-    // What the model takes part in; read after SetupForChip.
-    virtual bool Ticks() const { return false; }
-    virtual bool LooksAfterStep() const { return false; }
-
-    // A ticking model that can tell how long it will stay quiet says so
-    // (read after SetupForChip); the machine may then run the core on
-    // without ticking it and catch it up later, with the same effect. A
-    // quiet tick changes nothing that the core, the interrupt controller or
-    // another model reads, except registers of the model's own that the
-    // core reaches only through the I/O registers (the machine catches
-    // every model up before such an access).
-    virtual bool Advances() const { return false; }
-    // The ticks from now on that are quiet with the registers as they
-    // stand: 0 when the next tick must run as a tick (it sets a flag,
-    // changes a pin, resets the chip, ...); QuietForEver when nothing
-    // will happen until the registers change.
-    virtual std::int64_t QuietTicks() { return 0; }
-    // The effect of ticks quiet ticks (1 <= ticks <= QuietTicks()).
-    virtual void Advance(std::int64_t ticks) { (void)ticks; }
-    static constexpr std::int64_t QuietForEver = std::int64_t{1} << 60;
-
-    // A model that looks after the instructions and whose look, once
-    // taken, changes nothing again until the core has accessed an I/O
-    // register or a byte with a hook, a ticking model has done more than
-    // quiet ticks, or the cycle counter has reached AfterStepDue(), says
-    // so (read after SetupForChip). The machine may then take its look
-    // only after such steps, with the same effect.
-    virtual bool AfterStepWaits() const { return false; }
-    // The cycle count from which the cycles alone may make the look change
-    // something (a stopwatch reaching its limit), read after each look;
-    // QuietForEver when never.
-    virtual std::int64_t AfterStepDue() { return QuietForEver; }
-    // A ticking model that advances and, while it is quiet, depends on
-    // nothing another model's ticks can change (it reads no pin another
-    // model drives or claims, no register another model writes, and its
-    // quiet stretch holds until the core accesses an I/O register or it
-    // ticks itself) says so (read after SetupForChip, after every model's
-    // set-up). The machine then leaves it out of the exact steps other
-    // models' events need.
-    virtual bool KeepsToItself() const { return false; }
-    // Whether the model's quiet ticks (Advance) may write the data-space
-    // byte at address (its count, a flag that cannot interrupt); read at
-    // the start of a run. A read of a byte no model's quiet ticks write
-    // then needs no model caught up.
-    virtual bool AdvanceWrites(std::uint32_t address) const
+    // The registers may have been changed from outside the program (a
+    // window's edit) since the model last ran: the model takes what it
+    // keeps of them again. At the start of every step and run, with the
+    // model up to the core's counter.
+    virtual void Resume() {}
+    // The model's ticks from Now + 1 to cycle (cycle > Now); Now := cycle.
+    virtual void AdvanceTo(std::int64_t cycle) { Now = cycle; }
+    // The cycle of the model's next event after Now; Never when none.
+    virtual std::int64_t NextEvent() { return Never; }
+    // Before the core's access of an owned byte at clock cycle, every
+    // event up to it handled: the model brought up to it. A model whose
+    // byte shows what others drive (the pins' PIN registers) brings them
+    // up too.
+    virtual void BringUpFor(std::uint32_t address, std::int64_t cycle);
+    // After the core's access of an owned byte (its hook has run): what
+    // the access changes for the model.
+    virtual void Accessed(std::uint32_t address, bool write)
     {
         (void)address;
-        return true;
+        (void)write;
     }
-    // A model whose quiet ticks may move its output lines, which only the
-    // pin model reads, says so (read after SetupForChip): the machine then
-    // brings it up to the cycle before whenever the pin model classifies,
-    // as a tick of the pins sees the lines of the cycle before.
-    virtual bool MovesLinesWhileQuiet() const { return false; }
-    // The ticker that classifies the pins says so.
-    virtual bool ClassifiesPins() const { return false; }
-    // Whether the model's read hook at address reads only the data space
-    // and notes what it saw, changing nothing its quiet stretch, another
-    // model or a look depends on (a status register read before a data
-    // register): the read then needs the model not caught up.
-    virtual bool ReadHookNotesOnly(std::uint32_t address) const
+    // A model that looks once per instruction says so; the machine then
+    // calls AtBoundary at every boundary the model asks for (Look), and
+    // after every single step.
+    virtual bool LooksAtBoundaries() const { return false; }
+    virtual void AtBoundary() {}
+    // A pin the model watches has changed its level (the model has been
+    // brought up to the cycle before the change).
+    virtual void PinChanged(std::int32_t pin) { (void)pin; }
+    // The model reads the pin's level now (a pin it registered with
+    // TPinModel::MayWatch).
+    virtual bool WatchesPin(std::int32_t pin) const
     {
-        (void)address;
+        (void)pin;
         return false;
     }
-    // Whether the model's write hook at address changes only the model's
-    // own state and registers (which no other model and no look reads)
-    // and lines that only the pin model reads, and reads nothing another
-    // model's quiet ticks change: a write of the byte then needs only the
-    // model caught up (with the models whose quiet ticks write the byte),
-    // and no look after it. Asked only of a model that keeps to itself.
-    virtual bool WriteHookKeepsToItself(std::uint32_t address) const
-    {
-        (void)address;
-        return false;
-    }
-    // Set by such a model's look when it changed a register or a level;
-    // the machine then asks the ticking models again and clears it.
-    bool LookChanged = false;
 
+    // Set by a model that looks at boundaries when it must look at the
+    // next one; cleared by the machine when it has looked.
+    bool Look = false;
+    // Ticks done up to this cycle.
+    std::int64_t Now = 0;
     bool Available = false;
+    // The model's place in the machine's list (its order), and the
+    // machine (set when the model joins it).
+    std::uint32_t Index = 0;
+    TMachine* Host = nullptr;
 };
 
 class TMachine {
 public:
     TMachine(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs);
+    ~TMachine();
     TMachine(const TMachine&) = delete;
     TMachine& operator=(const TMachine&) = delete;
 
-    // A model joins the machine for good, in tick order (timers 0 to 2,
-    // EEPROM, watchdog, pins, ADC, SPI, UARTs, external interrupts,
-    // stopwatches). The machine does not own it.
+    // A model joins the machine for good, in tick order. The machine does
+    // not own it. The pin model is the one whose levels the others watch.
     void AddPeripheral(TPeripheralModel& peripheral);
+    void SetPins(TPinModel& pins) { Pins = &pins; }
     const std::vector<TPeripheralModel*>& Peripherals() const { return All; }
 
     // For the loaded chip: the processor facts, the interrupt controller,
-    // then every model; the tick and after-step lists rebuilt. Error boxes
-    // for what the chip description lacks; set-up goes on.
+    // then every model. Error boxes for what the chip description lacks;
+    // set-up goes on.
     void SetupForChip();
-    // Every I/O register 0, the core reset, every model reset.
-    void Reset();
-    // A reset asked for from inside a step (the watchdog): the hook when
-    // one is bound (the debugger binds its own reset), else Reset. The step
-    // goes on from address 0.
-    void RequestReset();
-    std::function<void()> OnResetRequest;
+    // The kinds of reset, for the reset flags of the chips that have them.
+    enum class TResetKind { PowerOn, External, Watchdog };
+    // Every I/O register 0 (the reset flags of the kind kept and set), the
+    // core reset, every model reset.
+    void Reset(TResetKind kind = TResetKind::PowerOn);
+    // A reset asked for by a model (the watchdog): done at the next
+    // boundary, through the hook when one is bound (the debugger binds its
+    // own reset), else Reset. The run goes on from address 0.
+    void RequestReset(TResetKind kind);
+    std::function<void(TResetKind)> OnResetRequest;
 
-    // One instruction (or interrupt entry). Errors of the program pass on
-    // as exceptions; the state keeps what the failing instruction changed.
-    void Step()
-    {
-        CPU.BeginStep();
-        InterruptEntered = false;
-        InterruptEntered = Interrupts.Dispatch();
-        if (!HasModels) {
-            CPU.RunInstruction();
-            return;
-        }
-        if (Tickers.empty())
-            CPU.RunInstruction();
-        else
-            ClockModels();
-        ModelsAfterStep();
-    }
+    // Cycles run since the set-up, across resets: the counter at the last
+    // resets plus the core's counter.
+    std::int64_t TotalCycles() const { return CyclesBeforeReset + CPU.CycleCounter; }
+
+    // During a set-up: the byte at address is the model's (see above); its
+    // reads, its writes or both (TSRAM::SyncReads, SyncWrites) need the
+    // model brought up to them. Addresses outside the data space are
+    // ignored.
+    void Own(std::int32_t address, TPeripheralModel& model,
+        std::uint8_t how = TSRAM::SyncReads | TSRAM::SyncWrites);
+    // The models that own the byte (bit i for model i).
+    std::uint64_t OwnersOf(std::int32_t address) const;
+
+    // ---- for the models
+
+    // Brings the model up to cycle, after every event up to it.
+    void Advance(TPeripheralModel& model, std::int64_t cycle);
+    // The same after the events before cycle only: a pin's driver asked
+    // for its output in the middle of the pins' event at cycle.
+    void AdvanceDriver(TPeripheralModel& model, std::int64_t cycle);
+    // The model's registers or state have changed outside its own ticks
+    // (a hook, the pins): its next event is asked again.
+    void Replan(TPeripheralModel& model);
+    // Every event up to the cycle handled, every model left as it is.
+    void HandleEventsThrough(std::int64_t cycle);
+    // Every model brought up to the core's counter.
+    void AdvanceAll();
+    // The core halted for cycles more after the current instruction (the
+    // EEPROM's accesses); the models go on.
+    void Stall(std::int32_t cycles) { StallCycles += cycles; }
+    // For tests and windows: cycles pass in which the core does nothing
+    // and the models work (what a window changed taken first).
+    void PassCycles(std::int64_t cycles);
+
+    // One instruction (or interrupt entry, or a cycle of sleep). Errors
+    // of the program pass on as exceptions; the state keeps what the
+    // failing instruction changed, every model up to it.
+    void Step();
     // Steps until one of the limits is met, with the same effect as Step
-    // again and again and the same tests after each step. When every
-    // ticking model can tell how long it stays quiet and every model that
-    // looks after the instructions waits for events, the core runs on
-    // without ticking the models while they are quiet and no interrupt is
-    // pending; they are caught up, and the looking models look, around
-    // every access of an I/O register, every event, the cycle a look is
-    // due and the end; otherwise each step is Step. Errors pass on as from Step
-    // (the models caught up with the failing instruction).
+    // again and again and the same tests after each step: the core runs
+    // on by itself between the models' events and the program's accesses
+    // of their bytes. Errors pass on as from Step.
     struct TRun {
         std::int64_t MaxSteps = 1000;
-        // No step starts once the cycle counter has reached it.
+        // No step starts once TotalCycles has reached it.
         std::int64_t CycleLimit = std::numeric_limits<std::int64_t>::max();
         // One bit per program word: the run stops after a step that ends
         // at a word whose bit is set.
@@ -193,6 +202,10 @@ public:
     };
     enum class TRunEnd { Steps, CycleLimit, StopPoint, StopRequest, Slept };
     TRunEnd Run(TRun& run);
+
+    // For tests: every model advanced one cycle at a time and every step
+    // taken alone, the reference the runs are held to.
+    bool OneCycleAtATime = false;
 
     // Ends a run after the current instruction: set by a model (a
     // stopwatch at its limit) and by the debugger, whose stop request this
@@ -217,105 +230,52 @@ public:
     const TAVRMessages& Messages;
     TCPU CPU;
     TInterruptController Interrupts;
+    TPinModel* Pins = nullptr;
 
 private:
-    // The cycles of a step with the models ticking, and the models that
-    // look after each instruction.
-    void ClockModels();
-    void ModelsAfterStep();
-
-    // ---- Run's catching up. Ticker i has ticked up to the cycle count
-    // SyncedAt[i] and its ticks up to QuietUntil[i] are known to be quiet;
-    // Horizon is the least of these, and no model owes a tick past it.
-    TRunEnd RunStepByStep(TRun& run);
-    // After a step: the run's tests.
-    bool Ends(TRun& run, TRunEnd& end);
-    void CatchUp(std::size_t i, std::int64_t cycle);
-    void CatchUpAll(std::int64_t cycle);
-    // Every model has ticked up to the cycle counter.
-    void SyncedAll();
-    void LookAhead(std::size_t i);
-    void LookAheadAll();
-    void ExactStep();
-    // ExactStep for a plain instruction near the next event: only the
-    // models whose quiet stretch ends within the instruction's longest
-    // cycles, and those that do not keep to themselves, caught up and
-    // ticked; the others stay quiet through it.
-    void EventStep();
-    // The instruction at the program counter when all it does in the data
-    // space is to read one watched byte without a read hook, away from the
-    // next event and the looks' due cycle: only the models whose quiet
-    // ticks write that byte caught up, and nothing else to do after it.
-    // False, with nothing done, for every other instruction.
-    bool QuickRead();
-    // The instruction at the program counter when it is an OUT to a byte
-    // whose write hook keeps to its model, away from the next event and
-    // the looks' due cycle: only that model, the models whose quiet ticks
-    // write the byte and the pins (whose first tick sees the lines before
-    // the write) caught up, the model's quiet stretch taken again, no look
-    // after it. False, with nothing done, for every other instruction.
-    bool QuickWrite();
-    // After a step the plain run did not take: the looking models look,
-    // and what the ticking models wait for is taken again.
-    void LookAfterStep();
-    void TakeLookDue();
-    // Some looking model has changed something since the last call.
-    bool TakeLookChanged();
-    // The instruction at the program counter with the models caught up
-    // with its first cycle; its further cycles ticked one by one when they
-    // are not quiet. False when the looking models need not look after it
-    // (they have looked, or it was a WDR).
-    bool CarefulStep();
-    // The data-space bytes whose access needs the models caught up: the
-    // I/O registers (but SREG and the stack pointer) and every byte with a
-    // hook; taken again when the data space or its hooks have changed.
+    // The data space's call-backs for the owned bytes.
+    static void BeforeAccess(void* self, std::uint32_t address);
+    static void AfterAccess(void* self, std::uint32_t address, bool write);
+    // After the steps' instruction: the events up to the counter, the
+    // looks, a reset asked for.
+    void EndInstruction();
+    void Looks();
+    // True when a reset was done.
+    bool DoPendingReset();
+    // At the start of a step or a run: the models up to the counter take
+    // outside changes.
+    void Resume();
+    // The earliest of the models' next events, taken again.
+    void TakeNextAny();
+    // What the plain run may not touch: the owned bytes, the bytes with
+    // hooks and the interrupts' enable and flag bytes.
     void TakeWatched();
-    std::vector<std::int64_t> SyncedAt;
-    std::vector<std::int64_t> QuietUntil;
-    std::int64_t Horizon = 0;
-    // The ticker WDR restarts; Tickers.size() when none.
-    std::size_t WatchdogTicker = 0;
-    bool Pending = false;
-    // The least of the looking models' due cycles.
-    std::int64_t LookDue = 0;
-    bool Owing = false;
-    std::vector<std::uint8_t> Watched;
-    const std::uint8_t* WatchedFor = nullptr;
-    std::size_t WatchedSize = 0;
-    std::uint32_t WatchedGeneration = 0;
-    bool WatchedTaken = false;
-    // Every ticking model advances, every looking model waits for events.
-    bool CanAdvance = false;
-    // Per ticker: it keeps to itself (taken at set-up). The tickers of the
-    // current event step.
-    std::vector<std::uint8_t> Keeps;
-    // Per ticker: its quiet ticks move lines; the ticker that classifies
-    // the pins (Tickers.size() when none).
-    std::vector<std::uint8_t> MovesLines;
-    std::size_t PinTicker = 0;
-    bool AnyMovesLines = false;
-    // CatchUp of the tickers of list (all when null) up to cycle, the
-    // line movers after the pin ticker first up to the cycle before.
-    void CatchUpList(const std::vector<std::size_t>* list, std::int64_t cycle);
-    std::vector<std::size_t> EventTickers;
-    // Per data-space byte: the tickers (bit i for ticker i) whose quiet
-    // ticks write it; all bits set where one that does not keep to itself
-    // does. Taken with the watched bytes; empty with more than 32 tickers.
-    std::vector<std::uint32_t> WrittenBy;
-    // Per data-space byte with a read hook: the ticker whose hook only
-    // notes the read (bit i), when it keeps to itself; 0 for any other
-    // hook.
-    std::vector<std::uint32_t> NotingHookOf;
-    // Per data-space byte with a write hook: the ticker whose hook keeps
-    // to itself (bit i); 0 for any other hook and byte.
-    std::vector<std::uint32_t> KeepingHookOf;
-    // Counts the machine's resets, so that a step can tell that one came
-    // from a tick.
-    std::uint64_t Resets = 0;
+    // A step that runs the instruction at the counter the general way.
+    void CarefulStep();
+    bool Ends(TRun& run, TRunEnd& end);
 
     std::vector<TPeripheralModel*> All;
-    std::vector<TPeripheralModel*> Tickers;
     std::vector<TPeripheralModel*> Lookers;
-    // Some model ticks or looks after the instructions.
-    bool HasModels = false;
+    // Per model: its next event as last asked.
+    std::vector<std::int64_t> Next;
+    std::int64_t NextAny = TPeripheralModel::Never;
+    // Per data-space byte: the models owning it (bit i for model i).
+    std::vector<std::uint64_t> Owners;
+    // What the plain run may not touch, and what it was taken from.
+    std::vector<std::uint8_t> Watched;
+    std::uint32_t WatchedGeneration = 0;
+    const std::uint8_t* WatchedFor = nullptr;
+    std::size_t WatchedSize = 0;
+    bool WatchedTaken = false;
+    // Some interrupt is pending but for SREG's I (taken at every
+    // boundary the machine looks at).
+    bool Pending = false;
+    // A reset asked for by a model, done at the next boundary.
+    bool ResetPending = false;
+    TResetKind PendingKind = TResetKind::Watchdog;
+    std::int64_t CyclesBeforeReset = 0;
+    std::int32_t StallCycles = 0;
+    // The models that may watch a pin, and those that drive one.
+    std::uint64_t PinWatchers = 0;
+    std::uint64_t PinDrivers = 0;
 };

@@ -1,9 +1,15 @@
 #include "simulator/_PinModel.h"
 
+#include <algorithm>
+
 void TPinModel::SetupForChip(TMachine& machine)
 {
+    Machine = &machine;
     Model = &machine.Model;
     Entries.clear();
+    PinsOf.clear();
+    RegisterAddresses.clear();
+    FirstDue = Never;
     const TWComponents& m = *Model;
     const std::int32_t pins = m.Pins.Pins.GetCount();
     Entries.reserve(static_cast<std::size_t>(pins));
@@ -29,92 +35,48 @@ void TPinModel::SetupForChip(TMachine& machine)
         e.Pin.Resolve(m, e.PinBit);
         Entries.push_back(e);
     }
+    Pud.Resolve(m, m.FindIOBitExact("PUD"));
+    // The port registers are the pins': a write of DDxn or PORTxn changes
+    // the pin at the next cycle, a read of PINxn shows it.
+    auto add = [&](std::int32_t address, std::int32_t pin) {
+        if (address < 0)
+            return;
+        auto it = std::find(RegisterAddresses.begin(), RegisterAddresses.end(), address);
+        if (it == RegisterAddresses.end()) {
+            RegisterAddresses.push_back(address);
+            PinsOf.emplace_back();
+            it = RegisterAddresses.end() - 1;
+        }
+        if (pin >= 0)
+            PinsOf[static_cast<std::size_t>(it - RegisterAddresses.begin())].push_back(pin);
+    };
+    for (std::int32_t i = 0; i < pins; ++i) {
+        const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+        add(e.Dir.Address, i);
+        add(e.Port.Address, i);
+        add(e.Pin.Address, i);
+        machine.Own(e.Dir.Address, *this, TSRAM::SyncWrites);
+        machine.Own(e.Port.Address, *this, TSRAM::SyncWrites);
+        machine.Own(e.Pin.Address, *this);
+    }
+    machine.Own(Pud.Address, *this, TSRAM::SyncWrites);
     machine.Interrupts.Pins = this;
     ++LevelChanges;
     Available = pins > 0;
-    GroupsValid = false;
 }
 
-bool TPinModel::AdvanceWrites(std::uint32_t address) const
-{
-    for (const TPinEntry& e : Entries)
-        if (e.Pin.Exists() && static_cast<std::uint32_t>(e.Pin.Address) == address)
-            return true;
-    return false;
-}
+// ---------------------------------------------------------------------------
+// Classification
 
-void TPinModel::BuildGroups()
-{
-    Groups.clear();
-    Singles.clear();
-    const std::size_t n = Entries.size();
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const TPinEntry& e = Entries[i];
-        bool plain = !e.OutputGetter && !e.InputClaim && e.Dir.Exists() && e.Port.Exists() && e.Pin.Exists() &&
-                     e.Dir.Mask == e.Pin.Mask && e.Port.Mask == e.Pin.Mask;
-        // A PIN bit that another pin writes too keeps the index order.
-        for (std::uint32_t j = 0; plain && j < n; ++j)
-            if (j != i && Entries[j].Pin.Exists() && Entries[j].Pin.Address == e.Pin.Address &&
-                Entries[j].Pin.Mask == e.Pin.Mask)
-                plain = false;
-        TPortGroup* group = nullptr;
-        if (plain) {
-            for (TPortGroup& g : Groups)
-                if (g.Dir == e.Dir.Address && g.Port == e.Port.Address && g.Pin == e.Pin.Address)
-                    group = &g;
-            if (!group) {
-                Groups.emplace_back();
-                group = &Groups.back();
-                group->Dir = e.Dir.Address;
-                group->Port = e.Port.Address;
-                group->Pin = e.Pin.Address;
-            }
-        }
-        if (group) {
-            group->Mask = static_cast<std::uint8_t>(group->Mask | e.Pin.Mask);
-            group->Members.push_back(i);
-        } else {
-            Singles.push_back(i);
-        }
-    }
-    GroupsValid = true;
-}
-
-void TPinModel::ForgetGroups()
-{
-    for (TPortGroup& g : Groups)
-        g.LastDir = -1;
-}
-
-void TPinModel::Tick()
-{
-    if (!GroupsValid)
-        BuildGroups();
-    std::uint8_t* data = Data();
-    for (TPortGroup& g : Groups) {
-        const std::uint8_t dir = data[g.Dir], port = data[g.Port];
-        if (dir != g.LastDir || port != g.LastPort) {
-            for (const std::uint32_t i : g.Members)
-                Classify(Entries[i], data);
-            g.LastDir = dir;
-            g.LastPort = port;
-            g.PinBits = static_cast<std::uint8_t>(data[g.Pin] & g.Mask);
-        } else {
-            data[g.Pin] = static_cast<std::uint8_t>((data[g.Pin] & ~g.Mask) | g.PinBits);
-        }
-    }
-    for (const std::uint32_t i : Singles)
-        Classify(Entries[i], data);
-}
-
-std::int32_t TPinModel::Kind(TPinEntry& e, const std::uint8_t* data) const
+std::int32_t TPinModel::Kind(const TPinEntry& e, const std::uint8_t* data, TPinDrive& drive, std::int64_t at) const
 {
     const bool claim = e.InputClaim && e.InputClaim.Function(e.InputClaim.Self);
-    e.Drive = TPinDrive{};
+    drive = TPinDrive{};
+    drive.At = at;
     if (e.OutputGetter)
-        e.OutputGetter.Function(e.OutputGetter.Self, e.Drive);
-    if (e.Drive.Owned) {
-        if (e.Drive.Enable)
+        e.OutputGetter.Function(e.OutputGetter.Self, drive);
+    if (drive.Owned) {
+        if (drive.Enable)
             return PinPeripheralOutput;
         if (e.Dir.Exists())
             return e.Dir.Get(data) ? PinPortOutput : PinFree;
@@ -123,85 +85,281 @@ std::int32_t TPinModel::Kind(TPinEntry& e, const std::uint8_t* data) const
     if (e.Dir.Exists()) {
         if (!e.Dir.Get(data) || claim)
             return PinFree;
-        return e.Drive.Enable ? PinPeripheralOutput : PinPortOutput;
+        return drive.Enable ? PinPeripheralOutput : PinPortOutput;
     }
     if (e.Port.Exists())
         return PinPortOutput;
-    return e.Drive.Enable ? PinPeripheralOutput : PinFree;
+    return drive.Enable ? PinPeripheralOutput : PinFree;
 }
 
-void TPinModel::Classify(TPinEntry& e, std::uint8_t* data)
+TPinState TPinModel::Classified(const TPinEntry& e, const std::uint8_t* data, TPinDrive& drive, std::int64_t at) const
 {
-    const std::uint8_t before = e.State.Level;
-    ClassifyLevel(e, data);
-    if (e.State.Level != before)
-        ++LevelChanges;
-}
-
-void TPinModel::ClassifyLevel(TPinEntry& e, std::uint8_t* data)
-{
-    // A plain port pin, the most of every chip: its direction bit decides.
-    if (!e.OutputGetter && !e.InputClaim && e.Dir.Exists()) {
-        e.Drive = TPinDrive{};
-        if (data[e.Dir.Address] & e.Dir.Mask) {
-            e.State.Driven = 1;
-            e.State.FromChip = 1;
-            e.State.Level = e.Port.Get(data) ? 1 : 0;
-            e.State.Analog = e.State.Level * AnalogMax;
-        } else {
-            e.State.Driven = 0;
-            e.State.FromChip = 0;
-        }
-        e.Pin.Set(data, e.State.Level != 0);
-        return;
-    }
-    switch (Kind(e, data)) {
+    TPinState s = e.State;
+    switch (Kind(e, data, drive, at)) {
     case PinFree:
-        e.State.Driven = 0;
-        e.State.FromChip = 0;
+        s.Driven = 0;
+        s.FromChip = 0;
+        if (e.External) {
+            // What is attached to the pin outside the chip.
+            s.Analog = e.ExternalAnalog;
+            s.Level = e.ExternalAnalog > Threshold ? 1 : 0;
+        } else if (e.Dir.Exists() && !e.Dir.Get(data) && e.Port.Get(data) && !PullUpsOff(data)) {
+            // Nothing attached: the pull-up.
+            s.Level = 1;
+            s.Analog = AnalogMax;
+        }
+        // Otherwise the pin keeps its last level.
         break;
     case PinPortOutput:
-        e.State.Driven = 1;
-        e.State.Level = e.Port.Get(data) ? 1 : 0;
-        e.State.Analog = e.State.Level * AnalogMax;
-        e.State.FromChip = 1;
+        s.Driven = 1;
+        s.Level = e.Port.Get(data) ? 1 : 0;
+        s.Analog = s.Level * AnalogMax;
+        s.FromChip = 1;
         break;
     default:
-        // Kind has just asked the getter; a getter only reads its model.
-        e.State.Driven = 1;
-        e.State.Level = e.Drive.Level ? 1 : 0;
-        e.State.Analog = e.State.Level * AnalogMax;
-        e.State.FromChip = 1;
+        s.Driven = 1;
+        s.Level = drive.Level ? 1 : 0;
+        s.Analog = s.Level * AnalogMax;
+        s.FromChip = 1;
         break;
     }
-    e.Pin.Set(data, e.State.Level != 0);
+    return s;
 }
+
+void TPinModel::Apply(std::int32_t i, std::int64_t at)
+{
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    BringDriver(e, at);
+    std::uint8_t* data = Data();
+    TPinDrive drive;
+    const TPinState next = Classified(e, data, drive, at);
+    const bool changed = next.Level != e.State.Level || next.Analog != e.State.Analog;
+    if (changed && Machine) {
+        // The watchers' ticks before the change saw the old level.
+        for (TPeripheralModel* w : e.Watchers)
+            if (w->WatchesPin(i))
+                Machine->Advance(*w, at - 1);
+    }
+    const bool levelChanged = next.Level != e.State.Level;
+    e.State = next;
+    e.Drive = drive;
+    e.Pin.Set(data, e.State.Level != 0);
+    if (!changed)
+        return;
+    if (levelChanged)
+        ++LevelChanges;
+    if (Machine)
+        for (TPeripheralModel* w : e.Watchers)
+            if (w->WatchesPin(i)) {
+                w->PinChanged(i);
+                Machine->Replan(*w);
+            }
+}
+
+void TPinModel::BringDriver(const TPinEntry& e, std::int64_t at)
+{
+    // A driver before the pins in the cycle's order up to the cycle, one
+    // after them up to the cycle before (it gives its lines as they were
+    // then, also when it has come further).
+    if (e.Driver && Machine && e.Driver != this)
+        Machine->AdvanceDriver(*e.Driver, e.Driver->Index < Index ? at : at - 1);
+}
+
+void TPinModel::Due(std::int32_t i, std::int64_t at)
+{
+    if (!Valid(i))
+        return;
+    std::int64_t& due = Entries[static_cast<std::size_t>(i)].DueAt;
+    due = std::min(due, at);
+    FirstDue = std::min(FirstDue, at);
+}
+
+void TPinModel::AdvanceTo(std::int64_t cycle)
+{
+    // The changes in the order of their cycles (a pin's watchers see them
+    // one after the other).
+    while (FirstDue <= cycle) {
+        const std::int64_t at = FirstDue;
+        FirstDue = Never;
+        for (std::size_t i = 0; i < Entries.size(); ++i) {
+            TPinEntry& e = Entries[i];
+            if (e.DueAt == at) {
+                e.DueAt = Never;
+                Apply(static_cast<std::int32_t>(i), at);
+            }
+        }
+        for (const TPinEntry& e : Entries)
+            FirstDue = std::min(FirstDue, e.DueAt);
+    }
+    Now = std::max(Now, cycle);
+}
+
+std::int64_t TPinModel::NextEvent()
+{
+    if (FirstDue == Never)
+        return Never;
+    std::int64_t next = Never;
+    for (std::size_t i = 0; i < Entries.size(); ++i)
+        if (Entries[i].DueAt < next && Watched(static_cast<std::int32_t>(i)))
+            next = Entries[i].DueAt;
+    return next == Never ? Never : std::max(next, Now + 1);
+}
+
+void TPinModel::Accessed(std::uint32_t address, bool write)
+{
+    if (!write || !Machine)
+        return;
+    // The pins' next classification sees the write.
+    const std::int64_t at = Machine->CPU.CycleCounter + 1;
+    if (static_cast<std::int32_t>(address) == Pud.Address) {
+        for (std::int32_t i = 0; i < Count(); ++i)
+            Due(i, at);
+        return;
+    }
+    for (std::size_t k = 0; k < RegisterAddresses.size(); ++k)
+        if (RegisterAddresses[k] == static_cast<std::int32_t>(address))
+            for (const std::int32_t i : PinsOf[k])
+                Due(i, at);
+}
+
+void TPinModel::BringUpFor(std::uint32_t address, std::int64_t cycle)
+{
+    // A read of a PIN register sees the pins' classification of its cycle,
+    // with what their drivers give for it.
+    for (std::size_t k = 0; k < RegisterAddresses.size(); ++k) {
+        if (RegisterAddresses[k] != static_cast<std::int32_t>(address))
+            continue;
+        for (const std::int32_t i : PinsOf[k]) {
+            TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+            if (e.Pin.Address != static_cast<std::int32_t>(address) || !e.Driver)
+                continue;
+            Due(i, cycle);
+        }
+    }
+    Machine->Advance(*this, cycle);
+    if (FirstDue <= cycle)
+        AdvanceTo(cycle);
+}
+
+void TPinModel::Reset()
+{
+    FirstDue = Never;
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        Entries[static_cast<std::size_t>(i)].DueAt = Never;
+        Due(i, 1);
+    }
+}
+
+void TPinModel::Resume()
+{
+    // A window may have written the port registers or the drivers'
+    // registers: every pin is classified again at the next cycle.
+    const std::int64_t at = Machine ? Machine->CPU.CycleCounter + 1 : 0;
+    for (std::int32_t i = 0; i < Count(); ++i)
+        Due(i, at);
+}
+
+void TPinModel::Settle()
+{
+    std::uint8_t* data = Data();
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        if (Watched(i))
+            continue;
+        TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+        TPinDrive drive;
+        const TPinState next = Classified(e, data, drive, Now);
+        if (next.Level != e.State.Level)
+            ++LevelChanges;
+        e.State = next;
+        e.Drive = drive;
+        e.Pin.Set(data, e.State.Level != 0);
+        e.DueAt = Never;
+    }
+    FirstDue = Never;
+    for (const TPinEntry& e : Entries)
+        FirstDue = std::min(FirstDue, e.DueAt);
+}
+
+// ---------------------------------------------------------------------------
+// For the models
+
+void TPinModel::MayWatch(std::int32_t pin, TPeripheralModel& model)
+{
+    if (!Valid(pin))
+        return;
+    std::vector<TPeripheralModel*>& w = Entries[static_cast<std::size_t>(pin)].Watchers;
+    if (std::find(w.begin(), w.end(), &model) == w.end())
+        w.push_back(&model);
+}
+
+bool TPinModel::Watched(std::int32_t pin, const TPeripheralModel* except) const
+{
+    if (!Valid(pin))
+        return false;
+    for (const TPeripheralModel* w : Entry(pin).Watchers)
+        if (w != except && w->WatchesPin(pin))
+            return true;
+    return false;
+}
+
+void TPinModel::OutputChanged(std::int32_t pin, std::int64_t at)
+{
+    if (!Valid(pin))
+        return;
+    Due(pin, at);
+    // A driver that comes up behind the pins (it runs on by itself while no
+    // other model watches what it drives) tells of a change the pins have
+    // passed: it is taken at once.
+    if (at <= Now)
+        AdvanceTo(Now);
+    if (Machine)
+        Machine->Replan(*this);
+}
+
+void TPinModel::DriversWritten(std::uint64_t drivers, std::int64_t at)
+{
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        const TPeripheralModel* d = Entries[static_cast<std::size_t>(i)].Driver;
+        if (d && d->Index < 64 && ((drivers >> d->Index) & 1u))
+            Due(i, at);
+    }
+}
+
+void TPinModel::SetExternalLevel(std::int32_t pin, bool level, std::int64_t at)
+{
+    if (!Valid(pin))
+        return;
+    TPinEntry& e = Entries[static_cast<std::size_t>(pin)];
+    e.External = true;
+    e.ExternalAnalog = level ? AnalogMax : 0;
+    OutputChanged(pin, at);
+}
+
+// ---------------------------------------------------------------------------
+// Pin operations
 
 std::uint8_t TPinModel::PresentLevel(std::int32_t i) const
 {
     if (!Valid(i))
         return 0;
-    TPinEntry e = Entry(i);
-    const std::uint8_t* data = Data();
-    switch (Kind(e, data)) {
-    case PinFree: return e.State.Level ? 1 : 0;
-    case PinPortOutput: return e.Port.Get(data) ? 1 : 0;
-    default: return e.Drive.Level ? 1 : 0;
-    }
+    TPinDrive drive;
+    return Classified(Entry(i), Data(), drive, Machine ? Machine->CPU.CycleCounter + 1 : 0).Level;
 }
 
 std::int32_t TPinModel::GetPinKind(std::int32_t i)
 {
-    return Valid(i) ? Kind(Entries[static_cast<std::size_t>(i)], Data()) : PinFree;
+    if (!Valid(i))
+        return PinFree;
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    return Kind(e, Data(), e.Drive, Machine ? Machine->CPU.CycleCounter + 1 : 0);
 }
 
 TPinState TPinModel::GetPinState(std::int32_t i)
 {
     if (!Valid(i))
         return {};
-    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-    Classify(e, Data());
-    return e.State;
+    Apply(i, Machine ? Machine->CPU.CycleCounter + 1 : 0);
+    return Entry(i).State;
 }
 
 bool TPinModel::GetPin(std::int32_t i, TPinState& state) const
@@ -222,15 +380,12 @@ void TPinModel::SetPinAnalog(std::int32_t i, std::int32_t value)
 {
     if (!Valid(i))
         return;
-    ForgetGroups();
     TPinEntry& e = Entries[static_cast<std::size_t>(i)];
     const bool level = value > Threshold;
     switch (GetPinKind(i)) {
     case PinFree:
-        if (e.State.Level != (level ? 1 : 0))
-            ++LevelChanges;
-        e.State.Level = level ? 1 : 0;
-        e.State.Analog = value;
+        e.External = true;
+        e.ExternalAnalog = value;
         break;
     case PinPortOutput:
         e.Port.Set(Data(), level);
@@ -240,24 +395,30 @@ void TPinModel::SetPinAnalog(std::int32_t i, std::int32_t value)
             e.InputSetter.Function(e.InputSetter.Self, level);
         break;
     }
+    // The models see it from the next cycle on.
     GetPinState(i);
 }
 
-void TPinModel::BindPeripheral(std::int32_t i, TPinOutputGetter getter, TPinInputSetter setter)
+void TPinModel::BindPeripheral(
+    std::int32_t i, TPinOutputGetter getter, TPinInputSetter setter, TPeripheralModel* driver)
 {
     if (!Valid(i))
         return;
-    Entries[static_cast<std::size_t>(i)].OutputGetter = getter;
-    Entries[static_cast<std::size_t>(i)].InputSetter = setter;
-    GroupsValid = false;
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    e.OutputGetter = getter;
+    e.InputSetter = setter;
+    if (driver)
+        e.Driver = driver;
 }
 
-void TPinModel::BindPinHook(std::int32_t i, TPinInputClaim claim)
+void TPinModel::BindPinHook(std::int32_t i, TPinInputClaim claim, TPeripheralModel* driver)
 {
     if (!Valid(i))
         return;
-    Entries[static_cast<std::size_t>(i)].InputClaim = claim;
-    GroupsValid = false;
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    e.InputClaim = claim;
+    if (driver)
+        e.Driver = driver;
 }
 
 void TPinModel::ShowAnalog(std::int32_t i)

@@ -1,13 +1,24 @@
 #pragma once
 // The pin model: for every package pin of the chip, who drives it (its
 // port bit, a peripheral, or nobody), its logic level and its analog value
-// (0 to AnalogMax); every clock cycle each pin is classified again and its
-// level written into its PIN bit. The peripheral models read levels and
-// analog values through it, set levels on their input pins through it and
-// bind their output and input hooks to the pins they own. Levels set from
-// outside the chip survive the chip's reset; a set-up for a chip drops every
-// entry and every hook, and the peripherals bind again in their own set-ups,
-// which run after this one.
+// (0 to AnalogMax), and its PIN bit. A pin is classified again at the
+// cycle a change reaches it: the program's write of its port registers at
+// the next cycle, a peripheral's output when the peripheral says it moved,
+// a level set from outside at once. The classification of a pin nobody
+// watches waits until something reads it (its PIN register, a window).
+//
+// A driver gives, for the pins' classification at a cycle, its output of
+// that cycle when it comes before the pins in a cycle's order (the
+// timers), of the cycle before when it comes after them (the SPI, the
+// UARTs), as the pins see a cycle's lines; the pin model brings it up to
+// that cycle first.
+//
+// A free pin (nothing of the chip drives it) has the level set on it from
+// outside the chip; with none set, its pull-up gives 1 where its PORT bit
+// is set (and the chip's PUD bit is clear), else it keeps its last level.
+// Levels set from outside survive the chip's reset; a set-up for a chip
+// drops every entry, hook and watcher, and the peripherals bind again in
+// their own set-ups, which run after this one.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_InterruptController.h"
@@ -23,6 +34,10 @@ struct TPinDrive {
     std::uint8_t Enable = 0; // the peripheral's output function is active on the pin
     std::uint8_t Level = 0;  // its output level
     std::uint8_t Owned = 0;  // it sets the direction itself, whatever DDxn says
+    // Set by the pin model before the getter runs: the cycle whose
+    // classification asks (the getter gives its output as the pins take
+    // it at that cycle).
+    std::int64_t At = 0;
 };
 
 // The state of a pin as the peripherals receive it.
@@ -34,7 +49,7 @@ struct TPinState {
 };
 
 // Hooks of a peripheral model: plain function pointers with their object,
-// so that the per-cycle classification makes no indirect allocation.
+// so that a classification makes no indirect allocation.
 struct TPinOutputGetter {
     void* Self = nullptr;
     void (*Function)(void* self, TPinDrive& drive) = nullptr;
@@ -65,9 +80,19 @@ struct TPinEntry {
     TPinOutputGetter OutputGetter;
     TPinInputSetter InputSetter;
     TPinInputClaim InputClaim;
+    // The models whose getter, setter and claim these are (the pin's
+    // driver), and those that may watch the pin.
+    TPeripheralModel* Driver = nullptr;
+    std::vector<TPeripheralModel*> Watchers;
     TPinState State;
     TPinDrive Drive;
     bool AnalogShown = false;
+    // A level is set on the pin from outside the chip, with this value.
+    bool External = false;
+    std::int32_t ExternalAnalog = 0;
+    // The cycle from which the pin must be classified again; Never when
+    // its classification stands.
+    std::int64_t DueAt = TPeripheralModel::Never;
 };
 
 class TPinModel : public TPeripheralModel, public IPinLevels {
@@ -77,54 +102,68 @@ public:
     static constexpr std::int32_t Threshold = (AnalogMax + 1) / 2;
 
     void SetupForChip(TMachine& machine) override;
-    // Levels, drives and analog values survive a reset.
-    void Reset() override {}
-    // Every pin classified, in index order, as GetPinState does.
-    void Tick() override;
-    bool Ticks() const override { return Available && TickedByMachine; }
-    // Every tick gives the same levels until a register, a peripheral's
-    // output or a level from outside changes: one tick stands for many.
-    bool Advances() const override { return true; }
-    std::int64_t QuietTicks() override { return QuietForEver; }
-    void Advance(std::int64_t ticks) override
-    {
-        if (ticks > 0)
-            Tick();
-    }
-    // A tick writes the pins' PIN bits.
-    bool AdvanceWrites(std::uint32_t address) const override;
-    bool ClassifiesPins() const override { return true; }
-    // False when the owner ticks the model itself: the peripherals bind to
-    // the pins in their set-ups, so the pin model is set up before them
-    // but ticks after them.
-    bool TickedByMachine = true;
+    // Levels, drives and analog values survive a reset; the pins are
+    // classified again from the cleared registers at the first cycle.
+    void Reset() override;
+    // Every pin classified again (a window may have written the port
+    // registers).
+    void Resume() override;
+    // The changes due up to cycle classified.
+    void AdvanceTo(std::int64_t cycle) override;
+    // After a step or a run: every pin no model watches classified with
+    // what the registers and the drivers say now, so that its state and
+    // PIN bit show the machine as it stands (a watched pin always does).
+    void Settle();
+    // Before a read of a PIN register: the pins it shows classified, their
+    // drivers brought up to the cycle whose levels the read sees.
+    void BringUpFor(std::uint32_t address, std::int64_t cycle) override;
+    // The first change due on a pin some model watches.
+    std::int64_t NextEvent() override;
+    // A write of a port register: its pins change at the next cycle; a
+    // read of a PIN register sees the pins as the cycle gives them.
+    void Accessed(std::uint32_t address, bool write) override;
+
+    // ---- for the peripheral models
+
+    // The model may watch the pin (asked through its WatchesPin). Ignored
+    // outside the table.
+    void MayWatch(std::int32_t pin, TPeripheralModel& model);
+    // Some model (but except) watches the pin now.
+    bool Watched(std::int32_t pin, const TPeripheralModel* except = nullptr) const;
+    // The pin's driver (its getter's model) says that what its getter
+    // gives changes from cycle at on.
+    void OutputChanged(std::int32_t pin, std::int64_t at);
+    // The registers of the drivers (bit i for model i) were written: their
+    // pins are classified again at cycle at.
+    void DriversWritten(std::uint64_t drivers, std::int64_t at);
+    // A level set from outside at cycle at by a model standing for what
+    // is attached to the pin (the UART's far end); a pin the chip drives
+    // keeps it for when it is free again.
+    void SetExternalLevel(std::int32_t pin, bool level, std::int64_t at);
 
     std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
     bool Valid(std::int32_t i) const { return i >= 0 && i < Count(); }
     const TPinEntry& Entry(std::int32_t i) const { return Entries[static_cast<std::size_t>(i)]; }
     // The pin serves no input function of the chip's pin table but the
-    // named one (none, without a name): a level another model drives on it
-    // then matters to the pin model and that function alone.
+    // named one (none, without a name).
     bool ServesNoOtherInput(std::int32_t i, const std::string& name = {}) const;
 
     // Pin operations; an index outside the table (-1 for a pin that does
     // not exist) is ignored.
     std::int32_t GetPinKind(std::int32_t i);
-    // Classifies, updates the state, writes the PIN bit, returns a copy
+    // Classifies now, updates the state, writes the PIN bit, returns a copy
     // (all zero for an index outside the table).
     TPinState GetPinState(std::int32_t i);
     // The state as last stored; false (state untouched) outside the table.
     bool GetPin(std::int32_t i, TPinState& state) const;
+    // Levels set from outside the chip (a window, a test) between steps.
     void SetPinLevel(std::int32_t i, bool level) override;
     void SetPinAnalog(std::int32_t i, std::int32_t value);
-    void BindPeripheral(std::int32_t i, TPinOutputGetter getter, TPinInputSetter setter);
-    void BindPinHook(std::int32_t i, TPinInputClaim claim);
+    // driver: the model of the hooks, when it is one.
+    void BindPeripheral(std::int32_t i, TPinOutputGetter getter, TPinInputSetter setter,
+        TPeripheralModel* driver = nullptr);
+    void BindPinHook(std::int32_t i, TPinInputClaim claim, TPeripheralModel* driver = nullptr);
     void ShowAnalog(std::int32_t i);
-
-    // Counts every change of a stored level (and every set-up), so that a
-    // reader of the levels can tell that none has changed since it last
-    // looked.
-    std::uint64_t LevelChanges = 0;
 
     // No model but self (or none) drives the pin or claims its input; true
     // outside the table.
@@ -140,6 +179,11 @@ public:
     // (0 outside the table).
     std::uint8_t PresentLevel(std::int32_t i) const;
 
+    // Counts every change of a stored level (and every set-up), so that a
+    // reader of the levels can tell that none has changed since it last
+    // looked.
+    std::uint64_t LevelChanges = 0;
+
     // IPinLevels, for the interrupt controller: the stored level.
     bool GetPin(std::int32_t i) const override { return Valid(i) && Entry(i).State.Level != 0; }
 
@@ -154,29 +198,26 @@ public:
 
 private:
     std::uint8_t* Data() const { return Model->SRAM.Data.data(); }
-    std::int32_t Kind(TPinEntry& e, const std::uint8_t* data) const;
-    void Classify(TPinEntry& e, std::uint8_t* data);
-    void ClassifyLevel(TPinEntry& e, std::uint8_t* data);
+    std::int32_t Kind(const TPinEntry& e, const std::uint8_t* data, TPinDrive& drive, std::int64_t at) const;
+    // What the pin's classification at cycle at gives with what the
+    // registers and the drivers say (the drive the getter gave in drive).
+    TPinState Classified(const TPinEntry& e, const std::uint8_t* data, TPinDrive& drive, std::int64_t at) const;
+    // The driver up to what the classification at cycle at asks of it.
+    void BringDriver(const TPinEntry& e, std::int64_t at);
+    // The pin classified as of cycle at and stored with its PIN bit; when
+    // its level changes, the models that watch it are brought up to the
+    // cycle before first and asked again after.
+    void Apply(std::int32_t i, std::int64_t at);
+    void Due(std::int32_t i, std::int64_t at);
+    bool PullUpsOff(const std::uint8_t* data) const { return Pud.Get(data); }
 
+    TMachine* Machine = nullptr;
     TWComponents* Model = nullptr;
     std::vector<TPinEntry> Entries;
-
-    // Plain port pins (no hook, direction, port and PIN bits at the same
-    // place of one DDR, PORT and PIN register each, a PIN bit of their
-    // own) of one port, classified again only when their DDR or PORT
-    // register has changed since; otherwise their PIN bits are written
-    // again as they were. Every other pin is classified every tick.
-    struct TPortGroup {
-        std::int32_t Dir = -1, Port = -1, Pin = -1;
-        std::uint8_t Mask = 0;
-        std::uint8_t PinBits = 0;
-        std::int16_t LastDir = -1, LastPort = -1;
-        std::vector<std::uint32_t> Members;
-    };
-    std::vector<TPortGroup> Groups;
-    std::vector<std::uint32_t> Singles;
-    bool GroupsValid = false;
-    void BuildGroups();
-    // A level set from outside: the groups classify again.
-    void ForgetGroups();
+    TIOBitRef Pud;
+    // Per data-space byte of a port register: the pins it reaches.
+    std::vector<std::vector<std::int32_t>> PinsOf;
+    std::vector<std::int32_t> RegisterAddresses;
+    // The earliest DueAt of all pins.
+    std::int64_t FirstDue = Never;
 };

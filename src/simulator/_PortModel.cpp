@@ -15,7 +15,6 @@ void TPortModel::SetupForChip(TMachine& machine)
         bits.fill(-1);
     Pins_.fill(-1);
     PinAddress = -1;
-    SeenValue = -1;
     Available = false;
 
     const std::string letter(1, Letter);
@@ -56,29 +55,6 @@ void TPortModel::SetupForChip(TMachine& machine)
             ShowErrorBox(machine.UI, "Can not find Pin \"" + name + "\" for Port");
         Pins_[static_cast<std::size_t>(b)] = found;
     }
-}
-
-void TPortModel::AfterStep()
-{
-    if (PinAddress < 0)
-        return;
-    std::uint8_t& pin = Model->SRAM.Data[static_cast<std::size_t>(PinAddress)];
-    const std::uint64_t changes = Pins ? Pins->LevelChanges : 0;
-    if (SeenValue == pin && SeenLevelChanges == changes)
-        return;
-    unsigned value = 0;
-    for (int b = 7; b >= 0; --b) {
-        value <<= 1;
-        const std::int32_t pin = Pins_[static_cast<std::size_t>(b)];
-        if (pin >= 0 && Pins && Pins->Valid(pin))
-            value |= Pins->Entry(pin).State.Level & 1u;
-    }
-    if (pin != value) {
-        pin = static_cast<std::uint8_t>(value);
-        LookChanged = true;
-    }
-    SeenValue = pin;
-    SeenLevelChanges = changes;
 }
 
 std::int32_t TPortModel::Value(TRegister r) const

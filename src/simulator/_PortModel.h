@@ -2,9 +2,9 @@
 // A parallel port of the chip, one per letter A to F: its three registers
 // (PORTx, DDRx, PINx, found by name ignoring letter case), their bits, and
 // the package pin of each bit (found by the pin's second name, Px0 to
-// Px7). After every instruction PINx is rebuilt from the levels the pin
-// model keeps for the port's pins; a bit without a pin reads 0. A chip
-// without the port (neither PORTx nor PINx) leaves the model unavailable.
+// Px7), as the port's window shows them. The pin model keeps the levels
+// and writes them into PINx. A chip without the port (neither PORTx nor
+// PINx) leaves the model unavailable.
 
 #include "simulator/_Machine.h"
 
@@ -25,11 +25,6 @@ public:
     // goes on without that pin.
     void SetupForChip(TMachine& machine) override;
     void Reset() override {}
-    void AfterStep() override;
-    bool LooksAfterStep() const override { return Available && PinAddress >= 0; }
-    // The pins' levels change only through the models' ticks and the
-    // core's writes of the port's registers.
-    bool AfterStepWaits() const override { return true; }
 
     // The register's number in the chip's I/O register list, -1 when the
     // chip has none of that name.
@@ -58,8 +53,4 @@ private:
     std::array<std::array<std::int32_t, 8>, 3> Bits{};
     std::array<std::int32_t, 8> Pins_{};
     std::int32_t PinAddress = -1;
-    // What the last look wrote into PINx and the pin model's level count
-    // it saw: with both unchanged the look has nothing to do.
-    std::int32_t SeenValue = -1;
-    std::uint64_t SeenLevelChanges = 0;
 };

@@ -6,10 +6,10 @@ namespace {
 
 // A line's output: enabled in the mode whose output it is, the SPI then
 // driving it whatever the data-direction bit says.
-void LineDrive(TPinDrive& drive, bool enabled, const TPinState& line)
+void LineDrive(TPinDrive& drive, bool enabled, std::uint8_t level)
 {
     drive.Enable = enabled ? 1 : 0;
-    drive.Level = line.Level;
+    drive.Level = level;
     drive.Owned = 1;
 }
 
@@ -29,7 +29,6 @@ void TSPIModel::SetupForChip(TMachine& machine)
     Spr = {};
     SSPin = SCKPin = MOSIPin = MISOPin = -1;
     DataAddress = -1;
-    PrivateLines = false;
     const TCustomSPI* d = Description;
     if (!d || !d->Exists)
         return;
@@ -80,18 +79,39 @@ void TSPIModel::SetupForChip(TMachine& machine)
     for (const auto& [pin, name] : pins)
         if (pin < 0)
             NotFound(ui, "Can not AutoDetect pin", name);
-    PrivateLines = Pins && Pins->ServesNoOtherInput(SCKPin, "SCK") && Pins->ServesNoOtherInput(MOSIPin, "MOSI");
     if (Pins) {
         // In master mode SCK and MOSI are the SPI's outputs, in slave mode
         // MISO, whatever the data-direction bits say; a level set on such
         // a pin from outside goes to the line.
         Pins->BindPeripheral(SCKPin, {this, &TSPIModel::SCKGetter},
-            {this, [](void* s, bool level) { static_cast<TSPIModel*>(s)->SCKLine.Level = level ? 1 : 0; }});
+            {this,
+                [](void* s, bool level) {
+                    auto* spi = static_cast<TSPIModel*>(s);
+                    spi->SCKLine.Level = spi->ShownSCK = level ? 1 : 0;
+                }},
+            this);
         Pins->BindPeripheral(MOSIPin, {this, &TSPIModel::MOSIGetter},
-            {this, [](void* s, bool level) { static_cast<TSPIModel*>(s)->MOSILine.Level = level ? 1 : 0; }});
+            {this,
+                [](void* s, bool level) {
+                    auto* spi = static_cast<TSPIModel*>(s);
+                    spi->MOSILine.Level = spi->ShownMOSI = level ? 1 : 0;
+                }},
+            this);
         Pins->BindPeripheral(MISOPin, {this, &TSPIModel::MISOGetter},
-            {this, [](void* s, bool level) { static_cast<TSPIModel*>(s)->MISOLine.Level = level ? 1 : 0; }});
+            {this,
+                [](void* s, bool level) {
+                    auto* spi = static_cast<TSPIModel*>(s);
+                    spi->MISOLine.Level = spi->ShownMISO = level ? 1 : 0;
+                }},
+            this);
+        for (const std::int32_t pin : {SSPin, SCKPin, MOSIPin, MISOPin})
+            Pins->MayWatch(pin, *this);
     }
+    // SPCR, SPSR and SPDR are the SPI's.
+    for (const TIOBitRef* bit : {&Spe, &Spie, &Spif, &Wcol, &Cpol, &Cpha, &Mstr, &Dord, &Spi2x})
+        machine.Own(bit->Address, *this);
+    machine.Own(Spr.Address, *this);
+    machine.Own(DataAddress, *this);
     Reset();
 }
 
@@ -100,6 +120,7 @@ void TSPIModel::Reset()
     SeenSPIF = SeenWCOL = false;
     ReceiveBuffer = DataAddress >= 0 ? Data()[DataAddress] : 0;
     ResetView();
+    ShowLines();
 }
 
 void TSPIModel::ResetView()
@@ -131,120 +152,13 @@ std::int32_t TSPIModel::NextDivider(const std::uint8_t* data) const
     return Description->DividerFor(Spi2x.Get(data), rate < 0 ? 0 : rate);
 }
 
-bool TSPIModel::MISOSettled() const
-{
-    // The level a sample reads is the stored one: it must be what the pins'
-    // next classification gives, so that it holds through the quiet ticks.
-    return !Pins || !Pins->Valid(MISOPin) || Pins->PresentLevel(MISOPin) == PinLevel(MISOPin);
-}
-
-TPinState TSPIModel::NextPinState(std::int32_t pin, bool missingLevel) const
-{
-    TPinState s;
-    s.Level = missingLevel ? 1 : 0;
-    if (!Pins || !Pins->Valid(pin))
-        return s;
-    const TPinEntry& e = Pins->Entry(pin);
-    const std::uint8_t* data = Data();
-    // Without a claim the direction bit decides on a pin no peripheral
-    // drives and on a line of the SPI's own that it does not drive now (its
-    // getter leaves the direction to the bit then); the pin model's way for
-    // every other pin. Asked after every step, the short way matters.
-    bool byDirection = e.Dir.Exists() && !e.InputClaim;
-    if (byDirection && e.OutputGetter) {
-        const auto f = e.OutputGetter.Function;
-        byDirection = e.OutputGetter.Self == this && (f == &TSPIModel::MISOGetter ? !Slave(data)
-                                                         : (f == &TSPIModel::SCKGetter || f == &TSPIModel::MOSIGetter) && !Master(data));
-    }
-    if (byDirection) {
-        s.FromChip = e.Dir.Get(data) ? 1 : 0;
-        s.Level = s.FromChip ? (e.Port.Get(data) ? 1 : 0) : e.State.Level;
-        return s;
-    }
-    s.FromChip = Pins->GetPinKind(pin) != PinFree ? 1 : 0;
-    s.Level = Pins->PresentLevel(pin);
-    return s;
-}
-
-std::int64_t TSPIModel::QuietTicks()
-{
-    const std::uint8_t* data = Data();
-    if (!Spe.Get(data))
-        return QuietForEver;
-    const bool dord = Dord.Get(data);
-    const TPinState ss = NextPinState(SSPin, true);
-    const bool ssLowInput = !ss.FromChip && !ss.Level;
-    if (!Mstr.Get(data)) {
-        // A slave drives MISO with the shift register's next bit; selected,
-        // it shifts on an edge of SCK.
-        if (MISOLine.Level != OutBit(dord))
-            return 0;
-        if (ssLowInput && NextPinState(SCKPin, false).Level != PrevSCKLine.Level)
-            return 0;
-        return QuietForEver;
-    }
-    if (ssLowInput)
-        return 0; // a mode fault
-    const std::uint8_t idleSck = Cpol.Get(data) ? 1 : 0;
-    if (!Busy)
-        return SCKLine.Level == idleSck && MOSILine.Level == 1 ? QuietForEver : 0;
-    if (MOSILine.Level != OutBit(dord))
-        return 0;
-    // Sending: SCK leaves its level of the bit's first half when the count
-    // reaches half the divider (where MISO is sampled) and comes back when
-    // the bit ends (where the shift register moves on).
-    const std::int32_t divider = NextDivider(data);
-    const std::int32_t half = divider / 2;
-    const std::int32_t next = PrescalerCount + 1;
-    if (PrivateLines && QuietEdges && divider == Divider && next <= divider && BitCount < 8 && MISOSettled()) {
-        // Lines only the pins read: quiet up to the tick that ends the byte.
-        return (divider - PrescalerCount) + std::int64_t{7 - BitCount} * divider - 1;
-    }
-    if (next >= divider || next == half)
-        return 0;
-    const bool second = next > half;
-    if (SCKLine.Level != ((second ? 1 : 0) ^ idleSck ^ (Cpha.Get(data) ? 1 : 0)))
-        return 0;
-    return (second ? divider : half) - next;
-}
-
-void TSPIModel::Advance(std::int64_t ticks)
-{
-    const std::uint8_t* data = Data();
-    if (!Spe.Get(data))
-        return;
-    // A sending master's quiet ticks count, sample MISO at each bit's half
-    // and shift at each bit's end (none of them ends the byte); the others
-    // repeat one tick's effect. The last tick runs as a tick, which also
-    // takes the lines, SS and the divider as the ticks on the way took them.
-    if (Mstr.Get(data) && Busy) {
-        const std::int32_t divider = NextDivider(data);
-        const std::int32_t half = divider / 2;
-        const bool dord = Dord.Get(data);
-        std::int64_t rest = ticks - 1;
-        while (rest > 0) {
-            const std::int32_t to = (PrescalerCount < half ? half : divider) - PrescalerCount;
-            if (to > rest) {
-                PrescalerCount += static_cast<std::int32_t>(rest);
-                break;
-            }
-            PrescalerCount += to;
-            rest -= to;
-            if (PrescalerCount == half)
-                Receive(dord, PinLevel(MISOPin));
-            if (PrescalerCount >= divider) {
-                Shift(dord);
-                PrescalerCount = 0;
-                ++BitCount;
-            }
-        }
-    }
-    Clock();
-}
-
 void TSPIModel::Clock()
 {
     std::uint8_t* data = Data();
+    TPinState sck = SCKLine, mosi = MOSILine, miso = MISOLine;
+    // A mode fault turns the master's lines over to the port: the pins
+    // take them anew.
+    const bool master = Master(data);
     SSState = PinState(SSPin, true);
     Divider = NextDivider(data);
     if (Mstr.Get(data))
@@ -253,6 +167,151 @@ void TSPIModel::Clock()
         SlaveTick(data);
     UpdateLines();
     PrevSCKLine = SCKLine;
+    if (Master(data) != master)
+        sck.Driven = mosi.Driven = miso.Driven = 2;
+    LinesMoved(sck, mosi, miso);
+}
+
+void TSPIModel::LinesMoved(const TPinState& sck, const TPinState& mosi, const TPinState& miso)
+{
+    // The SPI comes after the pins in a cycle: they see its lines at the
+    // next one.
+    if (!Pins)
+        return;
+    const std::int64_t at = TickAt + 1;
+    const std::pair<const TPinState*, std::pair<const TPinState*, std::int32_t>> lines[] = {
+        {&sck, {&SCKLine, SCKPin}}, {&mosi, {&MOSILine, MOSIPin}}, {&miso, {&MISOLine, MISOPin}}};
+    for (const auto& [before, now] : lines)
+        if ((before->Level != now.first->Level || before->Driven != now.first->Driven) && Pins->Watched(now.second))
+            Pins->OutputChanged(now.second, at);
+}
+
+void TSPIModel::ExpectedLines(TPinState& sck, TPinState& mosi, TPinState& miso) const
+{
+    const std::uint8_t* data = Data();
+    const TPinState ss = PinState(SSPin, true);
+    sck = SCKLine;
+    mosi = MOSILine;
+    miso = MISOLine;
+    auto fromPin = [this](TPinState& line, std::int32_t pin) {
+        line.Driven = 0;
+        line.Level = PinLevel(pin);
+    };
+    if (Mstr.Get(data) && (ss.FromChip || ss.Level)) {
+        sck.Driven = mosi.Driven = 1;
+        fromPin(miso, MISOPin);
+        return;
+    }
+    if (!Mstr.Get(data) && !ss.FromChip)
+        sck = PinState(SCKPin, false);
+    fromPin(sck, SCKPin);
+    fromPin(mosi, MOSIPin);
+    miso.Driven = 1;
+    if (!Mstr.Get(data))
+        miso.Level = OutBit(Dord.Get(data));
+}
+
+namespace {
+
+bool SameLine(const TPinState& a, const TPinState& b)
+{
+    return a.Driven == b.Driven && a.FromChip == b.FromChip && a.Level == b.Level && a.Analog == b.Analog;
+}
+
+} // namespace
+
+std::int64_t TSPIModel::NextExactTick() const
+{
+    const std::uint8_t* data = Data();
+    // The pins take the lines a cycle late.
+    if (ShownSCK != SCKLine.Level || ShownMOSI != MOSILine.Level || ShownMISO != MISOLine.Level)
+        return Now + 1;
+    if (!Spe.Get(data))
+        return Never;
+    const TPinState ss = PinState(SSPin, true);
+    if (!SameLine(ss, SSState) || NextDivider(data) != Divider)
+        return Now + 1;
+    TPinState sck, mosi, miso;
+    ExpectedLines(sck, mosi, miso);
+    if (!SameLine(sck, SCKLine) || !SameLine(mosi, MOSILine) || !SameLine(miso, MISOLine) ||
+        !SameLine(PrevSCKLine, SCKLine))
+        return Now + 1;
+    const std::uint8_t cpol = Cpol.Get(data) ? 1 : 0;
+    const bool dord = Dord.Get(data);
+    const bool lowInput = !ss.FromChip && !ss.Level;
+    if (Mstr.Get(data)) {
+        if (lowInput)
+            return Now + 1; // a mode fault
+        if (!Busy)
+            return SCKLine.Level == cpol && MOSILine.Level == 1 ? Never : Now + 1;
+        const std::int32_t half = Divider / 2;
+        const std::uint8_t cpha = Cpha.Get(data) ? 1 : 0;
+        if (SCKLine.Level != (((PrescalerCount >= half) ? 1 : 0) ^ cpol ^ cpha) || MOSILine.Level != OutBit(dord))
+            return Now + 1;
+        const std::int32_t next = PrescalerCount + 1;
+        if (next >= Divider || next == half)
+            return Now + 1;
+        return Now + (next < half ? half - PrescalerCount : Divider - PrescalerCount);
+    }
+    if (MISOLine.Level != OutBit(dord))
+        return Now + 1;
+    if (!ss.FromChip) {
+        if (ss.Level)
+            return PrescalerCount || BitCount || Busy ? Now + 1 : Never;
+        if (Busy != (BitCount > 0))
+            return Now + 1;
+    }
+    // Nothing moves until a line does.
+    return Never;
+}
+
+void TSPIModel::AdvanceTo(std::int64_t cycle)
+{
+    while (Now < cycle) {
+        const std::int64_t exact = Machine->OneCycleAtATime ? Now + 1 : NextExactTick();
+        const std::int64_t last = std::min(exact - 1, cycle);
+        if (last > Now) {
+            // A master's cycles between two edges only count.
+            if (Busy && Spe.Get(Data()) && Mstr.Get(Data()))
+                PrescalerCount += static_cast<std::int32_t>(last - Now);
+            ShowLines();
+            Now = last;
+        }
+        if (Now < cycle) {
+            TickAt = Now + 1;
+            Tick();
+            ++Now;
+        }
+    }
+}
+
+std::int64_t TSPIModel::NextEvent()
+{
+    const std::uint8_t* data = Data();
+    if (!Spe.Get(data))
+        return Never;
+    const bool watched = Pins && (Pins->Watched(SCKPin, this) || Pins->Watched(MOSIPin, this) ||
+                                     Pins->Watched(MISOPin, this));
+    if (watched)
+        return NextExactTick();
+    if (!Spie.Get(data))
+        return Never;
+    const std::int64_t exact = NextExactTick();
+    if (exact == Now + 1 || !Busy || !Mstr.Get(data))
+        return exact;
+    // Only the byte's end sets SPIF.
+    return Now + (Divider - PrescalerCount) + std::int64_t{7 - BitCount} * Divider;
+}
+
+bool TSPIModel::WatchesPin(std::int32_t pin) const
+{
+    if (!Available || pin < 0 || !Spe.Get(Data()))
+        return false;
+    if (pin == SSPin)
+        return true;
+    if (Mstr.Get(Data()))
+        return pin == MISOPin;
+    return pin == SCKPin || pin == MOSIPin;
 }
 
 void TSPIModel::Receive(bool dord, std::uint8_t level)
@@ -386,22 +445,24 @@ void TSPIModel::UpdateLines()
     }
 }
 
+// The pins take the lines of the cycle before theirs: the lines as they
+// stand, or as they stood before the cycle the SPI has already made.
 void TSPIModel::SCKGetter(void* self, TPinDrive& drive)
 {
     const auto* s = static_cast<TSPIModel*>(self);
-    LineDrive(drive, s->Master(s->Data()), s->SCKLine);
+    LineDrive(drive, s->Master(s->Data()), s->Now >= drive.At ? s->ShownSCK : s->SCKLine.Level);
 }
 
 void TSPIModel::MOSIGetter(void* self, TPinDrive& drive)
 {
     const auto* s = static_cast<TSPIModel*>(self);
-    LineDrive(drive, s->Master(s->Data()), s->MOSILine);
+    LineDrive(drive, s->Master(s->Data()), s->Now >= drive.At ? s->ShownMOSI : s->MOSILine.Level);
 }
 
 void TSPIModel::MISOGetter(void* self, TPinDrive& drive)
 {
     const auto* s = static_cast<TSPIModel*>(self);
-    LineDrive(drive, s->Slave(s->Data()), s->MISOLine);
+    LineDrive(drive, s->Slave(s->Data()), s->Now >= drive.At ? s->ShownMISO : s->MISOLine.Level);
 }
 
 void TSPIModel::ClearSeenFlags(std::uint8_t* data)
@@ -443,11 +504,14 @@ void TSPIModel::SPDRWrite(std::uint8_t value)
     TransmitShift = value;
     if (Mstr.Get(data)) {
         // The first bit begins in the cycle of the write.
+        const TPinState sck = SCKLine, mosi = MOSILine, miso = MISOLine;
         Busy = true;
         PrescalerCount = 0;
         BitCount = 0;
         SCKLine.Level = static_cast<std::uint8_t>(Cpol.Get(data) ^ Cpha.Get(data));
         MOSILine.Level = OutBit(Dord.Get(data));
+        TickAt = Machine->CPU.CycleCounter;
+        LinesMoved(sck, mosi, miso);
     }
 }
 

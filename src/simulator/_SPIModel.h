@@ -19,8 +19,9 @@
 // given the next. A chip without an SS pin reads SS high.
 //
 // The registers and bits come from the chip's SPI description; an absent
-// bit reads 0 and is never written. With SPE clear the model costs one
-// bit test per cycle; while it works, the run loop skips its quiet ticks.
+// bit reads 0 and is never written. Tick is the rule of one cycle;
+// AdvanceTo runs it at a master's edges and at every change of the lines,
+// and counts the cycles in between in one go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -43,47 +44,24 @@ public:
     void SetupForChip(TMachine& machine) override;
     // The chip's reset: the shift logic idle, no byte waiting.
     void Reset() override;
-    void Tick() override
+    void AdvanceTo(std::int64_t cycle) override;
+    // A byte's end (SPIF), a mode fault, or a line another model watches.
+    std::int64_t NextEvent() override;
+    // SS always; a slave's SCK and MOSI, a master's MISO.
+    bool WatchesPin(std::int32_t pin) const override;
+
+    // One cycle.
+    void Tick()
     {
+        ShowLines();
         if (Spe.Get(Data()))
             Clock();
     }
-    bool Ticks() const override { return Available; }
-    // Quiet are the ticks that move no line, set no flag and end no byte:
-    // switched off, every tick; an idle master or a slave whose SS and SCK
-    // stand still, every tick once the lines show what the registers ask
-    // for; a master sending, the ticks between two edges of SCK.
-    bool Advances() const override { return true; }
-    std::int64_t QuietTicks() override;
-    void Advance(std::int64_t ticks) override;
-    // Its four lines are its own unless another model drives one.
-    bool KeepsToItself() const override
+    void ShowLines()
     {
-        return !Pins || (Pins->DrivenOnlyBy(SSPin, this) && Pins->DrivenOnlyBy(SCKPin, this) &&
-                            Pins->DrivenOnlyBy(MOSIPin, this) && Pins->DrivenOnlyBy(MISOPin, this));
-    }
-    // Its quiet ticks count inside the model only.
-    bool AdvanceWrites(std::uint32_t) const override { return false; }
-    // A master sending keeps its edges quiet, and only the byte's end
-    // loud, when its SCK and MOSI pins serve no other input function: their
-    // levels then matter to the pin model alone.
-    bool MovesLinesWhileQuiet() const override { return PrivateLines && QuietEdges; }
-    // Off: a master's every edge is loud, as with lines another input
-    // function shares (the stretches between edges are tested so).
-    bool QuietEdges = true;
-    // A write of SPDR changes the shift logic, SPIF and WCOL, and SCK and
-    // MOSI, which the pins alone read when they serve no other input
-    // function; it reads only the SPI's registers.
-    bool WriteHookKeepsToItself(std::uint32_t address) const override
-    {
-        return PrivateLines && DataAddress >= 0 && static_cast<std::int32_t>(address) == DataAddress &&
-               Machine->Model.SRAM.WriteActions[address].Self == this;
-    }
-    // A read of SPSR notes the flags it saw, for the next SPDR access.
-    bool ReadHookNotesOnly(std::uint32_t address) const override
-    {
-        const auto a = static_cast<std::int32_t>(address);
-        return a >= 0 && a != DataAddress && (a == Spif.Address || a == Wcol.Address);
+        ShownSCK = SCKLine.Level;
+        ShownMOSI = MOSILine.Level;
+        ShownMISO = MISOLine.Level;
     }
 
     // The shift logic back to idle (a mode fault, the chip's reset): no
@@ -130,6 +108,9 @@ public:
     // line; otherwise Level is the pin's.
     TPinState SCKLine, MOSILine, MISOLine;
     TPinState PrevSCKLine;
+    // The lines' levels as the pins take them: those of the cycle before
+    // the one the model has come up to.
+    std::uint8_t ShownSCK = 0, ShownMOSI = 0, ShownMISO = 0;
 
     // The bits the set-up found, for the window: SPE, SPIE, SPIF, WCOL,
     // CPOL, CPHA, MSTR, DORD, SPI2X.
@@ -147,12 +128,13 @@ private:
     void Clock();
     // The cycles per bit the next tick takes from the registers.
     std::int32_t NextDivider(const std::uint8_t* data) const;
-    // The pin's state as the pin model's next tick will give it (the
-    // registers may have changed since it last looked); a missing pin as
-    // PinState has it.
-    TPinState NextPinState(std::int32_t pin, bool missingLevel) const;
-    // MISO's stored level is that of its next classification.
-    bool MISOSettled() const;
+    // The next cycle whose tick does more than count a bit's cycles.
+    std::int64_t NextExactTick() const;
+    // The lines as UpdateLines would take them now.
+    void ExpectedLines(TPinState& sck, TPinState& mosi, TPinState& miso) const;
+    // A line the SPI drives moved at the cycle being ticked: the pins see
+    // it at the next.
+    void LinesMoved(const TPinState& sck, const TPinState& mosi, const TPinState& miso);
     void MasterTick(std::uint8_t* data);
     void SlaveTick(std::uint8_t* data);
     // The pin's state; a missing SS pin reads high, other missing pins low.
@@ -177,12 +159,12 @@ private:
     static void MISOGetter(void* self, TPinDrive& drive);
 
     TMachine* Machine = nullptr;
+    // The cycle of the tick being made (of the write, in the hook).
+    std::int64_t TickAt = 0;
     TIOBitRef Spe, Spie, Spif, Wcol, Cpol, Cpha, Mstr, Dord, Spi2x;
     TIOFieldRef Spr;
     std::uint8_t ReceiveBuffer = 0;
     // SPSR was read with SPIF / WCOL set; the next SPDR access clears them.
     bool SeenSPIF = false;
     bool SeenWCOL = false;
-    // SCK and MOSI have no input function but the SPI's (taken at set-up).
-    bool PrivateLines = false;
 };

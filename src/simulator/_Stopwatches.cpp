@@ -6,7 +6,6 @@ void TStopwatches::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
     Available = true;
-    Seen = machine.CPU.CycleCounter;
 }
 
 void TStopwatches::Reset()
@@ -18,14 +17,12 @@ void TStopwatches::Reset()
         s.StopShown = false;
     }
     LastStop = -1;
-    Seen = Machine ? Machine->CPU.CycleCounter : 0;
 }
 
-void TStopwatches::AfterStep()
+void TStopwatches::AdvanceTo(std::int64_t cycle)
 {
-    const std::int64_t now = Machine->CPU.CycleCounter;
-    const std::int64_t cycles = now - Seen;
-    Seen = now;
+    const std::int64_t cycles = cycle - Now;
+    Now = cycle;
     if (cycles <= 0)
         return;
     for (std::size_t i = 0; i < Count; ++i)
@@ -59,19 +56,18 @@ void TStopwatches::Advance(std::size_t index, std::int64_t cycles)
     }
 }
 
-std::int64_t TStopwatches::AfterStepDue()
+std::int64_t TStopwatches::NextEvent()
 {
-    // The first cycle count at which Advance could ask for a stop; an
-    // earlier look changes nothing.
-    std::int64_t due = QuietForEver;
+    // The first cycle count at which Advance could ask for a stop.
+    std::int64_t due = Never;
     for (const TStopwatch& s : Stopwatches) {
         if (!s.StopEnable)
             continue;
         const std::int64_t count = s.PendingClear && IsRefreshed ? s.Count - s.Limit : s.Count;
         if (count < s.Limit)
-            due = std::min(due, Seen + (s.Limit - count));
+            due = std::min(due, Now + (s.Limit - count));
         else if (!s.Stopped)
-            due = std::min(due, Seen + 1);
+            due = std::min(due, Now + 1);
     }
     return due;
 }

@@ -5,9 +5,9 @@
 // has been shown (the debugger's refresh after the stop). The counts
 // follow the core's cycle counter, so that every cycle it counts is
 // counted here too: the extra cycles of a taken skip, the cycles the
-// EEPROM read stalls the core, the cycles of an interrupt entry. They are
-// taken once after every instruction, which gives the same counts, stops
-// and clears as counting each cycle, at no cost per cycle.
+// EEPROM halts the core, the cycles of an interrupt entry. A count's
+// reaching its limit is an event: the run stops after the instruction
+// during which it came.
 
 #include "simulator/_Machine.h"
 
@@ -40,12 +40,9 @@ public:
     void SetupForChip(TMachine& machine) override;
     // Counts, stops and pending clears dropped; the settings stay.
     void Reset() override;
-    void AfterStep() override;
-    bool LooksAfterStep() const override { return Available; }
-    // Counting from the cycle counter, they need a look only when one of
-    // them can reach its limit.
-    bool AfterStepWaits() const override { return true; }
-    std::int64_t AfterStepDue() override;
+    void AdvanceTo(std::int64_t cycle) override;
+    // The first cycle at which a count may ask for a stop.
+    std::int64_t NextEvent() override;
 
     // The machine's state has been shown: the "STOP" marks are dropped,
     // and a pending clear happens at the next cycle. Called at every
@@ -72,7 +69,5 @@ private:
     void Advance(std::size_t index, std::int64_t cycles);
 
     TMachine* Machine = nullptr;
-    // The core's cycle counter when the counts were last brought up to it.
-    std::int64_t Seen = 0;
     std::int32_t LastStop = -1;
 };

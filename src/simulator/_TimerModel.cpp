@@ -4,6 +4,7 @@
 #include "chip/_Periphery.h"
 
 #include <algorithm>
+#include <limits>
 
 void TTimerModel::DecodeClockSources(IUserServices& ui, const std::vector<std::string>& captions)
 {
@@ -51,7 +52,7 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcrARef = OcrBRef = Icr = {};
     Cs = Pwm = ComARef = ComBRef = {};
     Ctc = Ices = Icnc = FocA = FocB = Tov = OcfA = OcfB = Icf = As = {};
-    TovEnable = OcfAEnable = OcfBEnable = {};
+    TovEnable = OcfAEnable = OcfBEnable = IcfEnable = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
     HasAS = false;
     CTCPWM = Chip ? Chip->CTCPWM() : 0;
@@ -86,7 +87,27 @@ void TTimerModel::SetupForChip(TMachine& machine)
     TovEnable = machine.Interrupts.EnableOf(Tov.Address, Tov.Mask);
     OcfAEnable = machine.Interrupts.EnableOf(OcfA.Address, OcfA.Mask);
     OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
+    IcfEnable = machine.Interrupts.EnableOf(Icf.Address, Icf.Mask);
     HasAS = As.Exists();
+    // The counter and the control registers are the timer's; so are its
+    // flags (set as the counter runs) and the enable bits of its
+    // interrupts (which decide what is seen at once).
+    constexpr std::uint8_t R = TSRAM::SyncReads, W = TSRAM::SyncWrites;
+    for (const TIOWordRef* w : {&Tcnt})
+        for (const std::int32_t a : {w->Low, w->High})
+            machine.Own(a, *this, R | W);
+    for (const TIOWordRef* w : {&OcrARef, &OcrBRef})
+        for (const std::int32_t a : {w->Low, w->High})
+            machine.Own(a, *this, W);
+    for (const std::int32_t a : {Icr.Low, Icr.High})
+        machine.Own(a, *this, R | W);
+    for (const std::int32_t a : {Cs.Address, Pwm.Address, ComARef.Address, ComBRef.Address, Ctc.Address, Ices.Address,
+             Icnc.Address, FocA.Address, FocB.Address, As.Address})
+        machine.Own(a, *this, R | W);
+    for (const std::int32_t a : {Tov.Address, OcfA.Address, OcfB.Address, Icf.Address})
+        machine.Own(a, *this, R);
+    for (const std::int32_t a : {TovEnable.Address, OcfAEnable.Address, OcfBEnable.Address, IcfEnable.Address})
+        machine.Own(a, *this, W);
     if (Pins) {
         const std::string n = std::to_string(TimerNumber);
         if (OcrARef.Exists()) {
@@ -97,7 +118,7 @@ void TTimerModel::SetupForChip(TMachine& machine)
                         auto* t = static_cast<TTimerModel*>(s);
                         t->Drive(dr, t->ComARef, t->OutputA);
                     }},
-                {this, [](void* s, bool level) { static_cast<TTimerModel*>(s)->OutputA = level ? 1 : 0; }});
+                {this, [](void* s, bool level) { static_cast<TTimerModel*>(s)->OutputA = level ? 1 : 0; }}, this);
         }
         if (OcrBRef.Exists()) {
             OcBPin = Pins->FindByOutputName("OC" + n + "B");
@@ -107,13 +128,84 @@ void TTimerModel::SetupForChip(TMachine& machine)
                         auto* t = static_cast<TTimerModel*>(s);
                         t->Drive(dr, t->ComBRef, t->OutputB);
                     }},
-                {this, [](void* s, bool level) { static_cast<TTimerModel*>(s)->OutputB = level ? 1 : 0; }});
+                {this, [](void* s, bool level) { static_cast<TTimerModel*>(s)->OutputB = level ? 1 : 0; }}, this);
         }
         TPin = Pins->FindLastByInputName("T" + n);
         IcpPin = Pins->FindLastByInputName("ICP" + n);
+        Pins->MayWatch(TPin, *this);
+        Pins->MayWatch(IcpPin, *this);
     }
+    if (CounterWidth == 2)
+        BindTemp(machine.Model);
     Reset();
 }
+
+void TTimerModel::BindTemp(TWComponents& m)
+{
+    TSRAM& sram = m.SRAM;
+    auto high = [&](std::int32_t a) {
+        if (a >= 0)
+            sram.SetWriteAction(a, TWriteAction::Bind<&TTimerModel::WriteHigh>(this));
+    };
+    if (Tcnt.High >= 0) {
+        sram.SetReadAction(Tcnt.Low, TReadAction::Bind<&TTimerModel::ReadCounterLow>(this));
+        sram.SetReadAction(Tcnt.High, TReadAction::Bind<&TTimerModel::ReadHigh>(this));
+        sram.SetWriteAction(Tcnt.Low, TWriteAction::Bind<&TTimerModel::WriteCounterLow>(this));
+        high(Tcnt.High);
+    }
+    if (Icr.High >= 0) {
+        sram.SetReadAction(Icr.Low, TReadAction::Bind<&TTimerModel::ReadCaptureLow>(this));
+        sram.SetReadAction(Icr.High, TReadAction::Bind<&TTimerModel::ReadHigh>(this));
+        sram.SetWriteAction(Icr.Low, TWriteAction::Bind<&TTimerModel::WriteCaptureLow>(this));
+        high(Icr.High);
+    }
+    if (OcrARef.High >= 0) {
+        sram.SetWriteAction(OcrARef.Low, TWriteAction::Bind<&TTimerModel::WriteOcrALow>(this));
+        high(OcrARef.High);
+    }
+    if (OcrBRef.High >= 0) {
+        sram.SetWriteAction(OcrBRef.Low, TWriteAction::Bind<&TTimerModel::WriteOcrBLow>(this));
+        high(OcrBRef.High);
+    }
+}
+
+void TTimerModel::BringUpFor(std::uint32_t address, std::int64_t cycle)
+{
+    const auto a = static_cast<std::int32_t>(address);
+    if (CounterWidth == 2 && (a == Tcnt.High || a == Icr.High || a == OcrARef.High || a == OcrBRef.High)) {
+        SavedAddress = a;
+        SavedByte = Machine->Model.SRAM.Data[address];
+    }
+    Machine->Advance(*this, cycle);
+}
+
+std::uint8_t TTimerModel::ReadCounterLow()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    Temp = data[Tcnt.High];
+    return data[Tcnt.Low];
+}
+
+std::uint8_t TTimerModel::ReadCaptureLow()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    Temp = data[Icr.High];
+    return data[Icr.Low];
+}
+
+void TTimerModel::WriteHigh(std::uint8_t value)
+{
+    // The high byte waits in TEMP; the register keeps its byte.
+    Temp = value;
+    if (SavedAddress >= 0)
+        Machine->Model.SRAM.Data[static_cast<std::size_t>(SavedAddress)] = SavedByte;
+    SavedAddress = -1;
+}
+
+void TTimerModel::WriteCounterLow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(Tcnt.High)] = Temp; }
+void TTimerModel::WriteOcrALow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(OcrARef.High)] = Temp; }
+void TTimerModel::WriteOcrBLow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(OcrBRef.High)] = Temp; }
+void TTimerModel::WriteCaptureLow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(Icr.High)] = Temp; }
 
 void TTimerModel::Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t output) const
 {
@@ -125,18 +217,46 @@ void TTimerModel::Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t o
 
 void TTimerModel::Reset()
 {
+    Temp = 0;
+    SavedAddress = -1;
     TLevelPrev = 0;
     Direction = 1;
     OcrALatch = OcrBLatch = 0;
     CaptureHistory = 0;
     PrevComA = PrevComB = 0;
+    ForceAt = Never;
 }
+
+void TTimerModel::Resume()
+{
+    if (Available) {
+        const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+        const bool edges = CountsEdges(data);
+        if (edges && !CountedEdges)
+            TLevelPrev = Pins->Entry(TPin).State.Level;
+        CountedEdges = edges;
+    }
+    // A window may have set a FOC bit: it acts at the next cycle.
+    if (Available && (FocA.Get(Machine->Model.SRAM.Data.data()) || FocB.Get(Machine->Model.SRAM.Data.data())))
+        ForceAt = Now + 1;
+}
+
+// ---------------------------------------------------------------------------
+// One clock cycle
 
 void TTimerModel::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     ReadRegisters(data);
     Counted = false;
+    ClearedFrom = -1;
+    // Outside PWM, and while the clock stands, a write of a compare
+    // register reaches the compare value at once; in PWM it waits for the
+    // top.
+    if (PwmMode == 0 || ClockSelect == 0) {
+        OcrALatch = OcrA;
+        OcrBLatch = OcrB;
+    }
     if (ClockSelect != 0) {
         Prescale(data);
         Compare(data);
@@ -159,21 +279,14 @@ void TTimerModel::ReadRegisters(const std::uint8_t* data)
     OcrA = OcrARef.Get(data);
     OcrB = OcrBRef.Get(data);
     Counter = Tcnt.Get(data);
+    // The T pin's level as the pins have it: the timer watches it while
+    // its edges count.
     if (TPin >= 0)
-        TLevel = Pins->GetPinState(TPin).Level;
+        TLevel = Pins->Entry(TPin).State.Level;
 }
 
 void TTimerModel::Prescale(std::uint8_t* data)
 {
-    // Without PWM the compare values are not buffered: clear on compare
-    // looks at the value as it stands (also in the first cycle after a
-    // reset, which left the latch at 0).
-    if (PwmMode == 0)
-        OcrALatch = OcrA;
-    if (PwmMode == 0 && Counter > OcrALatch && Ctc.Get(data)) {
-        Counter = 0;
-        return;
-    }
     if (ClockSelect < 0 || ClockSelect >= static_cast<std::int32_t>(ClockSources.size()))
         return;
     const TClockSource& s = ClockSources[static_cast<std::size_t>(ClockSelect)];
@@ -206,11 +319,32 @@ void TTimerModel::Prescale(std::uint8_t* data)
     }
 }
 
+void TTimerModel::SetOutput(std::uint8_t& output, std::uint8_t level, std::int32_t pin)
+{
+    if (output == level)
+        return;
+    output = level;
+    // The timer comes before the pins in a cycle: they see the output of
+    // this cycle.
+    if (Pins && Pins->Watched(pin))
+        Pins->OutputChanged(pin, TickAt);
+}
+
 void TTimerModel::Increment(std::uint8_t* data)
 {
     Counted = true;
+    ClearedFrom = -1;
     if (PwmMode == 0)
         Direction = 1;
+    // Clear on compare: the count that leaves compare value A gives 0 (at
+    // the top of the counter's width, the overflow too).
+    if (PwmMode == 0 && Ctc.Get(data) && OcrARef.Exists() && Counter == OcrALatch) {
+        ClearedFrom = Counter;
+        Counter = 0;
+        if (ClearedFrom == Top)
+            Tov.Set(data, true);
+        return;
+    }
     Counter += Direction;
     if (Counter == Top + 1) {
         if (PwmMode == 0) {
@@ -220,13 +354,13 @@ void TTimerModel::Increment(std::uint8_t* data)
                 // Fast PWM: the outputs set or cleared at the top.
                 Counter = 0;
                 if (ComA == 2)
-                    OutputA = 1;
+                    SetOutput(OutputA, 1, OcAPin);
                 else if (ComA == 3)
-                    OutputA = 0;
+                    SetOutput(OutputA, 0, OcAPin);
                 if (ComB == 2)
-                    OutputB = 1;
+                    SetOutput(OutputB, 1, OcBPin);
                 else if (ComB == 3)
-                    OutputB = 0;
+                    SetOutput(OutputB, 0, OcBPin);
             } else {
                 Counter -= 2;
                 Direction = -1;
@@ -254,28 +388,26 @@ void TTimerModel::OutputAction(std::int32_t mode, std::uint8_t& output)
 
 void TTimerModel::Compare(std::uint8_t* data)
 {
-    if (PwmMode == 0) {
-        OcrALatch = OcrA;
-        OcrBLatch = OcrB;
-    }
     if (!Counted)
         return;
     const auto unit = [&](bool exists, std::int32_t latch, const TIOBitRef& flag, std::int32_t com,
-                          std::uint8_t& output) {
-        if (!exists || latch + Direction != Counter)
+                          std::uint8_t& output, std::int32_t pin) {
+        if (!exists || (ClearedFrom >= 0 ? ClearedFrom != latch : latch + Direction != Counter))
             return;
         flag.Set(data, true);
+        std::uint8_t level = output;
         if (PwmMode != 0) {
             if (com == 2)
-                output = Direction < 0 ? 1 : 0;
+                level = Direction < 0 ? 1 : 0;
             else if (com == 3)
-                output = Direction > 0 ? 1 : 0;
+                level = Direction > 0 ? 1 : 0;
         } else {
-            OutputAction(com, output);
+            OutputAction(com, level);
         }
+        SetOutput(output, level, pin);
     };
-    unit(OcrARef.Exists(), OcrALatch, OcfA, ComA, OutputA);
-    unit(OcrBRef.Exists(), OcrBLatch, OcfB, ComB, OutputB);
+    unit(OcrARef.Exists(), OcrALatch, OcfA, ComA, OutputA, OcAPin);
+    unit(OcrBRef.Exists(), OcrBLatch, OcfB, ComB, OutputB, OcBPin);
 }
 
 void TTimerModel::InputCapture(std::uint8_t* data)
@@ -284,7 +416,7 @@ void TTimerModel::InputCapture(std::uint8_t* data)
         return;
     const bool icnc = !Icnc.Exists() || Icnc.Get(data);
     const bool ices = !Ices.Exists() || Ices.Get(data);
-    if (Pins->GetPinState(IcpPin).Level == 1)
+    if (Pins->Entry(IcpPin).State.Level == 1)
         CaptureHistory = static_cast<std::uint8_t>(CaptureHistory + 1);
     bool capture;
     if (!icnc)
@@ -302,146 +434,240 @@ void TTimerModel::InputCapture(std::uint8_t* data)
 void TTimerModel::ForceCompare(std::uint8_t* data)
 {
     if (PwmMode == 0) {
+        std::uint8_t a = OutputA, b = OutputB;
         if (FocA.Get(data))
-            OutputAction(PrevComA, OutputA);
+            OutputAction(PrevComA, a);
         if (FocB.Get(data))
-            OutputAction(PrevComB, OutputB);
+            OutputAction(PrevComB, b);
+        SetOutput(OutputA, a, OcAPin);
+        SetOutput(OutputB, b, OcBPin);
     }
     FocA.Set(data, false);
     FocB.Set(data, false);
     PrevComA = ComA;
     PrevComB = ComB;
+    ForceAt = Never;
 }
 
 void TTimerModel::WriteBack(std::uint8_t* data)
 {
     Tcnt.Set(data, Counter & 0xFFFF);
-    TLevelPrev = TLevel;
+    if (CountsEdges(data))
+        TLevelPrev = TLevel;
     CaptureHistory = static_cast<std::uint8_t>(CaptureHistory << 1);
 }
 
 // ---------------------------------------------------------------------------
-// Quiet stretches
+// Counting in one go
 
-std::int64_t TTimerModel::QuietDivider(const std::uint8_t* data) const
+const TClockSource* TTimerModel::Source(const std::uint8_t* data) const
 {
     const std::int32_t cs = Cs.Get(data);
-    if (cs == 0)
-        return 0;
-    if (cs < 0 || cs >= static_cast<std::int32_t>(ClockSources.size()))
-        return 0;
-    const TClockSource& s = ClockSources[static_cast<std::size_t>(cs)];
-    if (HasAS) {
-        if (As.Get(data))
-            return -1;
-        return s.Factor < 1 ? 1 : s.Factor;
-    }
-    if (s.Kind == 'C' && s.Op == '/')
-        return s.Factor < 1 ? 1 : s.Factor;
-    if (s.Kind == 'C' && s.Op == '*')
-        return s.Factor == 0 ? 0 : -1;
-    if (s.Kind == 'T')
-        return -1;
-    return 0;
+    if (cs <= 0 || cs >= static_cast<std::int32_t>(ClockSources.size()))
+        return nullptr;
+    return &ClockSources[static_cast<std::size_t>(cs)];
 }
 
-std::int64_t TTimerModel::QuietTicks()
+std::int64_t TTimerModel::PlainCounts(const std::uint8_t* data) const
 {
-    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (FocA.Get(data) || FocB.Get(data))
-        return 0;
-    const std::int32_t cs = Cs.Get(data);
-    if (cs == 0)
-        return QuietForEver;
-    if (Pwm.Get(data) > 0)
-        return 0;
-    const std::int64_t divider = QuietDivider(data);
-    if (divider < 0)
-        return 0;
-    const std::int64_t counter = Tcnt.Get(data);
-    const std::int64_t ocrA = OcrARef.Get(data);
-    // Clear on compare at the next tick.
-    if (Ctc.Get(data) && counter > ocrA)
-        return 0;
-    // A capture may come while the last samples differ from the pin's level.
-    if (IcpPin >= 0) {
-        const unsigned level = Pins->PresentLevel(IcpPin);
-        if (((CaptureHistory >> 1) & 0x0F) != (level ? 0x0Fu : 0u))
-            return 0;
-    }
-    if (divider == 0)
-        return QuietForEver;
-    // The counts to the next event that must be ticked: the overflow or a
-    // compare match (the count that makes the counter one past the compare
-    // value) whose flag can interrupt, whose output acts, or which clears
-    // the counter at the next tick. A flag that cannot interrupt is set by
-    // Advance.
-    const std::int64_t period = (CounterWidth == 2 ? 65535 : 255) + 1;
-    auto matters = [&](const TIOBitRef& flag, const TInterruptController::TEnableBit& enable) {
-        return flag.Exists() && enable.Get(data);
+    // The counter as the next tick takes it: its register, the top of the
+    // PWM mode, the compare values (the registers themselves outside PWM
+    // and while the clock stands).
+    static constexpr std::int32_t TopMask[4] = {65535, 255, 511, 1023};
+    std::int32_t pwm = Pwm.Get(data);
+    if (pwm < 0)
+        pwm = 0;
+    const std::int64_t width = CounterWidth == 2 ? 65536 : 256;
+    const std::int64_t top = (width - 1) & TopMask[pwm & 3];
+    const std::int64_t c = Tcnt.Get(data);
+    const bool direct = pwm == 0 || Cs.Get(data) == 0;
+    const std::int64_t latchA = direct ? OcrARef.Get(data) : OcrALatch;
+    const std::int64_t latchB = direct ? OcrBRef.Get(data) : OcrBLatch;
+    const std::int32_t direction = pwm == 0 ? 1 : Direction;
+    // The values a count from which may do more than move the counter: the
+    // top (a wrap or a turn), the compare values, and in PWM the bottom.
+    std::int64_t plain = std::numeric_limits<std::int64_t>::max();
+    auto candidate = [&](std::int64_t x, bool exists) {
+        if (!exists)
+            return;
+        if (pwm == 0) {
+            plain = std::min(plain, ((x - c) % width + width) % width);
+        } else if (direction > 0) {
+            if (x >= c)
+                plain = std::min(plain, x - c);
+        } else if (x <= c) {
+            plain = std::min(plain, c - x);
+        }
     };
-    std::int64_t counts = QuietForEver;
-    if (matters(Tov, TovEnable))
-        counts = period - counter;
-    const bool ctc = Ctc.Get(data);
-    const struct {
-        const TIOWordRef& Ocr;
-        const TIOFieldRef& Com;
-        const TIOBitRef& Flag;
-        const TInterruptController::TEnableBit& Enable;
-        bool Clears;
-    } units[] = {{OcrARef, ComARef, OcfA, OcfAEnable, ctc}, {OcrBRef, ComBRef, OcfB, OcfBEnable, false}};
-    for (const auto& u : units) {
-        if (!u.Ocr.Exists() || !(u.Clears || u.Com.Get(data) > 0 || matters(u.Flag, u.Enable)))
-            continue;
-        const std::int64_t target = u.Ocr.Get(data) + 1;
-        if (target < period)
-            counts = std::min(counts, CountsTo(counter, target, period));
+    candidate(top, true);
+    candidate(width - 1, true);
+    candidate(latchA, OcrARef.Exists());
+    candidate(latchB, OcrBRef.Exists());
+    if (pwm != 0) {
+        candidate(0, true);
+        candidate(1, true);
     }
-    if (counts >= QuietForEver)
-        return QuietForEver;
-    const std::int64_t first = PrescalerCount + 1 >= divider ? 1 : divider - PrescalerCount;
-    return first + (counts - 1) * divider - 1;
+    if (c < 0 || c >= width)
+        return 0;
+    return plain == std::numeric_limits<std::int64_t>::max() ? 0 : plain;
 }
 
-void TTimerModel::Advance(std::int64_t ticks)
+std::uint8_t TTimerModel::SettledHistory(const std::uint8_t* data) const
 {
-    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (IcpPin < 0 || Cs.Get(data) == 0)
+        return 0;
+    return Pins->Entry(IcpPin).State.Level ? 0xFE : 0x00;
+}
+
+bool TTimerModel::CaptureSettled(const std::uint8_t* data) const
+{
+    return IcpPin < 0 || Cs.Get(data) == 0 || CaptureHistory == SettledHistory(data);
+}
+
+std::int64_t TTimerModel::NextExactTick(const std::uint8_t* data) const
+{
+    if (ForceAt != Never || FocA.Get(data) || FocB.Get(data) || !CaptureSettled(data))
+        return Now + 1;
+    const TClockSource* s = Source(data);
+    if (!s)
+        return Never;
+    const std::uint8_t level = TPin >= 0 ? Pins->Entry(TPin).State.Level : 0;
+    if (HasAS && As.Get(data))
+        return level == 1 && TLevelPrev == 0 ? Now + 1 : Never;
+    if (!HasAS && s->Kind == 'T')
+        return level != TLevelPrev ? Now + 1 : Never;
+    const std::int64_t factor = Divider(*s);
+    if (factor == 0)
+        return Never;
+    const std::int64_t plain = PlainCounts(data);
+    if (factor < 0)
+        return Now + 1 + plain / -factor;
+    const std::int64_t first = PrescalerCount < factor ? factor - PrescalerCount : 1;
+    return Now + first + plain * factor;
+}
+
+std::int64_t TTimerModel::Divider(const TClockSource& s) const
+{
+    // With an AS bit the entry's kind is not looked at, and a factor below
+    // 1 counts every cycle.
+    if (HasAS)
+        return std::max<std::int64_t>(s.Factor, 1);
+    if (s.Kind != 'C' || s.Factor <= 0)
+        return 0;
+    return s.Op == '*' ? -std::int64_t{s.Factor} : s.Factor;
+}
+
+void TTimerModel::PassTo(std::int64_t cycle, std::uint8_t* data)
+{
+    const std::int64_t n = cycle - Now;
+    if (n <= 0)
+        return;
     ReadRegisters(data);
-    Counted = false;
-    const bool counting = ClockSelect != 0;
-    if (counting) {
+    if (PwmMode == 0 || ClockSelect == 0) {
         OcrALatch = OcrA;
         OcrBLatch = OcrB;
-        const std::int64_t divider = QuietDivider(data);
-        if (divider > 0) {
-            const std::int64_t first = PrescalerCount + 1 >= divider ? 1 : divider - PrescalerCount;
-            if (ticks < first) {
-                PrescalerCount += static_cast<std::int32_t>(ticks);
-            } else {
-                // The undivided clock, the most common, without a division.
-                const std::int64_t counts = divider == 1 ? 1 + (ticks - first) : 1 + (ticks - first) / divider;
-                PrescalerCount = static_cast<std::int32_t>(ticks - first - (counts - 1) * divider);
-                // The flags of the overflows and matches on the way (their
-                // outputs do not act, their interrupts are off).
-                const std::int64_t period = (CounterWidth == 2 ? 65535 : 255) + 1;
-                if (CountsTo(Counter, 0, period) <= counts)
-                    Tov.Set(data, true);
-                if (OcrARef.Exists() && OcrA + 1 < period && CountsTo(Counter, OcrA + 1, period) <= counts)
-                    OcfA.Set(data, true);
-                if (OcrBRef.Exists() && OcrB + 1 < period && CountsTo(Counter, OcrB + 1, period) <= counts)
-                    OcfB.Set(data, true);
-                Counter = static_cast<std::int32_t>((Counter + counts) & (period - 1));
-                Direction = 1;
-            }
+    }
+    const TClockSource* s = Source(data);
+    std::int64_t counts = 0;
+    const std::int64_t factor = s && !(HasAS && As.Get(data)) ? Divider(*s) : 0;
+    if (factor < 0) {
+        counts = n * -factor;
+    } else if (factor > 0) {
+        const std::int64_t first = PrescalerCount < factor ? factor - PrescalerCount : 1;
+        if (n < first) {
+            PrescalerCount += static_cast<std::int32_t>(n);
+        } else {
+            counts = 1 + (n - first) / factor;
+            PrescalerCount = static_cast<std::int32_t>((n - first) % factor);
         }
     }
+    if (counts > 0) {
+        if (PwmMode == 0) {
+            Direction = 1;
+            const std::int64_t width = CounterWidth == 2 ? 65536 : 256;
+            Counter = static_cast<std::int32_t>((Counter + counts) % width);
+        } else {
+            Counter += static_cast<std::int32_t>(counts) * Direction;
+        }
+    }
+    // The capture samples: after eight cycles they hold only the last
+    // level (a stopped clock takes none).
+    const std::uint8_t sample =
+        IcpPin >= 0 && ClockSelect != 0 ? static_cast<std::uint8_t>(Pins->Entry(IcpPin).State.Level) : 0;
+    for (std::int64_t i = 0; i < n && i < 8; ++i)
+        CaptureHistory = static_cast<std::uint8_t>((CaptureHistory + sample) << 1);
     PrevComA = ComA;
     PrevComB = ComB;
+    if (CountsEdges(data))
+        TLevelPrev = TLevel;
     Tcnt.Set(data, Counter & 0xFFFF);
-    TLevelPrev = TLevel;
-    // The capture samples: after eight ticks they hold only the last level.
-    const unsigned level = counting && IcpPin >= 0 ? Pins->GetPinState(IcpPin).Level : 0;
-    for (std::int64_t i = 0; i < ticks && i < 8; ++i)
-        CaptureHistory = static_cast<std::uint8_t>((CaptureHistory + level) << 1);
+    Now = cycle;
+}
+
+bool TTimerModel::CountsEdges(const std::uint8_t* data) const
+{
+    const TClockSource* s = Source(data);
+    return TPin >= 0 && s && ((HasAS && As.Get(data)) || (!HasAS && s->Kind == 'T'));
+}
+
+void TTimerModel::AdvanceTo(std::int64_t cycle)
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    while (Now < cycle) {
+        const std::int64_t exact = Machine->OneCycleAtATime ? Now + 1 : NextExactTick(data);
+        if (exact > cycle) {
+            PassTo(cycle, data);
+            break;
+        }
+        PassTo(exact - 1, data);
+        TickAt = exact;
+        Tick();
+        Now = exact;
+    }
+}
+
+bool TTimerModel::Seen(const std::uint8_t* data) const
+{
+    if (TovEnable.Get(data) || OcfAEnable.Get(data) || OcfBEnable.Get(data) || IcfEnable.Get(data))
+        return true;
+    return Pins && ((ComARef.Get(data) > 0 && Pins->Watched(OcAPin)) || (ComBRef.Get(data) > 0 && Pins->Watched(OcBPin)));
+}
+
+std::int64_t TTimerModel::NextEvent()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (!Seen(data))
+        return Never;
+    // Every tick that may do more than count is taken as an event: the
+    // flags it sets may interrupt, the outputs it moves may be watched.
+    return NextExactTick(data);
+}
+
+void TTimerModel::Accessed(std::uint32_t address, bool write)
+{
+    (void)address;
+    // The T pin is watched while its edges count; the edges are those
+    // from its level at the moment the counting begins.
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    const bool edges = CountsEdges(data);
+    if (write && edges && !CountedEdges)
+        TLevelPrev = Pins->Entry(TPin).State.Level;
+    CountedEdges = edges;
+}
+
+bool TTimerModel::WatchesPin(std::int32_t pin) const
+{
+    if (!Available || pin < 0)
+        return false;
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    const std::int32_t cs = Cs.Get(data);
+    if (cs == 0)
+        return false;
+    if (pin == IcpPin)
+        return true;
+    if (pin == TPin) {
+        const TClockSource* s = Source(data);
+        return s && ((HasAS && As.Get(data)) || (!HasAS && s->Kind == 'T'));
+    }
+    return false;
 }

@@ -1,20 +1,27 @@
 #pragma once
-// One timer/counter of the chip, clock cycle by clock cycle, from the
-// chip's timer description: the clock source chosen by the clock-select
-// field (the system clock divided or multiplied, an edge of the T pin, or
-// on a timer with an AS bit the prescaled clock or the T pin's rising
-// edges), counting up, or up and down in phase-correct PWM, to the top
-// value the PWM mode gives; the overflow flag; clear on compare match;
-// two compare units with their output modes driving the OCnA / OCnB pins
-// (double-buffered compare values in PWM); input capture with noise
-// canceller and edge select; forced compare. The registers live in the
-// data space and are read and written directly every cycle, so a
-// program's write takes effect at the next cycle. Interrupts are the
-// interrupt controller's: it reads the flags through the chip's table.
+// One timer/counter of the chip, from the chip's timer description: the
+// clock source chosen by the clock-select field (the system clock divided
+// or multiplied, an edge of the T pin, or on a timer with an AS bit the
+// prescaled clock or the T pin's rising edges), counting up, or up and
+// down in phase-correct PWM, to the top value the PWM mode gives; the
+// overflow flag; clear on compare match; two compare units with their
+// output modes driving the OCnA / OCnB pins (double-buffered compare
+// values in PWM while the timer runs); input capture with noise canceller
+// and edge select; forced compare. The registers live in the data space.
+// Interrupts are the interrupt controller's: it reads the flags through
+// the chip's table.
+//
+// Tick is the rule of one clock cycle. AdvanceTo runs it at every cycle
+// where it may do more than count (an overflow, a compare value, the top,
+// an edge of the T pin, the samples of the capture pin after a change, a
+// forced compare) and counts the cycles in between in one go.
 //
 // A compare is made once per count of the counter, whatever the clock
 // source, so that a counter standing past its compare value (an external
-// clock between edges) does not match again every cycle.
+// clock between edges) does not match again every cycle. With clear on
+// compare the count that leaves the compare value gives 0 and makes the
+// match, so that a period lasts the compare value + 1 counts, as on the
+// chips.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -48,27 +55,23 @@ public:
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
-    void Tick() override;
-    bool Ticks() const override { return Available; }
-    // Quiet while it counts the system clock (divided) in normal or CTC
-    // mode between two events (an overflow, a compare match, a clear on
-    // compare), or stands stopped; every other mode ticks.
-    bool Advances() const override { return true; }
-    std::int64_t QuietTicks() override;
-    void Advance(std::int64_t ticks) override;
-    // Its registers are its own (the flags it shares a register with are
-    // bits of their own), and so are its clock and capture pins unless
-    // another model drives them.
-    bool KeepsToItself() const override
-    {
-        return !Pins || (Pins->DrivenOnlyBy(TPin, this) && Pins->DrivenOnlyBy(IcpPin, this));
-    }
-    // The count and the flags of the overflows and matches on the way.
-    bool AdvanceWrites(std::uint32_t address) const override
-    {
-        const auto a = static_cast<std::int32_t>(address);
-        return a == Tcnt.Low || a == Tcnt.High || a == Tov.Address || a == OcfA.Address || a == OcfB.Address;
-    }
+    void Resume() override;
+    void AdvanceTo(std::int64_t cycle) override;
+    std::int64_t NextEvent() override;
+    void Accessed(std::uint32_t address, bool write) override;
+    bool WatchesPin(std::int32_t pin) const override;
+
+    // One clock cycle of the timer.
+    void Tick();
+    // Before a write of a 16-bit register's high byte: the byte as it
+    // stands, which the write leaves (it goes to TEMP).
+    void BringUpFor(std::uint32_t address, std::int64_t cycle) override;
+
+    // The 16-bit registers' temporary byte: a read of a low byte takes the
+    // high byte into it, and the read of the high byte gives it; a write of
+    // a high byte goes into it, and the write of the low byte writes both
+    // bytes at once, as on the chips.
+    std::uint8_t Temp = 0;
 
     // The clock-select captions decoded; an unknown caption gives the error
     // box and leaves its entry as it was. At most 16 are read.
@@ -99,26 +102,62 @@ private:
     void WriteBack(std::uint8_t* data);
     static void OutputAction(std::int32_t mode, std::uint8_t& output);
     void Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t output) const;
-    // For QuietTicks and Advance: the divider of the system clock the
-    // counter counts at with the registers as they stand, 0 when it does
-    // not count, -1 when its counting is not one of the quiet kinds.
-    std::int64_t QuietDivider(const std::uint8_t* data) const;
-    // The counts from counter until the counter is value again (1 to
-    // period), counting up and wrapping at period, a power of two (256 or
-    // 65,536: the counters' widths), so that no division is needed.
-    static std::int64_t CountsTo(std::int64_t counter, std::int64_t value, std::int64_t period)
-    {
-        return ((value - counter - 1) & (period - 1)) + 1;
-    }
+    void SetOutput(std::uint8_t& output, std::uint8_t level, std::int32_t pin);
+
+    // ---- counting in one go
+    // The clock source of the registers as they stand: its entry, or null
+    // when the counter stands (stopped, an unknown entry).
+    const TClockSource* Source(const std::uint8_t* data) const;
+    // The cycles per count of the source (1 or more), the counts per cycle
+    // of a multiplied clock (as a negative number), 0 when nothing counts.
+    std::int64_t Divider(const TClockSource& s) const;
+    // The counts from the counter as it stands that only move it (no top,
+    // no bottom, no compare value near): 0 when the next count may do more.
+    std::int64_t PlainCounts(const std::uint8_t* data) const;
+    // The next cycle whose tick may do more than count; Never when none.
+    std::int64_t NextExactTick(const std::uint8_t* data) const;
+    // The cycles from Now + 1 to cycle, none of which does more than
+    // count, passed in one go.
+    void PassTo(std::int64_t cycle, std::uint8_t* data);
+    // The capture samples after a tick with the pin at level and the clock
+    // as it stands, once they no longer change.
+    std::uint8_t SettledHistory(const std::uint8_t* data) const;
+    bool CaptureSettled(const std::uint8_t* data) const;
+    // The counter counts the T pin's edges (with an AS bit, while it is
+    // set); whether it did at the last access of its registers.
+    bool CountsEdges(const std::uint8_t* data) const;
+    bool CountedEdges = false;
+    // Something the timer does may be seen at once: an interrupt it can
+    // raise, an output a model watches.
+    bool Seen(const std::uint8_t* data) const;
+
+    // The TEMP accesses (the data space's hooks of a 16-bit timer).
+    std::uint8_t ReadCounterLow();
+    std::uint8_t ReadCaptureLow();
+    std::uint8_t ReadHigh() { return Temp; }
+    void WriteHigh(std::uint8_t value);
+    void WriteCounterLow(std::uint8_t value);
+    void WriteOcrALow(std::uint8_t value);
+    void WriteOcrBLow(std::uint8_t value);
+    void WriteCaptureLow(std::uint8_t value);
+    void BindTemp(TWComponents& m);
+    // The high byte being written and its value before the write.
+    std::int32_t SavedAddress = -1;
+    std::uint8_t SavedByte = 0;
 
     TMachine* Machine = nullptr;
     bool HasAS = false;
-    // A count happened this cycle (the compare looks only then).
+    // A count happened this cycle (the compare looks only then); the value
+    // a clear on compare took the counter from this cycle (-1: none).
     bool Counted = false;
+    std::int32_t ClearedFrom = -1;
+    // The cycle at which a forced compare written by the program acts;
+    // the cycle of the tick being made.
+    std::int64_t ForceAt = Never;
+    std::int64_t TickAt = 0;
     TIOWordRef Tcnt, OcrARef, OcrBRef, Icr;
     TIOFieldRef Cs, Pwm, ComARef, ComBRef;
     TIOBitRef Ctc, Ices, Icnc, FocA, FocB, Tov, OcfA, OcfB, Icf, As;
-    // The enable bits of the interrupts of TOV, OCFA and OCFB, which the
-    // look ahead reads at every event.
-    TInterruptController::TEnableBit TovEnable, OcfAEnable, OcfBEnable;
+    // The enable bits of the interrupts of TOV, OCFA, OCFB and ICF.
+    TInterruptController::TEnableBit TovEnable, OcfAEnable, OcfBEnable, IcfEnable;
 };

@@ -51,7 +51,7 @@ void TUARTModel::SetupForChip(TMachine& machine)
     DataAddress = StatusAddress = -1;
     StatusOwnMask = StatusOwn = 0;
     RXDPin = TXDPin = -1;
-    PrivateTXD = false;
+    RxcEnable = TxcEnable = UdreEnable = {};
     SendQueue.clear();
     LineBusy = false;
     ClearSent();
@@ -98,27 +98,45 @@ void TUARTModel::SetupForChip(TMachine& machine)
             else if (m.Pins.Pins[i].OutputName == txd)
                 TXDPin = i;
         }
-        Pins->BindPinHook(RXDPin, {this, [](void* s) {
-            auto* u = static_cast<TUARTModel*>(s);
-            return u->Rxen.Get(u->Machine->Model.SRAM.Data.data());
-        }});
+        Pins->BindPinHook(RXDPin,
+            {this,
+                [](void* s) {
+                    auto* u = static_cast<TUARTModel*>(s);
+                    return u->Rxen.Get(u->Machine->Model.SRAM.Data.data());
+                }},
+            this);
         Pins->BindPeripheral(TXDPin,
             {this,
                 [](void* s, TPinDrive& drive) {
                     auto* u = static_cast<TUARTModel*>(s);
                     drive.Enable = u->Txen.Get(u->Machine->Model.SRAM.Data.data()) ? 1 : 0;
-                    drive.Level = static_cast<std::uint8_t>(u->TransmitShift & 1u);
+                    // The pins take TXD of the cycle before theirs.
+                    drive.Level = u->Now >= drive.At ? u->ShownTXD : static_cast<std::uint8_t>(u->TransmitShift & 1u);
                     drive.Owned = 1;
                 }},
-            {this, [](void* s, bool level) {
-                auto* u = static_cast<TUARTModel*>(s);
-                if (u->Txen.Get(u->Machine->Model.SRAM.Data.data()))
-                    u->SetTXDLevel(level);
-            }});
-        PrivateTXD = Pins->ServesNoOtherInput(TXDPin);
-        for (std::int32_t i = 0; PrivateTXD && i < m.IOBits.GetCount(); ++i)
-            PrivateTXD = m.IOBits[i].Name != "PCIF";
+            {this,
+                [](void* s, bool level) {
+                    auto* u = static_cast<TUARTModel*>(s);
+                    if (u->Txen.Get(u->Machine->Model.SRAM.Data.data()))
+                        u->SetTXDLevel(level);
+                }},
+            this);
+        // The receiver follows RXD even while it is off, so that enabling
+        // it does not take a level it had before for an edge.
+        Pins->MayWatch(RXDPin, *this);
     }
+    RxcEnable = machine.Interrupts.EnableOf(Rxc.Address, Rxc.Mask);
+    TxcEnable = machine.Interrupts.EnableOf(Txc.Address, Txc.Mask);
+    UdreEnable = machine.Interrupts.EnableOf(Udre.Address, Udre.Mask);
+    // UDR, the status and control registers, the baud rate and the
+    // interrupts' enable bits are the UART's.
+    for (const TIOBitRef* bit : {&Rxc, &Txc, &Udre, &Fe, &Or, &Rxb8, &Txb8, &Chr9, &Txen, &Rxen, &U2x})
+        machine.Own(bit->Address, *this);
+    machine.Own(DataAddress, *this);
+    machine.Own(Ubrr.Low, *this, TSRAM::SyncWrites);
+    machine.Own(UbrrHigh.Address, *this, TSRAM::SyncWrites);
+    for (const std::int32_t a : {RxcEnable.Address, TxcEnable.Address, UdreEnable.Address})
+        machine.Own(a, *this, TSRAM::SyncWrites);
     // The line's far end is connected: RXD idles at 1.
     SetLine(true);
     if (RXDPin < 0)
@@ -153,6 +171,7 @@ void TUARTModel::Reset()
     ReceivedBits = 0;
     TransmittedBits = 0;
     TransmitShift = 1;
+    ShownTXD = 1;
     ReceiveBuffer = 0;
     TransmitData = 0;
     if (!Machine || !Available)
@@ -168,7 +187,11 @@ std::uint8_t TUARTModel::RXDPinLevel() const
     // Without a pin the line idles.
     if (!Pins || !Pins->Valid(RXDPin))
         return 1;
-    return Pins->Entry(RXDPin).State.Level;
+    // What is attached to a free pin sets its level at once.
+    const TPinEntry& e = Pins->Entry(RXDPin);
+    if (!e.State.Driven && e.External)
+        return e.ExternalAnalog > TPinModel::Threshold ? 1 : 0;
+    return e.State.Level;
 }
 
 std::int32_t TUARTModel::GetUBRR() const
@@ -198,7 +221,11 @@ void TUARTModel::SetBit(std::int32_t slot, bool value)
                                               StatusOwnMask);
 }
 
-void TUARTModel::SetTXDLevel(bool level) { TransmitShift = (TransmitShift & ~1u) | (level ? 1u : 0u); }
+void TUARTModel::SetTXDLevel(bool level)
+{
+    TransmitShift = (TransmitShift & ~1u) | (level ? 1u : 0u);
+    ShownTXD = level ? 1 : 0;
+}
 
 void TUARTModel::StatusWritten(std::uint8_t)
 {
@@ -219,6 +246,7 @@ std::uint8_t TUARTModel::UDRRead()
 void TUARTModel::UDRWrite(std::uint8_t value)
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    TickAt = Machine->CPU.CycleCounter;
     data[DataAddress] = value;
     TransmitData = value;
     if (!Txen.Get(data))
@@ -245,6 +273,14 @@ void TUARTModel::StartTransmit(std::uint8_t* data)
     Transmitting = true;
     TransmitPrescaler = 0;
     Udre.Set(data, true);
+    TXDMoved();
+}
+
+void TUARTModel::TXDMoved()
+{
+    // The UART comes after the pins in a cycle: they see TXD at the next.
+    if (Pins && Pins->Watched(TXDPin))
+        Pins->OutputChanged(TXDPin, TickAt + 1);
 }
 
 void TUARTModel::Transmit(std::uint8_t* data)
@@ -253,8 +289,11 @@ void TUARTModel::Transmit(std::uint8_t* data)
         return;
     TransmitPrescaler = 0;
     if (TransmittedBits + 1 < FrameBits(NineBits)) {
+        const std::uint32_t was = TransmitShift & 1u;
         TransmitShift >>= 1;
         ++TransmittedBits;
+        if ((TransmitShift & 1u) != was)
+            TXDMoved();
         return;
     }
     // The stop bit has been on the line for a whole bit time.
@@ -314,154 +353,120 @@ void TUARTModel::Receive(std::uint8_t* data)
     data[DataAddress] = ReceiveBuffer;
 }
 
-// ---------------------------------------------------------------- quiet stretches
+// ---------------------------------------------------------------- in one go
 
-std::uint8_t TUARTModel::RXDNextLevel() const
-{
-    if (!Pins || !Pins->Valid(RXDPin))
-        return 1;
-    return Pins->PresentLevel(RXDPin);
-}
-
-std::int64_t TUARTModel::QuietTicks()
+std::int64_t TUARTModel::NextExactTick() const
 {
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    const std::uint8_t line = RXDPinLevel();
+    // The pins take TXD a cycle late.
+    if (ShownTXD != (TransmitShift & 1u))
+        return Now + 1;
     if (Off(data))
-        return QuietForEver;
+        return RXDLevel != line || PrevRXDLevel != line ? Now + 1 : Never;
     // A level on RXD the last tick did not read may start a frame or
-    // decide a sample; the exact tick takes it. So does a pin whose stored
-    // level lags its classification.
-    if (RXDNextLevel() != RXDLevel || RXDPinLevel() != RXDLevel || PrevRXDLevel != RXDLevel)
-        return 0;
-    // What the next tick takes from the registers, which stand still
-    // until the core's next access.
+    // decide a sample.
+    if (line != RXDLevel || PrevRXDLevel != RXDLevel)
+        return Now + 1;
+    // What the next tick takes from the registers.
     const bool nineBits = Chr9.Get(data);
     const std::uint32_t samplesPerBit = U2x.Get(data) ? 8 : 16;
-    const std::uint32_t divider = static_cast<std::uint32_t>(GetUBRR() + 1);
-    const std::uint32_t bitTicks = divider * samplesPerBit;
-    const std::uint8_t frameBits = FrameBits(nineBits);
-    std::int64_t quiet = QuietForEver;
-
+    if (nineBits != NineBits || samplesPerBit != SamplesPerBit)
+        return Now + 1;
+    const std::int64_t divider = GetUBRR() + 1;
+    const std::int64_t bitTicks = divider * samplesPerBit;
+    std::int64_t exact = Never;
     if (Transmitting) {
-        // A count past the bit time (UBRR lowered mid-bit) is left to the
-        // exact ticks.
         if (TransmitPrescaler >= bitTicks)
-            return 0;
-        // The bit times' ends from the next on: shifts that keep TXD's
-        // level are quiet; the first that changes it, or the frame's end,
-        // is not. With TXD the pins' alone every shift is quiet: the
-        // machine brings the UART up to the cycle before whenever the pins
-        // classify.
-        const std::int64_t first = bitTicks - TransmitPrescaler;
-        const std::int64_t shifts = TransmittedBits + 1 >= frameBits ? 0 : frameBits - 1 - TransmittedBits;
-        std::int64_t loud = shifts + 1;
-        for (std::int64_t j = 1; j <= shifts && !MovesLinesWhileQuiet(); ++j)
-            if (((TransmitShift >> j) & 1u) != (TransmitShift & 1u)) {
-                loud = j;
-                break;
-            }
-        quiet = std::min(quiet, first + (loud - 1) * bitTicks - 1);
+            return Now + 1;
+        exact = std::min<std::int64_t>(exact, Now + bitTicks - TransmitPrescaler);
     }
-
     if (LineBusy) {
-        // The far end sets RXD at the end of each bit time.
         if (LinePrescaler >= bitTicks)
-            return 0;
-        quiet = std::min<std::int64_t>(quiet, bitTicks - LinePrescaler - 1);
+            return Now + 1;
+        exact = std::min<std::int64_t>(exact, Now + bitTicks - LinePrescaler);
     } else if (!SendQueue.empty() && Rxen.Get(data)) {
-        return 0; // the next frame starts on RXD
+        return Now + 1; // the next frame starts on RXD
     }
-
     if (Receiving) {
+        if (ReceivePrescaler >= divider)
+            return Now + 1;
+        // The sample ticks that add to the sum or end a bit.
         const std::uint32_t half = samplesPerBit / 2;
-        const bool stopBit = ReceivedBits + 1 >= frameBits;
-        const std::uint32_t limit = stopBit ? half + 2 : samplesPerBit;
-        if (ReceivePrescaler >= divider || SampleCount >= limit)
-            return 0;
-        // The sample ticks up to the one that ends the frame: the rest of
-        // this bit, the further data bits, the stop bit's three samples.
-        std::int64_t samples = limit - SampleCount;
-        if (!stopBit)
-            samples += std::int64_t{frameBits - 2 - ReceivedBits} * samplesPerBit + half + 2;
-        const std::int64_t first = divider - ReceivePrescaler;
-        quiet = std::min(quiet, first + (samples - 1) * divider - 1);
+        const std::uint32_t limit = ReceivedBits + 1 >= FrameBits(nineBits) ? half + 2 : samplesPerBit;
+        std::int64_t k = 0;
+        for (std::uint32_t c = SampleCount; c + 1 < limit && !(c + 1 >= half && c <= half + 1); ++c)
+            ++k;
+        exact = std::min<std::int64_t>(exact, Now + (divider - ReceivePrescaler) + k * divider);
+    } else if (ReceivePrescaler || SampleCount || ReceivedBits || SampleSum) {
+        return Now + 1;
     }
-    // Not receiving, RXD as it was: no start bit; the receiver only clears
-    // its counters.
-    return quiet;
+    return exact;
 }
 
-void TUARTModel::AdvanceSamples(std::int64_t ticks)
-{
-    const std::uint32_t half = SamplesPerBit / 2;
-    const std::uint8_t frameBits = FrameBits(NineBits);
-    while (ticks > 0) {
-        const bool stopBit = ReceivedBits + 1 >= frameBits;
-        const std::uint32_t limit = stopBit ? half + 2 : SamplesPerBit;
-        const std::int64_t take = std::min<std::int64_t>(ticks, limit - SampleCount);
-        // The counts from SampleCount to SampleCount + take - 1 that fall
-        // on the bit's three middle samples.
-        const std::int64_t from = std::max<std::int64_t>(SampleCount, half - 1);
-        const std::int64_t to = std::min<std::int64_t>(SampleCount + take - 1, half + 1);
-        if (to >= from && RXDLevel)
-            SampleSum = static_cast<std::uint8_t>(SampleSum + (to - from + 1));
-        SampleCount += static_cast<std::uint32_t>(take);
-        ticks -= take;
-        if (SampleCount < limit)
-            break;
-        SampleCount = 0;
-        ReceiveShift = (ReceiveShift >> 1) + (SampleSum >= 2 ? StopMask(NineBits) : 0u);
-        SampleSum = 0;
-        ++ReceivedBits;
-    }
-}
-
-void TUARTModel::Advance(std::int64_t ticks)
+void TUARTModel::AdvanceTo(std::int64_t cycle)
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (Off(data)) {
-        Tick();
-        return;
-    }
-    NineBits = Chr9.Get(data);
-    SamplesPerBit = U2x.Get(data) ? 8 : 16;
-    const std::uint32_t divider = static_cast<std::uint32_t>(GetUBRR() + 1);
-    const std::uint32_t bitTicks = divider * SamplesPerBit;
-    // The counters of a prescaler that reaches period at the first tick
-    // its count is period - count ticks on, then every period ticks: the
-    // times it reached it.
-    const auto count = [ticks](std::uint32_t& counter, std::uint32_t period) -> std::int64_t {
-        const std::int64_t first = period - counter;
-        if (ticks < first) {
-            counter += static_cast<std::uint32_t>(ticks);
-            return 0;
+    while (Now < cycle) {
+        const std::int64_t exact = Machine->OneCycleAtATime ? Now + 1 : NextExactTick();
+        const std::int64_t last = std::min(exact - 1, cycle);
+        if (last > Now && !Off(data)) {
+            // Cycles that only count: the bit times, the far end's, the
+            // receiver's prescaler and the samples outside a bit's middle.
+            const std::int64_t n = last - Now;
+            if (Transmitting)
+                TransmitPrescaler += static_cast<std::uint32_t>(n);
+            if (LineBusy)
+                LinePrescaler += static_cast<std::uint32_t>(n);
+            if (Receiving) {
+                const std::int64_t divider = GetUBRR() + 1;
+                const std::int64_t first = divider - ReceivePrescaler;
+                if (n < first) {
+                    ReceivePrescaler += static_cast<std::uint32_t>(n);
+                } else {
+                    SampleCount += static_cast<std::uint32_t>(1 + (n - first) / divider);
+                    ReceivePrescaler = static_cast<std::uint32_t>((n - first) % divider);
+                }
+            }
         }
-        counter = static_cast<std::uint32_t>((ticks - first) % period);
-        return 1 + (ticks - first) / period;
-    };
-    if (Transmitting) {
-        // Every bit time's end on the way shifts a bit that keeps TXD.
-        const std::int64_t shifts = count(TransmitPrescaler, bitTicks);
-        TransmitShift >>= shifts;
-        TransmittedBits = static_cast<std::uint8_t>(TransmittedBits + shifts);
+        if (last > Now) {
+            ShownTXD = static_cast<std::uint8_t>(TransmitShift & 1u);
+            Now = last;
+        }
+        if (Now < cycle) {
+            TickAt = Now + 1;
+            Tick();
+            ++Now;
+        }
     }
-    if (LineBusy)
-        LinePrescaler += static_cast<std::uint32_t>(ticks);
-    if (Receiving) {
-        AdvanceSamples(count(ReceivePrescaler, divider));
-    } else {
-        ReceivePrescaler = 0;
-        SampleCount = 0;
-        ReceivedBits = 0;
-        SampleSum = 0;
-    }
-    PrevRXDLevel = RXDLevel;
     if (StatusAddress >= 0)
         StatusOwn = static_cast<std::uint8_t>(data[StatusAddress] & StatusOwnMask);
 }
 
+std::int64_t TUARTModel::NextEvent()
+{
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    // The flags that may interrupt, TXD and the far end's RXD where another
+    // model watches them.
+    if (RxcEnable.Get(data) || TxcEnable.Get(data) || UdreEnable.Get(data) ||
+        (Pins && (Pins->Watched(TXDPin, this) || ((LineBusy || !SendQueue.empty()) && Pins->Watched(RXDPin, this)))))
+        return NextExactTick();
+    return Never;
+}
+
+bool TUARTModel::WatchesPin(std::int32_t pin) const { return Available && pin >= 0 && pin == RXDPin; }
+
+void TUARTModel::Resume()
+{
+    // The window may have written the status register.
+    if (Available && StatusAddress >= 0)
+        StatusOwn = static_cast<std::uint8_t>(Machine->Model.SRAM.Data[static_cast<std::size_t>(StatusAddress)] &
+                                              StatusOwnMask);
+}
+
 void TUARTModel::Tick()
 {
+    ShownTXD = static_cast<std::uint8_t>(TransmitShift & 1u);
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     if (Off(data)) {
         // Off: only the line's level is followed, so that enabling the
@@ -500,10 +505,12 @@ void TUARTModel::ClearSent()
 void TUARTModel::SetLine(bool level)
 {
     // A pin the chip drives is not the line's to set.
+    LineLevel = level ? 1 : 0;
     if (!Pins || !Pins->Valid(RXDPin) || Pins->Entry(RXDPin).State.Driven)
         return;
-    if (Pins->Entry(RXDPin).State.Level != (level ? 1 : 0))
-        Pins->SetPinLevel(RXDPin, level);
+    const TPinEntry& e = Pins->Entry(RXDPin);
+    if (!e.External || (e.ExternalAnalog > TPinModel::Threshold) != level)
+        Pins->SetExternalLevel(RXDPin, level, TickAt + 1);
 }
 
 void TUARTModel::DriveLine()

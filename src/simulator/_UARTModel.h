@@ -26,12 +26,10 @@
 // queued to be sent into the chip are framed on RXD at the UART's own
 // rate, and every frame the chip sent is kept.
 //
-// A UART that is off (nothing on the line, receiver disabled) costs a few
-// loads per cycle. At work it tells the run loop how long it stays quiet:
-// the transmitter until its next bit changes TXD or its frame ends, the
-// far end of the line until its next bit, the receiver until the level on
-// RXD changes or its frame ends; the counters in between are brought
-// forward in one go.
+// Tick is the rule of one cycle; AdvanceTo runs it at the cycles where a
+// bit moves (the transmitter's and the far end's bit times, the
+// receiver's middle samples and bit ends, a level on RXD) and counts the
+// cycles in between in one go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -56,41 +54,16 @@ public:
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
-    void Tick() override;
-    bool Ticks() const override { return Available; }
-    // Off (nothing sent, nothing received, the receiver disabled) a tick
-    // only follows the line's level and the status bits, which stand still
-    // between the core's accesses: the ticks of a quiet stretch come to one.
-    // At work a tick is quiet while it only counts: no bit that changes
-    // TXD, no level set on RXD by the far end, no frame ended, no start
-    // bit seen, and RXD at the level the last tick read.
-    bool Advances() const override { return true; }
-    std::int64_t QuietTicks() override;
-    void Advance(std::int64_t ticks) override;
-    // Its quiet ticks count inside the model only.
-    bool AdvanceWrites(std::uint32_t) const override { return false; }
-    // A transmitter keeps the shifts that change TXD quiet, and only the
-    // frame's end loud, when TXD serves no input function and nothing
-    // reads a whole PIN register by itself (a pin-change flag): its level
-    // then matters to the pin model alone.
-    bool MovesLinesWhileQuiet() const override { return QuietEdges && PrivateTXD; }
-    // Off: every shift that changes TXD is loud (the tests of the quiet
-    // stretches between them).
-    bool QuietEdges = true;
-    // Its lines are its own unless another model drives or claims one: the
-    // level on RXD then changes only through the core's writes of the port
-    // registers, which QuietTicks sees lag, and from outside.
-    bool KeepsToItself() const override
-    {
-        return !Pins || (Pins->DrivenOnlyBy(RXDPin, this) && Pins->DrivenOnlyBy(TXDPin, this));
-    }
-    // A write of UDR changes the transmitter, UDRE and TXD, which the pins
-    // alone read when it is private; it reads only the UART's registers.
-    bool WriteHookKeepsToItself(std::uint32_t address) const override
-    {
-        return MovesLinesWhileQuiet() && DataAddress >= 0 && static_cast<std::int32_t>(address) == DataAddress &&
-               Machine->Model.SRAM.WriteActions[address].Self == this;
-    }
+    void Resume() override;
+    void AdvanceTo(std::int64_t cycle) override;
+    // The ends of frames whose flags may interrupt, or a TXD another model
+    // watches.
+    std::int64_t NextEvent() override;
+    // RXD while the receiver listens.
+    bool WatchesPin(std::int32_t pin) const override;
+
+    // One cycle.
+    void Tick();
 
     // ---- the data-space hooks of UDR
     std::uint8_t UDRRead();
@@ -156,13 +129,11 @@ public:
 
 private:
     bool Off(const std::uint8_t* data) const { return !Transmitting && !Receiving && !LineBusy && !Rxen.Get(data); }
-    // The level the next tick reads on RXD: the pin's classification as it
-    // would be made now.
-    std::uint8_t RXDNextLevel() const;
-    // The counting of `ticks` sample ticks of the frame being received,
-    // at the level RXDLevel; the frame's last sample is not among them.
-    void AdvanceSamples(std::int64_t ticks);
+    // The next cycle whose tick does more than count.
+    std::int64_t NextExactTick() const;
     void StartTransmit(std::uint8_t* data);
+    // TXD moved at the cycle being ticked (or written).
+    void TXDMoved();
     void Transmit(std::uint8_t* data);
     void Receive(std::uint8_t* data);
     void DriveLine();
@@ -187,6 +158,11 @@ private:
     std::deque<std::uint8_t> SentBytes;
     std::uint64_t SentTotal = 0;
     std::uint8_t FrameData = 0;
-    // TXD is the pin model's alone to read (taken at set-up).
-    bool PrivateTXD = false;
+    // TXD as the pins take it: the level of the cycle before the one the
+    // model has come up to.
+    std::uint8_t ShownTXD = 1;
+    // The far end's level on RXD, and the cycle of the tick being made.
+    std::uint8_t LineLevel = 1;
+    std::int64_t TickAt = 0;
+    TInterruptController::TEnableBit RxcEnable, TxcEnable, UdreEnable;
 };

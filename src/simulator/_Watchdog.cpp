@@ -14,7 +14,10 @@ void TWatchdog::SetupForChip(TMachine& machine)
     Prescaler.Resolve(m, PrescalerBit, 3);
     Enable.Resolve(m, EnableBit);
     TurnOff.Resolve(m, TurnOffBit);
-    machine.CPU.WatchdogReset = TCPUAction{this, [](void* self) { static_cast<TWatchdog*>(self)->Reset(); }};
+    Available = Enable.Exists();
+    for (const std::int32_t a : {Prescaler.Address, Enable.Address, TurnOff.Address})
+        machine.Own(a, *this);
+    machine.CPU.WatchdogReset = TCPUAction{this, [](void* self) { static_cast<TWatchdog*>(self)->Restart(); }};
     Reset();
 }
 
@@ -30,27 +33,61 @@ std::int64_t TWatchdog::ReloadValue() const
 
 void TWatchdog::Reset()
 {
-    Countdown = ReloadValue();
+    Countdown = CountingFrom = ReloadValue();
     TurnOffWindow = 0;
     PrevEnable = false;
     EnableLatched = false;
 }
 
+void TWatchdog::Restart()
+{
+    if (Machine && Available)
+        Machine->Advance(*this, Machine->CPU.CycleCounter);
+    Reset();
+    if (Machine && Available)
+        Machine->Replan(*this);
+}
+
+void TWatchdog::Resume()
+{
+    // A time-out chosen in the window moves the time-out as the program's
+    // write does.
+    if (Available)
+        FollowPrescaler();
+}
+
+void TWatchdog::Accessed(std::uint32_t, bool write)
+{
+    // A new prescaler moves the time-out at once: the cycles counted stay.
+    if (write)
+        FollowPrescaler();
+}
+
+void TWatchdog::FollowPrescaler()
+{
+    const std::int64_t reload = ReloadValue();
+    if (reload != CountingFrom) {
+        Countdown += reload - CountingFrom;
+        CountingFrom = reload;
+    }
+}
+
 void TWatchdog::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    FollowPrescaler();
     bool enabled = Enable.Get(data);
     if (enabled) {
         EnableLatched = true;
         if (--Countdown <= 0) {
-            Countdown = ReloadValue();
+            Countdown = CountingFrom;
             // The machine's reset reloads the countdown again and clears
             // WDE with the I/O registers.
-            Machine->RequestReset();
+            Machine->RequestReset(TMachine::TResetKind::Watchdog);
             return;
         }
     } else {
-        Countdown = ReloadValue();
+        Countdown = CountingFrom;
     }
     if (TurnOff.Exists()) {
         if (TurnOff.Get(data) && TurnOffWindow == 0)
@@ -70,25 +107,48 @@ void TWatchdog::Tick()
     PrevEnable = enabled;
 }
 
-std::int64_t TWatchdog::QuietTicks()
+std::int64_t TWatchdog::NextExactTick() const
 {
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
     const bool enabled = Enable.Get(data);
     if (TurnOff.Exists() && (TurnOff.Get(data) || TurnOffWindow > 0 || (EnableLatched && !enabled)))
-        return 0;
+        return Now + 1;
+    if (enabled != PrevEnable)
+        return Now + 1;
     if (!enabled)
-        return QuietForEver;
-    return Countdown < 2 ? 0 : Countdown - 1;
+        return Never;
+    const std::int64_t countdown = Countdown + (ReloadValue() - CountingFrom);
+    return countdown < 2 ? Now + 1 : Now + countdown;
 }
 
-void TWatchdog::Advance(std::int64_t ticks)
+void TWatchdog::AdvanceTo(std::int64_t cycle)
 {
-    if (Enable.Get(Machine->Model.SRAM.Data.data())) {
-        EnableLatched = true;
-        Countdown -= ticks;
-        PrevEnable = true;
-    } else {
-        Countdown = ReloadValue();
-        PrevEnable = false;
+    while (Now < cycle) {
+        const std::int64_t exact = Machine->OneCycleAtATime ? Now + 1 : NextExactTick();
+        const std::int64_t last = std::min(exact - 1, cycle);
+        if (last > Now) {
+            // Cycles that only count down (or stand, while WDE is off).
+            FollowPrescaler();
+            if (Enable.Get(Machine->Model.SRAM.Data.data())) {
+                EnableLatched = true;
+                Countdown -= last - Now;
+                PrevEnable = true;
+            } else {
+                Countdown = CountingFrom;
+                PrevEnable = false;
+            }
+            Now = last;
+        }
+        if (Now < cycle) {
+            Tick();
+            ++Now;
+        }
     }
+}
+
+std::int64_t TWatchdog::NextEvent()
+{
+    // The time-out resets the chip; the turn-off window is the program's
+    // to read.
+    return NextExactTick();
 }

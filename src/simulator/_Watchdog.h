@@ -1,10 +1,14 @@
 #pragma once
-// The watchdog, cycle by cycle: while WDE is set a countdown from the
-// time-out that WDP selects (16 ms doubled per step, in cycles of the
-// processor's clock) runs out into a reset of the whole chip; WDR and every
-// reset reload it; with WDTOE on the chip, WDE can be cleared only within
-// four cycles of setting WDTOE, and a WDE cleared outside that window is
-// set again in the same cycle.
+// The watchdog: while WDE is set a countdown from the time-out that WDP
+// selects (16 ms doubled per step, in cycles of the processor's clock) runs
+// out into a reset of the whole chip; WDR and every reset reload it; with
+// WDTOE on the chip, WDE can be cleared only within four cycles of setting
+// WDTOE, and a WDE cleared outside that window is set again in the same
+// cycle. A prescaler written while the watchdog runs (with WDE or after
+// it) moves the time-out at once: the cycles already counted stay counted.
+//
+// Tick is the rule of one cycle; AdvanceTo runs it around the turn-off
+// window and counts the cycles up to the time-out in one go.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -21,16 +25,15 @@ public:
     void SetupForChip(TMachine& machine) override;
     // Also on every WDR.
     void Reset() override;
-    void Tick() override;
-    bool Ticks() const override { return Enable.Exists(); }
-    // Quiet while off, and while on until the time-out, outside the
-    // turn-off window.
-    bool Advances() const override { return true; }
-    bool KeepsToItself() const override { return true; }
-    // Its quiet ticks count inside the model only.
-    bool AdvanceWrites(std::uint32_t) const override { return false; }
-    std::int64_t QuietTicks() override;
-    void Advance(std::int64_t ticks) override;
+    void Resume() override;
+    void Accessed(std::uint32_t address, bool write) override;
+    void AdvanceTo(std::int64_t cycle) override;
+    std::int64_t NextEvent() override;
+
+    // One cycle of the watchdog.
+    void Tick();
+    // WDR: the cycles up to it counted, then the countdown reloaded.
+    void Restart();
 
     // The countdown's full value for the WDP field as it stands (WDP 0
     // without the field).
@@ -43,7 +46,14 @@ public:
     bool EnableLatched = false;
 
 private:
+    // The countdown moved by what the prescaler changed since it was
+    // last taken.
+    void FollowPrescaler();
+    std::int64_t NextExactTick() const;
+
     TMachine* Machine = nullptr;
     TIOFieldRef Prescaler;
     TIOBitRef Enable, TurnOff;
+    // The reload value Countdown counts from.
+    std::int64_t CountingFrom = 0;
 };

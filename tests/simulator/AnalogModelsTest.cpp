@@ -1,8 +1,8 @@
 // The ADC and the analog comparator on the ATmega163, cycle by cycle and
 // instruction by instruction: the prescaler and the conversion's clocks,
 // the first conversion's length, sampling at the start, left adjustment,
-// free running, switching off, the quiet stretches the run loop passes in
-// one go, the comparator's strict comparison and its interrupt modes.
+// free running, switching off, the counting in one go held to the rule of
+// one cycle, the comparator's strict comparison and its interrupt modes.
 
 #include "MachineRig.h"
 #include "support/CompilerRig.h"
@@ -43,7 +43,7 @@ TEST_P(Conversion, EndsWithResultFlagAndStartBitAtOnce)
     ASSERT_TRUE(r.Chip.Loaded());
     r.Periphery.ADC.SetFirstPrescaler(c.FirstPrescaler);
     TADCModel& adc = r.Models.ADC;
-    ASSERT_TRUE(adc.Ticks());
+    ASSERT_TRUE(adc.Available);
     adc.FirstConversion = c.First;
     r.Data(ADMUX) = c.Admux;
     r.Models.Pins.SetPinAnalog(adc.ChannelPins[static_cast<std::size_t>(c.Admux & 7)], c.Input);
@@ -144,25 +144,27 @@ TEST(ADC, InterruptEntersTheAdcVectorAndClearsTheFlag)
     EXPECT_EQ(r.Data(ADCSR) & ADIF, 0);
 }
 
-// The run loop's way against ticking: one rig ticks every cycle, its twin
-// passes the ticks its ADC calls quiet in two Advance calls; after every
-// stretch both hold the same registers and the same counters, no quiet
-// tick changed a register, and the tick after a stretch does something: a
-// result with ADIF, or a start (a first conversion's 13th clock only
-// counts and lies within a stretch).
-struct TQuietCase {
+// The ADC's counting in one go against its rule of one cycle: one rig's
+// machine advances every model a cycle at a time, its twin's in stretches
+// of many cycles; between the stretches the program's side changes things
+// (ADIF taken, the input moved, ADLAR flipped, the input pin's port level
+// toggled), and after every stretch both hold the same registers and
+// counters.
+struct TOneGoCase {
     const char* Name;
-    std::uint8_t Adcsr;     // written after the prelude's ticks
+    std::uint8_t Adcsr;     // written after the prelude's cycles
+    std::uint8_t Admux;
     bool First;             // the next conversion to end is a first one
-    int Prelude;            // ticks with ADCSR = PreludeAdcsr before
+    int Prelude;            // cycles with ADCSR = PreludeAdcsr before
     std::uint8_t PreludeAdcsr;
     std::int32_t RestartDelay; // set before the prelude
     std::uint32_t FirstPrescaler = 1;
+    bool Output = false; // the input pin a port output
 };
 
-void PrintTo(const TQuietCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TOneGoCase& c, std::ostream* os) { *os << c.Name; }
 
-class AdcQuietStretches : public ::testing::TestWithParam<TQuietCase> {};
+class AdcInOneGo : public ::testing::TestWithParam<TOneGoCase> {};
 
 // The ADC's registers, and its counters with them.
 std::string AdcRegisters(TMachineRig& r)
@@ -180,192 +182,77 @@ std::string AdcState(TMachineRig& r)
         " " + std::to_string(a.FirstConversion) + " |" + AdcRegisters(r);
 }
 
-TEST_P(AdcQuietStretches, AdvanceEqualsTicks)
+TEST_P(AdcInOneGo, EqualsTheCycleRule)
 {
-    const TQuietCase& c = GetParam();
-    TMachineRig ticked, advanced;
+    constexpr std::uint32_t PORTA = 0x3B, DDRA = 0x3A;
+    const TOneGoCase& c = GetParam();
+    TMachineRig cycles, oneGo;
+    cycles.Machine.OneCycleAtATime = true;
     std::int32_t input = 100;
-    for (TMachineRig* r : {&ticked, &advanced}) {
-        // The stretches between the ends (AdcQuietEnds passes them).
-        r->Models.ADC.QuietEnds = false;
+    for (TMachineRig* r : {&cycles, &oneGo}) {
         r->Periphery.ADC.SetFirstPrescaler(c.FirstPrescaler);
         r->Models.ADC.FirstConversion = c.First;
         r->Models.ADC.RestartDelay = c.RestartDelay;
         r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], input);
-        r->Data(ADCSR) = c.PreludeAdcsr;
-        for (int i = 0; i < c.Prelude; ++i)
-            r->Tick();
-        r->Data(ADCSR) = c.Adcsr;
-    }
-    TADCModel& adc = advanced.Models.ADC;
-    ASSERT_EQ(AdcState(ticked), AdcState(advanced));
-    constexpr std::int64_t Cycles = 4000;
-    std::int64_t cycle = 0;
-    while (cycle < Cycles) {
-        const std::int64_t quiet = adc.QuietTicks();
-        const std::int64_t n = std::min(quiet, Cycles - cycle);
-        if (n > 0) {
-            const std::string registers = AdcRegisters(ticked);
-            for (std::int64_t i = 0; i < n; ++i) {
-                ticked.Tick();
-                ASSERT_EQ(AdcRegisters(ticked), registers)
-                    << "quiet tick " << i << " of " << quiet << " from cycle " << cycle;
-            }
-            // In two goes, as the run loop catches up around an access.
-            const std::int64_t part = n / 2 + 1;
-            adc.Advance(part);
-            if (part < n)
-                adc.Advance(n - part);
-            cycle += n;
-            ASSERT_EQ(AdcState(ticked), AdcState(advanced)) << "after " << n << " quiet ticks, at cycle " << cycle;
-            if (n < quiet)
-                break;
-        }
-        const bool converting = ticked.Models.ADC.Converting;
-        const std::string registers = AdcRegisters(ticked);
-        ticked.Tick();
-        advanced.Tick();
-        ++cycle;
-        if (ticked.Data(ADCSR) & ADEN)
-            EXPECT_TRUE(ticked.Models.ADC.Converting != converting || AdcRegisters(ticked) != registers)
-                << "nothing happened in the tick after " << quiet << " quiet ones, at cycle " << cycle;
-        // The program takes the flag, and the input changes.
-        input += 37;
-        for (TMachineRig* r : {&ticked, &advanced}) {
-            r->Data(ADCSR) &= static_cast<std::uint8_t>(~ADIF);
-            r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], input);
-        }
-        ASSERT_EQ(AdcState(ticked), AdcState(advanced)) << "after the tick at cycle " << cycle;
-    }
-}
-
-const TQuietCase QuietCases[] = {
-    {"EnabledIdleCountsThePrescalerForEver", ADEN | 7, false, 0, 0, 0},
-    {"SingleConversion", ADEN | ADSC | 2, false, 0, 0, 0},
-    {"FirstConversionRunsThroughItsThirteenthClock", ADEN | ADSC | 3, true, 0, 0, 0},
-    {"FreeRunning", ADEN | ADSC | ADFR | 1, false, 0, 0, 0},
-    {"FreeRunningAfterAFirstConversion", ADEN | ADSC | ADFR | 4, true, 0, 0, 0},
-    {"FreeRunningRestartDelayCountsDown", ADEN | ADSC | ADFR | 2, false, 0, 0, 5},
-    {"IdleFreeRunningRestartDelayWithoutAStart", ADEN | ADFR | 2, false, 0, 0, 5},
-    {"SmallerDividerWhileTheCountIsAboveIt", ADEN | ADSC | ADFR | 1, false, 100, ADEN | ADSC | ADFR | 7, 0},
-    {"LargerDividerMidConversion", ADEN | ADSC | 7, false, 9, ADEN | ADSC | 1, 0},
-    {"SwitchedOffMidConversion", ADSC | 2, false, 40, ADEN | ADSC | 2, 0},
-    {"InvalidPrescalerCodeClocksEveryCycle", ADEN | ADSC | ADFR, false, 0, 0, 0, 0},
-};
-
-INSTANTIATE_TEST_SUITE_P(ADC, AdcQuietStretches, ::testing::ValuesIn(QuietCases),
-    [](const ::testing::TestParamInfo<TQuietCase>& i) { return std::string(i.param.Name); });
-
-// The ends of conversions that cannot interrupt, on an input that stands
-// still, pass within quiet stretches. As the run loop does, one rig's ADC
-// ticks only where QuietTicks says it must and is brought forward with
-// Advance (in two goes) before each change from outside; the other ticks
-// every cycle. Both hold the same state after every change and at the end,
-// and the ends were quiet (or, where they cannot be, ticked).
-struct TQuietEndCase {
-    const char* Name;
-    std::uint8_t Adcsr;
-    std::uint8_t Admux;
-    bool First;
-    // The input pin: a port output (DDRA bit 0), and the changes from
-    // outside every Every cycles: a new input value or port level, ADIF
-    // cleared, ADLAR flipped.
-    bool Output;
-    int MaxLoudTicks;
-};
-
-void PrintTo(const TQuietEndCase& c, std::ostream* os) { *os << c.Name; }
-
-class AdcQuietEnds : public ::testing::TestWithParam<TQuietEndCase> {};
-
-TEST_P(AdcQuietEnds, AdvanceThroughEndsEqualsTicks)
-{
-    constexpr std::uint32_t PORTA = 0x3B, DDRA = 0x3A;
-    constexpr int Cycles = 6000, Every = 700;
-    const TQuietEndCase& c = GetParam();
-    TMachineRig exact, lazy;
-    for (TMachineRig* r : {&exact, &lazy}) {
-        r->Models.ADC.FirstConversion = c.First;
-        r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], 300);
         r->Data(DDRA) = c.Output ? 1 : 0;
         r->Data(ADMUX) = c.Admux;
+        r->Data(ADCSR) = c.PreludeAdcsr;
+        r->Machine.PassCycles(c.Prelude);
         r->Data(ADCSR) = c.Adcsr;
     }
-    TADCModel& adc = lazy.Models.ADC;
-    std::int64_t quiet = adc.QuietTicks(), owed = 0;
-    int loud = 0;
-    const auto catchUp = [&] {
-        if (owed > 0) {
-            const std::int64_t part = owed / 2 + 1;
-            adc.Advance(std::min(part, owed));
-            if (part < owed)
-                adc.Advance(owed - part);
-        }
-        owed = 0;
-    };
+    ASSERT_EQ(AdcState(cycles), AdcState(oneGo));
+    std::uint32_t roll = 12345;
     int ends = 0;
-    for (int cycle = 0; cycle < Cycles; ++cycle) {
-        if (cycle > 0 && cycle % Every == 0) {
-            catchUp();
-            ASSERT_EQ(AdcState(exact), AdcState(lazy)) << "before the change at cycle " << cycle;
-            const int change = cycle / Every;
-            for (TMachineRig* r : {&exact, &lazy}) {
-                if (change % 3 == 0)
-                    r->Data(ADMUX) ^= ADLAR;
-                else if (change % 3 == 1)
-                    r->Data(ADCSR) &= static_cast<std::uint8_t>(~ADIF);
-                else if (c.Output)
-                    r->Data(PORTA) ^= 1;
-                else
-                    r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], 300 + 50 * change);
-            }
-            quiet = adc.QuietTicks();
-        }
-        const std::uint8_t flags = exact.Data(ADCSR);
-        exact.Tick();
-        ends += !(flags & ADIF) && (exact.Data(ADCSR) & ADIF);
-        for (TPeripheralModel* p : lazy.Machine.Peripherals())
-            if (p != &adc && p->Ticks())
-                p->Tick();
-        if (quiet > 0) {
-            ++owed;
-            --quiet;
-        } else {
-            catchUp();
-            adc.Tick();
-            ++loud;
-            quiet = adc.QuietTicks();
+    for (int stretch = 0; stretch < 40; ++stretch) {
+        roll = roll * 1103515245u + 12345u;
+        const std::int64_t n = 1 + (roll >> 8) % 400;
+        const std::uint8_t flags = cycles.Data(ADCSR);
+        cycles.Machine.PassCycles(n);
+        oneGo.Machine.PassCycles(n);
+        ends += !(flags & ADIF) && (cycles.Data(ADCSR) & ADIF);
+        ASSERT_EQ(AdcState(cycles), AdcState(oneGo)) << "after stretch " << stretch << " of " << n << " cycles";
+        input = (input + 37) % 1024;
+        const unsigned change = (roll >> 20) % 4;
+        for (TMachineRig* r : {&cycles, &oneGo}) {
+            if (change == 0)
+                r->Data(ADCSR) &= static_cast<std::uint8_t>(~ADIF);
+            else if (change == 1 && c.Output)
+                r->Data(PORTA) ^= 1;
+            else if (change == 1)
+                r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], input);
+            else if (change == 2)
+                r->Data(ADMUX) ^= ADLAR;
         }
     }
-    catchUp();
-    EXPECT_EQ(AdcState(exact), AdcState(lazy)) << "at the end";
-    EXPECT_EQ(exact.Chip.Model.SRAM.Data, lazy.Chip.Model.SRAM.Data);
-    EXPECT_GE(ends, 1);
-    EXPECT_LE(loud, c.MaxLoudTicks) << "the quiet stretches are that long";
-    // ADIF that can interrupt: every end is ticked.
-    if (c.Adcsr & 0x08) {
-        EXPECT_GE(loud, ends);
-    }
+    if ((c.Adcsr & ADEN) && (c.Adcsr & ADSC))
+        EXPECT_GE(ends, 1);
 }
 
-const TQuietEndCase QuietEndCases[] = {
-    {"FreeRunning", ADEN | ADSC | ADFR | 2, 0, false, false, 6},
-    {"FreeRunningLeftAdjusted", ADEN | ADSC | ADFR | 1, ADLAR, false, false, 6},
-    {"FreeRunningAfterAFirstConversion", ADEN | ADSC | ADFR | 3, 0, true, false, 6},
-    {"SingleConversion", ADEN | ADSC | 2, 0, false, false, 2},
-    {"FreeRunningOnAPortOutput", ADEN | ADSC | ADFR | 2, 0, false, true, 12},
-    {"InterruptEnabled", ADEN | ADSC | ADFR | 0x08 | 2, 0, false, false, 400},
+const TOneGoCase OneGoCases[] = {
+    {"EnabledIdleCountsThePrescalerForEver", ADEN | 7, 0, false, 0, 0, 0},
+    {"SingleConversion", ADEN | ADSC | 2, 0, false, 0, 0, 0},
+    {"FirstConversionRunsThroughItsThirteenthClock", ADEN | ADSC | 3, 0, true, 0, 0, 0},
+    {"FreeRunning", ADEN | ADSC | ADFR | 1, 0, false, 0, 0, 0},
+    {"FreeRunningLeftAdjusted", ADEN | ADSC | ADFR | 1, ADLAR, false, 0, 0, 0},
+    {"FreeRunningAfterAFirstConversion", ADEN | ADSC | ADFR | 4, 0, true, 0, 0, 0},
+    {"FreeRunningRestartDelayCountsDown", ADEN | ADSC | ADFR | 2, 0, false, 0, 0, 5},
+    {"IdleFreeRunningRestartDelayWithoutAStart", ADEN | ADFR | 2, 0, false, 0, 0, 5},
+    {"SmallerDividerWhileTheCountIsAboveIt", ADEN | ADSC | ADFR | 1, 0, false, 100, ADEN | ADSC | ADFR | 7, 0},
+    {"LargerDividerMidConversion", ADEN | ADSC | 7, 0, false, 9, ADEN | ADSC | 1, 0},
+    {"SwitchedOffMidConversion", ADSC | 2, 0, false, 40, ADEN | ADSC | 2, 0},
+    {"InvalidPrescalerCodeClocksEveryCycle", ADEN | ADSC | ADFR, 0, false, 0, 0, 0, 0},
+    {"FreeRunningOnAPortOutput", ADEN | ADSC | ADFR | 2, 0, false, 0, 0, 0, 1, true},
+    {"InterruptEnabled", ADEN | ADSC | ADFR | 0x08 | 2, 0, false, 0, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(ADC, AdcQuietEnds, ::testing::ValuesIn(QuietEndCases),
-    [](const ::testing::TestParamInfo<TQuietEndCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(ADC, AdcInOneGo, ::testing::ValuesIn(OneGoCases),
+    [](const ::testing::TestParamInfo<TOneGoCase>& i) { return std::string(i.param.Name); });
 
 TEST(ADC, ChipWithoutAdcDoesNotTick)
 {
     TMachineRig r("AT90S2313");
     ASSERT_TRUE(r.Chip.Loaded());
     EXPECT_FALSE(r.Models.ADC.Available);
-    EXPECT_FALSE(r.Models.ADC.Ticks());
     EXPECT_EQ(r.Models.ADC.SampleInput(), 0);
 }
 
@@ -389,7 +276,7 @@ TEST_P(Comparator, AfterTheNextInstruction)
     TMachineRig r;
     r.SetupNops();
     TAnalogComparatorModel& ac = r.Models.AnalogComparator;
-    ASSERT_TRUE(ac.LooksAfterStep());
+    ASSERT_TRUE(ac.LooksAtBoundaries());
     ac.PrevOutput = c.PrevOutput;
     r.Models.Pins.SetPinAnalog(ac.PositivePin, c.Positive);
     r.Models.Pins.SetPinAnalog(ac.NegativePin, c.Negative);

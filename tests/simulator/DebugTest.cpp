@@ -341,7 +341,8 @@ TEST_F(Debugging, AnErrorKeepsTheStateAndRefusesRunAndTracesUntilReset)
     EXPECT_EQ(Here(), rLdi1);
 }
 
-// A model that resets the machine from its tick, as the watchdog does.
+// A model that resets the machine at a cycle it counts to, as the
+// watchdog does.
 struct TResettingModel : TPeripheralModel {
     void SetupForChip(TMachine& machine) override
     {
@@ -349,12 +350,15 @@ struct TResettingModel : TPeripheralModel {
         Available = true;
     }
     void Reset() override { ++Resets; }
-    void Tick() override
+    void AdvanceTo(std::int64_t cycle) override
     {
-        if (++TickCount == ResetAt)
-            Machine->RequestReset();
+        const std::int64_t before = TickCount;
+        TickCount += cycle - Now;
+        Now = cycle;
+        if (before < ResetAt && TickCount >= ResetAt)
+            Machine->RequestReset(TMachine::TResetKind::Watchdog);
     }
-    bool Ticks() const override { return true; }
+    std::int64_t NextEvent() override { return ResetAt > TickCount ? Now + (ResetAt - TickCount) : Never; }
     TMachine* Machine = nullptr;
     std::int64_t TickCount = 0;
     std::int64_t ResetAt = -1;

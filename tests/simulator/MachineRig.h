@@ -3,34 +3,27 @@
 // loaded with the peripheral descriptions listening, every model of the
 // chip joined and set up, and a program put into program memory.
 
-#include "chip/_Periphery.h"
 #include "platform/ProgramFolder.h"
-#include "simulator/_ChipModels.h"
-#include "support/SimulatedChip.h"
+#include "simulator/ChipMachine.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class TMachineRig {
+class TMachineRig : public TChipMachine {
 public:
     explicit TMachineRig(const std::string& chip = "ATmega163")
-        : Chip(chip), Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
     {
-        Chip.Chip.AddListener(Periphery);
-        Models.AddTo(Machine, &Periphery, &Chip.Chip);
         SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        Chip.Chip.LoadFromFile(chip);
+        TChipMachine::Load(chip);
         SetProgramFolderForTests("");
-        Chip.Processor.SetupForChip(Chip.Model, Chip.UI);
         Setup({0x0000});
     }
-    ~TMachineRig() { Chip.Chip.RemoveListener(Periphery); }
 
     // The program, then the machine set up and reset.
     void Setup(const std::vector<std::uint16_t>& words)
     {
-        Chip.LoadProgram(words);
+        LoadProgram(words);
         Machine.SetupForChip();
         Machine.Reset();
     }
@@ -40,22 +33,16 @@ public:
     {
         words.resize(words.size() + n, 0x0000);
         Setup(words);
-        Machine.CPU.SetSP(static_cast<std::uint32_t>(Chip.Model.SRAM.Data.size() - 1));
+        Machine.CPU.SetSP(static_cast<std::uint32_t>(Model.SRAM.Data.size() - 1));
     }
     void SetupImage(const std::vector<std::uint8_t>& bytes)
     {
-        Chip.LoadImage(bytes);
+        LoadImage(bytes);
         Machine.SetupForChip();
         Machine.Reset();
     }
-    std::uint8_t& Data(std::uint32_t a) { return Chip.Data(a); }
-    // One clock cycle of every ticking model, in the machine's order.
-    void Tick()
-    {
-        for (TPeripheralModel* p : Machine.Peripherals())
-            if (p->Ticks())
-                p->Tick();
-    }
+    // One clock cycle in which the models work and the core does nothing.
+    void Tick() { Machine.PassCycles(1); }
     // Cycles ticked until the probe holds; -1 when it does not within
     // limit cycles.
     template <typename Probe>
@@ -81,8 +68,6 @@ public:
     }
     std::int32_t PinOf(const char* portName) { return Models.Pins.FindBySecondName(portName); }
 
-    TSimulatedChip Chip;
-    TPeripherialComponents Periphery{Chip.UI, Chip.Model};
-    TMachine Machine;
-    TChipModels Models;
+    // The parts under the names the tests have used for them.
+    TChipMachine& Chip = *this;
 };

@@ -6,12 +6,12 @@
 // core state and model state. Runs of one step compare after every
 // instruction, longer runs the catching up over many events.
 
-#include "chip/_Periphery.h"
+#include "support/MachineState.h"
+
 #include "platform/ProgramFolder.h"
-#include "simulator/_ChipModels.h"
+#include "simulator/ChipMachine.h"
 #include "support/AvrTools.h"
 #include "support/Simavr.h"
-#include "support/SimulatedChip.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,84 +28,28 @@
 
 namespace {
 
-class TRig {
+class TRig : public TChipMachine {
 public:
-    TRig() : Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
+    TRig()
     {
-        Chip.Chip.AddListener(Periphery);
         SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        Chip.Chip.LoadFromFile("ATmega163");
+        TChipMachine::Load("ATmega163");
         SetProgramFolderForTests("");
-        Chip.Processor.SetupForChip(Chip.Model, Chip.UI);
-        Models.AddTo(Machine, &Periphery, &Chip.Chip);
     }
-    ~TRig() { Chip.Chip.RemoveListener(Periphery); }
     void Load(const std::vector<std::uint8_t>& flash)
     {
-        Chip.LoadImage(flash);
+        LoadImage(flash);
         Machine.SetupForChip();
         Machine.Reset();
         // A shorter write keeps the programs short.
         Models.EEPROM.WriteCycles = 3000;
     }
 
-    TSimulatedChip Chip{"ATmega163"};
-    TPeripherialComponents Periphery{Chip.UI, Chip.Model};
-    TMachine Machine;
-    TChipModels Models;
+    // The parts under the names the tests have used for them.
+    TChipMachine& Chip = *this;
 };
 
-// What a program or a window can see besides the memories, as text, so
-// that a difference names itself.
-std::string State(TRig& r)
-{
-    std::ostringstream s;
-    const TCPU& c = r.Machine.CPU;
-    s << "pc " << c.PC << " cycles " << c.CycleCounter << " left " << c.CyclesLeft << " sleeping " << c.Sleeping
-      << " opcode " << c.Opcode << " call " << c.CallDone << " return " << c.ReturnDone << " held "
-      << c.InterruptsHeld << " last " << r.Chip.Model.SRAM.LastAccess << " entries " << r.Machine.Interrupts.Entries
-      << " entered " << r.Machine.InterruptEntered << "\n";
-    for (const TTimerModel& t : r.Models.Timers)
-        s << "timer " << t.TimerNumber << ": " << t.Counter << " " << t.PrescalerCount << " " << t.Direction << " "
-          << t.OcrALatch << " " << t.OcrBLatch << " " << int(t.CaptureHistory) << " " << int(t.OutputA) << " "
-          << int(t.OutputB) << " " << int(t.TLevelPrev) << " " << t.PrevComA << " " << t.PrevComB << "\n";
-    const TWatchdog& w = r.Models.Watchdog;
-    s << "watchdog " << w.Countdown << " " << w.TurnOffWindow << " " << w.PrevEnable << " " << w.EnableLatched
-      << "\n";
-    s << "eeprom " << r.Models.EEPROM.WriteCountdown << " " << r.Models.EEPROM.MasterCountdown << " "
-      << r.Chip.Model.EEPROM.LastWritten << "\n";
-    for (std::int32_t i = 0; i < r.Models.Pins.Count(); ++i) {
-        TPinState p;
-        r.Models.Pins.GetPin(i, p);
-        s << "pin " << i << ": " << int(p.Driven) << int(p.FromChip) << int(p.Level) << " " << p.Analog << "\n";
-    }
-    for (const TStopwatch& w : r.Models.Stopwatches.Stopwatches)
-        s << "stopwatch " << w.Count << " " << w.Stopped << " " << w.PendingClear << "\n";
-    // The SPI.
-    const TSPIModel& spi = r.Models.SPI;
-    auto pin = [&s](const char* name, const TPinState& p) {
-        s << " " << name << " " << int(p.Driven) << int(p.FromChip) << int(p.Level) << "/" << p.Analog;
-    };
-    s << "spi " << spi.PrescalerCount << " " << spi.BitCount << " " << spi.Divider << " " << int(spi.ReceiveShift)
-      << " " << int(spi.TransmitShift) << " " << spi.Busy << " " << int(spi.DataRegister());
-    for (const auto& [name, p] : {std::pair{"ss", spi.SSState}, std::pair{"sck", spi.SCKLine},
-             std::pair{"mosi", spi.MOSILine}, std::pair{"miso", spi.MISOLine}, std::pair{"prev", spi.PrevSCKLine}})
-        pin(name, p);
-    s << "\n";
-    // UART
-    for (const TUARTModel& u : r.Models.UARTs)
-        s << "uart " << u.Number << ": " << u.Receiving << " " << u.ReceiveShift << " " << int(u.ReceivedBits) << " "
-          << u.ReceivePrescaler << " " << u.SampleCount << " " << int(u.SampleSum) << " " << int(u.RXDLevel)
-          << int(u.PrevRXDLevel) << " " << int(u.ReceiveBuffer) << " " << u.Transmitting << " " << u.TransmitShift
-          << " " << int(u.TransmittedBits) << " " << u.TransmitPrescaler << " " << int(u.TransmitData) << " "
-          << u.NineBits << " " << u.SamplesPerBit << " " << u.PendingSends() << " " << u.LineShift << " "
-          << int(u.LineBits) << " " << u.LinePrescaler << " " << u.SentCount() << "\n";
-    s << "stop request " << r.Machine.StopRequest << "\n";
-    const TADCModel& adc = r.Models.ADC;
-    s << "adc " << adc.PrescalerCount << " " << adc.ClockCount << " " << adc.Converting << " " << adc.SampledValue
-      << " " << adc.RestartDelay << " " << adc.FirstConversion << "\n";
-    return s.str();
-}
+std::string State(TRig& r) { return MachineState(r); }
 
 // Stopwatches that stop the run: one cleared after each stop, one that
 // stops once, one that only counts.

@@ -3,11 +3,8 @@
 // the analog threshold, the EEPROM's master-write window and write time,
 // the read stall, the watchdog's time-outs and its turn-off window.
 
-#include "simulator/_EEPROMControl.h"
-#include "simulator/_Machine.h"
-#include "simulator/_PinModel.h"
-#include "simulator/_Watchdog.h"
-#include "support/SimulatedChip.h"
+#include "platform/ProgramFolder.h"
+#include "simulator/ChipMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -50,29 +47,27 @@ struct TFakePeripheral {
     }
 };
 
-class TRig {
+class TRig : public TChipMachine {
 public:
-    TRig() : Machine(Chip.Model, Chip.Processor, Chip.UI, Chip.Messages)
+    TRig()
     {
-        Machine.AddPeripheral(EEPROM);
-        Machine.AddPeripheral(Watchdog);
-        Machine.AddPeripheral(Pins);
-        Chip.LoadProgram({0x0000});
-        Machine.SetupForChip();
-        Machine.Reset();
-        Machine.OnResetRequest = [this] {
+        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+        TChipMachine::Load("ATmega163");
+        SetProgramFolderForTests("");
+        LoadProgram({0x0000});
+        Machine.OnResetRequest = [this](TMachine::TResetKind) {
             ++Resets;
             Machine.Reset();
         };
     }
-    std::uint8_t& Data(std::uint32_t a) { return Chip.Data(a); }
+    // Cycles in which the models work and the core does nothing.
+    void Tick(std::int64_t cycles = 1) { Machine.PassCycles(cycles); }
     std::int32_t PB0() { return Pins.FindBySecondName("PB0"); }
 
-    TSimulatedChip Chip{"ATmega163"};
-    TMachine Machine;
-    TEEPROMControl EEPROM;
-    TWatchdog Watchdog;
-    TPinModel Pins;
+    TChipMachine& Chip = *this;
+    TEEPROMControl& EEPROM = Models.EEPROM;
+    TWatchdog& Watchdog = Models.Watchdog;
+    TPinModel& Pins = Models.Pins;
     int Resets = 0;
 };
 
@@ -118,7 +113,7 @@ TEST_P(PinKind, DecidesWhoDrivesThePinAndWritesTheLevelIntoItsPinBit)
     r.Data(PORTB) = c.Port ? 1 : 0;
     r.Data(PINB) = 0;
     EXPECT_EQ(r.Pins.GetPinKind(pb0), c.Kind);
-    r.Pins.Tick();
+    r.Tick();
     EXPECT_EQ(r.Data(PINB) & 1, c.Level);
     TPinState s;
     ASSERT_TRUE(r.Pins.GetPin(pb0, s));
@@ -191,7 +186,7 @@ TEST(PinModel, LevelsSurviveTheChipsResetAndIndexesOutsideTheTableAreIgnored)
     const std::int32_t pb0 = r.PB0();
     r.Pins.SetPinLevel(pb0, true);
     r.Machine.Reset();
-    r.Pins.Tick();
+    r.Tick();
     EXPECT_EQ(r.Data(PINB) & 1, 1);
 
     TPinState s;
@@ -205,7 +200,7 @@ TEST(PinModel, LevelsSurviveTheChipsResetAndIndexesOutsideTheTableAreIgnored)
     r.Pins.SetPinAnalog(-1, 1000);
     EXPECT_EQ(r.Pins.GetPinKind(-1), PinFree);
     for (std::int32_t i = 0; i < r.Pins.Count(); ++i)
-        EXPECT_FALSE(r.Pins.Entry(i).OutputGetter);
+        EXPECT_NE(r.Pins.Entry(i).OutputGetter.Self, &p);
 }
 
 TEST(PinModel, CaptionsNameTheDriverAndTheInputFunctions)
@@ -214,17 +209,17 @@ TEST(PinModel, CaptionsNameTheDriverAndTheInputFunctions)
     const std::int32_t pb0 = r.PB0();
     const std::int32_t pd7 = r.Pins.FindBySecondName("PD7"); // output function OC2A, no input function
     ASSERT_GE(pd7, 0);
-    r.Pins.Tick();
+    r.Tick();
     EXPECT_EQ(r.Pins.Caption(pb0), "PinB0 (T0)");
     EXPECT_EQ(r.Pins.Caption(pd7), "PinD7");
     r.Data(DDRB) = 1;
     r.Data(0x31) = 0x80; // DDRD: PD7 an output
-    r.Pins.Tick();
+    r.Tick();
     EXPECT_EQ(r.Pins.Caption(pb0), "PortB0 (T0)");
     TFakePeripheral p;
     p.Out = EnabledHigh;
     r.Pins.BindPeripheral(pd7, p.Getter(), p.Setter());
-    r.Pins.Tick();
+    r.Tick();
     EXPECT_EQ(r.Pins.Caption(pd7), "OC2A");
 }
 
@@ -247,15 +242,15 @@ TEST(EEPROMControl, MasterEnableThenWriteCompletesAfterTheWriteCycles)
     r.Data(EEARH) = 0x01;
     r.Data(EEDR) = 0xA5;
     r.Data(EECR) = EEMWE;
-    r.EEPROM.Tick();
+    r.Tick();
     r.Data(EECR) |= EEWE;
     for (int i = 0; i < 99; ++i) {
-        r.EEPROM.Tick();
+        r.Tick();
         ASSERT_TRUE(r.Data(EECR) & EEWE) << "cycle " << i;
     }
     EXPECT_EQ(r.Chip.Model.EEPROM.Data[0x112], 0xFF);
     EXPECT_EQ(r.Data(EECR) & EEMWE, 0); // cleared on the fourth cycle
-    r.EEPROM.Tick();
+    r.Tick();
     EXPECT_EQ(r.Data(EECR) & EEWE, 0);
     EXPECT_EQ(r.Chip.Model.EEPROM.Data[0x112], 0xA5);
     EXPECT_EQ(r.Chip.Model.EEPROM.LastWritten, 0x112);
@@ -275,11 +270,11 @@ TEST_P(EEPROMNoWrite, WriteEnableOutsideTheMasterWindowIsClearedAndWritesNothing
     if (GetParam().CyclesAfterMaster >= 0) {
         r.Data(EECR) = EEMWE;
         for (int i = 0; i < GetParam().CyclesAfterMaster; ++i)
-            r.EEPROM.Tick();
+            r.Tick();
     }
     r.Data(EECR) |= EEWE;
     for (int i = 0; i < 20; ++i)
-        r.EEPROM.Tick();
+        r.Tick();
     EXPECT_EQ(r.Data(EECR) & EEWE, 0);
     EXPECT_EQ(r.Chip.Model.EEPROM.Data[0], 0xFF);
     EXPECT_EQ(r.Chip.Model.EEPROM.LastWritten, -1);
@@ -289,18 +284,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, EEPROMNoWrite,
     ::testing::Values(TNoWriteCase{"WriteEnableAlone", -1}, TNoWriteCase{"FiveCyclesAfterMasterEnable", 5}),
     [](const ::testing::TestParamInfo<TNoWriteCase>& i) { return std::string(i.param.Name); });
 
-TEST(EEPROMControl, AReadLoadsTheDataRegisterAtOnceAndStallsTwoCycles)
+TEST(EEPROMControl, AReadLoadsTheDataRegisterAtOnceAndHaltsTheCoreTwoCyclesWhileTheTimersCount)
 {
+    constexpr std::uint32_t TCCR0 = 0x53, TCNT0 = 0x52;
     TRig r;
+    r.LoadProgram({0x9AE0, 0x0000}); // SBI EECR, EERE; NOP
     r.Chip.Model.EEPROM.Data[0x1FF] = 0x5A;
     r.Data(EEARL) = 0xFF;
     r.Data(EEARH) = 0x01;
-    r.Data(EECR) = EERE;
-    const std::int64_t before = r.Machine.CPU.CycleCounter;
-    r.EEPROM.Tick();
+    r.Data(TCCR0) = 1;
+    r.Machine.Step();
     EXPECT_EQ(r.Data(EEDR), 0x5A);
     EXPECT_EQ(r.Data(EECR) & EERE, 0);
-    EXPECT_EQ(r.Machine.CPU.CycleCounter - before, 2);
+    // SBI's two cycles and the halt's two.
+    EXPECT_EQ(r.Machine.CPU.CycleCounter, 4);
+    EXPECT_EQ(r.Data(TCNT0), 4) << "timer 0 counts through the halt";
+}
+
+TEST(EEPROMControl, AWriteHaltsTheCoreTwoCyclesAfterWriteEnable)
+{
+    TRig r;
+    // SBI EECR, EEMWE; SBI EECR, EEWE; NOP
+    r.LoadProgram({0x9AE2, 0x9AE1, 0x0000});
+    r.Machine.Step();
+    EXPECT_EQ(r.Machine.CPU.CycleCounter, 2);
+    r.Machine.Step();
+    EXPECT_EQ(r.Machine.CPU.CycleCounter, 6) << "two cycles of SBI, two of the halt";
+    EXPECT_TRUE(r.Data(EECR) & EEWE);
 }
 
 TEST(EEPROMControl, AddressesBeyondTheEEPROMWrapIntoTheImage)
@@ -312,12 +322,12 @@ TEST(EEPROMControl, AddressesBeyondTheEEPROMWrapIntoTheImage)
     r.Data(EEARL) = 0x03;
     r.Data(EEARH) = 0xFE; // far beyond 512
     r.Data(EECR) = EERE;
-    r.EEPROM.Tick();
+    r.Tick();
     EXPECT_EQ(r.Data(EEDR), 0x77);
     r.EEPROM.WriteCycles = 1;
     r.Data(EEDR) = 0x11;
     r.Data(EECR) = EEMWE | EEWE;
-    r.EEPROM.Tick();
+    r.Tick();
     EXPECT_EQ(r.Chip.Model.EEPROM.Data[3], 0x11);
     EXPECT_EQ(r.Chip.Model.EEPROM.Data.size(), size);
 }
@@ -328,10 +338,10 @@ TEST(EEPROMControl, AResetStopsARunningWriteWithoutWriting)
     r.EEPROM.WriteCycles = 10;
     r.Data(EEDR) = 0x42;
     r.Data(EECR) = EEMWE | EEWE;
-    r.EEPROM.Tick();
+    r.Tick();
     r.Machine.Reset();
     for (int i = 0; i < 20; ++i)
-        r.EEPROM.Tick();
+        r.Tick();
     EXPECT_EQ(r.Chip.Model.EEPROM.Data[0], 0xFF);
 }
 
@@ -366,19 +376,16 @@ TEST(Watchdog, ResetsTheChipAfterTheTimeoutUnlessAWatchdogResetIntervenes)
     r.Chip.Processor.ClockFrequency = 4000000;
     r.Data(WDTCR) = WDE;
     r.Watchdog.Reset();
-    for (int i = 0; i < 63999; ++i)
-        r.Watchdog.Tick();
+    r.Tick(63999);
     EXPECT_EQ(r.Resets, 0);
-    r.Watchdog.Tick();
+    r.Tick();
     EXPECT_EQ(r.Resets, 1);
     EXPECT_EQ(r.Data(WDTCR), 0); // the I/O registers as after the reset
 
     r.Data(WDTCR) = WDE;
-    for (int i = 0; i < 63000; ++i)
-        r.Watchdog.Tick();
+    r.Tick(63000);
     r.Machine.CPU.WatchdogReset();
-    for (int i = 0; i < 63999; ++i)
-        r.Watchdog.Tick();
+    r.Tick(63999);
     EXPECT_EQ(r.Resets, 1);
 }
 
@@ -386,27 +393,27 @@ TEST(Watchdog, WDEClearsOnlyWithinFourCyclesOfTheTurnOffEnable)
 {
     TRig r;
     r.Data(WDTCR) = WDE;
-    r.Watchdog.Tick();
+    r.Tick();
     r.Data(WDTCR) = 0;
-    r.Watchdog.Tick();
+    r.Tick();
     EXPECT_EQ(r.Data(WDTCR) & WDE, WDE) << "cleared without WDTOE";
 
     r.Data(WDTCR) = WDTOE | WDE;
-    r.Watchdog.Tick();
-    r.Watchdog.Tick();
+    r.Tick();
+    r.Tick();
     r.Data(WDTCR) &= static_cast<std::uint8_t>(~WDE);
-    r.Watchdog.Tick();
+    r.Tick();
     EXPECT_EQ(r.Data(WDTCR) & WDE, 0);
     for (int i = 0; i < 4; ++i)
-        r.Watchdog.Tick();
+        r.Tick();
     EXPECT_EQ(r.Data(WDTCR), 0); // WDTOE closed again, the watchdog off
 
     // Too late: the window has closed after four cycles.
     r.Data(WDTCR) = WDTOE | WDE;
     for (int i = 0; i < 4; ++i)
-        r.Watchdog.Tick();
+        r.Tick();
     r.Data(WDTCR) &= static_cast<std::uint8_t>(~WDE);
-    r.Watchdog.Tick();
+    r.Tick();
     EXPECT_EQ(r.Data(WDTCR) & WDE, WDE);
 }
 

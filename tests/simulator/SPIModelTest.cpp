@@ -418,15 +418,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SPIScenario, ::testing::ValuesIn(Scenarios),
 
 // ---------------------------------------------------------------- quiet stretches
 
-// The run loop skips the ticks QuietTicks calls quiet and catches the model
-// up with Advance. Each case runs cycle by cycle on one rig, recording
-// after each cycle what the model shows (its lines, its registers) and all
-// it keeps; a second rig takes the same cycles the way the run loop does
-// (the pins' one tick, then Advance over the quiet ones, stopping at each
-// change from outside). The quiet ticks must change nothing shown, the
-// second rig must end each stretch in the first one's state, and a
-// master's count is exact: its next tick after them moves a line or ends
-// the byte.
+// The SPI's counting in one go against its rule of one cycle: each case
+// runs on a rig whose machine advances every model one cycle at a time and
+// on a twin that passes the cycles between the changes from outside in one
+// go; at every change both show and keep the same.
 struct TQuietCase {
     const char* Name;
     std::function<void(TChipMachineRig&)> Setup;
@@ -434,12 +429,11 @@ struct TQuietCase {
     // At the cycles that are multiples of Every, before the model looks.
     std::function<void(TChipMachineRig&, int cycle)> Outside = nullptr;
     int Every = 0;
-    bool Exact = false;
 };
 void PrintTo(const TQuietCase& c, std::ostream* os) { *os << c.Name; }
 
-// The levels the pins take at their next tick (SS, SCK, MOSI, MISO) and
-// the registers.
+// The levels the pins take at their next classification (SS, SCK, MOSI,
+// MISO) and the registers.
 std::string Shown(TChipMachineRig& r)
 {
     const TSPIModel& s = r.Models.SPI;
@@ -468,62 +462,27 @@ std::string Kept(TChipMachineRig& r)
            line(s.MOSILine) + line(s.MISOLine) + line(s.PrevSCKLine) + "pins " + pins + Hex(r.Data(PINB));
 }
 
-class SPIQuiet : public ::testing::TestWithParam<TQuietCase> {};
+class SPIInOneGo : public ::testing::TestWithParam<TQuietCase> {};
 
-TEST_P(SPIQuiet, QuietTicksChangeNothingShownAndAdvanceEqualsTicking)
+TEST_P(SPIInOneGo, EqualsTheCycleRule)
 {
     const TQuietCase& c = GetParam();
-    TChipMachineRig ticked, advanced;
-    ASSERT_TRUE(ticked.Chip.Loaded());
-    // The stretches between a master's edges; its quiet edges, which move
-    // lines only the pins read, are the machine's to order (MachineRun).
-    ticked.Models.SPI.QuietEdges = advanced.Models.SPI.QuietEdges = false;
-    c.Setup(ticked);
-    c.Setup(advanced);
-    auto outside = [&c](TChipMachineRig& r, int cycle) {
-        if (c.Outside && cycle % c.Every == 0)
-            c.Outside(r, cycle);
-    };
-    auto nextOutside = [&c](int cycle) { return c.Outside ? (cycle / c.Every + 1) * c.Every : c.Cycles; };
-    // Per cycle t: what the model kept and showed before the change from
-    // outside at t, and what it showed and said after it.
-    std::vector<std::int64_t> quiet;
-    std::vector<std::string> kept, shownBefore, shownAfter;
-    for (int t = 0; t <= c.Cycles; ++t) {
-        kept.push_back(Kept(ticked));
-        shownBefore.push_back(Shown(ticked));
-        outside(ticked, t);
-        shownAfter.push_back(Shown(ticked));
-        quiet.push_back(ticked.Models.SPI.QuietTicks());
-        ticked.Tick();
-    }
-    bool someQuiet = false;
-    for (int t = 0; t < c.Cycles; ++t) {
-        const int end = std::min(nextOutside(t), c.Cycles);
-        const std::int64_t q = std::min<std::int64_t>(quiet[t], end - t);
-        someQuiet = someQuiet || q > 0;
-                for (std::int64_t k = 1; k <= q; ++k)
-            ASSERT_EQ(shownBefore[t + k], shownAfter[t]) << "tick " << t + k << " of " << quiet[t] << " from " << t;
-        if (c.Exact && quiet[t] < end - t) {
-            const std::int64_t last = t + quiet[t];
-            EXPECT_NE(shownBefore[last + 1], shownAfter[last])
-                << "the tick after " << quiet[t] << " quiet ones from " << t << " changes nothing";
-        }
-    }
-    EXPECT_TRUE(someQuiet);
-
+    TChipMachineRig cycles, oneGo;
+    ASSERT_TRUE(cycles.Chip.Loaded());
+    cycles.Machine.OneCycleAtATime = true;
+    c.Setup(cycles);
+    c.Setup(oneGo);
+    ASSERT_EQ(Kept(cycles), Kept(oneGo));
     for (int t = 0; t < c.Cycles;) {
-        outside(advanced, t);
-        const std::int64_t q = std::min<std::int64_t>(advanced.Models.SPI.QuietTicks(), std::min(nextOutside(t), c.Cycles) - t);
-        if (q == 0) {
-            advanced.Tick();
-            ++t;
-        } else {
-            advanced.Models.Pins.Tick();
-            advanced.Models.SPI.Advance(q);
-            t += static_cast<int>(q);
+        if (c.Outside && t % c.Every == 0) {
+            c.Outside(cycles, t);
+            c.Outside(oneGo, t);
         }
-        ASSERT_EQ(Kept(advanced), kept[t]) << "at cycle " << t;
+        const int next = std::min(c.Outside ? (t / c.Every + 1) * c.Every : c.Cycles, c.Cycles);
+        cycles.Machine.PassCycles(next - t);
+        oneGo.Machine.PassCycles(next - t);
+        t = next;
+        ASSERT_EQ(Kept(cycles), Kept(oneGo)) << "at cycle " << t;
     }
 }
 
@@ -558,18 +517,18 @@ void ClockFromOutside(TChipMachineRig& r, int cycle, int every, bool cpol, int h
 
 const TQuietCase QuietCases[] = {
     {"SwitchedOff", [](TChipMachineRig&) {}, 20},
-    {"MasterCk4Mode0", [](TChipMachineRig& r) { Sending(r, 0, 0, 0xA5); }, 60, nullptr, 0, true},
+    {"MasterCk4Mode0", [](TChipMachineRig& r) { Sending(r, 0, 0, 0xA5); }, 60},
     {"MasterCk2DoubleSpeedHasNoQuietTickWhileSending", [](TChipMachineRig& r) { Sending(r, 0, SPI2X, 0x5A); }, 40,
-        nullptr, 0, true},
-    {"MasterCk16Mode1", [](TChipMachineRig& r) { Sending(r, CPHA | SPR0, 0, 0x3C); }, 200, nullptr, 0, true},
+},
+    {"MasterCk16Mode1", [](TChipMachineRig& r) { Sending(r, CPHA | SPR0, 0, 0x3C); }, 200},
     {"MasterCk32DoubleSpeedMode2LsbFirst", [](TChipMachineRig& r) { Sending(r, CPOL | SPR1 | DORD, SPI2X, 0x81); },
-        300, nullptr, 0, true},
+        300},
     {"MasterCk128Mode3WithMisoFromOutside", [](TChipMachineRig& r) { Sending(r, CPOL | CPHA | SPR0 | SPR1, 0, 0x96); },
         1100,
         [](TChipMachineRig& r, int cycle) {
             r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, (0xC5 >> ((cycle / 50) % 8)) & 1);
         },
-        50, true},
+        50},
     {"MasterRatesChangedWhileSending", [](TChipMachineRig& r) { Sending(r, SPR0, 0, 0xF0); }, 300,
         [](TChipMachineRig& r, int cycle) {
             // Faster, slower, other clock modes, mid-bit.
@@ -631,7 +590,7 @@ const TQuietCase QuietCases[] = {
         20},
 };
 
-INSTANTIATE_TEST_SUITE_P(States, SPIQuiet, ::testing::ValuesIn(QuietCases),
+INSTANTIATE_TEST_SUITE_P(States, SPIInOneGo, ::testing::ValuesIn(QuietCases),
     [](const ::testing::TestParamInfo<TQuietCase>& i) { return std::string(i.param.Name); });
 
 // ---------------------------------------------------------------- clearing the flags
@@ -704,7 +663,6 @@ TEST(SPISetup, AChipWithoutSPIHasNone)
     TChipMachineRig r("AT90S2313");
     ASSERT_TRUE(r.Chip.Loaded());
     EXPECT_FALSE(r.Models.SPI.Available);
-    EXPECT_FALSE(r.Models.SPI.Ticks());
     EXPECT_EQ(r.Models.SPI.DataAddress, -1);
 }
 
@@ -758,18 +716,34 @@ TEST(SPISetup, MissingBitsAreReportedInTheirOrder)
 
 // ---------------------------------------------------------------- programs
 
-// Records, every cycle after the models, the pins' levels of port B.
+// Records, every cycle after the models, the pins' levels of port B (it
+// watches them, so that it sees every change when it comes), with the
+// core's count as it stood before the cycle's clock.
 class TPinProbe : public TPeripheralModel {
 public:
     explicit TPinProbe(TChipMachineRig& r) : R(r) {}
-    void SetupForChip(TMachine&) override { Available = true; }
-    void Reset() override {}
-    void Tick() override
+    void SetupForChip(TMachine& m) override
     {
-        Cycles.push_back(R.Machine.CPU.CycleCounter);
-        Levels.push_back(R.Data(PINB));
+        Available = true;
+        for (int b = 0; b < 8; ++b)
+            m.Pins->MayWatch(m.Pins->FindBySecondName("PB" + std::to_string(b)), *this);
     }
-    bool Ticks() const override { return true; }
+    void Reset() override {}
+    bool WatchesPin(std::int32_t) const override { return true; }
+    void AdvanceTo(std::int64_t cycle) override
+    {
+        for (std::int64_t t = Now + 1; t <= cycle; ++t) {
+            unsigned v = 0;
+            for (int b = 7; b >= 0; --b) {
+                TPinState p;
+                R.Models.Pins.GetPin(R.Models.Pins.FindBySecondName("PB" + std::to_string(b)), p);
+                v = v << 1 | p.Level;
+            }
+            Cycles.push_back(t - 1);
+            Levels.push_back(static_cast<std::uint8_t>(v));
+        }
+        Now = cycle;
+    }
     // The cycles at which the pin went from 0 to 1.
     std::vector<std::int64_t> Rises(std::uint8_t mask) const
     {

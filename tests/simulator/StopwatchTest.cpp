@@ -74,8 +74,7 @@ TEST_P(StopwatchLimit, StopsOnceAndClearsFromTheOvershoot)
         } else if (op == "X") {
             r.Machine.Reset();
         } else {
-            r.Machine.CPU.CycleCounter += std::stoll(op.substr(1));
-            w.AfterStep();
+            r.Machine.PassCycles(std::stoll(op.substr(1)));
             seen += (seen.empty() ? "" : ",") + std::to_string(w.Stopwatches[2].Count);
             if (r.Machine.StopRequest)
                 seen += "S";
@@ -125,8 +124,7 @@ TEST(Stopwatches, CountPast32Bits)
     w.Stopwatches[1].Count = (std::int64_t{1} << 32) - 3;
     w.Stopwatches[1].StopEnable = true; // at its limit of 1000 long since
     w.Stopwatches[1].Stopped = true;
-    r.Machine.CPU.CycleCounter += 5;
-    w.AfterStep();
+    r.Machine.PassCycles(5);
     EXPECT_EQ(w.Stopwatches[1].Count, (std::int64_t{1} << 32) + 2);
     EXPECT_FALSE(r.Machine.StopRequest);
     EXPECT_EQ(w.FormatTime(w.Stopwatches[1].Count), " 1 073 741 824.500");

@@ -124,13 +124,30 @@ const TTimelineCase TimelineCases[] = {
             r.Data(TCCR1B) = 1;
         },
         2, Timer1, "11 OCFA,13"},
-    {"ClearOnCompareShowsTheValuePastTheCompareThenZero",
+    // The count that leaves the compare value gives 0 and the match: the
+    // counter never shows the value past it.
+    {"ClearOnCompareGoesFromTheCompareValueToZero",
         [](TRig& r) {
             r.Word(OCR1AH, OCR1AL, 10);
             r.Word(TCNT1H, TCNT1L, 8);
             r.Data(TCCR1B) = 0x08 | 1; // CTC1, CK
         },
-        5, Timer1, "9,10,11 OCFA,0,1"},
+        5, Timer1, "9,10,0 OCFA,1,2"},
+    {"ClearOnCompareCountsOneToTheCompareValueAndZero",
+        [](TRig& r) {
+            r.Word(OCR1AH, OCR1AL, 5);
+            r.Data(TCCR1B) = 0x08 | 1;
+        },
+        8, Timer1, "1,2,3,4,5,0 OCFA,1,2"},
+    // A compare value written below the counter is missed: the counter runs
+    // to the top and wraps, as on the chips.
+    {"ClearOnCompareBelowTheCounterWrapsFirst",
+        [](TRig& r) {
+            r.Word(OCR1AH, OCR1AL, 3);
+            r.Word(TCNT1H, TCNT1L, 65534);
+            r.Data(TCCR1B) = 0x08 | 1;
+        },
+        6, Timer1, "65535,0 TOV,1,2,3,0 OCFA"},
     {"CompareToggleMatchesOnceWithAnExternalClock",
         [](TRig& r) {
             r.Data(TCCR1A) = 0x40; // COM1A0: toggle
@@ -174,7 +191,9 @@ TEST(TimerModel, TenBitPhaseCorrectPwmRunsUpAndDownWithItsCompareValueTakenAtThe
 {
     TRig r;
     r.Data(TCCR1A) = 0x80 | 0x03; // COM1A1 (clear up, set down), PWM 10-bit
+    // Written while the clock stands, the compare value is in use at once.
     r.Word(OCR1AH, OCR1AL, 100);
+    r.Tick();
     r.Data(TCCR1B) = 1;
     int top = -1, bottom = -1, up = -1, down = -1, cleared = -1;
     unsigned highest = 0;
@@ -199,11 +218,12 @@ TEST(TimerModel, TenBitPhaseCorrectPwmRunsUpAndDownWithItsCompareValueTakenAtThe
     EXPECT_EQ(highest, 1023u);
     EXPECT_EQ(top, 1023);
     EXPECT_EQ(bottom, 2046); // 1023 up, 1023 down to 0
-    // Upwards the compare value of before the top (0 after reset) is in use;
-    // downwards the one written mid-period: the counter passes 200 to 199.
-    EXPECT_EQ(up, 1);
+    // Upwards the compare value written before the start is in use: the
+    // counter passes 100 to 101; downwards the one written mid-period,
+    // taken at the top: it passes 200 to 199.
+    EXPECT_EQ(up, 101);
     EXPECT_EQ(down, 1023 + (1023 - 199));
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(cleared, 101);
 }
 
 TEST(TimerModel, ForcedCompareActsWithTheModeOfThePreviousCycleAndReadsZero)
@@ -495,13 +515,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, TimerSimavr,
 // both simulators. Timer 0 counts the undivided clock; the handler keeps
 // its readings.
 // - The first reading is 5 higher here: the data sheet's 4 entry cycles,
-//   which simavr does not count, and 1 because the compare flag rises when
-//   the counter passes OCR1A (at OCR1A + 1), as this timer model does,
-//   where simavr raises it at OCR1A.
-// - Clear on compare with OCR1A 99 at the undivided clock: a period of 101
-//   counts here (the counter runs to OCR1A + 1 and is cleared in the next
-//   cycle without a count, as this model does), 100 in simavr as in
-//   the data sheet.
+//   which simavr does not count, and 1 because the compare flag rises with
+//   the count that leaves OCR1A (to 0), as this timer model has it, where
+//   simavr raises it at OCR1A.
+// - Clear on compare with OCR1A 99 at the undivided clock: a period of 100
+//   counts, OCR1A + 1, in both, as in the data sheet.
 // - A handler that only returns makes a run 4 cycles longer per interrupt
 //   here (NopSledEntries).
 TEST(TimerModel, InterruptEntryAndClearOnCompareBesideSimavr)
@@ -552,7 +570,7 @@ int main(void)
     ASSERT_EQ(s.Data.at(n), 6);
     EXPECT_EQ(r.Data(t), (s.Data.at(t) + 5) & 0xFF);
     for (std::uint32_t i = 1; i < 6; ++i) {
-        EXPECT_EQ((r.Data(t + i) - r.Data(t + i - 1)) & 0xFF, 101) << "period " << i;
+        EXPECT_EQ((r.Data(t + i) - r.Data(t + i - 1)) & 0xFF, 100) << "period " << i;
         EXPECT_EQ((s.Data.at(t + i) - s.Data.at(t + i - 1)) & 0xFF, 100) << "simavr's period " << i;
     }
 }
