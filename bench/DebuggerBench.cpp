@@ -148,11 +148,11 @@ void RunLoop(benchmark::State& state, const char* hexFile)
     flags.SetFlags(flags.Flags() | ofBreakPoint);
 
     TNoController controller;
-    TDebug debug(runner.Model, runner.Processor, runner.UI, runner.Messages, controller);
+    TDebug debug(runner.Model, runner.Processor, runner.UI, runner.Sim.Messages, controller);
     // The chip's models, as the simulator's windows give them to the
     // debugger.
     TChipModels models;
-    models.AddTo(debug.Machine, &runner.Periphery, &runner.Chip);
+    models.AddTo(debug.Machine, &runner.Sim.Periphery, &runner.Chip);
     debug.Start();
     std::int64_t cycles = 0;
     double seconds = 0, simavrSeconds = 0;
@@ -196,5 +196,11 @@ TRELMIX_BENCH_BOTH(GccCrc, "crc.hex");
 TRELMIX_BENCH_BOTH(GccCrcWithTimersAndWatchdog, "crctimers.hex");
 TRELMIX_BENCH_BOTH(GccCrcWithEveryPeripheral, "crcperiph.hex");
 TRELMIX_BENCH_BOTH(GccCrcWithEveryPeripheralSpiByteARound, "crcperiphspi.hex");
+// Programs whose peripherals work while they compute or poll: the LCG
+// loop with the timers (one in CTC), the ADC free running and the UART
+// sending; a loop polling the UART's and the SPI's flags and writing a
+// port every round.
+TRELMIX_BENCH_BOTH(GccLcgWithTimersAdcAndUart, "lcgperiph.hex");
+TRELMIX_BENCH_BOTH(GccPollingUartSpiAndPort, "polling.hex");
 
 } // namespace

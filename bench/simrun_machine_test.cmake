@@ -17,6 +17,8 @@ function(run_both args expected)
   string(REPLACE "data 0020: 00 00 00 00 00 00 00 00 00 00 00 20" "data 0020: 00 00 00 00 00 00 00 00 00 00 00 00"
     machine_out "${machine_out}")
   string(REPLACE "data 0030: 01" "data 0030: 00" machine_out "${machine_out}")
+  # And PORF, the power-on reset's flag, in MCUCSR (0x54).
+  string(REPLACE "data 0050: 00 00 00 00 01" "data 0050: 00 00 00 00 00" machine_out "${machine_out}")
   if(NOT core_out STREQUAL machine_out)
     message(FATAL_ERROR "simrun ${args}: the state differs with --machine:\n${core_out}\n---\n${machine_out}")
   endif()

@@ -3,28 +3,20 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <limits>
 
 TMonitorChipDevice::TMonitorChipDevice(const std::string& chipName)
 {
-    Chip.AddListener(Periphery);
-    Models.AddTo(Machine, &Periphery, &Chip);
-    Chip.LoadFromFile(chipName);
-    if (!Loaded()) {
-        Error = UI.Boxes.empty() ? "no chip " + chipName : UI.Boxes.back().Text;
+    if (!Sim.Load(chipName)) {
+        Error = Sim.Error;
         return;
     }
-    Machine.SetupForChip();
     TPinModel& pins = Models.Pins;
     MosiPin = pins.FindBySecondName(MosiPinName);
     SckPin = pins.FindBySecondName(SckPinName);
     MisoPin = pins.FindBySecondName(MisoPinName);
     HandshakePin = pins.FindBySecondName(HandshakePinName);
     LoadProgram({});
-}
-
-TMonitorChipDevice::~TMonitorChipDevice()
-{
-    Chip.RemoveListener(Periphery);
 }
 
 void TMonitorChipDevice::LoadProgram(const std::vector<std::uint16_t>& words, const std::vector<std::uint8_t>& eeprom)
@@ -55,6 +47,7 @@ void TMonitorChipDevice::StartChip()
     StartTime = Time;
     Dropped = 0;
     Cycles = 0;
+    CyclesAtStart = Machine.TotalCycles();
     ApplyLines();
 }
 
@@ -125,16 +118,15 @@ void TMonitorChipDevice::AdvanceTo(std::uint64_t now)
     if (Cycles >= target)
         return;
     ApplyLines();
-    TCPU& cpu = Machine.CPU;
+    TMachine::TRun run;
+    run.MaxSteps = std::numeric_limits<std::int64_t>::max();
+    run.CycleLimit = CyclesAtStart + target;
     try {
-        while (Cycles < target) {
-            const std::int64_t before = cpu.CycleCounter;
-            Machine.Step();
-            // A watchdog reset inside the step starts the counter again.
-            Cycles += cpu.CycleCounter >= before ? cpu.CycleCounter - before : cpu.CycleCounter;
-        }
+        Machine.Run(run);
     } catch (const Exception& e) {
         // What would stop the simulator stops the far-end chip.
         Error = e.Message.empty() ? "the far-end program stopped" : e.Message;
     }
+    // Across the watchdog's resets.
+    Cycles = Machine.TotalCycles() - CyclesAtStart;
 }

@@ -22,15 +22,8 @@
 // An error of the far-end program (what would stop the simulator) halts
 // the chip until the next reset and is kept in Error.
 
-#include "chip/_Chip.h"
-#include "chip/_Periphery.h"
-#include "chip/_ProcessorState.h"
-#include "chip/_WComponents.h"
-#include "model/_AVRMessages.h"
 #include "platform/ParallelPort.h"
-#include "platform/RecordingUserServices.h"
-#include "simulator/_ChipModels.h"
-#include "simulator/_Machine.h"
+#include "simulator/ChipMachine.h"
 
 #include <cstdint>
 #include <string>
@@ -58,11 +51,11 @@ public:
     // was found, Error why not) and sets the machine up for it; the chip is
     // held in reset until the RESET line is first seen high.
     explicit TMonitorChipDevice(const std::string& chipName);
-    ~TMonitorChipDevice() override;
+    ~TMonitorChipDevice() override = default;
     TMonitorChipDevice(const TMonitorChipDevice&) = delete;
     TMonitorChipDevice& operator=(const TMonitorChipDevice&) = delete;
 
-    bool Loaded() const { return !Chip.GetName().empty(); }
+    bool Loaded() const { return Sim.Loaded(); }
 
     // The compiled program (words from address 0) and the EEPROM's
     // contents as programmed (missing bytes erased, 0xFF). The data space
@@ -87,14 +80,13 @@ public:
     std::uint8_t& EEPROMByte(std::uint32_t address) { return Model.EEPROM.Data.at(address); }
     TCPU& Core() { return Machine.CPU; }
 
-    TRecordingUserServices UI;
-    TAVRMessages Messages;
-    TWComponents Model{UI, Messages};
-    TChip Chip{UI, Messages, &Model};
-    TProcessorState Processor;
-    TMachine Machine{Model, Processor, UI, Messages};
-    TPeripherialComponents Periphery{UI, Model};
-    TChipModels Models;
+    TChipMachine Sim;
+    TRecordingUserServices& UI = Sim.UI;
+    TWComponents& Model = Sim.Model;
+    TChip& Chip = Sim.Chip;
+    TProcessorState& Processor = Sim.Processor;
+    TMachine& Machine = Sim.Machine;
+    TChipModels& Models = Sim.Models;
 
 private:
     void ApplyLines();
@@ -108,5 +100,6 @@ private:
     std::uint64_t StartTime = 0; // when RESET was last released
     std::int64_t Dropped = 0;    // cycles not run because of MaxCyclesPerAccess
     std::int64_t Cycles = 0;     // cycles run since RESET was released
+    std::int64_t CyclesAtStart = 0; // the machine's total cycles then
     std::int32_t MosiPin = -1, SckPin = -1, MisoPin = -1, HandshakePin = -1;
 };

@@ -453,6 +453,11 @@ void TMachine::TakeWatched()
     WatchedSize = size;
     WatchedGeneration = sram.ActionsGeneration;
     WatchedTaken = true;
+    const std::uint32_t rb = Model.WorkingRegisters.RegisterBase;
+    WatchedRegisterBase = rb;
+    PlainRegisters = std::uint64_t{rb} + 32 <= size;
+    for (std::uint32_t a = rb; PlainRegisters && a < rb + 32; ++a)
+        PlainRegisters = Watched[a] == 0 && sram.ImplMask[a] == 0xFF && sram.W1CMask[a] == 0;
 }
 
 TMachine::TRunEnd TMachine::Run(TRun& run)
@@ -470,16 +475,12 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 break;
             }
             if (!WatchedTaken || sram.ActionsGeneration != WatchedGeneration || WatchedFor != sram.Data.data() ||
-                WatchedSize != sram.Data.size())
+                WatchedSize != sram.Data.size() || WatchedRegisterBase != Model.WorkingRegisters.RegisterBase)
                 TakeWatched();
             // The working registers with a mask or a hook, a pending
             // interrupt, an entry's cycles, a core that cannot fetch, the
             // reference: the general way.
-            const std::uint32_t rb = Model.WorkingRegisters.RegisterBase;
-            bool plainRegisters = !OneCycleAtATime && std::uint64_t{rb} + 32 <= sram.Data.size();
-            for (std::uint32_t a = rb; plainRegisters && a < rb + 32; ++a)
-                plainRegisters = Watched[a] == 0 && sram.ImplMask[a] == 0xFF && sram.W1CMask[a] == 0;
-            if (!plainRegisters || Pending || CPU.CyclesLeft != 0 || !CPU.CanFetch()) {
+            if (!PlainRegisters || OneCycleAtATime || Pending || CPU.CyclesLeft != 0 || !CPU.CanFetch()) {
                 CarefulStep();
                 ++run.Steps;
                 if (Ends(run, end))

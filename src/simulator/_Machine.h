@@ -267,6 +267,10 @@ private:
     const std::uint8_t* WatchedFor = nullptr;
     std::size_t WatchedSize = 0;
     bool WatchedTaken = false;
+    // The working registers are plain bytes (no owner, hook, mask): the
+    // core may run on by itself. Taken with Watched.
+    bool PlainRegisters = false;
+    std::uint32_t WatchedRegisterBase = 0;
     // Some interrupt is pending but for SREG's I (taken at every
     // boundary the machine looks at).
     bool Pending = false;

@@ -15,6 +15,7 @@ void TPortModel::SetupForChip(TMachine& machine)
         bits.fill(-1);
     Pins_.fill(-1);
     PinAddress = -1;
+    MissingPins = 0;
     Available = false;
 
     const std::string letter(1, Letter);
@@ -51,10 +52,18 @@ void TPortModel::SetupForChip(TMachine& machine)
         for (std::int32_t i = 0; i < m.Pins.Pins.GetCount() && found < 0; ++i)
             if (m.Pins.Pins[i].SecondName == name)
                 found = i;
-        if (found < 0)
+        if (found < 0) {
             ShowErrorBox(machine.UI, "Can not find Pin \"" + name + "\" for Port");
+            MissingPins = static_cast<std::uint8_t>(MissingPins | 1u << b);
+        }
         Pins_[static_cast<std::size_t>(b)] = found;
     }
+}
+
+void TPortModel::Resume()
+{
+    if (MissingPins != 0 && PinAddress >= 0)
+        Model->SRAM.Data[static_cast<std::size_t>(PinAddress)] &= static_cast<std::uint8_t>(~MissingPins);
 }
 
 std::int32_t TPortModel::Value(TRegister r) const

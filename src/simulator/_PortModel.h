@@ -25,6 +25,8 @@ public:
     // goes on without that pin.
     void SetupForChip(TMachine& machine) override;
     void Reset() override {}
+    // A PIN bit whose pin the chip lacks reads 0, whatever a window wrote.
+    void Resume() override;
 
     // The register's number in the chip's I/O register list, -1 when the
     // chip has none of that name.
@@ -53,4 +55,6 @@ private:
     std::array<std::array<std::int32_t, 8>, 3> Bits{};
     std::array<std::int32_t, 8> Pins_{};
     std::int32_t PinAddress = -1;
+    // The PIN register's bits that name a pin the chip lacks.
+    std::uint8_t MissingPins = 0;
 };

@@ -230,11 +230,10 @@ void TTimerModel::Reset()
 void TTimerModel::Resume()
 {
     if (Available) {
-        const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-        const bool edges = CountsEdges(data);
-        if (edges && !CountedEdges)
-            TLevelPrev = Pins->Entry(TPin).State.Level;
-        CountedEdges = edges;
+        // A clock select set from outside, together with a level set on
+        // the T pin, counts that level's edge: the level before it is the
+        // one last seen, as the pin's synchroniser keeps sampling.
+        CountedEdges = CountsEdges(Machine->Model.SRAM.Data.data());
     }
     // A window may have set a FOC bit: it acts at the next cycle.
     if (Available && (FocA.Get(Machine->Model.SRAM.Data.data()) || FocB.Get(Machine->Model.SRAM.Data.data())))

@@ -255,3 +255,115 @@ INSTANTIATE_TEST_SUITE_P(EveryChip, MachineSchedule, ::testing::ValuesIn(Schedul
 } // namespace
 
 
+
+namespace {
+
+// The program's own pin changes seen by the models that watch the pins,
+// in a run as in single steps: a small program per row, its result in a
+// register.
+struct TOwnPinCase {
+    const char* Name;
+    const char* Chip;
+    // Set-up and pulse, after the stack and before an endless loop.
+    std::vector<std::uint16_t> Body;
+    // The register that holds the result, and its value.
+    unsigned Register;
+    int Expected;
+};
+void PrintTo(const TOwnPinCase& c, std::ostream* os) { *os << c.Name; }
+
+constexpr std::uint16_t Sbi(unsigned a, unsigned b) { return static_cast<std::uint16_t>(0x9A00 | (a << 3) | b); }
+constexpr std::uint16_t Cbi(unsigned a, unsigned b) { return static_cast<std::uint16_t>(0x9800 | (a << 3) | b); }
+constexpr std::uint16_t Ldi(unsigned r, unsigned k)
+{
+    return static_cast<std::uint16_t>(0xE000 | ((k & 0xF0) << 4) | ((r - 16) << 4) | (k & 0x0F));
+}
+constexpr std::uint16_t Out(unsigned a, unsigned r)
+{
+    return static_cast<std::uint16_t>(0xB800 | ((a & 0x30) << 5) | (r << 4) | (a & 0x0F));
+}
+constexpr std::uint16_t In(unsigned r, unsigned a)
+{
+    return static_cast<std::uint16_t>(0xB000 | ((a & 0x30) << 5) | (r << 4) | (a & 0x0F));
+}
+constexpr std::uint16_t Sei = 0x9478;
+constexpr std::uint16_t Nop = 0x0000;
+
+// Every vector jumps to one handler that counts in r20.
+std::vector<std::uint16_t> OwnPinProgram(TRig& r, const std::vector<std::uint16_t>& body)
+{
+    const TWComponents& m = r.Model;
+    std::uint32_t main = 2;
+    for (std::int32_t i = 0; i < m.Interrupts.GetCount(); ++i)
+        main = std::max<std::uint32_t>(main, m.Interrupts[i].Vector + 2);
+    const std::uint32_t handler = main;
+    std::vector<std::uint16_t> w(main + 2, Nop);
+    auto rjmp = [](std::uint32_t from, std::uint32_t to) {
+        return static_cast<std::uint16_t>(0xC000 | ((to - from - 1) & 0x0FFF));
+    };
+    w[0] = rjmp(0, handler + 2);
+    for (std::int32_t i = 0; i < m.Interrupts.GetCount(); ++i)
+        if (m.Interrupts[i].Vector > 0)
+            w[m.Interrupts[i].Vector] = rjmp(m.Interrupts[i].Vector, handler);
+    w[handler] = 0x9543; // INC r20
+    w[handler + 1] = 0x9518; // RETI
+    const std::uint32_t top = static_cast<std::uint32_t>(m.SRAM.Data.size() - 1);
+    if (r.Processor.SPLIndex >= 0) {
+        w.push_back(Ldi(16, top & 0xFF));
+        w.push_back(Out(static_cast<unsigned>(r.Processor.SPLIndex), 16));
+        if (r.Processor.SPHIndex >= 0) {
+            w.push_back(Ldi(16, top >> 8));
+            w.push_back(Out(static_cast<unsigned>(r.Processor.SPHIndex), 16));
+        }
+    }
+    w.insert(w.end(), body.begin(), body.end());
+    w.push_back(0xCFFF); // RJMP .-1
+    return w;
+}
+
+class OwnPinChanges : public ::testing::TestWithParam<TOwnPinCase> {};
+
+TEST_P(OwnPinChanges, AreSeenInARunAsInSingleSteps)
+{
+    const TOwnPinCase& c = GetParam();
+    TRig run(c.Chip, false);
+    TRig stepped(c.Chip, false);
+    ASSERT_TRUE(run.Loaded()) << run.Error;
+    const std::vector<std::uint16_t> program = OwnPinProgram(run, c.Body);
+    run.LoadProgram(program);
+    stepped.LoadProgram(program);
+    const std::int64_t steps = static_cast<std::int64_t>(program.size()) + 40;
+    ASSERT_TRUE(Steps(run, steps, true).Error.empty());
+    ASSERT_TRUE(Steps(stepped, steps, false).Error.empty());
+    EXPECT_EQ(int(stepped.Model.SRAM.Data[c.Register]), c.Expected) << "single steps";
+    EXPECT_EQ(int(run.Model.SRAM.Data[c.Register]), c.Expected) << "a run";
+    EXPECT_EQ(MachineState(run), MachineState(stepped));
+}
+
+// AT90S2313 and ATtiny12: ACSR 0x08 (ACO 0x20, ACI 0x10, ACIE 0x08),
+// PORTB 0x18, DDRB 0x17, AIN0 = PB0, AIN1 = PB1; GIMSK 0x3B (INT0 0x40,
+// ATtiny12's PCIE 0x20), MCUCR 0x35; PORTD 0x12, DDRD 0x11, INT0 = PD2.
+// ATmega163: GICR 0x3B (INT1 0x80), INT1 = PD3.
+const TOwnPinCase OwnPinCases[] = {
+    {"ComparatorSeesAin0RiseAT90S2313", "AT90S2313", {Sbi(0x17, 0), Sbi(0x18, 0), In(24, 0x08)}, 24, 0x30},
+    {"ComparatorInterruptPulseATtiny12", "ATtiny12",
+        {Ldi(16, 0x08), Out(0x08, 16), Sbi(0x17, 0), Sei, Sbi(0x18, 0), Nop, Nop, Cbi(0x18, 0), Nop, Nop, Nop}, 20,
+        2},
+    {"PinChangePulseATtiny12", "ATtiny12",
+        {Ldi(16, 0x20), Out(0x3B, 16), Sbi(0x17, 0), Sei, Sbi(0x18, 0), Nop, Nop, Cbi(0x18, 0), Nop, Nop, Nop}, 20, 2},
+    {"PinChangePulseATtiny15", "ATtiny15",
+        {Ldi(16, 0x20), Out(0x3B, 16), Sbi(0x17, 3), Sei, Sbi(0x18, 3), Nop, Nop, Cbi(0x18, 3), Nop, Nop, Nop}, 20, 2},
+    {"Int0RisingEdgesAT90S2313", "AT90S2313",
+        {Ldi(16, 0x03), Out(0x35, 16), Ldi(16, 0x40), Out(0x3B, 16), Sbi(0x11, 2), Sei, Sbi(0x12, 2), Nop, Nop,
+            Cbi(0x12, 2), Nop, Nop, Sbi(0x12, 2), Nop, Nop, Nop},
+        20, 2},
+    {"Int1AnyChangeATmega163", "ATmega163",
+        {Ldi(16, 0x04), Out(0x35, 16), Ldi(16, 0x80), Out(0x3B, 16), Sbi(0x11, 3), Sei, Sbi(0x12, 3), Nop, Nop,
+            Cbi(0x12, 3), Nop, Nop, Nop},
+        20, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnPinChanges, ::testing::ValuesIn(OwnPinCases),
+    [](const ::testing::TestParamInfo<TOwnPinCase>& i) { return std::string(i.param.Name); });
+
+} // namespace

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -176,6 +177,50 @@ const TTimelineCase TimelineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Timers, Timeline, ::testing::ValuesIn(TimelineCases),
     [](const ::testing::TestParamInfo<TTimelineCase>& i) { return std::string(i.param.Name); });
+
+// Clear on compare repeats every OCR + 1 counts: OCR = 100 gives a match
+// every 101 cycles at CK, every 808 at CK/8, on Timer 1 and Timer 2.
+struct TCtcPeriodCase {
+    const char* Name;
+    int Timer;
+    std::uint8_t Prescaler; // the CS bits
+    int Expected;
+};
+void PrintTo(const TCtcPeriodCase& c, std::ostream* os) { *os << c.Name; }
+
+class CtcPeriod : public ::testing::TestWithParam<TCtcPeriodCase> {};
+
+TEST_P(CtcPeriod, IsTheCompareValuePlusOneCounts)
+{
+    const TCtcPeriodCase& c = GetParam();
+    TRig r;
+    ASSERT_TRUE(r.Chip.Loaded());
+    constexpr std::uint8_t OCF2 = 1 << 7;
+    const std::uint8_t flag = c.Timer == 1 ? OCF1A : OCF2;
+    if (c.Timer == 1) {
+        r.Word(OCR1AH, OCR1AL, 100);
+        r.Data(TCCR1B) = static_cast<std::uint8_t>(0x08 | c.Prescaler); // CTC1
+    } else {
+        r.Data(OCR2) = 100;
+        r.Data(TCCR2) = static_cast<std::uint8_t>(0x08 | c.Prescaler); // CTC2
+    }
+    std::vector<int> matches;
+    for (int cycle = 1; cycle <= 4 * c.Expected + 8 && matches.size() < 4; ++cycle) {
+        r.Tick();
+        if (r.Data(TIFR) & flag) {
+            r.Data(TIFR) &= static_cast<std::uint8_t>(~flag);
+            matches.push_back(cycle);
+        }
+    }
+    ASSERT_EQ(matches.size(), 4u);
+    for (std::size_t i = 1; i < matches.size(); ++i)
+        EXPECT_EQ(matches[i] - matches[i - 1], c.Expected) << "period " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, CtcPeriod,
+    ::testing::Values(TCtcPeriodCase{"Timer1Ck", 1, 1, 101}, TCtcPeriodCase{"Timer1Ck8", 1, 2, 808},
+        TCtcPeriodCase{"Timer2Ck", 2, 1, 101}, TCtcPeriodCase{"Timer2Ck8", 2, 2, 808}),
+    [](const ::testing::TestParamInfo<TCtcPeriodCase>& i) { return std::string(i.param.Name); });
 
 TEST(TimerModel, AnUnknownClockCaptionShowsTheErrorBox)
 {
