@@ -47,13 +47,16 @@ TExample ReadExample(const std::string& name)
         if (line.rfind("chip ", 0) == 0) {
             e.Chip = line.substr(5);
         } else if (line.rfind("window ", 0) == 0 && !page) {
-            const std::string caption = line.substr(7);
+            const std::size_t at = line.rfind(" at ");
+            TExample::TWindow w;
+            w.Caption = line.substr(7, at == std::string::npos ? std::string::npos : at - 7);
             bool known = false;
-            for (const TDebugWindowInfo& w : DebugWindows())
-                known = known || w.Caption == caption;
-            if (!known)
-                throw std::invalid_argument("no simulator window \"" + caption + "\" in " + name);
-            e.Windows.push_back(caption);
+            for (const TDebugWindowInfo& info : DebugWindows())
+                known = known || info.Caption == w.Caption;
+            std::istringstream place(at == std::string::npos ? std::string() : line.substr(at + 4));
+            if (!known || !(place >> w.Left >> w.Top))
+                throw std::invalid_argument("a bad window line in " + name + ": " + line);
+            e.Windows.push_back(w);
         } else if (line.rfind("page ", 0) == 0) {
             e.Pages.push_back({line.substr(5), "", ""});
             page = &e.Pages.back();
@@ -88,7 +91,9 @@ std::string ExamplePageImage(const TExamplePage& source)
 
 std::string ExampleLayoutText(const TExample& example)
 {
-    std::vector<std::string> lines = {"Main Window:", "100", "60", "1000", "700"};
+    // The main window at the left, the simulator windows right of it: the
+    // flow chart and the windows side by side.
+    std::vector<std::string> lines = {"Main Window:", "0", "0", "620", "960"};
     for (std::size_t i = 1; i < example.Pages.size(); ++i)
         lines.push_back(example.Pages[i].FileName);
     lines.emplace_back("");
@@ -102,10 +107,14 @@ std::string ExampleLayoutText(const TExample& example)
     TWindowLayouts layouts(processor);
     // The registers in hexadecimal, as a new project shows them.
     layouts.WorkingRegisters->Registers.assign(32, TRowDisplay{});
-    for (const TDebugWindowInfo& w : DebugWindows())
-        for (const std::string& caption : example.Windows)
-            if (w.Caption == caption)
-                layouts.Block(w.Window).Showed = true;
+    for (const TDebugWindowInfo& info : DebugWindows())
+        for (const TExample::TWindow& w : example.Windows)
+            if (info.Caption == w.Caption) {
+                TWindowLayout& block = layouts.Block(info.Window);
+                block.Showed = true;
+                block.Left = w.Left;
+                block.Top = w.Top;
+            }
     layouts.SaveLayout(lines);
     std::string text;
     for (const std::string& line : lines)

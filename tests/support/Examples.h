@@ -5,9 +5,11 @@
 // (NAME.S). The source names the chip and the pages:
 //
 //   chip <chip name>
-//   window <caption>        a simulator window, by its View-menu caption,
-//                           that opens when debugging starts (beside the
-//                           processor and the working registers)
+//   window <caption> at <left> <top>
+//                           a simulator window, by its View-menu caption,
+//                           that opens when debugging starts, and where;
+//                           the main window stands at the left of the
+//                           screen, the windows right of it
 //   page <file name>        the lines after it are the page's records in
 //                           the page builder's notation (PageBuilder.h)
 //   rows                    the lines after it, up to the next page, are
@@ -28,7 +30,11 @@ struct TExamplePage {
 struct TExample {
     std::string Name;
     std::string Chip;
-    std::vector<std::string> Windows; // View-menu captions
+    struct TWindow {
+        std::string Caption; // the View menu's
+        int Left = 0, Top = 0;
+    };
+    std::vector<TWindow> Windows;
     std::vector<TExamplePage> Pages; // the project page first
 };
 

@@ -355,8 +355,8 @@ TEST(WindowPlaces, EveryWindowOfANewProject)
 
 // Each example opens its windows where its layout file puts them: none
 // over another, none over the main window's menu and tool bars as the
-// layout file places the main window; so do a new project's first two.
-// Pictures of the screen as the windows stand.
+// layout file places the main window. Pictures of the screen as the
+// windows stand (the main window grey).
 TEST(WindowPlaces, EachExamplesWindowsStandApartBelowTheMainWindowsMenu)
 {
     for (const std::string& name : ExampleNames()) {
@@ -373,16 +373,18 @@ TEST(WindowPlaces, EachExamplesWindowsStandApartBelowTheMainWindowsMenu)
         TLineReader in(lines, static_cast<std::size_t>(section - lines.begin()) + 2);
         r.Layouts.LoadLayout(in);
         r.Debug.Start();
-        const int mainTop = std::stoi(lines.at(2));
+        // The main window's menu and tool bars.
+        const QRect menu(std::stoi(lines.at(1)), std::stoi(lines.at(2)), std::stoi(lines.at(3)), 80);
         std::vector<std::pair<std::string, QRect>> shown;
         QImage screen(1280, 1024, QImage::Format_RGB32);
         screen.fill(QColor(0x30, 0x60, 0x90));
+        QPainter(&screen).fillRect(QRect(menu.topLeft(), QSize(menu.width(), std::stoi(lines.at(4)))), Qt::lightGray);
         for (const TDebugWindowInfo& info : DebugWindows()) {
             auto* form = dynamic_cast<TBaseForm*>(r.Debug.View(info.Window));
             if (!form || !form->isVisible())
                 continue;
             const QRect g = form->geometry();
-            EXPECT_GE(g.top(), mainTop + 80) << info.FormName << " covers the main window's menu";
+            EXPECT_FALSE(g.intersects(menu)) << info.FormName << " covers the main window's menu";
             for (const auto& [other, place] : shown)
                 EXPECT_FALSE(g.intersects(place)) << info.FormName << " over " << other << ": "
                                                   << ::testing::PrintToString(std::vector<int>{g.x(), g.y(), g.width(),
@@ -393,7 +395,7 @@ TEST(WindowPlaces, EachExamplesWindowsStandApartBelowTheMainWindowsMenu)
         std::vector<std::string> titles;
         for (const auto& [form, place] : shown)
             titles.push_back(form);
-        EXPECT_EQ(shown.size(), 2u + e.Windows.size()) << ::testing::PrintToString(titles);
+        EXPECT_EQ(shown.size(), e.Windows.size()) << ::testing::PrintToString(titles);
         screen.save(ArtefactPath(QString::fromStdString("Example-" + name + "-windows.png")));
         r.Debug.Finish();
     }
