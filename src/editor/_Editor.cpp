@@ -1765,6 +1765,10 @@ void TEditor::ToggleStopPoint()
     const char t = Cur.ObjType;
     if (IsText(t) || ((t == 'V' || t == 'L') && !IsInterruptLabel(t, Cur.Text, Cur.Flags)))
         return;
+    // A disabled object makes no code for a run to stop at: it takes no
+    // stop point (one it carries from before can still be taken away).
+    if ((Cur.Flags & ofDisabled) && !(Cur.Flags & ofBreakPoint))
+        return;
     Cur.Flags ^= ofBreakPoint;
     WriteFlags();
     DB.SetModified(true);

@@ -4,22 +4,6 @@
 
 #include <cmath>
 
-TWindowBounds ClampToScreen(TWindowBounds b, std::int32_t w, std::int32_t h)
-{
-    // In 64 bits: a far edge of bounds read from a file may lie beyond 32.
-    auto clamp = [](std::int32_t& start, std::int32_t& size, std::int32_t screen) {
-        if (start < 0)
-            start = 0;
-        if (size > screen)
-            size = screen;
-        if (std::int64_t{start} + size > screen)
-            start = screen - size;
-    };
-    clamp(b.Left, b.Width, w);
-    clamp(b.Top, b.Height, h);
-    return b;
-}
-
 TWindowBounds DefaultBounds(std::int32_t w, std::int32_t h)
 {
     TWindowBounds b;

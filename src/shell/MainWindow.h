@@ -10,6 +10,7 @@
 // Texts are Windows-1251; file names are in the file system's encoding.
 
 #include "platform/Canvas.h"
+#include "platform/ScreenBounds.h"
 
 #include <cstdint>
 #include <string>
@@ -56,18 +57,6 @@ public:
     virtual bool CheckChipDefined() = 0;
 };
 
-struct TWindowBounds {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    friend bool operator==(const TWindowBounds&, const TWindowBounds&) = default;
-};
-
-// The bounds pulled into a screen of width w and height h: left and top
-// not below 0, the size not above the screen's, the far edges inside it;
-// any 32-bit values.
-TWindowBounds ClampToScreen(TWindowBounds b, std::int32_t w, std::int32_t h);
 // 75 % of the screen, rounded, centred (halves truncated).
 TWindowBounds DefaultBounds(std::int32_t w, std::int32_t h);
 

@@ -73,7 +73,7 @@ void TTrelmixOperations::WriteProjectOptions(std::vector<std::string>& lines)
     lines.push_back(Chip.GetName());
     lines.emplace_back();
     lines.emplace_back("Simulator Windows:");
-    // The count line reads 27 although 28 blocks follow: readers take the
+    // The count line reads 27 although 30 blocks follow: readers take the
     // blocks by position and never use it.
     lines.emplace_back("27");
     Layouts.SaveLayout(lines);

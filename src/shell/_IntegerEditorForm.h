@@ -7,6 +7,8 @@
 //
 // Texts are Windows-1251.
 
+#include "platform/ValueEditor.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,7 +17,7 @@ class IUserServices;
 class TAlgorithmMessages;
 class TXStr;
 
-class TIntegerEditor {
+class TIntegerEditor : public IValueEditor {
 public:
     // Radix values: 0 binary, 1 octal, 2 decimal, 3 hexadecimal, 4 characters.
     static constexpr std::uint8_t RadixCount = 5;
@@ -28,13 +30,9 @@ public:
     // current language.
     TIntegerEditor(TXStr& xstr, IUserServices& ui, const TAlgorithmMessages& messages);
 
-    // Set by the caller before the dialog is shown, read back afterwards.
-    std::int64_t Value = 0;
-    std::uint8_t Radix = 2; // above 4 is taken as 3
-    bool Signed = false;
-    bool SignLocked = false;
-    std::int64_t Max = 255; // the largest unsigned value: 255 for a byte
-    std::string ValueName; // the group box's caption
+    // Value, Radix, Signed, SignLocked, Max and ValueName (IValueEditor)
+    // are set by the caller before the dialog is shown, read back
+    // afterwards.
 
     // The working copy of the value, and the text in the edit field.
     std::int64_t Working = 0;
@@ -44,7 +42,7 @@ public:
     // Cancel. Without a window (tests) the state stands as it was set.
     std::function<void(TIntegerEditor&)> ShowModal;
     // Show, the dialog, Close. True when it was closed with Enter.
-    bool Execute();
+    bool Execute() override;
 
     // The dialog's show: the radix taken into range, the working value from
     // Value, displayed.

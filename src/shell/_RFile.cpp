@@ -196,6 +196,8 @@ void TRFile::LoadBuild()
         for (std::int32_t TWindowBounds::*field :
             {&TWindowBounds::Left, &TWindowBounds::Top, &TWindowBounds::Width, &TWindowBounds::Height}) {
             read.*field = in.ReadInteger();
+            if (read.*field < 0 && (field == &TWindowBounds::Width || field == &TWindowBounds::Height))
+                throw EDamagedFile("A negative size of the main window");
             Window.SetBounds(ClampToScreen(read, Window.ScreenWidth(), Window.ScreenHeight()));
         }
         for (;;) {

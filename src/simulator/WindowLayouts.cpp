@@ -34,6 +34,12 @@ TWindowLayout::TWindowLayout(std::string name, std::int32_t left, std::int32_t t
 {
 }
 
+TWindowLayout::TWindowLayout(const TDebugWindowInfo& w)
+    : TWindowLayout(std::string(w.FormName), w.Layout.Left, w.Layout.Top, w.Layout.Width, w.Layout.Height,
+          w.Layout.Sizeable, w.Layout.Showed)
+{
+}
+
 void TWindowLayout::SaveLayout(std::vector<std::string>& lines) const
 {
     lines.emplace_back();
@@ -53,9 +59,13 @@ void TWindowLayout::LoadLayout(TLineReader& in)
     Left = in.ReadInteger();
     Top = in.ReadInteger();
     // Kept as the file has them: a window that is not sizeable takes only
-    // its position from them once it exists.
-    Width = in.ReadInteger();
-    Height = in.ReadInteger();
+    // its position from them once it exists. A negative size is no size.
+    const std::int32_t width = in.ReadInteger();
+    const std::int32_t height = in.ReadInteger();
+    if (width < 0 || height < 0)
+        throw EDamagedFile("A window of " + std::to_string(width) + " by " + std::to_string(height) + " pixels");
+    Width = width;
+    Height = height;
     Showed = in.ReadLine() == "Showed";
     Minimized = in.ReadLine() != "Normal";
 }
@@ -63,7 +73,7 @@ void TWindowLayout::LoadLayout(TLineReader& in)
 // ---------------------------------------------------------------- processor
 
 TProcessorLayout::TProcessorLayout(TProcessorState& processor)
-    : TWindowLayout("ProcessorForm", 40, 40, 240, 280, false, true), Processor(processor)
+    : TWindowLayout(DebugWindowInfo(TDebugWindow::Processor)), Processor(processor)
 {
 }
 
@@ -90,7 +100,7 @@ void TProcessorLayout::LoadLayout(TLineReader& in)
 // ---------------------------------------------------------------- working registers
 
 TWorkingRegistersLayout::TWorkingRegistersLayout()
-    : TWindowLayout("WorkingRegistersForm", 300, 40, 260, 360, false, true)
+    : TWindowLayout(DebugWindowInfo(TDebugWindow::WorkingRegisters))
 {
 }
 
@@ -142,10 +152,7 @@ void TWorkingRegistersLayout::NewProject()
 
 // ---------------------------------------------------------------- timers
 
-TTimerLayout::TTimerLayout(std::string name, std::int32_t left, std::int32_t top)
-    : TWindowLayout(std::move(name), left, top, 340, 280, false, false)
-{
-}
+TTimerLayout::TTimerLayout(const TDebugWindowInfo& window) : TWindowLayout(window) {}
 
 void TTimerLayout::SaveLayout(std::vector<std::string>& lines) const
 {
@@ -165,7 +172,7 @@ void TTimerLayout::LoadLayout(TLineReader& in)
 
 // ---------------------------------------------------------------- EEPROM control
 
-TEEPROMControlLayout::TEEPROMControlLayout() : TWindowLayout("EEPROMControlForm", 360, 200, 260, 220, false, false) {}
+TEEPROMControlLayout::TEEPROMControlLayout() : TWindowLayout(DebugWindowInfo(TDebugWindow::EEPROMControl)) {}
 
 void TEEPROMControlLayout::SaveLayout(std::vector<std::string>& lines) const
 {
@@ -187,10 +194,7 @@ void TEEPROMControlLayout::LoadLayout(TLineReader& in)
 
 // ---------------------------------------------------------------- watches
 
-TWatchLayout::TWatchLayout(std::string name, std::int32_t left, std::int32_t top)
-    : TWindowLayout(std::move(name), left, top, 360, 160, true, false)
-{
-}
+TWatchLayout::TWatchLayout(const TDebugWindowInfo& window) : TWindowLayout(window) {}
 
 void TWatchLayout::SaveLayout(std::vector<std::string>& lines) const
 {
@@ -220,7 +224,7 @@ void TWatchLayout::LoadLayout(TLineReader& in)
 
 // ---------------------------------------------------------------- stopwatches
 
-TProcessTimeLayout::TProcessTimeLayout() : TWindowLayout("ProcessTimeForm", 420, 260, 300, 210, false, false) {}
+TProcessTimeLayout::TProcessTimeLayout() : TWindowLayout(DebugWindowInfo(TDebugWindow::ProcessTime)) {}
 
 void TProcessTimeLayout::SaveLayout(std::vector<std::string>& lines) const
 {
@@ -242,44 +246,49 @@ void TProcessTimeLayout::LoadLayout(TLineReader& in)
     }
 }
 
-// ---------------------------------------------------------------- the 28 blocks
+// ---------------------------------------------------------------- the blocks
 
 TWindowLayouts::TWindowLayouts(TProcessorState& processor)
 {
-    auto add = [this](auto block) {
-        auto* raw = block.get();
-        Blocks.push_back(std::move(block));
-        return raw;
-    };
-    auto plain = [&](const char* name, std::int32_t left, std::int32_t top, std::int32_t width,
-                     std::int32_t height, bool sizeable) {
-        add(std::make_unique<TWindowLayout>(name, left, top, width, height, sizeable, false));
-    };
-    Processor = add(std::make_unique<TProcessorLayout>(processor));
-    plain("PgmMapForm", 60, 360, 440, 150, true);
-    plain("SRAMMapForm", 80, 380, 440, 150, true);
-    plain("EEPROMMapForm", 100, 400, 440, 150, true);
-    plain("IORegistersMapForm", 120, 420, 440, 150, true);
-    WorkingRegisters = add(std::make_unique<TWorkingRegistersLayout>());
-    const char* const ports[] = {"PortAForm", "PortBForm", "PortCForm", "PortDForm", "PortEForm", "PortFForm"};
-    for (int i = 0; i < 6; ++i)
-        plain(ports[i], 580, 40 + 30 * i, 260, 130, false);
-    const char* const timers[] = {"Timer0Form", "Timer1Form", "Timer2Form"};
-    for (int i = 0; i < 3; ++i)
-        Timers[static_cast<std::size_t>(i)] = add(std::make_unique<TTimerLayout>(timers[i], 320 + 30 * i, 80 + 30 * i));
-    EEPROMControl = add(std::make_unique<TEEPROMControlLayout>());
-    plain("AllInterruptsForm", 140, 200, 320, 220, true);
-    plain("ExternalInterruptsForm", 160, 220, 260, 160, false);
-    plain("WatchDogTimerForm", 180, 240, 260, 160, false);
-    plain("PinsForm", 600, 240, 320, 320, true);
-    const char* const watches[] = {"SRAMWatchForm", "EEPROMWatchForm", "PgmWatchForm"};
-    for (int i = 0; i < 3; ++i)
-        Watches[static_cast<std::size_t>(i)] = add(std::make_unique<TWatchLayout>(watches[i], 200 + 30 * i, 300 + 30 * i));
-    plain("AnalogComparatorForm", 240, 120, 260, 160, false);
-    plain("ADCForm", 260, 140, 320, 220, false);
-    plain("SPIForm", 280, 160, 260, 220, false);
-    plain("UARTForm", 300, 180, 320, 260, false);
-    ProcessTime = add(std::make_unique<TProcessTimeLayout>());
+    using W = TDebugWindow;
+    for (std::size_t b = 0; b < Count; ++b) {
+        const TDebugWindowInfo& w = DebugWindowInfo(WindowOfBlock(b));
+        switch (w.Window) {
+        case W::Processor:
+            Blocks.push_back(std::make_unique<TProcessorLayout>(processor));
+            Processor = static_cast<TProcessorLayout*>(Blocks.back().get());
+            break;
+        case W::WorkingRegisters:
+            Blocks.push_back(std::make_unique<TWorkingRegistersLayout>());
+            WorkingRegisters = static_cast<TWorkingRegistersLayout*>(Blocks.back().get());
+            break;
+        case W::Timer0:
+        case W::Timer1:
+        case W::Timer2:
+            Blocks.push_back(std::make_unique<TTimerLayout>(w));
+            Timers[static_cast<std::size_t>(w.Window) - static_cast<std::size_t>(W::Timer0)] =
+                static_cast<TTimerLayout*>(Blocks.back().get());
+            break;
+        case W::EEPROMControl:
+            Blocks.push_back(std::make_unique<TEEPROMControlLayout>());
+            EEPROMControl = static_cast<TEEPROMControlLayout*>(Blocks.back().get());
+            break;
+        case W::SRAMWatch:
+        case W::EEPROMWatch:
+        case W::PgmWatch:
+            Blocks.push_back(std::make_unique<TWatchLayout>(w));
+            Watches[static_cast<std::size_t>(w.Window) - static_cast<std::size_t>(W::SRAMWatch)] =
+                static_cast<TWatchLayout*>(Blocks.back().get());
+            break;
+        case W::ProcessTime:
+            Blocks.push_back(std::make_unique<TProcessTimeLayout>());
+            ProcessTime = static_cast<TProcessTimeLayout*>(Blocks.back().get());
+            break;
+        default:
+            Blocks.push_back(std::make_unique<TWindowLayout>(w));
+            break;
+        }
+    }
 }
 
 void TWindowLayouts::SaveLayout(std::vector<std::string>& lines) const
@@ -293,7 +302,10 @@ void TWindowLayouts::SaveLayout(std::vector<std::string>& lines) const
 
 void TWindowLayouts::LoadLayout(TLineReader& in)
 {
-    for (const auto& block : Blocks) {
+    for (std::size_t b = 0; b < Blocks.size(); ++b) {
+        const auto& block = Blocks[b];
+        if (b >= RequiredLayoutBlocks && in.AtEnd())
+            return;
         try {
             block->LoadLayout(in);
         } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 // The simulator's tool windows as the project's layout file keeps them:
-// one block per window, 28 in a fixed order, each the common lines (an
+// one block per window, in the order of the window table (DebugWindows.h),
+// each the common lines (an
 // empty line, the window's name and ":", Left, Top, Width, Height, "Showed"
 // or "None", "Minimazed" or "Normal") followed by the lines of its own that
 // some windows add: the processor window its clock frequency and stack
@@ -13,10 +14,13 @@
 // position and settings from here and give them back.
 //
 // Blocks are read by position; the texts of the empty and name lines are
-// not compared. A number that is no integer, or a file that ends early,
-// fails the read (EDamagedFile); what was read before stays applied.
+// not compared. A number that is no integer, a negative width or height,
+// or a file that ends early, fails the read (EDamagedFile); what was read
+// before stays applied. The blocks of the UART0 and UART1 windows came
+// last and later: a file that ends before them is whole.
 
 #include "platform/TextLines.h"
+#include "simulator/DebugWindows.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +49,8 @@ class TWindowLayout {
 public:
     TWindowLayout(std::string name, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
         bool sizeable, bool showed);
+    // The window's row of the table: its name and a new project's values.
+    explicit TWindowLayout(const TDebugWindowInfo& window);
     virtual ~TWindowLayout() = default;
 
     // The common lines, then the window's own.
@@ -110,7 +116,7 @@ public:
 // A timer window: the radixes of its rows 1 to 4.
 class TTimerLayout : public TWindowLayout {
 public:
-    TTimerLayout(std::string name, std::int32_t left, std::int32_t top);
+    explicit TTimerLayout(const TDebugWindowInfo& window);
     void SaveLayout(std::vector<std::string>& lines) const override;
     void LoadLayout(TLineReader& in) override;
 
@@ -131,7 +137,7 @@ public:
 // A watch window: the shown watches by name, with their display.
 class TWatchLayout : public TWindowLayout {
 public:
-    TWatchLayout(std::string name, std::int32_t left, std::int32_t top);
+    explicit TWatchLayout(const TDebugWindowInfo& window);
     void SaveLayout(std::vector<std::string>& lines) const override;
     void LoadLayout(TLineReader& in) override;
     void NewProject() override { Watches.clear(); }
@@ -156,10 +162,10 @@ public:
     std::array<TStopwatchSettings, 4> Stopwatches{};
 };
 
-// The 28 blocks in the layout file's order.
+// The blocks in the layout file's order.
 class TWindowLayouts {
 public:
-    static constexpr std::size_t Count = 28;
+    static constexpr std::size_t Count = LayoutBlockCount;
 
     explicit TWindowLayouts(TProcessorState& processor);
 
@@ -167,13 +173,17 @@ public:
     void SaveLayout(std::vector<std::string>& lines) const;
     // Each block in turn, each handed to its window once read (also the
     // part of a block read before a failure); a failure stops the reading
-    // there.
+    // there. The blocks after the first RequiredLayoutBlocks are read when
+    // the file goes on.
     void LoadLayout(TLineReader& in);
     // Empties the register and watch windows' lists.
     void NewProject();
 
     TWindowLayout& operator[](std::size_t i) { return *Blocks[i]; }
     const TWindowLayout& operator[](std::size_t i) const { return *Blocks[i]; }
+    // The block of a window.
+    TWindowLayout& Block(TDebugWindow window) { return *Blocks[DebugWindowInfo(window).Layout.Block]; }
+    const TWindowLayout& Block(TDebugWindow window) const { return *Blocks[DebugWindowInfo(window).Layout.Block]; }
 
     TProcessorLayout* Processor;
     TWorkingRegistersLayout* WorkingRegisters;

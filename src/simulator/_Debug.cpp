@@ -7,39 +7,6 @@ namespace {
 
 using W = TDebugWindow;
 
-const std::array<TDebugWindowInfo, DebugWindowCount> WindowInfo = {{
-    {"PgmMapForm", "Pgm Map"},
-    {"SRAMMapForm", "SRAM Map"},
-    {"EEPROMMapForm", "EEPROM Map"},
-    {"IORegistersMapForm", "I/O Map"},
-    {"WorkingRegistersForm", "Working Registers"},
-    {"PortAForm", "Port A"},
-    {"PortBForm", "Port B"},
-    {"PortCForm", "Port C"},
-    {"PortDForm", "Port D"},
-    {"PortEForm", "Port E"},
-    {"PortFForm", "Port F"},
-    {"ProcessorForm", "Processor"},
-    {"Timer0Form", "Timer 0"},
-    {"Timer1Form", "Timer 1"},
-    {"Timer2Form", "Timer 2"},
-    {"EEPROMControlForm", "EEPROM Control"},
-    {"AllInterruptsForm", "All Interrupts"},
-    {"ExternalInterruptsForm", "External Interrupts"},
-    {"WatchDogTimerForm", "Watchdog Timer"},
-    {"PinsForm", "Pins"},
-    {"SRAMWatchForm", "SRAM Watch"},
-    {"EEPROMWatchForm", "EEPROM Watch"},
-    {"PgmWatchForm", "Labels"},
-    {"AnalogComparatorForm", "Analog Comparator"},
-    {"ADCForm", "AD Convertor"},
-    {"SPIForm", "SPI"},
-    {"UARTForm", "UART"},
-    {"UART0Form", "UART0"},
-    {"UART1Form", "UART1"},
-    {"ProcessTimeForm", "Process Time"},
-}};
-
 // The frame's orders over the windows.
 constexpr W SetupOrder[] = {W::Pins, W::WorkingRegisters, W::PgmMap, W::EEPROMMap, W::SRAMMap, W::IORegistersMap,
     W::PortA, W::PortB, W::PortC, W::PortD, W::PortE, W::PortF, W::Processor, W::EEPROMControl, W::Timer0,
@@ -74,8 +41,6 @@ void ForEachInWindowOrder(const std::array<IDebugView*, DebugWindowCount>& views
 }
 
 } // namespace
-
-const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window) { return WindowInfo[static_cast<std::size_t>(window)]; }
 
 TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
     IDebugController& controller)
@@ -221,7 +186,7 @@ void TDebug::ShowExecPoint()
 void TDebug::WindowMenuClick(std::string_view caption)
 {
     for (std::size_t i = 0; i < DebugWindowCount; ++i)
-        if (Views[i] && WindowInfo[i].Caption == caption)
+        if (Views[i] && DebugWindows()[i].Caption == caption)
             Views[i]->ShowWindow();
 }
 

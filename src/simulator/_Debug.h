@@ -39,6 +39,7 @@
 // in a window (Refresh) writes the whole state to the chip and reads it
 // back.
 
+#include "simulator/DebugWindows.h"
 #include "simulator/_Machine.h"
 #include "simulator/_MonitorLink.h"
 
@@ -52,24 +53,11 @@
 
 class TPg;
 
-// The simulator windows, in the window order used for showing, closing and
-// enabling.
-enum class TDebugWindow : std::uint8_t {
-    PgmMap, SRAMMap, EEPROMMap, IORegistersMap, WorkingRegisters,
-    PortA, PortB, PortC, PortD, PortE, PortF,
-    Processor, Timer0, Timer1, Timer2, EEPROMControl, AllInterrupts, ExternalInterrupts, WatchDogTimer, Pins,
-    SRAMWatch, EEPROMWatch, PgmWatch, AnalogComparator, ADC, SPI, UART, UART0, UART1, ProcessTime,
-};
-inline constexpr std::size_t DebugWindowCount = 30;
-
-struct TDebugWindowInfo {
-    std::string_view FormName; // "ProcessorForm"
-    std::string_view Caption;  // the View menu's caption, "Processor"
-};
-const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window);
-
 // A simulator window as the debugger drives it. Every call has a default
-// that does nothing, so a window implements what its Part gives it.
+// that does nothing, so a window implements only the calls it answers:
+// the set-up for the chip, the reset, the refresh, the enabling, the
+// highlights after a step, the show at the start of debugging, the close
+// at its end and the View menu's show.
 class IDebugView {
 public:
     virtual ~IDebugView() = default;

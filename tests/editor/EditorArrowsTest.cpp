@@ -203,6 +203,10 @@ const TFlagCase FlagCases[] = {
     {"ThePrefixAfterALeadingNumber", "L \"12I:INT0\"", "{F5}", "L \"12I:INT0\" flags=0x80", true},
     {"APrefixAfterABlankIsNone", "L \"12 I:INT0\"", "{F5}", "L \"12 I:INT0\"", false},
     {"NoStopPointOnText", "Y 8 \"t\"", "{F5}", "Y 8 \"t\"", false},
+    // A disabled object makes no code to stop at: F5 refuses it, but
+    // takes away a stop point it had before it was disabled.
+    {"NoStopPointOnADisabledField", "F \"f\" flags=0x40", "{F5}", "F \"f\" flags=0x40", true},
+    {"F5TakesADisabledFieldsStopPointAway", "F \"f\" flags=0xC0", "{F5}", "F \"f\" flags=0x40", true},
     {"F2ClearsMacroAndLongBranch", "C \"c\" flags=0x30", "{F2}", "C \"c\"", true},
     {"F2MakesAMacro", "F \"f\"", "{F2}", "F \"f\" flags=0x20", true},
     {"CtrlAltJSetsLongBranchAndMacro", "C \"c\"", "{CA-J}", "C \"c\" flags=0x30", true},

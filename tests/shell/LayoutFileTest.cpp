@@ -71,6 +71,12 @@ TEST(LayoutFile, TheGoldenFileReadAndWrittenAgainByteForByte)
     EXPECT_EQ(w.Watches[2]->Watches.size(), 2u);
     EXPECT_EQ(w.ProcessTime->Stopwatches[0], (TStopwatchSettings{true, 2500, false}));
     EXPECT_EQ(w.ProcessTime->Stopwatches[3], (TStopwatchSettings{false, 77, false}));
+    // The UART0 and UART1 windows' blocks follow the 28 others.
+    EXPECT_EQ(w.Block(TDebugWindow::UART0).Left, 38);
+    EXPECT_EQ(w.Block(TDebugWindow::UART0).Top, 76);
+    EXPECT_TRUE(w.Block(TDebugWindow::UART0).Showed);
+    EXPECT_EQ(w.Block(TDebugWindow::UART1).Top, 78);
+    EXPECT_TRUE(w.Block(TDebugWindow::UART1).Minimized);
     // And writes again.
     std::filesystem::remove(rig.File("Project.bld"));
     k.RFile.SaveBuild();
@@ -158,8 +164,12 @@ const TCutCase CutCases[] = {
     {"AfterTheWidths", 33, Read, AllPages, 30, "", 4000000, 0, true},
     {"AfterTheChip", 36, Read, AllPages, 30, "AT90S2313", 4000000, 0, true},
     {"InsideTheProcessorBlock", 48, Read, AllPages, 30, "AT90S2313", 8000000, 0, true},
-    {"InsideTheLastBlock", 372, Read, AllPages, 30, "AT90S2313", 8000000, 0, true},
-    {"Whole", 373, Read, AllPages, 30, "AT90S2313", 8000000, 32, false},
+    {"InsideTheStopwatchesBlock", 372, Read, AllPages, 30, "AT90S2313", 8000000, 0, true},
+    // The UART0 and UART1 windows' blocks came later: a file without them
+    // is whole, one cut inside them is not.
+    {"WithoutTheUARTsBlocks", 373, Read, AllPages, 30, "AT90S2313", 8000000, 32, false},
+    {"InsideTheUART1Block", 388, Read, AllPages, 30, "AT90S2313", 8000000, 0, true},
+    {"Whole", 389, Read, AllPages, 30, "AT90S2313", 8000000, 32, false},
 };
 
 class LayoutFileCut : public ::testing::TestWithParam<TCutCase> {};
@@ -168,7 +178,7 @@ TEST_P(LayoutFileCut, WhatWasReadStaysAppliedAndTheReadIsReported)
 {
     const TCutCase& c = GetParam();
     std::vector<std::string> lines = GoldenLines();
-    ASSERT_EQ(lines.size(), 373u);
+    ASSERT_EQ(lines.size(), 389u);
     lines.resize(c.Lines);
     TShellRig rig;
     rig.Open(WriteProject(rig, JoinLines(lines)));
@@ -211,6 +221,11 @@ const TBadLineCase BadLines[] = {
     {"LeftNotANumber", 1, "fifty", OnePage, 4000000},
     {"NoClock", 47, "0", AllPages, 4000000},
     {"NegativeClock", 47, "-5", AllPages, 4000000},
+    // A negative size is refused like any other bad number, for the main
+    // window and for a simulator window.
+    {"NegativeMainWindowWidth", 3, "-100", OnePage, 4000000},
+    {"NegativeMainWindowHeight", 4, "-100", OnePage, 4000000},
+    {"NegativeProcessorWindowWidth", 43, "-1", AllPages, 4000000},
 };
 
 class LayoutFileBadLine : public ::testing::TestWithParam<TBadLineCase> {};

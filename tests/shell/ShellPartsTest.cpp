@@ -31,7 +31,11 @@ TEST_P(WindowClamp, IntoTheScreen)
 INSTANTIATE_TEST_SUITE_P(Table, WindowClamp,
     ::testing::Values(TClampCase{{100, 100, 800, 600}, {100, 100, 800, 600}},
         TClampCase{{-20, -5, 800, 600}, {0, 0, 800, 600}}, TClampCase{{900, 800, 800, 600}, {480, 424, 800, 600}},
-        TClampCase{{50, 60, 2000, 1500}, {0, 0, 1280, 1024}}, TClampCase{{1300, 1100, 100, 100}, {1180, 924, 100, 100}}),
+        TClampCase{{50, 60, 2000, 1500}, {0, 0, 1280, 1024}}, TClampCase{{1300, 1100, 100, 100}, {1180, 924, 100, 100}},
+        // The 32-bit extremes: far edges in 64 bits, a negative size as none.
+        TClampCase{{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {0, 0, 1280, 1024}},
+        TClampCase{{INT32_MAX - 10, INT32_MAX - 10, 100, 100}, {1180, 924, 100, 100}},
+        TClampCase{{INT32_MIN, INT32_MIN, -100, -100}, {0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<TClampCase>& i) { return "Case" + std::to_string(i.index); });
 
 TEST(WindowBounds, DefaultThreeQuartersCentred)

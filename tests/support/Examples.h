@@ -5,6 +5,11 @@
 // (NAME.S). The source names the chip and the pages:
 //
 //   chip <chip name>
+//   window <caption> at <left> <top>
+//                           a simulator window, by its View-menu caption,
+//                           that opens when debugging starts, and where;
+//                           the main window stands at the left of the
+//                           screen, the windows right of it
 //   page <file name>        the lines after it are the page's records in
 //                           the page builder's notation (PageBuilder.h)
 //   rows                    the lines after it, up to the next page, are
@@ -25,6 +30,11 @@ struct TExamplePage {
 struct TExample {
     std::string Name;
     std::string Chip;
+    struct TWindow {
+        std::string Caption; // the View menu's
+        int Left = 0, Top = 0;
+    };
+    std::vector<TWindow> Windows;
     std::vector<TExamplePage> Pages; // the project page first
 };
 
@@ -38,8 +48,8 @@ TExample ReadExample(const std::string& name);
 // The page file of a page, as the environment writes it.
 std::string ExamplePageImage(const TExamplePage& page);
 // The project's layout file: the main window, the further pages, the data
-// table's widths, the chip and the 28 simulator windows' blocks with their
-// starting values.
+// table's widths, the chip and the simulator windows' blocks as a new
+// project has them, with the example's windows opening.
 std::string ExampleLayoutText(const TExample& example);
 // Writes the page files and the layout file into a folder.
 void WriteExample(const TExample& example, const std::string& folder);

@@ -1,5 +1,6 @@
 #include "shell/qt/_IntegerEditorForm.h"
 
+#include "platform/qt/DialogAbove.h"
 #include "shell/qt/DialogSupport.h"
 
 #include <QCheckBox>
@@ -64,6 +65,8 @@ TIntegerEditorForm::~TIntegerEditorForm() { Editor.ShowModal = nullptr; }
 void TIntegerEditorForm::ShowModal()
 {
     Display();
+    // Above the simulator window it is opened from.
+    const TDialogAbove above(*this);
     exec();
 }
 

@@ -7,6 +7,7 @@
 #include "shell/qt/_ClicheForm.h"
 #include "shell/qt/_EnviromentOptionsForm.h"
 #include "shell/qt/_HelpForm.h"
+#include "shell/qt/_IntegerEditorForm.h"
 #include "shell/qt/_ProjectOptions.h"
 #include "shell/qt/_SearchForm.h"
 #include "platform/CodePage.h"
@@ -34,7 +35,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <set>
 
 namespace {
@@ -131,8 +134,10 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     SetterAdapter.Setter = &core.Setter;
     CompilingForm = std::make_unique<TCompilingForm>(AlgorithmPanel->PaintBox(), this);
     core.Compiler.SetProgress(CompilingForm.get());
-    SimulatorForms = std::make_unique<TSimulatorForms>(core.Debug, core.Operations.Layouts, core.XStr, UI,
-        core.Messages, this, &core.SimModels);
+    ValueEditor = std::make_unique<TIntegerEditor>(core.XStr, UI, core.Messages);
+    ValueEditorForm = std::make_unique<TIntegerEditorForm>(*ValueEditor, UI, this);
+    SimulatorForms = std::make_unique<TSimulatorForms>(core.Debug, core.Operations.Layouts, *ValueEditor, UI, this,
+        &core.SimModels);
     SimulatorForms->SetLabels(core.Editor.Web);
     // A run: one batch per timer event, so that Stop, the stop points and
     // every other event are handled between two batches.
@@ -189,6 +194,8 @@ TTrelmixForm::~TTrelmixForm()
     if (CoreObject->Debug.Active())
         CoreObject->Debug.Finish();
     SimulatorForms.reset();
+    ValueEditorForm.reset();
+    ValueEditor.reset();
     CoreObject->WriteSettings();
     // Late events find no core.
     AlgorithmPanel->Attach(nullptr);
@@ -294,87 +301,66 @@ void TTrelmixForm::BuildToolBars()
 
 void TTrelmixForm::BuildSimulatorMenu(QMenu* view)
 {
-    // The simulator's windows, by their menu captions (English in both
-    // languages). A leaf shows the window of its caption; the items of
-    // windows not built yet stay disabled.
-    struct TItem {
-        const char* Caption;
-        std::vector<const char*> Items;
-    };
-    const TItem tree[] = {
-        {"Processor", {}},
-        {"Working Registers", {}},
-        {"I/O Registers", {"I/O Map", "Port A", "Port B", "Port C", "Port D", "Port E", "Port F"}},
-        {"EEPROM", {"EEPROM Map", "EEPROM Watch", "EEPROM Control"}},
-        {"SRAM", {"SRAM Map", "SRAM Watch"}},
-        {"Pgm", {"Pgm Map", "Labels"}},
-        {"Timers", {"Timer 0", "Timer 1", "Timer 2", "Watchdog Timer"}},
-        {"Interrupts", {"All Interrupts", "External Interrupts"}},
-        {"Pins", {}},
-        {"Analog Comparator", {}},
-        {"AD Convertor", {}},
-        {"SPI", {}},
-        {"UART", {}},
-        {"UARTs", {"UART0", "UART1"}},
-        {"Process Time", {}},
-    };
+    // The simulator's windows in the View menu's order of the window table,
+    // by their captions (English in both languages); a sub-menu stands
+    // where its first item does. A leaf shows the window of its caption;
+    // the items stay disabled until the simulator is opened.
+    std::vector<const TDebugWindowInfo*> items;
+    for (const TDebugWindowInfo& w : DebugWindows())
+        items.push_back(&w);
+    std::sort(items.begin(), items.end(),
+        [](const TDebugWindowInfo* a, const TDebugWindowInfo* b) { return a->Menu.Order < b->Menu.Order; });
     view->addSeparator();
-    for (const TItem& item : tree) {
-        auto leafItem = [this](QMenu* menu, const char* caption) {
-            QAction* a = menu->addAction(QString::fromUtf8(caption));
-            a->setEnabled(false);
-            const std::string text = caption;
-            connect(a, &QAction::triggered, this,
-                [this, text] { Guarded([this, &text] { CoreObject->Debug.WindowMenuClick(text); }); });
-            SimulatorMenuItems.push_back(a);
-        };
-        if (item.Items.empty()) {
-            leafItem(view, item.Caption);
-            continue;
+    std::map<std::string_view, QMenu*> subMenus;
+    for (const TDebugWindowInfo* w : items) {
+        QMenu* menu = view;
+        QAction* parentItem = nullptr;
+        if (!w->Menu.SubMenu.empty()) {
+            QMenu*& sub = subMenus[w->Menu.SubMenu];
+            if (!sub) {
+                sub = view->addMenu(QString::fromUtf8(w->Menu.SubMenu.data(), static_cast<int>(w->Menu.SubMenu.size())));
+                SimulatorSubMenus.push_back(sub->menuAction());
+            }
+            menu = sub;
+            parentItem = sub->menuAction();
         }
-        QMenu* sub = view->addMenu(QString::fromUtf8(item.Caption));
-        SimulatorMenuItems.push_back(sub->menuAction());
-        for (const char* leaf : item.Items)
-            leafItem(sub, leaf);
+        QAction* a = menu->addAction(QString::fromUtf8(w->Caption.data(), static_cast<int>(w->Caption.size())));
+        a->setEnabled(false);
+        const std::string text(w->Caption);
+        connect(a, &QAction::triggered, this,
+            [this, text] { Guarded([this, &text] { CoreObject->Debug.WindowMenuClick(text); }); });
+        SimulatorMenuItems.push_back(a);
+        SimulatorMenuWindows.push_back(w->Window);
+        SimulatorMenuParents.push_back(parentItem);
     }
 }
 
 void TTrelmixForm::UpdateSimulatorMenu()
 {
     TShellCore& core = *CoreObject;
-    const TMemorySizes& sizes = core.Chip.Description.Sizes;
-    // A window is there when it has been built and the chip has what it
-    // shows.
-    auto available = [&](std::string_view caption) {
-        for (std::size_t i = 0; i < DebugWindowCount; ++i) {
-            const auto w = static_cast<TDebugWindow>(i);
-            if (DebugWindowInfo(w).Caption == caption) {
-                const auto* form = dynamic_cast<const TBaseForm*>(core.Debug.View(w));
-                // The comparator and external interrupts windows leave
-                // Available alone: their items depend on the window only.
-                const bool always = w == TDebugWindow::AnalogComparator || w == TDebugWindow::ExternalInterrupts;
-                return form && (form->Available || always);
-            }
-        }
-        return false;
+    // A window is there when it has been made and the chip has what it
+    // shows; a window whose item is always offered tells itself what the
+    // chip lacks.
+    auto available = [&](TDebugWindow w) {
+        const auto* form = dynamic_cast<const TBaseForm*>(core.Debug.View(w));
+        return form && (form->Available || DebugWindowInfo(w).Menu.Rule == TMenuRule::Always);
     };
-    const std::set<std::string> byWindow = {"Port A", "Port B", "Port C", "Port D", "Port E", "Port F", "Timer 0",
-        "Timer 1", "Timer 2", "AD Convertor", "SPI", "UART"};
-    for (QAction* a : SimulatorMenuItems) {
-        const std::string caption = a->text().toStdString();
-        if (a->menu()) {
-            if (caption == "SRAM")
-                a->setVisible(sizes.SRAMSize > sizes.SRAMOrg);
-            else if (caption == "EEPROM")
-                a->setVisible(sizes.EEPROMSize > 0);
-            else if (caption == "UARTs")
-                a->setVisible(available("UART0") || available("UART1"));
-            continue;
+    std::set<QAction*> shownSubMenus, followingSubMenus;
+    for (std::size_t i = 0; i < SimulatorMenuItems.size(); ++i) {
+        QAction* action = SimulatorMenuItems[i];
+        const TMenuPlace& place = DebugWindowInfo(SimulatorMenuWindows[i]).Menu;
+        const bool there = available(SimulatorMenuWindows[i]);
+        action->setEnabled(there);
+        action->setVisible(place.Rule != TMenuRule::HiddenUnless || there);
+        if (place.Rule == TMenuRule::SubMenuFollows) {
+            QAction* sub = SimulatorMenuParents[i];
+            followingSubMenus.insert(sub);
+            if (there)
+                shownSubMenus.insert(sub);
         }
-        a->setEnabled(available(caption));
-        if (byWindow.count(caption))
-            a->setVisible(available(caption));
     }
+    for (QAction* sub : SimulatorSubMenus)
+        sub->setVisible(!followingSubMenus.count(sub) || shownSubMenus.count(sub));
 }
 
 void TTrelmixForm::RunBatch()

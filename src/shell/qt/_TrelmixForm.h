@@ -16,6 +16,7 @@
 #include "shell/MainWindow.h"
 #include "shell/_AlgorithmTools.h"
 #include "shell/qt/ShellAdapters.h"
+#include "simulator/DebugWindows.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -37,6 +38,8 @@ class TClicheForm;
 class TCompilingForm;
 class TEnviromentOptionsForm;
 class THelpForm;
+class TIntegerEditor;
+class TIntegerEditorForm;
 class TProjectOptionsForm;
 class TProgrammerForm;
 class TSearchForm;
@@ -126,6 +129,9 @@ public:
     std::unique_ptr<TClicheForm> ClicheForm;
     std::unique_ptr<THelpForm> HelpForm;
     std::unique_ptr<TProgrammerForm> ProgrammerForm;
+    // The value editor the simulator windows share.
+    std::unique_ptr<TIntegerEditor> ValueEditor;
+    std::unique_ptr<TIntegerEditorForm> ValueEditorForm;
     std::unique_ptr<TSimulatorForms> SimulatorForms;
 
     // The simulator items of the debugging View menu for the chip and the
@@ -142,7 +148,13 @@ private:
     std::vector<QMenu*> DebugMenus;
     QMenu* Popup = nullptr;
     std::vector<QAction*> InterruptItems;
+    // The simulator windows' items, each with its window and the action of
+    // its sub-menu (null for an item of the View menu itself); the
+    // sub-menus' actions.
     std::vector<QAction*> SimulatorMenuItems;
+    std::vector<TDebugWindow> SimulatorMenuWindows;
+    std::vector<QAction*> SimulatorMenuParents;
+    std::vector<QAction*> SimulatorSubMenus;
     std::array<QLabel*, 4> Panels{};
     std::string ProjectDialogFolder;
     bool Closing = false;

@@ -1,6 +1,5 @@
 #include "simulator/qt/SimulatorForms.h"
 
-#include "shell/qt/_IntegerEditorForm.h"
 #include "simulator/WindowLayouts.h"
 #include "simulator/_ChipModels.h"
 #include "simulator/qt/_ADCForm.h"
@@ -21,101 +20,154 @@
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 
-// The layout file's blocks of the interrupt flags, watchdog, SPI, pins and
-// port A windows.
-static constexpr std::size_t AllInterruptsBlock = 16;
-static constexpr std::size_t WatchDogTimerBlock = 18;
-static constexpr std::size_t SPIBlock = 25;
-static constexpr std::size_t PinsBlock = 19;
-static constexpr std::size_t PortABlock = 6;
-// The blocks of the external interrupts, comparator and ADC windows.
-static constexpr std::size_t ExternalInterruptsBlock = 17, AnalogComparatorBlock = 23, ADCBlock = 24;
-static constexpr std::size_t UARTBlock = 26;
+#include <stdexcept>
 
-TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
-    const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models)
-    : ValueEditor(xstr, ui, messages), Debug(debug)
+namespace {
+
+using W = TDebugWindow;
+
+// The window's model among the machine's, of the type its window takes.
+template <typename T>
+T& ModelOf(TDebugWindow window, TChipModels& models)
 {
-    ValueEditorForm = std::make_unique<TIntegerEditorForm>(ValueEditor, ui, parent);
-    ProcessorForm = std::make_unique<TProcessorForm>(debug, *layouts.Processor, ValueEditor, ui, parent);
-    AllInterruptsForm = std::make_unique<TAllInterruptsForm>(debug, layouts[AllInterruptsBlock], parent);
-    debug.SetView(TDebugWindow::Processor, ProcessorForm.get());
-    debug.SetView(TDebugWindow::AllInterrupts, AllInterruptsForm.get());
-    WorkingRegistersForm =
-        std::make_unique<TWorkingRegistersForm>(debug, *layouts.WorkingRegisters, ValueEditor, ui, parent);
-    debug.SetView(TDebugWindow::WorkingRegisters, WorkingRegistersForm.get());
-    // The maps' blocks follow the processor window's in the layout file.
-    const TMapKind kinds[] = {TMapKind::Program, TMapKind::SRAM, TMapKind::EEPROM, TMapKind::IORegisters};
-    const TDebugWindow windows[] = {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
-        TDebugWindow::IORegistersMap};
-    for (std::size_t i = 0; i < MapForms.size(); ++i) {
-        MapForms[i] = std::make_unique<TMapForm>(kinds[i], debug, layouts[1 + i], ValueEditor, parent);
-        debug.SetView(windows[i], MapForms[i].get());
-    }
+    const TDebugWindowInfo& w = DebugWindowInfo(window);
+    T* model = w.Model ? dynamic_cast<T*>(w.Model(models)) : nullptr;
+    if (!model)
+        throw std::logic_error("the window table gives " + std::string(w.FormName) + " no model of its kind");
+    return *model;
+}
+
+std::size_t Nth(TDebugWindow window, TDebugWindow first)
+{
+    return static_cast<std::size_t>(window) - static_cast<std::size_t>(first);
+}
+
+} // namespace
+
+TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, IValueEditor& editor, IUserServices& ui,
+    QWidget* parent, TChipModels* models)
+    : Debug(debug)
+{
     AddWatchForm = std::make_unique<TAddWatchForm>(ui, parent);
-    const TWatchKind watchKinds[] = {TWatchKind::SRAM, TWatchKind::EEPROM, TWatchKind::Program};
-    const TDebugWindow watchWindows[] = {TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch, TDebugWindow::PgmWatch};
-    for (std::size_t i = 0; i < WatchForms.size(); ++i) {
-        WatchForms[i] = std::make_unique<TWatchForm>(
-            watchKinds[i], debug, *layouts.Watches[i], ValueEditor, *AddWatchForm, ui, parent);
-        debug.SetView(watchWindows[i], WatchForms[i].get());
-    }
-    if (models) {
-        const TDebugWindow timers[] = {TDebugWindow::Timer0, TDebugWindow::Timer1, TDebugWindow::Timer2};
-        for (std::size_t i = 0; i < TimerForms.size(); ++i) {
-            TimerForms[i] = std::make_unique<TTimerForm>(
-                debug, models->Timers[i], models->Pins, *layouts.Timers[i], ValueEditor, ui, parent);
-            debug.SetView(timers[i], TimerForms[i].get());
+    for (const TDebugWindowInfo& info : DebugWindows()) {
+        const W w = info.Window;
+        TWindowLayout& block = layouts.Block(w);
+        // The windows of a model are made with the machine's models only.
+        if (info.Model && !models)
+            continue;
+        IDebugView* view = nullptr;
+        switch (w) {
+        case W::PgmMap:
+        case W::SRAMMap:
+        case W::EEPROMMap:
+        case W::IORegistersMap: {
+            static constexpr TMapKind kinds[] = {TMapKind::Program, TMapKind::SRAM, TMapKind::EEPROM,
+                TMapKind::IORegisters};
+            auto& form = MapForms[Nth(w, W::PgmMap)];
+            form = std::make_unique<TMapForm>(kinds[Nth(w, W::PgmMap)], debug, block, editor, parent);
+            view = form.get();
+            break;
         }
-        EEPROMControlForm = std::make_unique<TEEPROMControlForm>(
-            debug, models->EEPROM, *layouts.EEPROMControl, ValueEditor, ui, parent);
-        debug.SetView(TDebugWindow::EEPROMControl, EEPROMControlForm.get());
-        WatchDogTimerForm = std::make_unique<TWatchDogTimerForm>(
-            debug, models->Watchdog, layouts[WatchDogTimerBlock], ValueEditor, ui, parent);
-        debug.SetView(TDebugWindow::WatchDogTimer, WatchDogTimerForm.get());
-        SPIForm = std::make_unique<TSPIForm>(debug, models->SPI, layouts[SPIBlock], ValueEditor, ui, parent);
-        debug.SetView(TDebugWindow::SPI, SPIForm.get());
-        ProcessTimeForm = std::make_unique<TProcessTimeForm>(models->Stopwatches, *layouts.ProcessTime, parent);
-        debug.SetView(TDebugWindow::ProcessTime, ProcessTimeForm.get());
-        PinsForm = std::make_unique<TPinsForm>(debug, models->Pins, layouts[PinsBlock], ValueEditor, parent);
-        debug.SetView(TDebugWindow::Pins, PinsForm.get());
-        for (std::size_t i = 0; i < PortForms.size(); ++i) {
-            PortForms[i] = std::make_unique<TPortForm>(
-                debug, models->Ports[i], layouts[PortABlock + i], ValueEditor, parent);
-            debug.SetView(static_cast<TDebugWindow>(static_cast<std::size_t>(TDebugWindow::PortA) + i),
-                PortForms[i].get());
+        case W::WorkingRegisters:
+            WorkingRegistersForm =
+                std::make_unique<TWorkingRegistersForm>(debug, *layouts.WorkingRegisters, editor, ui, parent);
+            view = WorkingRegistersForm.get();
+            break;
+        case W::PortA:
+        case W::PortB:
+        case W::PortC:
+        case W::PortD:
+        case W::PortE:
+        case W::PortF: {
+            auto& form = PortForms[Nth(w, W::PortA)];
+            form = std::make_unique<TPortForm>(debug, ModelOf<TPortModel>(w, *models), block, editor, parent);
+            view = form.get();
+            break;
         }
+        case W::Processor:
+            ProcessorForm = std::make_unique<TProcessorForm>(debug, *layouts.Processor, editor, ui, parent);
+            view = ProcessorForm.get();
+            break;
+        case W::Timer0:
+        case W::Timer1:
+        case W::Timer2: {
+            auto& form = TimerForms[Nth(w, W::Timer0)];
+            form = std::make_unique<TTimerForm>(debug, ModelOf<TTimerModel>(w, *models),
+                ModelOf<TPinModel>(W::Pins, *models), *layouts.Timers[Nth(w, W::Timer0)], editor, ui, parent);
+            view = form.get();
+            break;
+        }
+        case W::EEPROMControl:
+            EEPROMControlForm = std::make_unique<TEEPROMControlForm>(
+                debug, ModelOf<TEEPROMControl>(w, *models), *layouts.EEPROMControl, editor, ui, parent);
+            view = EEPROMControlForm.get();
+            break;
+        case W::AllInterrupts:
+            AllInterruptsForm = std::make_unique<TAllInterruptsForm>(debug, block, parent);
+            view = AllInterruptsForm.get();
+            break;
+        case W::ExternalInterrupts:
+            // Finds its model in the machine at every set-up.
+            ExternalInterruptsForm = std::make_unique<TExternalInterruptsForm>(debug, block, parent);
+            view = ExternalInterruptsForm.get();
+            break;
+        case W::WatchDogTimer:
+            WatchDogTimerForm = std::make_unique<TWatchDogTimerForm>(
+                debug, ModelOf<TWatchdog>(w, *models), block, editor, ui, parent);
+            view = WatchDogTimerForm.get();
+            break;
+        case W::Pins:
+            PinsForm = std::make_unique<TPinsForm>(debug, ModelOf<TPinModel>(w, *models), block, editor, parent);
+            view = PinsForm.get();
+            break;
+        case W::SRAMWatch:
+        case W::EEPROMWatch:
+        case W::PgmWatch: {
+            static constexpr TWatchKind kinds[] = {TWatchKind::SRAM, TWatchKind::EEPROM, TWatchKind::Program};
+            const std::size_t i = Nth(w, W::SRAMWatch);
+            WatchForms[i] = std::make_unique<TWatchForm>(
+                kinds[i], debug, *layouts.Watches[i], editor, *AddWatchForm, ui, parent);
+            view = WatchForms[i].get();
+            break;
+        }
+        case W::AnalogComparator:
+            AnalogComparatorForm = std::make_unique<TAnalogComparatorForm>(debug, block, parent);
+            view = AnalogComparatorForm.get();
+            break;
+        case W::ADC:
+            ADCForm = std::make_unique<TADCForm>(debug, block, editor, ui, parent);
+            view = ADCForm.get();
+            break;
+        case W::SPI:
+            SPIForm = std::make_unique<TSPIForm>(debug, ModelOf<TSPIModel>(w, *models), block, editor, ui, parent);
+            view = SPIForm.get();
+            break;
+        case W::UART:
+            UARTForms[0] = std::make_unique<TUARTForm>(debug, block, editor, ui, parent);
+            view = UARTForms[0].get();
+            break;
+        case W::UART0:
+            UARTForms[1] = std::make_unique<TUART0Form>(debug, block, editor, ui, parent);
+            view = UARTForms[1].get();
+            break;
+        case W::UART1:
+            UARTForms[2] = std::make_unique<TUART1Form>(debug, block, editor, ui, parent);
+            view = UARTForms[2].get();
+            break;
+        case W::ProcessTime:
+            ProcessTimeForm =
+                std::make_unique<TProcessTimeForm>(ModelOf<TStopwatches>(w, *models), *layouts.ProcessTime, parent);
+            view = ProcessTimeForm.get();
+            break;
+        }
+        debug.SetView(w, view);
     }
-    ExternalInterruptsForm = std::make_unique<TExternalInterruptsForm>(debug, layouts[ExternalInterruptsBlock], parent);
-    debug.SetView(TDebugWindow::ExternalInterrupts, ExternalInterruptsForm.get());
-    AnalogComparatorForm = std::make_unique<TAnalogComparatorForm>(debug, layouts[AnalogComparatorBlock], parent);
-    debug.SetView(TDebugWindow::AnalogComparator, AnalogComparatorForm.get());
-    ADCForm = std::make_unique<TADCForm>(debug, layouts[ADCBlock], ValueEditor, ui, parent);
-    debug.SetView(TDebugWindow::ADC, ADCForm.get());
-    UARTBlocks[0] = std::make_unique<TWindowLayout>("UART0Form", 320, 200, 320, 260, false, false);
-    UARTBlocks[1] = std::make_unique<TWindowLayout>("UART1Form", 340, 220, 320, 260, false, false);
-    UARTForms[0] = std::make_unique<TUARTForm>(debug, layouts[UARTBlock], ValueEditor, ui, parent);
-    UARTForms[1] = std::make_unique<TUART0Form>(debug, *UARTBlocks[0], ValueEditor, ui, parent);
-    UARTForms[2] = std::make_unique<TUART1Form>(debug, *UARTBlocks[1], ValueEditor, ui, parent);
-    const TDebugWindow uartWindows[] = {TDebugWindow::UART, TDebugWindow::UART0, TDebugWindow::UART1};
-    for (std::size_t i = 0; i < UARTForms.size(); ++i)
-        debug.SetView(uartWindows[i], UARTForms[i].get());
 }
 
 void TSimulatorForms::SetLabels(const TWeb& web) { WatchForms[2]->SetLabels(&web); }
 
 TSimulatorForms::~TSimulatorForms()
 {
-    Debug.SetView(TDebugWindow::Processor, nullptr);
-    Debug.SetView(TDebugWindow::AllInterrupts, nullptr);
-    Debug.SetView(TDebugWindow::WorkingRegisters, nullptr);
-    for (TDebugWindow w : {TDebugWindow::PgmMap, TDebugWindow::SRAMMap, TDebugWindow::EEPROMMap,
-             TDebugWindow::IORegistersMap, TDebugWindow::SRAMWatch, TDebugWindow::EEPROMWatch,
-             TDebugWindow::PgmWatch, TDebugWindow::Timer0, TDebugWindow::Timer1, TDebugWindow::Timer2,
-             TDebugWindow::EEPROMControl, TDebugWindow::WatchDogTimer, TDebugWindow::SPI, TDebugWindow::ProcessTime,
-             TDebugWindow::Pins, TDebugWindow::PortA, TDebugWindow::PortB, TDebugWindow::PortC,
-             TDebugWindow::PortD, TDebugWindow::PortE, TDebugWindow::PortF,
-             TDebugWindow::ExternalInterrupts, TDebugWindow::AnalogComparator, TDebugWindow::ADC,
-             TDebugWindow::UART, TDebugWindow::UART0, TDebugWindow::UART1})
-        Debug.SetView(w, nullptr);
+    for (const TDebugWindowInfo& info : DebugWindows())
+        Debug.SetView(info.Window, nullptr);
 }

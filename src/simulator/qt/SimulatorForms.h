@@ -1,11 +1,10 @@
 #pragma once
 // The simulator windows of the environment, made once with the main window
-// and hidden: each bound to its block of the layout file and to the
-// debugger as its view; the value editor dialog their value tables share.
-// The windows of peripherals and memories that are not built yet are not
-// made; the debugger's table holds none for them.
+// and hidden, one for each row of the window table: each bound to its block
+// of the layout file and to the debugger as its view, and sharing the value
+// editor that the main window gives. Without the machine's models, the
+// windows that show one are not made and the debugger holds none for them.
 
-#include "shell/_IntegerEditorForm.h"
 #include "simulator/_Debug.h"
 
 #include <array>
@@ -16,9 +15,8 @@ class QWidget;
 class TADCForm;
 class TAnalogComparatorForm;
 class TExternalInterruptsForm;
-class TAlgorithmMessages;
 class TAllInterruptsForm;
-class TIntegerEditorForm;
+class IValueEditor;
 class TAddWatchForm;
 class TChipModels;
 class TEEPROMControlForm;
@@ -36,23 +34,20 @@ class TUARTForm;
 class TWorkingRegistersForm;
 class TWindowLayout;
 class TWindowLayouts;
-class TXStr;
 
 class TSimulatorForms {
 public:
     // models: the machine's peripheral models, whose windows are made only
     // with them.
-    TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, TXStr& xstr, IUserServices& ui,
-        const TAlgorithmMessages& messages, QWidget* parent, TChipModels* models = nullptr);
+    TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, IValueEditor& editor, IUserServices& ui,
+        QWidget* parent, TChipModels* models = nullptr);
     ~TSimulatorForms();
     TSimulatorForms(const TSimulatorForms&) = delete;
     TSimulatorForms& operator=(const TSimulatorForms&) = delete;
 
-    // The window a View-menu caption names, made or not.
+    // The window, made or not.
     bool HasWindow(TDebugWindow window) const { return Debug.View(window) != nullptr; }
 
-    TIntegerEditor ValueEditor;
-    std::unique_ptr<TIntegerEditorForm> ValueEditorForm;
     std::unique_ptr<TProcessorForm> ProcessorForm;
     std::unique_ptr<TAllInterruptsForm> AllInterruptsForm;
     std::unique_ptr<TWorkingRegistersForm> WorkingRegistersForm;
@@ -76,9 +71,7 @@ public:
     std::unique_ptr<TExternalInterruptsForm> ExternalInterruptsForm;
     std::unique_ptr<TAnalogComparatorForm> AnalogComparatorForm;
     std::unique_ptr<TADCForm> ADCForm;
-    // UART, UART0, UART1; the numbered ones have no block in the layout
-    // file and keep theirs here.
-    std::array<std::unique_ptr<TWindowLayout>, 2> UARTBlocks;
+    // UART, UART0, UART1.
     std::array<std::unique_ptr<TUARTForm>, 3> UARTForms;
 
     // The program's labels, for the program watch.

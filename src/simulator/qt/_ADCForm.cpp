@@ -31,7 +31,7 @@ void FillItems(QComboBox* box, const std::vector<std::string>& captions)
 
 } // namespace
 
-TADCForm::TADCForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui, QWidget* parent)
+TADCForm::TADCForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug)
 {
     SizeFollowsChip = true;

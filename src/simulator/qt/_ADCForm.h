@@ -17,14 +17,14 @@ class QFrame;
 class QLabel;
 class QSlider;
 class TADCModel;
-class TIntegerEditor;
+class IValueEditor;
 class TPinModel;
 class TWTable;
 
 class TADCForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TADCForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+    TADCForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
         QWidget* parent = nullptr);
     ~TADCForm() override;
 

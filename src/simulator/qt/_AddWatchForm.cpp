@@ -1,6 +1,7 @@
 #include "simulator/qt/_AddWatchForm.h"
 
 #include "platform/UserServices.h"
+#include "platform/qt/DialogAbove.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,7 +36,7 @@ void TAddWatchForm::Fill(const std::string& ownerCaption, const std::vector<std:
     OwnerCaption = ownerCaption;
 }
 
-bool TAddWatchForm::Execute(const std::string& caption)
+bool TAddWatchForm::Execute(const std::string& caption, QWidget* opener)
 {
     setWindowTitle(QString::fromLatin1(caption.c_str()));
     Cancelled = false;
@@ -44,10 +45,12 @@ bool TAddWatchForm::Execute(const std::string& caption)
     for (int i = 0; i < ComboBox->count(); ++i)
         ComboBox->setItemText(i, ComboBox->itemText(i).trimmed());
     ComboBox->setCurrentIndex(index);
-    if (ShowModal)
+    if (ShowModal) {
         ShowModal(*this);
-    else
+    } else {
+        const TDialogAbove above(*this, opener);
         exec();
+    }
     return !Cancelled;
 }
 

@@ -24,8 +24,9 @@ public:
     // The list holds the names of the window with this caption from now on,
     // the first selected.
     void Fill(const std::string& ownerCaption, const std::vector<std::string>& names);
-    // Shows the dialog modally; false when it was cancelled.
-    bool Execute(const std::string& caption);
+    // Shows the dialog modally, above the window it is opened from (the
+    // active window when none is given); false when it was cancelled.
+    bool Execute(const std::string& caption, QWidget* opener = nullptr);
     // The chosen list index; -1 when none.
     int Index() const;
 

@@ -53,7 +53,10 @@ void TAllInterruptsForm::SetupForChip()
     // changed since.
     Panel->setGeometry(rect());
     const int clientHeight = Panel->contentsRect().height();
-    resize(width(), height() + (count + 3) * RowPitch - clientHeight);
+    const int wanted = height() + (count + 3) * RowPitch - clientHeight;
+    // Every flag's row, and its name beside the I box.
+    setMinimumSize(ICheckBox->width() + 12 * RowPitch, wanted);
+    resize(width(), wanted);
     SizedForChip();
 }
 

@@ -2,26 +2,25 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+
+#include <cmath>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 
-TWindowBounds ClampFormToScreen(TWindowBounds b, std::int32_t w, std::int32_t h)
+int TTextCell::Column(double x) const
 {
-    // Half the screen, not the whole of it, for a window that does not fit.
-    if (w < b.Width)
-        b.Width = w / 2;
-    if (h < b.Height)
-        b.Height = h / 2;
-    if (b.Left < 0)
-        b.Left = 0;
-    if (w < b.Left + b.Width)
-        b.Left = w - b.Width;
-    if (b.Top < 0)
-        b.Top = 0;
-    if (h < b.Top + b.Height)
-        b.Top = h - b.Height;
-    return b;
+    if (Width <= 0 || x < 0)
+        return -1;
+    return static_cast<int>(std::floor(x / Width));
+}
+
+TTextCell TextCell(const QFont& font)
+{
+    const QFontMetricsF exact(font);
+    const QFontMetrics metrics(font);
+    return {exact.horizontalAdvance(QLatin1Char('X')), metrics.height(), metrics.ascent()};
 }
 
 std::int32_t ScaleByPixelsPerInch(std::int32_t x, std::int32_t pixelsPerInch) { return x * pixelsPerInch / 120; }
@@ -37,7 +36,8 @@ TBaseForm::TBaseForm(TWindowLayout& block, QWidget* parent)
     const QFontMetrics metrics(canvas);
     CharWidth = metrics.horizontalAdvance(QLatin1Char('X'));
     CharHeight = metrics.height();
-    move(block.Left, block.Top);
+    Cell = TextCell(canvas);
+    MoveTo(block.Left, block.Top);
     if (block.Sizeable)
         resize(block.Width, block.Height);
     Block.View = this;
@@ -60,9 +60,10 @@ void TBaseForm::ShowForm()
         screen.Width = r.width();
         screen.Height = r.height();
     }
-    const TWindowBounds b = ClampFormToScreen({x(), y(), width(), height()}, screen.Width, screen.Height);
-    resize(b.Width, b.Height);
-    move(b.Left, b.Top);
+    const QRect g = geometry();
+    const TWindowBounds b =
+        ClampToScreen({g.x(), g.y(), g.width(), g.height()}, screen.Width, screen.Height, TOversize::HalfScreen);
+    setGeometry(b.Left, b.Top, b.Width, b.Height);
     if (MinimizedAtShow)
         showMinimized();
     else
@@ -94,8 +95,12 @@ void TBaseForm::closeEvent(QCloseEvent* event)
 
 void TBaseForm::CaptureLayout(TWindowLayout& block)
 {
-    block.Left = x();
-    block.Top = y();
+    // The place of the window's inside, as MoveTo takes it: the frame a
+    // window manager adds is not known until the window has been shown,
+    // and a place with the frame read back as one without would move the
+    // window by the frame at every save and reopen.
+    block.Left = geometry().x();
+    block.Top = geometry().y();
     if (!SizeFollowsChip || ChipSized) {
         block.Width = width();
         block.Height = height();
@@ -106,7 +111,7 @@ void TBaseForm::CaptureLayout(TWindowLayout& block)
 void TBaseForm::ApplyLayout(const TWindowLayout& block)
 {
     ChipSized = false;
-    move(block.Left, block.Top);
+    MoveTo(block.Left, block.Top);
     if (block.Sizeable)
         resize(block.Width, block.Height);
     MinimizedAtShow = block.Minimized;
@@ -117,6 +122,8 @@ void TBaseForm::ApplyLayout(const TWindowLayout& block)
             showNormal();
     }
 }
+
+void TBaseForm::MoveTo(int left, int top) { setGeometry(QRect(QPoint(left, top), size())); }
 
 void TBaseForm::keyPressEvent(QKeyEvent* event)
 {

@@ -8,7 +8,7 @@
 // of the project's layout file, which the window gives its state before
 // the block is written and takes it from once the block is read.
 
-#include "shell/MainWindow.h"
+#include "platform/ScreenBounds.h"
 #include "simulator/WindowLayouts.h"
 
 #include <QMouseEvent>
@@ -19,10 +19,21 @@
 
 class QKeyEvent;
 
-// The bounds pulled into a screen of width w and height h: a window wider
-// or higher than the screen gets half the screen's width or height, then
-// left and top are not below 0 and the far edges inside the screen.
-TWindowBounds ClampFormToScreen(TWindowBounds b, std::int32_t w, std::int32_t h);
+// The character cell of a fixed-pitch font: the font's real advance of
+// "X", which is seldom a whole number of pixels (a text drawn at rounded
+// places drifts from where the font puts its glyphs), the line height and
+// the ascent. Text grids place their columns at multiples of Width and map
+// mouse positions back through it.
+struct TTextCell {
+    double Width = 0;
+    int Height = 0;
+    int Ascent = 0;
+    // The column under x; -1 left of the first.
+    int Column(double x) const;
+    // The left edge of a column.
+    double Left(int column) const { return column * Width; }
+};
+TTextCell TextCell(const QFont& font);
 
 // x times the screen's pixels per inch, divided by 120 (remainder dropped).
 std::int32_t ScaleByPixelsPerInch(std::int32_t x, std::int32_t pixelsPerInch);
@@ -40,9 +51,11 @@ public:
     bool Sizeable() const { return Block.Sizeable; }
     bool Available = false;
 
-    // The width and height in pixels of "X" in the canvas font.
+    // The width and height in pixels of "X" in the canvas font, rounded
+    // (for placing controls), and the font's exact cell (for text grids).
     int CharWidth = 0;
     int CharHeight = 0;
+    TTextCell Cell;
 
     // The screen the clamp uses; the window's screen when not set (tests
     // give one).
@@ -62,6 +75,10 @@ public:
     void ApplyLayout(const TWindowLayout& block) override;
 
     TWindowLayout& Layout() { return Block; }
+
+    // Places the window's inside (without the frame a window manager
+    // adds) at left, top; the layout block keeps the same place.
+    void MoveTo(int left, int top);
 
 protected:
     // The window's refresh when shown.

@@ -15,7 +15,7 @@ constexpr int LineHeight = 22;
 } // namespace
 
 TEEPROMControlForm::TEEPROMControlForm(TDebug& debug, TEEPROMControl& eeprom, TEEPROMControlLayout& block,
-    TIntegerEditor& editor, IUserServices& ui, QWidget* parent)
+    IValueEditor& editor, IUserServices& ui, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), EEPROM(eeprom), Settings(block)
 {
     SizeFollowsChip = true;

@@ -17,13 +17,13 @@ class QCheckBox;
 class QWidget;
 class TEEPROMControl;
 class TEEPROMControlLayout;
-class TIntegerEditor;
+class IValueEditor;
 class TWTable;
 
 class TEEPROMControlForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TEEPROMControlForm(TDebug& debug, TEEPROMControl& eeprom, TEEPROMControlLayout& block, TIntegerEditor& editor,
+    TEEPROMControlForm(TDebug& debug, TEEPROMControl& eeprom, TEEPROMControlLayout& block, IValueEditor& editor,
         IUserServices& ui, QWidget* parent = nullptr);
     ~TEEPROMControlForm() override;
 

@@ -1,7 +1,7 @@
 #include "simulator/qt/_MapForm.h"
 
 #include "model/_XStr.h"
-#include "shell/_IntegerEditorForm.h"
+#include "platform/ValueEditor.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,7 +36,7 @@ int ClampRadix(int base) { return base < 0 || base > 3 ? 3 : base; }
 
 } // namespace
 
-TMapForm::TMapForm(TMapKind kind, TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, QWidget* parent)
+TMapForm::TMapForm(TMapKind kind, TDebug& debug, TWindowLayout& block, IValueEditor& editor, QWidget* parent)
     : TBaseForm(block, parent), MemoryName(MemoryNameOf(kind)), Kind(kind),
       CellSize(kind == TMapKind::Program ? 2 : 1), Debug(debug), Editor(editor)
 {
@@ -140,6 +141,15 @@ void TMapForm::Recount()
     // What was selected in a larger memory is not beyond this one.
     Selected = std::clamp(Selected, 0, std::max(0, CellCount - 1));
     TopLine = std::clamp(TopLine, 0, std::max(0, TotalLines - 1));
+    KeepReadable();
+}
+
+void TMapForm::KeepReadable()
+{
+    // A whole line beside the scroll bar, and two lines (or all there are).
+    const std::size_t chars = std::max<std::size_t>(LineText(0).size(), 12);
+    setMinimumSize(TextLeft + static_cast<int>(std::ceil(Cell.Left(static_cast<int>(chars)))) + ScrollBarWidth + 6,
+        CharHeight * std::clamp(TotalLines, 1, 2));
 }
 
 std::uint8_t TMapForm::ReadByte(std::int32_t i) const
@@ -260,6 +270,7 @@ void TMapForm::SetAddressBase(int base)
 {
     AddressBase = ClampRadix(base);
     AddressItems[static_cast<std::size_t>(AddressBase)]->setChecked(true);
+    KeepReadable();
     FitWindow();
     PaintBox->update();
 }
@@ -355,11 +366,12 @@ void TMapForm::KeyDown(int key)
 
 void TMapForm::MouseDown(QPoint point, bool doubleClick)
 {
-    if (CharHeight <= 0 || CharWidth <= 0)
+    if (CharHeight <= 0 || Cell.Width <= 0)
         return;
     const std::int32_t line = TopLine + point.y() / CharHeight;
-    const int column = (point.x() - TextLeft) / CharWidth;
-    if (point.x() < TextLeft)
+    // The same cell as the drawing's.
+    const int column = Cell.Column(point.x() - TextLeft);
+    if (column < 0)
         return;
     for (const TCellPlace& p : LinePlaces(line, nullptr))
         if (column >= p.Column && column < p.Column + p.Width) {
@@ -467,7 +479,7 @@ void TMapForm::Paint()
             const std::uint32_t c = CellColour(p.Cell);
             painter.setPen(QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
             painter.setFont(p.Cell == Selected ? bold : normal);
-            painter.drawText(TextLeft + p.Column * CharWidth, y + metrics.ascent(),
+            painter.drawText(QPointF(TextLeft + Cell.Left(p.Column), y + metrics.ascent()),
                 QString::fromLatin1(text.substr(static_cast<std::size_t>(p.Column), static_cast<std::size_t>(p.Width)).c_str()));
         }
     }

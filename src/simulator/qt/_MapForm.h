@@ -24,14 +24,14 @@
 class QAction;
 class QMenu;
 class QScrollBar;
-class TIntegerEditor;
+class IValueEditor;
 
 enum class TMapKind : std::uint8_t { Program, SRAM, EEPROM, IORegisters };
 
 class TMapForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TMapForm(TMapKind kind, TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, QWidget* parent = nullptr);
+    TMapForm(TMapKind kind, TDebug& debug, TWindowLayout& block, IValueEditor& editor, QWidget* parent = nullptr);
     ~TMapForm() override;
 
     // ---- IDebugView
@@ -101,6 +101,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The least size that shows a whole line and two lines.
+    void KeepReadable();
     struct TCellPlace {
         std::int32_t Cell;
         int Column; // in characters
@@ -118,6 +120,6 @@ private:
     void Paint();
 
     TDebug& Debug;
-    TIntegerEditor& Editor;
+    IValueEditor& Editor;
     bool Fitting = false;
 };

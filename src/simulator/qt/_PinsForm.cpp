@@ -2,13 +2,14 @@
 
 #include "model/_XStr.h"
 #include "platform/CodePage.h"
-#include "shell/_IntegerEditorForm.h"
+#include "platform/ValueEditor.h"
 #include "simulator/_PinModel.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -18,7 +19,7 @@ QString ToQt(const std::string& text) { return QString::fromStdString(Cp1251ToUt
 
 } // namespace
 
-TPinsForm::TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, TIntegerEditor& editor, QWidget* parent)
+TPinsForm::TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, IValueEditor& editor, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), Pins(pins), Editor(editor)
 {
     setWindowTitle(QStringLiteral("Pins"));
@@ -32,6 +33,9 @@ TPinsForm::TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, TInte
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ScrollBox);
+    // The pins' captions beside the scroll bar, and a few pins.
+    setMinimumSize(Content->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * ScrollBox->frameWidth(),
+        4 * CharHeight + CharWidth + 2 * ScrollBox->frameWidth());
 }
 
 TPinsForm::~TPinsForm() = default;

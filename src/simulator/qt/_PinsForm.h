@@ -17,13 +17,13 @@
 class QCheckBox;
 class QLabel;
 class QScrollArea;
-class TIntegerEditor;
+class IValueEditor;
 class TPinModel;
 
 class TPinsForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, TIntegerEditor& editor,
+    TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, IValueEditor& editor,
         QWidget* parent = nullptr);
     ~TPinsForm() override;
 
@@ -56,6 +56,6 @@ private:
 
     TDebug& Debug;
     TPinModel& Pins;
-    TIntegerEditor& Editor;
+    IValueEditor& Editor;
     QWidget* Content;
 };

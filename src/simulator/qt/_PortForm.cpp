@@ -1,7 +1,7 @@
 #include "simulator/qt/_PortForm.h"
 
 #include "model/_XStr.h"
-#include "shell/_IntegerEditorForm.h"
+#include "platform/ValueEditor.h"
 #include "simulator/_PinModel.h"
 
 #include <QAction>
@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 
 namespace {
 
@@ -20,7 +21,7 @@ const char* const PromptPrefixes[3] = {"Port", "DDR", "Pin"};
 
 int TPortForm::S(int x) const { return ScaleByPixelsPerInch(x, logicalDpiX()); }
 
-TPortForm::TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, TIntegerEditor& editor, QWidget* parent)
+TPortForm::TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, IValueEditor& editor, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), Port(port), Editor(editor)
 {
     SizeFollowsChip = true;
@@ -61,23 +62,25 @@ TPortForm::TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, TInt
         BitLabels[static_cast<std::size_t>(b)] = label;
     }
 
-    // The pop-up menu: the radix items, then Close.
+    // The pop-up menu: the "Code" sub-menu with the radix items, then
+    // Close.
+    PopupMenu = new QMenu(this);
+    CodeMenu = PopupMenu->addMenu(QStringLiteral("Code"));
     auto* radixes = new QActionGroup(this);
     const char* const names[] = {"Binary", "Octal", "Decimal", "Hexdecimal"};
     for (int tag = 0; tag < 4; ++tag) {
-        QAction* a = radixes->addAction(QString::fromLatin1(names[tag]));
+        QAction* a = CodeMenu->addAction(QString::fromLatin1(names[tag]));
         a->setCheckable(true);
+        radixes->addAction(a);
         connect(a, &QAction::triggered, this, [this, tag] { SetRadix(static_cast<std::uint8_t>(tag)); });
-        addAction(a);
         RadixItems[static_cast<std::size_t>(tag)] = a;
     }
-    auto* separator = new QAction(this);
-    separator->setSeparator(true);
-    addAction(separator);
-    CloseItem = new QAction(QStringLiteral("Close"), this);
+    PopupMenu->addSeparator();
+    CloseItem = PopupMenu->addAction(QStringLiteral("Close"));
     connect(CloseItem, &QAction::triggered, this, [this] { close(); });
-    addAction(CloseItem);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& p) { PopupMenu->popup(mapToGlobal(p)); });
     RadixItems[Radix]->setChecked(true);
     resize(S(4) * 2 + S(48) + 8 * box + S(40), S(18) + S(4));
     Panel->setGeometry(rect());

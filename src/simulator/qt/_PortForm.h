@@ -21,12 +21,13 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
-class TIntegerEditor;
+class QMenu;
+class IValueEditor;
 
 class TPortForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, TIntegerEditor& editor,
+    TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, IValueEditor& editor,
         QWidget* parent = nullptr);
     ~TPortForm() override;
 
@@ -52,7 +53,10 @@ public:
     std::array<QLabel*, 3> StaticTexts{};
     std::array<std::array<QCheckBox*, 8>, 3> Boxes{}; // by bit number
     std::array<QLabel*, 8> BitLabels{};
-    // Binary, Octal, Decimal, Hexdecimal, then Close.
+    // The pop-up menu: "Code" with Binary, Octal, Decimal, Hexdecimal in
+    // it, then Close.
+    QMenu* PopupMenu;
+    QMenu* CodeMenu;
     std::array<QAction*, 4> RadixItems{};
     QAction* CloseItem;
 
@@ -66,5 +70,5 @@ private:
 
     TDebug& Debug;
     TPortModel& Port;
-    TIntegerEditor& Editor;
+    IValueEditor& Editor;
 };

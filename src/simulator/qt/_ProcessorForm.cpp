@@ -17,7 +17,7 @@ constexpr std::uint8_t Decimal = 2;
 
 } // namespace
 
-TProcessorForm::TProcessorForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+TProcessorForm::TProcessorForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
     QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), UI(ui)
 {

@@ -16,13 +16,13 @@
 class QCheckBox;
 class QFrame;
 class QLabel;
-class TIntegerEditor;
+class IValueEditor;
 class TWTable;
 
 class TProcessorForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TProcessorForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+    TProcessorForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
         QWidget* parent = nullptr);
     ~TProcessorForm() override;
 

@@ -46,7 +46,7 @@ QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent, QRe
 
 } // namespace
 
-TSPIForm::TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+TSPIForm::TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
     QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), Model(model)
 {

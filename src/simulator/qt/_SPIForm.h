@@ -17,14 +17,14 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
-class TIntegerEditor;
+class IValueEditor;
 class TSPIModel;
 class TWTable;
 
 class TSPIForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+    TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
         QWidget* parent = nullptr);
     ~TSPIForm() override;
 

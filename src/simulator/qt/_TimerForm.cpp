@@ -56,7 +56,7 @@ void Fill(QComboBox* list, const std::vector<std::string>& items)
 } // namespace
 
 TTimerForm::TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTimerLayout& block,
-    TIntegerEditor& editor, IUserServices& ui, QWidget* parent)
+    IValueEditor& editor, IUserServices& ui, QWidget* parent)
     : TBaseForm(block, parent), TimerNumber(timer.TimerNumber), Debug(debug), Timer(timer), Pins(pins),
       Settings(block)
 {

@@ -27,7 +27,7 @@ class QRadioButton;
 class QTabWidget;
 class QWidget;
 class TCustomTimer;
-class TIntegerEditor;
+class IValueEditor;
 class TPinModel;
 class TTimerLayout;
 class TTimerModel;
@@ -36,7 +36,7 @@ class TWTable;
 class TTimerForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTimerLayout& block, TIntegerEditor& editor,
+    TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTimerLayout& block, IValueEditor& editor,
         IUserServices& ui, QWidget* parent = nullptr);
     ~TTimerForm() override;
 

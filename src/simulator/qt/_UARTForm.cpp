@@ -90,7 +90,7 @@ bool ParseHex(const std::string& text, std::string& bytes, std::string& bad)
 
 } // namespace
 
-TUARTForm::TUARTForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+TUARTForm::TUARTForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
     QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), UI(ui)
 {
@@ -392,14 +392,14 @@ void TUARTForm::hideEvent(QHideEvent* event)
     TBaseForm::hideEvent(event);
 }
 
-TUART0Form::TUART0Form(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+TUART0Form::TUART0Form(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
     QWidget* parent)
     : TUARTForm(debug, block, editor, ui, parent)
 {
     SetNumber(0, QStringLiteral("UART0"));
 }
 
-TUART1Form::TUART1Form(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+TUART1Form::TUART1Form(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
     QWidget* parent)
     : TUARTForm(debug, block, editor, ui, parent)
 {

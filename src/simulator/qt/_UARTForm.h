@@ -29,14 +29,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class TIntegerEditor;
+class IValueEditor;
 class TUARTModel;
 class TWTable;
 
 class TUARTForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TUARTForm(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+    TUARTForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
         QWidget* parent = nullptr);
     ~TUARTForm() override;
 
@@ -105,13 +105,13 @@ private:
 class TUART0Form : public TUARTForm {
     Q_OBJECT
 public:
-    TUART0Form(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+    TUART0Form(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
         QWidget* parent = nullptr);
 };
 
 class TUART1Form : public TUARTForm {
     Q_OBJECT
 public:
-    TUART1Form(TDebug& debug, TWindowLayout& block, TIntegerEditor& editor, IUserServices& ui,
+    TUART1Form(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
         QWidget* parent = nullptr);
 };

@@ -4,7 +4,7 @@
 #include "model/_XStr.h"
 #include "platform/CodePage.h"
 #include "platform/UserServices.h"
-#include "shell/_IntegerEditorForm.h"
+#include "platform/ValueEditor.h"
 #include "simulator/qt/_BaseForm.h"
 
 #include <QFontMetrics>
@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -60,7 +61,7 @@ constexpr std::uint32_t Blue = 0x0000FF;
 
 } // namespace
 
-TWTable::TWTable(TBaseForm& owner, TSRAM* dataSpace, TIntegerEditor& editor, IUserServices& ui,
+TWTable::TWTable(TBaseForm& owner, TSRAM* dataSpace, IValueEditor& editor, IUserServices& ui,
     std::function<void()> onChange)
     : QObject(&owner), OnChange(std::move(onChange)), Owner(owner), DataSpace(dataSpace), Editor(editor), UI(ui)
 {
@@ -237,8 +238,7 @@ void TWTable::Arrange()
         ValueWidths[static_cast<std::size_t>(c)] = valueWidth;
         chars += valueWidth + static_cast<int>(nameWidth) + 2;
     }
-    const QFontMetrics metrics(PaintBox->font());
-    const int w = metrics.horizontalAdvance(QString(chars, QLatin1Char(' ')));
+    const int w = static_cast<int>(std::ceil(TextCell(PaintBox->font()).Left(chars)));
     const int frame = 2 * Panel->frameWidth();
     PaintBox->resize(std::max(w, MinWidth - frame), RowsPerColumn * RowHeight);
     Panel->resize(std::max(w + frame, MinWidth), PaintBox->height() + frame);
@@ -372,21 +372,23 @@ void TWTable::KeyDown(int key)
 void TWTable::MouseDown(QPoint point, bool doubleClick)
 {
     if (RowHeight > 0 && RowsPerColumn > 0) {
-        // The cell under the point, measured as Paint lays the cells out.
-        const QFontMetrics metrics(PaintBox->font());
+        // The cell under the point, through the same character cell as
+        // Paint's.
+        const TTextCell cell = TextCell(PaintBox->font());
         const int r = point.y() / RowHeight;
-        if (r >= 0 && r < RowsPerColumn) {
-            int x = 0;
+        const int column = cell.Column(point.x());
+        if (r >= 0 && r < RowsPerColumn && column >= 0 && point.y() - r * RowHeight < cell.Height) {
+            int chars = 0;
             for (int c = 0; c < Columns; ++c) {
                 const int i = c * RowsPerColumn + r;
                 if (i >= Count())
                     break;
-                const int w = metrics.horizontalAdvance(ToQt(CellText(i)));
-                if (point.x() >= x && point.x() < x + w && point.y() - r * RowHeight < metrics.height()) {
+                const int length = static_cast<int>(CellText(i).size());
+                if (column >= chars && column < chars + length) {
                     Selected = i;
                     break;
                 }
-                x += w;
+                chars += length;
             }
         }
     }
@@ -411,20 +413,21 @@ void TWTable::Paint(QWidget& target)
     QFont normal = target.font();
     QFont bold = normal;
     bold.setBold(true);
-    const QFontMetrics metrics(normal);
+    // Every cell starts at a whole number of the font's characters.
+    const TTextCell cell = TextCell(normal);
     for (int r = 0; r < RowsPerColumn; ++r) {
-        int x = 0;
+        int chars = 0;
         const int y = r * RowHeight;
         for (int c = 0; c < Columns; ++c) {
             const int i = c * RowsPerColumn + r;
             if (i >= Count())
                 break;
-            const QString text = ToQt(CellText(i));
+            const std::string text = CellText(i);
             const std::uint32_t colour = RowColour(i);
             painter.setPen(QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
             painter.setFont(i == Selected ? bold : normal);
-            painter.drawText(x, y + metrics.ascent(), text);
-            x += metrics.horizontalAdvance(text);
+            painter.drawText(QPointF(cell.Left(chars), y + cell.Ascent), ToQt(text));
+            chars += static_cast<int>(text.size());
         }
     }
 }

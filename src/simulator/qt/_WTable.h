@@ -27,7 +27,7 @@
 class QWidget;
 class TBaseForm;
 class IUserServices;
-class TIntegerEditor;
+class IValueEditor;
 class TSRAM;
 
 struct TWTableRow {
@@ -55,7 +55,7 @@ public:
     // on a window answers its keys. dataSpace: what byte rows read and
     // write (bytes outside it read 0 and are not written); editor: the
     // value editor; onChange: called after every entered edit.
-    TWTable(TBaseForm& owner, TSRAM* dataSpace, TIntegerEditor& editor, IUserServices& ui,
+    TWTable(TBaseForm& owner, TSRAM* dataSpace, IValueEditor& editor, IUserServices& ui,
         std::function<void()> onChange);
     ~TWTable() override;
 
@@ -130,7 +130,7 @@ private:
 
     TBaseForm& Owner;
     TSRAM* DataSpace;
-    TIntegerEditor& Editor;
+    IValueEditor& Editor;
     IUserServices& UI;
     std::vector<TWTableRow> Rows;
     std::vector<std::string> Names;

@@ -20,7 +20,7 @@ constexpr std::int64_t LeastRange = 2047999;
 } // namespace
 
 TWatchDogTimerForm::TWatchDogTimerForm(TDebug& debug, TWatchdog& watchdog, TWindowLayout& block,
-    TIntegerEditor& editor, IUserServices& ui, QWidget* parent)
+    IValueEditor& editor, IUserServices& ui, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), Watchdog(watchdog)
 {
     SizeFollowsChip = true;

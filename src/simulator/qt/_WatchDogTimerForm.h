@@ -13,14 +13,14 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QWidget;
-class TIntegerEditor;
+class IValueEditor;
 class TWatchdog;
 class TWTable;
 
 class TWatchDogTimerForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TWatchDogTimerForm(TDebug& debug, TWatchdog& watchdog, TWindowLayout& block, TIntegerEditor& editor,
+    TWatchDogTimerForm(TDebug& debug, TWatchdog& watchdog, TWindowLayout& block, IValueEditor& editor,
         IUserServices& ui, QWidget* parent = nullptr);
     ~TWatchDogTimerForm() override;
 

@@ -2,7 +2,7 @@
 
 #include "model/_Web.h"
 #include "model/_XStr.h"
-#include "shell/_IntegerEditorForm.h"
+#include "platform/ValueEditor.h"
 #include "simulator/WindowLayouts.h"
 #include "simulator/qt/_AddWatchForm.h"
 
@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,7 +41,7 @@ int WatchElementsPerLine(int base, int elementSize)
     return table[ClampRadix(base)][std::clamp(elementSize, 1, 4) - 1];
 }
 
-TWatchForm::TWatchForm(TWatchKind kind, TDebug& debug, TWatchLayout& block, TIntegerEditor& editor,
+TWatchForm::TWatchForm(TWatchKind kind, TDebug& debug, TWatchLayout& block, IValueEditor& editor,
     TAddWatchForm& addWatch, IUserServices& ui, QWidget* parent)
     : TBaseForm(block, parent), Kind(kind), SignLocked(kind == TWatchKind::Program), Debug(debug), Settings(block),
       Editor(editor), AddWatchForm(addWatch), UI(ui)
@@ -55,11 +56,13 @@ TWatchForm::TWatchForm(TWatchKind kind, TDebug& debug, TWatchLayout& block, TInt
     VScrollBar->setRange(0, 0);
     connect(VScrollBar, &QScrollBar::valueChanged, this, [this](int v) { SetTopLine(v); });
     PopupMenu = new QMenu(this);
-    PopupMenu->addAction(QStringLiteral("Add watch"), this, [this] { AddWatch(); });
-    EditItem = PopupMenu->addAction(QStringLiteral("Edit watch"), this, [this] { EditWatch(); });
-    DeleteItem = PopupMenu->addAction(QStringLiteral("Delete watch"), this, [this] { DeleteWatch(); });
+    // The shortcut texts after a tab: the window's key handler answers the
+    // keys, so no shortcut of the menu fires a second time.
+    PopupMenu->addAction(QStringLiteral("Add watch\tIns"), this, [this] { AddWatch(); });
+    EditItem = PopupMenu->addAction(QStringLiteral("Edit watch\tShift+Ins"), this, [this] { EditWatch(); });
+    DeleteItem = PopupMenu->addAction(QStringLiteral("Delete watch\tDel"), this, [this] { DeleteWatch(); });
     PopupMenu->addAction(QStringLiteral("Show all watches"), this, [this] { ShowAllWatches(); });
-    PopupMenu->addAction(QStringLiteral("Delete all watches"), this, [this] { DeleteAllWatches(); });
+    PopupMenu->addAction(QStringLiteral("Delete all watches\tShift+Del"), this, [this] { DeleteAllWatches(); });
     PopupMenu->addAction(QStringLiteral("Close"), this, [this] { close(); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
@@ -69,6 +72,9 @@ TWatchForm::TWatchForm(TWatchKind kind, TDebug& debug, TWatchLayout& block, TInt
     });
     KeyHandler = [this](QKeyEvent* e) { KeyDown(e->key(), e->modifiers()); };
     setFocusPolicy(Qt::StrongFocus);
+    // A name, its address and a few elements beside the scroll bar; two
+    // lines.
+    setMinimumSize(static_cast<int>(std::ceil(Cell.Left(28))) + ScrollBarWidth + 6, 2 * CharHeight);
 }
 
 TWatchForm::~TWatchForm() = default;
@@ -327,7 +333,7 @@ void TWatchForm::ChooseWatch(const char* title)
             names.push_back(w.Name);
         AddWatchForm.Fill(caption, names);
     }
-    if (!AddWatchForm.Execute(title))
+    if (!AddWatchForm.Execute(title, this))
         return;
     const int i = AddWatchForm.Index();
     if (i >= 0 && i < static_cast<int>(Watches.size()))
@@ -397,13 +403,14 @@ void TWatchForm::Edit()
 
 void TWatchForm::MouseDown(QPoint point, bool doubleClick)
 {
-    if (CharHeight <= 0 || CharWidth <= 0 || point.x() < 0)
+    if (CharHeight <= 0 || Cell.Width <= 0 || point.x() < 0)
         return;
     const auto lines = AllLines();
     const int index = TopLine + point.y() / CharHeight;
     if (index < 0 || index >= static_cast<int>(lines.size()))
         return;
-    const int column = point.x() / CharWidth;
+    // The same cell as the drawing's.
+    const int column = Cell.Column(point.x());
     std::vector<TPlace> places;
     LineText(lines[static_cast<std::size_t>(index)], &places);
     for (const TPlace& p : places)
@@ -497,12 +504,23 @@ void TWatchForm::Paint()
         const TWatch& w = Watches[static_cast<std::size_t>(line.Watch)];
         std::vector<TPlace> places;
         const std::string text = LineText(line, &places);
-        // The whole line first, then the name and the elements over it in
-        // their colours and weights.
-        painter.setFont(normal);
-        pen(isEnabled() ? 0 : 0xC0C0C0);
-        painter.drawText(0, y + metrics.ascent(), QString::fromLatin1(text.c_str()));
+        // Each character once, at its column of the font's cell: the text
+        // between the places in black, the name and the elements in their
+        // colours and weights.
+        const std::uint32_t plain = isEnabled() ? 0 : 0xC0C0C0;
+        auto draw = [&](std::size_t from, std::size_t count, const QFont& font, std::uint32_t colour) {
+            if (count == 0)
+                return;
+            painter.setFont(font);
+            pen(colour);
+            painter.drawText(QPointF(Cell.Left(static_cast<int>(from)), y + metrics.ascent()),
+                QString::fromLatin1(text.substr(from, count).c_str()));
+        };
+        std::size_t at = 0;
         for (const TPlace& p : places) {
+            const auto column = static_cast<std::size_t>(p.Column);
+            if (column > at)
+                draw(at, column - at, normal, plain);
             const bool selected = line.Watch == SelectedWatch
                 && (p.Offset < 0 ? true : p.Offset == SelectedElement);
             std::uint32_t c;
@@ -512,12 +530,10 @@ void TWatchForm::Paint()
             } else {
                 c = ElementColour(w, p.Offset);
             }
-            const QString part = QString::fromLatin1(text.substr(static_cast<std::size_t>(p.Column),
-                static_cast<std::size_t>(p.Width)).c_str());
-            painter.fillRect(p.Column * CharWidth, y, p.Width * CharWidth, CharHeight, Qt::white);
-            painter.setFont(selected ? bold : normal);
-            pen(c);
-            painter.drawText(p.Column * CharWidth, y + metrics.ascent(), part);
+            draw(column, static_cast<std::size_t>(p.Width), selected ? bold : normal, c);
+            at = column + static_cast<std::size_t>(p.Width);
         }
+        if (at < text.size())
+            draw(at, text.size() - at, normal, plain);
     }
 }

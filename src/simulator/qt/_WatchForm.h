@@ -25,7 +25,7 @@ class QAction;
 class QMenu;
 class QScrollBar;
 class TAddWatchForm;
-class TIntegerEditor;
+class IValueEditor;
 class TWatchLayout;
 class TWeb;
 
@@ -49,7 +49,7 @@ int WatchElementsPerLine(int base, int elementSize);
 class TWatchForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TWatchForm(TWatchKind kind, TDebug& debug, TWatchLayout& block, TIntegerEditor& editor, TAddWatchForm& addWatch,
+    TWatchForm(TWatchKind kind, TDebug& debug, TWatchLayout& block, IValueEditor& editor, TAddWatchForm& addWatch,
         IUserServices& ui, QWidget* parent = nullptr);
     ~TWatchForm() override;
 
@@ -138,7 +138,7 @@ private:
 
     TDebug& Debug;
     TWatchLayout& Settings;
-    TIntegerEditor& Editor;
+    IValueEditor& Editor;
     TAddWatchForm& AddWatchForm;
     IUserServices& UI;
     const TWeb* Web = nullptr;

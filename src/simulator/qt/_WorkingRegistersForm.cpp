@@ -17,7 +17,7 @@ std::uint8_t Radix(std::int32_t base) { return static_cast<std::uint8_t>(base < 
 
 } // namespace
 
-TWorkingRegistersForm::TWorkingRegistersForm(TDebug& debug, TWorkingRegistersLayout& block, TIntegerEditor& editor,
+TWorkingRegistersForm::TWorkingRegistersForm(TDebug& debug, TWorkingRegistersLayout& block, IValueEditor& editor,
     IUserServices& ui, QWidget* parent)
     : TBaseForm(block, parent), Debug(debug), Settings(block)
 {

@@ -17,14 +17,14 @@
 #include <memory>
 
 class QActionGroup;
-class TIntegerEditor;
+class IValueEditor;
 class TWTable;
 class TWorkingRegistersLayout;
 
 class TWorkingRegistersForm : public TBaseForm, public IDebugView {
     Q_OBJECT
 public:
-    TWorkingRegistersForm(TDebug& debug, TWorkingRegistersLayout& block, TIntegerEditor& editor, IUserServices& ui,
+    TWorkingRegistersForm(TDebug& debug, TWorkingRegistersLayout& block, IValueEditor& editor, IUserServices& ui,
         QWidget* parent = nullptr);
     ~TWorkingRegistersForm() override;
 

@@ -27,6 +27,7 @@
 #include "shell/Version.h"
 #include "support/ModelFixture.h"
 #include "support/Process.h"
+#include "support/Examples.h"
 #include "support/ReadBack.h"
 #include "support/TempDir.h"
 #include "platform/TextLines.h"
@@ -41,13 +42,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include <unistd.h>
 
-std::string ExamplesFolder();
 
 namespace {
 
@@ -743,6 +745,58 @@ TEST_F(EndToEnd, TheTimerInterruptTogglesPB0InThePinsAndPortWindows)
     EXPECT_GE(portSeen.size(), 2u) << "the port B window did not show PB0 toggling";
     Grab(ArtefactPath("EndToEnd-timer-interrupt.png").toStdString());
     App.Stop();
+}
+
+// Every example as its layout file comes: F9 opens the simulator with the
+// windows that show what the example does, in both languages. The titles
+// of the windows shown are listed; pictures of the screen are kept.
+TEST_F(EndToEnd, EveryExampleOpensTheWindowsThatShowWhatItDoes)
+{
+    App.Stop();
+    const std::map<std::string, std::set<std::string>> expected = {
+        {"AdcReading", {"Processor", "Working Registers", "ADC", "Pins"}},
+        {"Blink", {"Processor", "Working Registers", "Port B"}},
+        {"EepromCounter", {"Processor", "Working Registers", "EEPROM Map"}},
+        {"FarCall", {"Processor", "Working Registers", "Port B"}},
+        {"TimerInterrupt", {"Processor", "Working Registers", "Timer 0", "Port B"}},
+        {"UartEcho", {"Processor", "Working Registers", "UART"}},
+    };
+    ASSERT_EQ(ExampleNames().size(), expected.size()) << "a new example needs its windows here";
+    for (const char* language : {"E", "R"}) {
+        for (const std::string& name : ExampleNames()) {
+            SCOPED_TRACE(name + " " + language);
+            const std::string folder = Folder.File(std::string(language) + "-" + name);
+            std::filesystem::copy(ExamplesFolder() + "/" + name, folder, std::filesystem::copy_options::recursive);
+            WriteSettings(language);
+            TQtSettings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"))
+                .WriteString(GeneralKey, "AutoLoad", folder + "/" + name + ".alp");
+            StartProgram();
+            ASSERT_TRUE(WaitFor([&] { return Title().find(" - " + name + ".alp") != std::string::npos; }, 120s))
+                << "the title is \"" << Title() << "\": " << Seen();
+            ASSERT_TRUE(FocusMain());
+            Keys("F9");
+            const std::set<std::string>& titles = expected.at(name);
+            std::set<std::string> shown;
+            const bool all = WaitFor([&] {
+                shown.clear();
+                const std::string main = Window();
+                for (const std::string& id : Shown())
+                    if (id != main)
+                        shown.insert(Run("xdotool getwindowname " + id));
+                shown.erase("");
+                return shown == titles;
+            }, 120s);
+            std::string listed;
+            for (const std::string& t : shown)
+                listed += " \"" + t + "\"";
+            std::cout << name << " (" << language << "):" << listed << "\n";
+            EXPECT_TRUE(all) << "shown:" << listed << "; " << Seen();
+            EXPECT_FALSE(Grab(ArtefactPath(QString::fromStdString("EndToEnd-example-" + name + "-" + language + ".png"))
+                                  .toStdString())
+                             .empty());
+            App.Stop();
+        }
+    }
 }
 
 } // namespace

@@ -583,10 +583,11 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
     };
     Key(*form, Qt::Key_F9);
     ASSERT_TRUE(core.Debug.Active());
-    // The example's layout file keeps the processor window closed; the
-    // view menu's item opens it. The items of windows not built yet are
-    // disabled.
-    EXPECT_FALSE(processor.isVisible());
+    // The example's layout file opens the processor window with the
+    // working registers and port B.
+    EXPECT_TRUE(processor.isVisible());
+    EXPECT_TRUE(form->SimulatorForms->WorkingRegistersForm->isVisible());
+    EXPECT_TRUE(form->SimulatorForms->PortForms[1]->isVisible());
     auto item = [&](const char* caption) {
         for (QAction* a : form->SimulatorItems())
             if (a->text() == caption)
@@ -691,6 +692,54 @@ TEST_F(TrelmixFormTest, ClosingTheMainWindowDuringARunEndsTheRunAndTheDebugging)
     EXPECT_TRUE(form->close());
     form.reset();
     QApplication::processEvents();
+}
+
+// The simulator items of the debugging View menu, as the window table
+// orders them: the tree, and what the blinker's chip shows of it.
+TEST_F(TrelmixFormTest, TheViewMenusSimulatorItemsFollowTheWindowTable)
+{
+    auto form = OpenBlink();
+    QMenu* view = form->Action(TCommand::DebugViewMenu)->menu();
+    ASSERT_NE(view, nullptr);
+    auto tree = [&](bool visibleOnly) {
+        QStringList items;
+        bool simulator = false;
+        for (QAction* a : view->actions()) {
+            if (a->text() == "Processor")
+                simulator = true;
+            if (!simulator || (visibleOnly && !a->isVisible()))
+                continue;
+            if (!a->menu()) {
+                items << a->text();
+                continue;
+            }
+            QStringList leaves;
+            for (QAction* leaf : a->menu()->actions())
+                if (!visibleOnly || leaf->isVisible())
+                    leaves << leaf->text();
+            items << a->text() + " {" + leaves.join(", ") + "}";
+        }
+        return items;
+    };
+    EXPECT_EQ(tree(false),
+        (QStringList{"Processor", "Working Registers",
+            "I/O Registers {I/O Map, Port A, Port B, Port C, Port D, Port E, Port F}",
+            "EEPROM {EEPROM Map, EEPROM Watch, EEPROM Control}", "SRAM {SRAM Map, SRAM Watch}", "Pgm {Pgm Map, Labels}",
+            "Timers {Timer 0, Timer 1, Timer 2, Watchdog Timer}", "Interrupts {All Interrupts, External Interrupts}",
+            "Pins", "Analog Comparator", "AD Convertor", "SPI", "UART", "UARTs {UART0, UART1}", "Process Time"}));
+    Key(*form, Qt::Key_F9);
+    ASSERT_TRUE(form->Core().Debug.Active());
+    // The AT90S2313: ports B and D, timers 0 and 1, one UART, no ADC and
+    // no SPI.
+    EXPECT_EQ(tree(true),
+        (QStringList{"Processor", "Working Registers", "I/O Registers {I/O Map, Port B, Port D}",
+            "EEPROM {EEPROM Map, EEPROM Watch, EEPROM Control}", "SRAM {SRAM Map, SRAM Watch}", "Pgm {Pgm Map, Labels}",
+            "Timers {Timer 0, Timer 1, Watchdog Timer}", "Interrupts {All Interrupts, External Interrupts}", "Pins",
+            "Analog Comparator", "UART", "Process Time"}));
+    view->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    view->grab().save(ArtefactPath("MainWindow-debug-view-menu.png"));
+    view->hide();
 }
 
 // What a new user opens first: every example project opens through File /

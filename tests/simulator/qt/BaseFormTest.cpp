@@ -22,7 +22,7 @@ class BaseFormClamp : public ::testing::TestWithParam<TClampCase> {};
 TEST_P(BaseFormClamp, PullsTheWindowIntoA1280By1024Screen)
 {
     const TClampCase& c = GetParam();
-    EXPECT_EQ(ClampFormToScreen(c.In, 1280, 1024), c.Out);
+    EXPECT_EQ(ClampToScreen(c.In, 1280, 1024, TOversize::HalfScreen), c.Out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BaseFormClamp,
@@ -32,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BaseFormClamp,
         TClampCase{"TooHighGetsHalfTheScreen", {0, 50, 100, 1500}, {0, 50, 100, 512}},
         TClampCase{"LeftAndTopBelowZero", {-40, -7, 100, 100}, {0, 0, 100, 100}},
         TClampCase{"FarEdgesOutside", {1250, 1000, 100, 100}, {1180, 924, 100, 100}},
-        TClampCase{"ExactlyTheScreen", {0, 0, 1280, 1024}, {0, 0, 1280, 1024}}),
+        TClampCase{"ExactlyTheScreen", {0, 0, 1280, 1024}, {0, 0, 1280, 1024}},
+        // A hostile layout file: the far edges are computed in 64 bits.
+        TClampCase{"FarEdgesBeyond32Bits", {INT32_MAX - 5, INT32_MAX - 5, 100, 100}, {1180, 924, 100, 100}},
+        TClampCase{"LargestOfAll", {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {640, 512, 640, 512}},
+        TClampCase{"NegativeSizeIsNone", {-10, -10, -100, -100}, {0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(BaseForm, ShowingClampsToTheScreenAndClosingRecordsWhetherItWasOpen)

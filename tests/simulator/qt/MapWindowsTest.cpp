@@ -39,7 +39,7 @@ struct TMapRig : TWindowsRig {
     // The editor answers with the text as if typed and entered.
     void Answer(const std::string& text)
     {
-        Forms->ValueEditor.ShowModal = [text](TIntegerEditor& e) {
+        ValueEditor.ShowModal = [text](TIntegerEditor& e) {
             e.EditText = text;
             e.Enter();
         };
@@ -140,7 +140,7 @@ TEST(MapWindows, TheLastStoreIsRedThenBlueAndAnEditIsReadByTheNextInstruction)
     map.Edit();
     EXPECT_EQ(r.C.Model.SRAM.Data[0x70], 5);
     EXPECT_EQ(r.C.UI.Boxes.size(), 1u);
-    r.Forms->ValueEditor.Signed = true;
+    r.ValueEditor.Signed = true;
     r.Answer("-1");
     map.Edit();
     EXPECT_EQ(r.C.Model.SRAM.Data[0x70], 255);

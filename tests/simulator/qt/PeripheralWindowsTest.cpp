@@ -431,7 +431,7 @@ TEST(SimulatorLayout, TheWholeFileIsReadAndWrittenBackBeforeAndAfterARun)
     EXPECT_EQ(again, written) << FirstDifference(again, written);
     r.Start();
     EXPECT_TRUE(r.Timer(2).isVisible());
-    EXPECT_EQ(r.Timer(2).pos(), QPoint(310, 120));
+    EXPECT_EQ(r.Timer(2).geometry().topLeft(), QPoint(310, 120));
     r.Debug.Finish();
     std::vector<std::string> afterRun;
     r.Layouts.SaveLayout(afterRun);

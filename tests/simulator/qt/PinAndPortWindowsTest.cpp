@@ -56,7 +56,7 @@ struct TPinRig : TWindowsRig {
     // text cancels.
     void Answer(const std::string& text)
     {
-        Forms->ValueEditor.ShowModal = [text](TIntegerEditor& e) {
+        ValueEditor.ShowModal = [text](TIntegerEditor& e) {
             if (text.empty()) {
                 e.Cancel();
                 return;
@@ -190,8 +190,8 @@ TEST_P(PinsWindowAnalog, TheEditedValueSetsTheLevelAboveTheThreshold)
     EXPECT_EQ(label.text().toStdString(), "000");
     r.Answer(c.Typed);
     QTest::mouseDClick(&label, Qt::LeftButton);
-    EXPECT_EQ(r.Forms->ValueEditor.ValueName, "Edit analog value at pin 12");
-    EXPECT_EQ(r.Forms->ValueEditor.Max, 1023);
+    EXPECT_EQ(r.ValueEditor.ValueName, "Edit analog value at pin 12");
+    EXPECT_EQ(r.ValueEditor.Max, 1023);
     EXPECT_EQ(label.text().toStdString(), c.Label);
     EXPECT_EQ(r.LevelBox("PB0").isChecked(), c.Level);
     EXPECT_EQ(r.IO("PORTB"), c.PortB);
@@ -334,7 +334,7 @@ TEST(PortWindow, BoxesWriteTheRegistersAndThePinsAndPinxFollowsThePins)
     r.PinsWindow().CloseForm();
     r.Answer("FF");
     QTest::mouseDClick(port.StaticTexts[TPortModel::Pin], Qt::LeftButton);
-    EXPECT_EQ(r.Forms->ValueEditor.ValueName, "PinB");
+    EXPECT_EQ(r.ValueEditor.ValueName, "PinB");
     EXPECT_EQ(r.IO("PINB"), 0xFF);
     EXPECT_EQ(port.StaticTexts[TPortModel::Pin]->text().toStdString(), "FF");
     r.Debug.TraceInto();
@@ -350,14 +350,14 @@ TEST(PortWindow, RegisterEditAndRadixMenu)
     port.ShowForm();
     r.Answer("5A");
     QTest::mouseDClick(port.StaticTexts[TPortModel::Port], Qt::LeftButton);
-    EXPECT_EQ(r.Forms->ValueEditor.ValueName, "PortB");
-    EXPECT_EQ(r.Forms->ValueEditor.Max, 255);
-    EXPECT_TRUE(r.Forms->ValueEditor.SignLocked);
+    EXPECT_EQ(r.ValueEditor.ValueName, "PortB");
+    EXPECT_EQ(r.ValueEditor.Max, 255);
+    EXPECT_TRUE(r.ValueEditor.SignLocked);
     EXPECT_EQ(r.IO("PORTB"), 0x5A);
     // A cancelled edit writes nothing.
     r.Answer("");
     QTest::mouseDClick(port.StaticTexts[TPortModel::Dir], Qt::LeftButton);
-    EXPECT_EQ(r.Forms->ValueEditor.ValueName, "DDRB");
+    EXPECT_EQ(r.ValueEditor.ValueName, "DDRB");
     EXPECT_EQ(r.IO("DDRB"), 0);
     // The radix of the numbers, from the pop-up menu.
     port.RadixItems[0]->trigger();
@@ -403,16 +403,16 @@ TEST(PinAndPortWindows, LayoutBlocksAreReadAndWrittenByteForByte)
         EXPECT_NE(at, lines.end()) << name;
         return static_cast<std::size_t>(at - lines.begin()) - 1;
     };
-    const std::vector<std::string> pins = {"", "PinsForm:", "310", "220", "300", "400", "Showed", "Normal"};
+    const std::vector<std::string> pins = {"", "PinsForm:", "310", "220", "400", "400", "Showed", "Normal"};
     const std::vector<std::string> port = {"", "PortBForm:", "700", "90", "999", "888", "Showed", "Minimazed"};
     std::copy(pins.begin(), pins.end(), lines.begin() + static_cast<std::ptrdiff_t>(start("PinsForm:")));
     std::copy(port.begin(), port.end(), lines.begin() + static_cast<std::ptrdiff_t>(start("PortBForm:")));
     TLineReader in(lines);
     r.Layouts.LoadLayout(in);
     EXPECT_EQ(in.At, lines.size());
-    EXPECT_EQ(r.PinsWindow().pos(), QPoint(310, 220));
-    EXPECT_EQ(r.PinsWindow().size(), QSize(300, 400));
-    EXPECT_EQ(r.Port('B').pos(), QPoint(700, 90));
+    EXPECT_EQ(r.PinsWindow().geometry().topLeft(), QPoint(310, 220));
+    EXPECT_EQ(r.PinsWindow().size(), QSize(400, 400));
+    EXPECT_EQ(r.Port('B').geometry().topLeft(), QPoint(700, 90));
     // The port window keeps its own size.
     const QSize portSize = r.Port('B').size();
     EXPECT_NE(portSize, QSize(999, 888));

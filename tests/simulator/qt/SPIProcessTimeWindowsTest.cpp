@@ -5,6 +5,7 @@
 
 #include "simulator/qt/SimulatorForms.h"
 
+#include "shell/_IntegerEditorForm.h"
 #include "simulator/_ChipModels.h"
 #include "simulator/_Stopwatches.h"
 #include "simulator/qt/_ProcessTimeForm.h"
@@ -38,7 +39,7 @@ struct TModelsRig : TQtApp {
     explicit TModelsRig(const char* chip = "ATmega163") : C(chip)
     {
         Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
-        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr, &Models);
+        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, ValueEditor, C.UI, nullptr, &Models);
         for (std::size_t i = 0; i < DebugWindowCount; ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
                 form->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
@@ -56,6 +57,7 @@ struct TModelsRig : TQtApp {
     TDebug Debug{C.Model, C.Processor, C.UI, C.AVRMessages, Controller};
     TWindowLayouts Layouts{C.Processor};
     TChipModels Models;
+    TIntegerEditor ValueEditor{C.XStr, C.UI, C.Messages};
     std::unique_ptr<TSimulatorForms> Forms;
 };
 

@@ -117,7 +117,7 @@ TEST(UARTWindow, BytesTypedInComeBackFromTheEchoProgram)
     EXPECT_TRUE(form.SendEdit->text().isEmpty());
     EXPECT_EQ(form.Model()->PendingSends(), 5u);
     bool edited = false;
-    r.Forms->ValueEditor.ShowModal = [&](TIntegerEditor&) { edited = true; };
+    r.ValueEditor.ShowModal = [&](TIntegerEditor&) { edited = true; };
     form.HexCheckBox->setChecked(true);
     form.SendEdit->setText(QStringLiteral("0d 0A,7"));
     QTest::keyClick(form.SendEdit, Qt::Key_Return);
@@ -178,7 +178,11 @@ TEST(UARTWindow, TheLayoutBlockHasNoLinesOfItsOwn)
     EXPECT_EQ(*(at + 6), "Normal");
     EXPECT_EQ(*(at + 7), "");
     EXPECT_EQ(*(at + 8), "ProcessTimeForm:");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "UART0Form:"), 0);
+    // The UART0 and UART1 windows' plain blocks come last.
+    const auto uart0 = std::find(lines.begin(), lines.end(), "UART0Form:");
+    ASSERT_NE(uart0, lines.end());
+    EXPECT_EQ(lines.end() - uart0, 7 + 8);
+    EXPECT_EQ(*(uart0 + 8), "UART1Form:");
 }
 
 } // namespace

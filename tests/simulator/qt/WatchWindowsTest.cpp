@@ -54,7 +54,7 @@ struct TWatchRig : TWindowsRig {
     }
     void Answer(const std::string& text, bool isSigned = false)
     {
-        Forms->ValueEditor.ShowModal = [text, isSigned](TIntegerEditor& e) {
+        ValueEditor.ShowModal = [text, isSigned](TIntegerEditor& e) {
             e.SetSigned(isSigned);
             e.EditText = text;
             e.Enter();
@@ -123,7 +123,7 @@ TEST(WatchWindows, AWordEditedSignedWritesLowByteFirstAndKeepsTheDisplay)
     w.SelectedWatch = w.Find("Number");
     w.SelectedElement = 0;
     r.Answer("-2", true);
-    r.Forms->ValueEditor.Radix = 2;
+    r.ValueEditor.Radix = 2;
     w.Watches[1].Base = 2;
     w.Edit();
     EXPECT_EQ(r.C.Model.SRAM.Data[0x90], 0xFE);
@@ -166,7 +166,7 @@ TEST(WatchWindows, ShownWatchesFollowTheirNamesThroughTheLayoutFile)
         // Number in binary and signed, through its editor.
         r.SRAM().SelectedWatch = 1;
         r.SRAM().SelectedElement = 0;
-        r.Forms->ValueEditor.ShowModal = [](TIntegerEditor& e) {
+        r.ValueEditor.ShowModal = [](TIntegerEditor& e) {
             e.SelectRadix(0);
             e.SetSigned(true);
             e.Enter();
@@ -291,7 +291,7 @@ TEST(SimulatorLayout, AWrittenLayoutIsReadAndWrittenAgainUnchanged)
     r.Layouts.SaveLayout(again);
     r.Start();
     EXPECT_TRUE(r.Forms->MapForms[1]->isVisible());
-    EXPECT_EQ(r.Forms->MapForms[1]->pos(), QPoint(333, 222));
+    EXPECT_EQ(r.Forms->MapForms[1]->geometry().topLeft(), QPoint(333, 222));
     EXPECT_EQ(r.Forms->WorkingRegistersForm->RegistersTable->GetBase(7), 1);
     EXPECT_EQ(r.SRAM().Lines().size(), 3u);
     r.Debug.Finish();

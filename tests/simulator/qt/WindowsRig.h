@@ -3,6 +3,7 @@
 // the chip's peripheral models in its machine, the windows clamped to a
 // screen of a fixed size.
 
+#include "shell/_IntegerEditorForm.h"
 #include "simulator/_ChipModels.h"
 #include "simulator/qt/SimulatorForms.h"
 #include "simulator/qt/_BaseForm.h"
@@ -38,7 +39,7 @@ struct TWindowsRig : TQtApp {
     explicit TWindowsRig(const char* chip = "AT90S2313") : C(chip)
     {
         Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
-        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, C.XStr, C.UI, C.Messages, nullptr, &Models);
+        Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, ValueEditor, C.UI, nullptr, &Models);
         for (std::size_t i = 0; i < DebugWindowCount; ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
                 form->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
@@ -62,6 +63,7 @@ struct TWindowsRig : TQtApp {
     TDebug Debug{C.Model, C.Processor, C.UI, C.AVRMessages, Controller};
     TChipModels Models;
     TWindowLayouts Layouts{C.Processor};
+    TIntegerEditor ValueEditor{C.XStr, C.UI, C.Messages};
     std::unique_ptr<TSimulatorForms> Forms;
 };
 

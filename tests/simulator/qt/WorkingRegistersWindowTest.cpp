@@ -120,7 +120,7 @@ TEST(WorkingRegistersWindow, AnEditedRegisterIsWhatTheNextInstructionReads)
     r.Debug.TraceInto();
     r.Debug.TraceInto();
     // r17 becomes 0x42 through the editor; the move into r16 takes it.
-    r.Forms->ValueEditor.ShowModal = [](TIntegerEditor& e) {
+    r.ValueEditor.ShowModal = [](TIntegerEditor& e) {
         e.Working = 0x42;
         e.Entered = true;
     };
