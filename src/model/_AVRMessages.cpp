@@ -312,6 +312,7 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The code before this label compiles to another size in the second pass, so its address changed: ",
     "The monitor program needs a chip with SRAM",
     "The monitor program needs a chip with a stack pointer in SPL",
+    ", no room for the monitor's frame in SRAM space: ",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -320,6 +321,7 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Код перед этой меткой во втором проходе имеет другой размер, и её адрес изменился: ",
     "Программе монитора нужен кристалл с SRAM",
     "Программе монитора нужен кристалл с указателем стека в SPL",
+    ", нет места для кадра стека монитора в пространстве SRAM: ",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -79,7 +79,7 @@ const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window) { return WindowInfo
 
 TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
     IDebugController& controller)
-    : Machine(model, processor, ui, msgs), Link(model, processor, ui), UI(ui), Controller(controller)
+    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller)
 {
     Machine.OnResetRequest = [this] { Reset(); };
 }
