@@ -35,6 +35,8 @@ enum TAVRExtra : int {
     // register frame no room inside the data space: the data space's size
     // follows.
     axMonitorNoFrameRoom,
+    // The monitor's link to the PC runs over PB4 to PB7.
+    axMonitorNeedsLinkPins,
     axCount
 };
 
