@@ -33,12 +33,18 @@
 ; registers of the frame, which the PC changes through the frame (the
 ; bytes at SP + 1 to SP + 20), I/O 0x02 and 0x03 (a data or flag register
 ; of a second UART on some ATmegas: never written back), SREG (also in the
-; frame), and the registers whose write sets something off: UDR, SPDR,
-; the flag registers (TIFR, GIFR, USR, SPSR, ACSR, ADCSR, TWCR), SPMCR.
-; The stack pointer is taken as a whole when its low byte arrives. The
-; EEPROM is written only where a byte changed. Reading UDR and SPDR (and
-; I/O 0x03 on the ATmegas) would take a byte from the program: the monitor
-; sends 0 in their places.
+; frame), the registers whose write sets something off: UDR, SPDR,
+; the flag registers (TIFR, GIFR, USR, SPSR, ACSR, ADCSR, TWCR), SPMCR,
+; and the pin registers PINA to PIND, which only read the pins here but
+; whose write toggles the port's outputs on later AVRs (and in simulators
+; that model them so).
+; The stack pointer is taken as a whole when its low byte arrives; the
+; data space is taken without any use of the stack, so a new stack pointer
+; and the frame the PC built below it arrive intact wherever they lie. The
+; 16-bit registers below 0x100 are read low byte first and written high
+; byte first (see the sweep). The EEPROM is written only where a byte
+; changed. Reading UDR and SPDR (and I/O 0x03 on the ATmegas) would take a
+; byte from the program: the monitor sends 0 in their places.
 ;
 ; The compiler patches the K fields of words 56 and 75 (low byte) and 57
 ; and 76 (high byte) with the data space's last address, and of words 62
@@ -61,6 +67,27 @@
         .equ SYNC2, 0x6F
         .equ SYNC1, 0x6E
         .equ SYNC0, 0x21
+
+; One byte each way, r28 out and in, most significant bit first; r29
+; counts the bits. No stack.
+        .macro exchange
+        ldi r29, 8
+1:      sbic PINB, SCK          ; wait for the PC's strobe
+        rjmp 1b
+        lsl r28
+        brcs 2f
+        cbi PORTB, MISO
+        rjmp 3f
+2:      sbi PORTB, MISO
+3:      sbic PINB, MOSI
+        ori r28, 1
+        cbi PORTB, HANDSHAKE    ; our bit stands on MISO
+4:      sbis PINB, SCK          ; wait for the strobe's end
+        rjmp 4b
+        sbi PORTB, HANDSHAKE
+        dec r29
+        brne 1b
+        .endm
 
         .text
 piece:
@@ -141,12 +168,10 @@ sendState:
         at_word 56
         ldi r26, 0              ; the data space's last address
         ldi r27, 0
-sendData:
-        rcall fetch
-        rcall xbyte
-        sbiw r26, 1
-        brcc sendData
-        at_word 62
+        clt                     ; the sweep only sends
+        rjmp sweep
+        pad_to 62
+sendEEPROMFrom:
         ldi r26, 0              ; the EEPROM's last address
         ldi r27, 0
 sendEEPROM:
@@ -167,27 +192,10 @@ command:
         at_word 75
         ldi r26, 0              ; the data space's last address
         ldi r27, 0
-writeData:
-        rcall fetch             ; the old byte goes back
-        rcall xbyte
-        tst r27
-        brne store              ; SRAM
-        cpi r26, 0x60
-        brsh store
-        cpi r26, SPH + 0x20
-        brne 1f
-        mov r31, r28            ; SPH waits for SPL: the stack moves in one step
-1:      cpi r26, SPL + 0x20
-        brne 2f
-        out SPH, r31
-        out SPL, r28
-2:      rcall kept
-        brts nextData
-store:  st X, r28
-nextData:
-        sbiw r26, 1
-        brcc writeData
+        set                     ; the sweep stores what the PC sends
+        rjmp sweep
         pad_to 101
+writeEEPROMFrom:
         ldi r26, 0              ; the EEPROM's last address
         ldi r27, 0
 writeEEPROM:
@@ -244,77 +252,105 @@ continue:
         pop r27
         ret
 
-; ---- r28 := the data-space byte at X for the PC. The stack pointer reads
-; as the frame's (SP without this call's return address); where a read
-; would take a byte from a peripheral, 0.
-fetch:
+; ---- the data space from X down to 0, each byte to the PC and, with T
+; set, the PC's byte stored in its place (unless kept).
+;
+; The sweep uses no stack: the PC's bytes may move the stack pointer and
+; build the monitor's frame anywhere below the old one, and a call's
+; return address would land in what was just written. The stack pointer
+; itself changes when its low byte arrives, after every SRAM byte.
+;
+; Below 0x100 the bytes go in pairs, an even address and the odd one above
+; it: the low byte is read first, when the sweep reaches the high one, and
+; kept in r30 until its turn. That is the order the 16-bit registers need
+; (TCNT1, ICR1, OCR1A and OCR1B, whose high byte reads through the TEMP
+; register, and the ADC, whose data registers stay locked from a read of
+; ADCL until ADCH is read). Writes go from the top down, the high byte
+; first, as those registers need them too.
+sweep:
         tst r27
-        brne 3f
-        cpi r26, 0x60
-        brsh 3f
+        brne readPlain          ; SRAM above 0xFF
+        sbrs r26, 0
+        rjmp readLow            ; the low byte of a pair: read with its high byte
+        sbiw r26, 1
+        ldi r29, 2              ; the low byte, then the high byte
+readOne:
+        ; The stack pointer reads as the frame's; where a read would take a
+        ; byte from a peripheral, 0.
         in r28, SPL
-        in r29, SPH
-        adiw r28, 2
         cpi r26, SPL + 0x20
-        breq 4f
-        mov r28, r29
+        breq 1f
+        in r28, SPH
         cpi r26, SPH + 0x20
-        breq 4f
+        breq 1f
         ldi r28, 0
         cpi r26, 0x2C           ; UDR
-        breq 4f
+        breq 1f
         cpi r26, 0x2F           ; SPDR
-        breq 4f
+        breq 1f
 .if FAMILY == 2
-        cpi r26, 0x23
-        breq 4f
+        cpi r26, 0x23           ; a receive data register on some ATmegas
+        breq 1f
 .endif
-3:      ld r28, X
-4:      ret
-
-; ---- T := the byte at the I/O or register address X (below 0x60) is not
-; written from the PC's state (see the head of this file).
+        ld r28, X
+1:      dec r29
+        breq exchangeByte       ; the high byte, X back at its address
+        mov r30, r28
+        adiw r26, 1
+        rjmp readOne
+readLow:
+        mov r28, r30
+        rjmp exchangeByte
+readPlain:
+        ld r28, X
+exchangeByte:
+        exchange
+        brts 1f
+        rjmp nextByte           ; a read: nothing stored
+1:      tst r27
+        brne storeByte          ; SRAM
+        cpi r26, 0x60
+        brsh storeByte
+        cpi r26, SPH + 0x20
+        brne 1f
+        mov r31, r28            ; SPH waits for SPL: the stack moves in one step
+1:      cpi r26, SPL + 0x20
+        brne 2f
+        out SPH, r31
+        out SPL, r28
+2:
+        ; The registers and I/O registers below 0x60 not written from the
+        ; PC's state (see the head of this file).
         .macro kept_range first, last
         cpi r26, \first
-        brlo written
+        brlo storeByte
         cpi r26, \last + 1
-        brlo notWritten
+        brlo nextByte
         .endm
-kept:
         kept_range 0x1A, 0x1F   ; r26 to r31
         kept_range 0x22, 0x23   ; I/O 0x02, 0x03
         kept_range 0x26, 0x26   ; ADCSR
         kept_range 0x28, 0x28   ; ACSR
         kept_range 0x2A, 0x2F   ; UCR, USR, UDR, SPCR, SPSR, SPDR
-        kept_range 0x37, 0x38   ; DDRB, PORTB
+        kept_range 0x30, 0x30   ; PIND
+        kept_range 0x33, 0x33   ; PINC
+        kept_range 0x36, 0x39   ; PINB, DDRB, PORTB, PINA
         kept_range 0x3C, 0x3F   ; EECR, EEDR, EEARL, EEARH
         kept_range 0x41, 0x41   ; WDTCR
         kept_range 0x56, 0x58   ; TWCR, SPMCR, TIFR
         kept_range 0x5A, 0x5A   ; GIFR
         kept_range 0x5D, 0x5F   ; SPL, SPH (taken above), SREG
-written:
-        clt
-        ret
-notWritten:
-        set
-        ret
+storeByte:
+        st X, r28
+nextByte:
+        sbiw r26, 1
+        brcs 1f
+        rjmp sweep
+1:      brts 2f
+        rjmp sendEEPROMFrom
+2:      rjmp writeEEPROMFrom
 
-; ---- one byte each way, r28 out and in, most significant bit first
+; ---- one byte each way, r28 out and in (a call; the sweep has its own copy)
 xbyte:
-        ldi r29, 8
-1:      sbic PINB, SCK          ; wait for the PC's strobe
-        rjmp 1b
-        lsl r28
-        brcs 2f
-        cbi PORTB, MISO
-        rjmp 3f
-2:      sbi PORTB, MISO
-3:      sbic PINB, MOSI
-        ori r28, 1
-        cbi PORTB, HANDSHAKE    ; our bit stands on MISO
-4:      sbis PINB, SCK          ; wait for the strobe's end
-        rjmp 4b
-        sbi PORTB, HANDSHAKE
-        dec r29
-        brne 1b
+        exchange
         ret

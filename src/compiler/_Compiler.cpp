@@ -1171,6 +1171,21 @@ bool HasStackPointerRegister(const TWComponents& model)
     return false;
 }
 
+// The chip has the port pins of the monitor's link: the handshake on PB4,
+// the data and the clock on PB5 to PB7.
+bool HasLinkPins(const TWComponents& model)
+{
+    const TXDim<TPinRecord>& pins = model.Pins.Pins;
+    for (const char* name : {"PB4", "PB5", "PB6", "PB7"}) {
+        bool found = false;
+        for (std::int32_t i = 0; i < pins.GetCount() && !found; ++i)
+            found = pins[i].SecondName == name;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string TCompiler::MonitorPiecePath(bool call) const
@@ -1206,6 +1221,8 @@ void TCompiler::LoadCallMonitor()
         Fail(AVRMessages.Extra(axMonitorNeedsSRAM));
     if (!HasStackPointerRegister(Model))
         Fail(AVRMessages.Extra(axMonitorNeedsSPL));
+    if (!HasLinkPins(Model))
+        Fail(AVRMessages.Extra(axMonitorNeedsLinkPins));
     const std::string path = MonitorPiecePath(true);
     try {
         Model.MonitorCall = ReadMonitorPiece(path, CallMonitorWords);

@@ -312,6 +312,8 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The code before this label compiles to another size in the second pass, so its address changed: ",
     "The monitor program needs a chip with SRAM",
     "The monitor program needs a chip with a stack pointer in SPL",
+    ", no room for the monitor's frame in SRAM space: ",
+    "The monitor program needs a chip with the pins PB4, PB5, PB6 and PB7 for its link to the PC",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -320,6 +322,8 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Код перед этой меткой во втором проходе имеет другой размер, и её адрес изменился: ",
     "Программе монитора нужен кристалл с SRAM",
     "Программе монитора нужен кристалл с указателем стека в SPL",
+    ", нет места для кадра стека монитора в пространстве SRAM: ",
+    "Программе монитора нужен кристалл с выводами PB4, PB5, PB6 и PB7 для связи с компьютером",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -31,6 +31,12 @@ enum TAVRExtra : int {
     axMonitorNeedsSRAM,
     // ... and a stack pointer at SPL, through which it reports the stack.
     axMonitorNeedsSPL,
+    // A stack pointer edited on a halted chip that leaves the monitor's
+    // register frame no room inside the data space: the data space's size
+    // follows.
+    axMonitorNoFrameRoom,
+    // The monitor's link to the PC runs over PB4 to PB7.
+    axMonitorNeedsLinkPins,
     axCount
 };
 

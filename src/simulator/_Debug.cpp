@@ -44,7 +44,7 @@ void ForEachInWindowOrder(const std::array<IDebugView*, DebugWindowCount>& views
 
 TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
     IDebugController& controller)
-    : Machine(model, processor, ui, msgs), Link(model, processor, ui), UI(ui), Controller(controller)
+    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller)
 {
     Machine.OnResetRequest = [this](TMachine::TResetKind kind) { Reset(kind); };
 }

@@ -18,8 +18,9 @@ const std::int16_t TMonitorLink::FrameMap[FrameSize] = {
     0x2A, 0x2D, 0x41, 0x5F, 0x1B, -1, -1, 0x1F, 0x1E, 0x1A,
 };
 
-TMonitorLink::TMonitorLink(TWComponents& model, TProcessorState& processor, IUserServices& ui)
-    : Model(model), Processor(processor), UI(ui)
+TMonitorLink::TMonitorLink(TWComponents& model, TProcessorState& processor, IUserServices& ui,
+    const TAVRMessages& msgs)
+    : Model(model), Processor(processor), UI(ui), Messages(msgs)
 {
 }
 
@@ -143,10 +144,10 @@ void TMonitorLink::FinishRead()
     std::uint32_t sp = SP();
     try {
         if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
-            throw EAVRMessage(UI, "Stack pointer: " + Hex4(sp) + ", less then Stack limit: " +
+            throw EAVRMessage(UI, Messages[102] + Hex4(sp) + Messages[103] +
                                       Hex4(static_cast<std::uint32_t>(Processor.StackLimit)));
         if (sp >= size)
-            throw EAVRMessage(UI, "Stack pointer: " + Hex4(sp) + ", out of SRAM space: " + Hex4(size));
+            throw EAVRMessage(UI, Messages[102] + Hex4(sp) + Messages[104] + Hex4(size));
     } catch (const EAVRMessage&) {
         StateError = true;
     }
@@ -169,8 +170,7 @@ bool TMonitorLink::WriteChipState()
     if (sp < static_cast<std::uint32_t>(FrameSize) || !FrameInside(sp - FrameSize, size)) {
         // The frame is never written outside the data space.
         try {
-            throw EAVRMessage(UI, "Stack pointer: " + Hex4(sp) + ", no room for the monitor's frame in SRAM space: " +
-                                      Hex4(size));
+            throw EAVRMessage(UI, Messages[102] + Hex4(sp) + Messages.Extra(axMonitorNoFrameRoom) + Hex4(size));
         } catch (const EAVRMessage&) {
         }
         if (ReadSPValue >= 0)

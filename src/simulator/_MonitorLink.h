@@ -59,7 +59,7 @@ public:
     static constexpr std::uint32_t ResetWrites = 10001;
     static constexpr std::uint32_t ReleaseWrites = 1000001;
 
-    TMonitorLink(TWComponents& model, TProcessorState& processor, IUserServices& ui);
+    TMonitorLink(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs);
     TMonitorLink(const TMonitorLink&) = delete;
     TMonitorLink& operator=(const TMonitorLink&) = delete;
 
@@ -156,6 +156,7 @@ private:
     TWComponents& Model;
     TProcessorState& Processor;
     IUserServices& UI;
+    const TAVRMessages& Messages;
     IParallelPort* Port = nullptr;
 
     std::deque<TStep> Job;

@@ -255,3 +255,62 @@ TEST(MonitorLinking, ChipWithoutEEPROMPatchesZero)
         EXPECT_EQ(c.Model.Pgm.Words[static_cast<std::size_t>(entry + w)] & 0x0F0F, 0) << w;
     EXPECT_EQ(c.Model.Pgm.Words[static_cast<std::size_t>(entry + 56)], 0xEDAF); // ldi r26, 0xDF
 }
+
+// Which chips a compile with the monitor accepts: a chip needs SRAM for the
+// monitor's stack, SPL, and the port pins PB4 to PB7 of its link to the PC.
+// The 8-pin chips have no PB5 to PB7 and the AT90S2333 and AT90S4433 no
+// PB6 and PB7: refused before any pass, as a chip without SPL is, while
+// the compile without the monitor goes on as before.
+namespace {
+struct THostCase {
+    const char* Chip;
+    const char* Refusal; // empty: accepted
+};
+void PrintTo(const THostCase& c, std::ostream* out) { *out << c.Chip; }
+class MonitorHosts : public ::testing::TestWithParam<THostCase> {};
+
+constexpr const char* NoSRAM = "The monitor program needs a chip with SRAM";
+constexpr const char* NoLinkPins =
+    "The monitor program needs a chip with the pins PB4, PB5, PB6 and PB7 for its link to the PC";
+} // namespace
+
+TEST_P(MonitorHosts, AcceptedOnlyWithSRAMAndTheLinkPins)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr is not installed";
+    const THostCase& h = GetParam();
+    TCompilerRig c(h.Chip);
+    ASSERT_TRUE(c.Loaded());
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    c.SetProject("V 2 2\nF \"NOP\" flags=0x80\n");
+    EXPECT_EQ(c.Run(true), h.Refusal);
+    if (*h.Refusal) {
+        EXPECT_EQ(c.Place(), nullptr);
+        EXPECT_EQ(Utf8(c.UI.StatusTexts.back()), h.Refusal);
+    } else {
+        EXPECT_EQ(c.Model.StopCount, 1);
+        EXPECT_GT(c.Model.MonitorEntry, 0);
+    }
+    EXPECT_EQ(c.Run(false), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChip, MonitorHosts,
+    ::testing::Values(THostCase{"AT90S1200", NoSRAM}, THostCase{"AT90S2313", ""}, THostCase{"AT90S2323", NoLinkPins},
+        THostCase{"AT90S2333", NoLinkPins}, THostCase{"AT90S2343", NoLinkPins}, THostCase{"AT90S4414", ""},
+        THostCase{"AT90S4433", NoLinkPins}, THostCase{"AT90S4434", ""}, THostCase{"AT90S8515", ""},
+        THostCase{"AT90S8535", ""}, THostCase{"ATmega103", ""}, THostCase{"ATmega161", ""},
+        THostCase{"ATmega163", ""}, THostCase{"ATmega603", ""}, THostCase{"ATtiny10", NoSRAM},
+        THostCase{"ATtiny11", NoSRAM}, THostCase{"ATtiny12", NoSRAM}, THostCase{"ATtiny15", NoSRAM},
+        THostCase{"ATtiny22", NoLinkPins}),
+    [](const auto& info) { return std::string(info.param.Chip); });
+
+// The refusal in Russian.
+TEST(MonitorLinking, RefusalOfTheLinkPinsInRussian)
+{
+    TCompilerRig c("ATtiny22");
+    ASSERT_TRUE(c.Loaded());
+    c.AVRMessages.SetLanguage('R');
+    c.SetProject("V 2 2\nF \"NOP\" flags=0x80\n");
+    EXPECT_EQ(c.Run(true),
+        "Программе монитора нужен кристалл с выводами PB4, PB5, PB6 и PB7 для связи с компьютером");
+}

@@ -6,7 +6,8 @@
 // number and hands over its whole state; an edited register, an edited
 // SRAM byte and an edited EEPROM byte reach it (the unchanged EEPROM bytes
 // are not written); continue runs to the next stop with the edits in the
-// program's hands; a reset starts the program again.
+// program's hands; a reset starts the program again. The 16-bit registers
+// are read low byte first and written high byte first.
 
 #include "simulator/MonitorChipDevice.h"
 #include "simulator/MonitorProtocol.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -493,3 +495,125 @@ TEST(MonitorFarEndStack, WrittenStackPointerMovesTheFrame)
     EXPECT_EQ(StackPointer(pc.Data), newSP);
     EXPECT_TRUE(r.Chip.Error.empty()) << r.Chip.Error;
 }
+
+namespace {
+
+// The far end's data-space accesses of some addresses, in their order,
+// taken through the data space's hooks (a model's own hook still runs).
+class TAccessLog {
+public:
+    struct TAccess {
+        std::uint32_t Address;
+        char Kind; // 'R' or 'W'
+        bool operator==(const TAccess&) const = default;
+    };
+
+    void Watch(TSRAM& sram, std::uint32_t address)
+    {
+        Hooks.push_back(std::make_unique<THook>(THook{this, &sram, address, sram.ReadActions.at(address),
+            sram.WriteActions.at(address)}));
+        THook* h = Hooks.back().get();
+        sram.SetReadAction(static_cast<std::int32_t>(address), TReadAction{h, &Read});
+        sram.SetWriteAction(static_cast<std::int32_t>(address), TWriteAction{h, &Write});
+    }
+    // The accesses of the addresses given, in order.
+    std::vector<TAccess> Of(std::initializer_list<std::uint32_t> addresses) const
+    {
+        std::vector<TAccess> of;
+        for (const TAccess& a : Accesses)
+            if (std::find(addresses.begin(), addresses.end(), a.Address) != addresses.end())
+                of.push_back(a);
+        return of;
+    }
+    std::vector<TAccess> Accesses;
+
+private:
+    struct THook {
+        TAccessLog* Log;
+        TSRAM* SRAM;
+        std::uint32_t Address;
+        TReadAction Previous;
+        TWriteAction PreviousWrite;
+    };
+    static std::uint8_t Read(void* self)
+    {
+        const THook& h = *static_cast<THook*>(self);
+        h.Log->Accesses.push_back({h.Address, 'R'});
+        return h.Previous ? h.Previous() : h.SRAM->Data[h.Address];
+    }
+    static void Write(void* self, std::uint8_t value)
+    {
+        const THook& h = *static_cast<THook*>(self);
+        h.Log->Accesses.push_back({h.Address, 'W'});
+        if (h.PreviousWrite)
+            h.PreviousWrite(value);
+    }
+    std::vector<std::unique_ptr<THook>> Hooks;
+};
+void PrintTo(const TAccessLog::TAccess& a, std::ostream* out) { *out << a.Kind << std::hex << a.Address; }
+
+class MonitorFarEndPairs : public ::testing::TestWithParam<const char*> {};
+
+} // namespace
+
+// The 16-bit registers whose high byte reads and writes through the TEMP
+// register (TCNT1, ICR1, OCR1A, OCR1B), and the ADC's data registers,
+// locked from a read of ADCL until ADCH is read: the monitor reads each
+// pair low byte first, writes it high byte first, and never touches the
+// low byte between the two writes.
+TEST_P(MonitorFarEndPairs, LowByteReadFirstHighByteWrittenFirst)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr is not installed";
+    TFarEndRig r(GetParam());
+    ASSERT_TRUE(r.Ready());
+    TMonitorChipDevice& chip = r.Chip;
+    TTestLink& pc = r.PC;
+    pc.Reset();
+    ASSERT_TRUE(pc.WaitForStop()) << chip.Error;
+
+    const TIORegisters& io = chip.Model.IORegisters;
+    const auto address = [&io](const char* name) {
+        const std::int32_t n = io.NumberOfExact(name);
+        EXPECT_GE(n, 0) << name;
+        return io.IOBase + static_cast<std::uint32_t>(n);
+    };
+    const std::vector<std::pair<const char*, const char*>> pairs = {
+        {"TCNT1L", "TCNT1H"}, {"ICR1L", "ICR1H"}, {"OCR1AL", "OCR1AH"}, {"OCR1BL", "OCR1BH"}, {"ADCL", "ADCH"}};
+    TAccessLog log;
+    for (const auto& [low, high] : pairs) {
+        ASSERT_EQ(address(high), address(low) + 1) << low;
+        log.Watch(chip.Model.SRAM, address(low));
+        log.Watch(chip.Model.SRAM, address(high));
+    }
+
+    ASSERT_TRUE(pc.ReadState()) << chip.Error;
+    for (const auto& [low, high] : pairs) {
+        const std::uint32_t l = address(low), h = address(high);
+        EXPECT_EQ(log.Of({l, h}), (std::vector<TAccessLog::TAccess>{{l, 'R'}, {h, 'R'}})) << low;
+    }
+
+    // A write of the state (OCR1A and TCNT1 edited; timer 1 is stopped),
+    // and the state sent again.
+    log.Accesses.clear();
+    pc.Data[address("OCR1AH")] = 0x12;
+    pc.Data[address("OCR1AL")] = 0x34;
+    pc.Data[address("TCNT1H")] = 0x56;
+    pc.Data[address("TCNT1L")] = 0x78;
+    ASSERT_TRUE(pc.WriteState()) << chip.Error;
+    ASSERT_TRUE(pc.ReadState()) << chip.Error;
+    for (const auto& [low, high] : pairs) {
+        const std::uint32_t l = address(low), h = address(high);
+        EXPECT_EQ(log.Of({l, h}),
+            (std::vector<TAccessLog::TAccess>{{l, 'R'}, {h, 'R'}, {h, 'W'}, {l, 'W'}, {l, 'R'}, {h, 'R'}}))
+            << low;
+    }
+    EXPECT_EQ(pc.Data[address("OCR1AH")], 0x12);
+    EXPECT_EQ(pc.Data[address("OCR1AL")], 0x34);
+    EXPECT_EQ(pc.Data[address("TCNT1H")], 0x56);
+    EXPECT_EQ(pc.Data[address("TCNT1L")], 0x78);
+    EXPECT_TRUE(chip.Error.empty()) << chip.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MonitorFarEndPairs, ::testing::Values("AT90S8535", "ATmega163"),
+    [](const auto& info) { return std::string(info.param); });

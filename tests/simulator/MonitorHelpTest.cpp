@@ -1,18 +1,24 @@
 // The help's table of the chips that can host the monitor, in both
 // languages, against the chip descriptions: a chip is listed exactly when
-// the monitor's link reaches it (a family the monitor is built for, SRAM,
-// SPL, the programming wires on PB5, PB7 and PB6, a pin PB4), and each
-// pin stands where the description puts it.
+// a compile with the monitor accepts it (a family the monitor is built
+// for, SRAM, SPL, the pins PB4 to PB7 of the link), and each pin stands
+// where the description puts it. And the commands the page names in bold
+// are the program's own, with their captions in the page's language.
 
 #include "support/ProgrammerRig.h"
+#include "support/ShellRig.h"
 
 #include "chip/_Chip.h"
 #include "model/_XStr.h"
+#include "platform/CodePage.h"
+#include "programmer/ProgrammerTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -44,10 +50,16 @@ bool HostsMonitor(const std::string& chip, const TChipDescription& d)
     bool spl = false;
     for (const TChipIORegister& r : d.IORegisters)
         spl = spl || SameTextCI(r.Name, "SPL") || SameTextCI(r.Name, "SP");
-    return (family == 1 || family == 2) && d.Sizes.SRAMOrg < d.Sizes.SRAMSize && spl &&
-           d.ProgrammerConnection[0] == "MOSI - " + PinText(d, "PB5") &&
-           d.ProgrammerConnection[1] == "SCK - " + PinText(d, "PB7") &&
-           d.ProgrammerConnection[2] == "MISO - " + PinText(d, "PB6") && !PinText(d, "PB4").empty();
+    bool pins = true;
+    for (const char* port : {"PB4", "PB5", "PB6", "PB7"})
+        pins = pins && !PinText(d, port).empty();
+    return (family == 1 || family == 2) && d.Sizes.SRAMOrg < d.Sizes.SRAMSize && spl && pins;
+}
+
+std::string ReadPage(const std::string& language)
+{
+    std::ifstream page(std::string(TRELMIX_TEST_DATA) + "/../../data/help/" + language + "/monitor.md");
+    return {std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
 }
 
 class MonitorHelp : public ::testing::TestWithParam<std::string> {};
@@ -96,6 +108,43 @@ TEST_P(MonitorHelp, HostTableIsTheChipDescriptions)
     }
     EXPECT_GT(hosts, 0u);
     EXPECT_EQ(rows.size(), hosts);
+}
+
+
+// The bold names of the page (a name may run over a line break) are
+// captions of the main window's commands or of the programming window, as
+// the program shows them in the page's language.
+TEST_P(MonitorHelp, CommandsAreNamedAsTheProgramShowsThem)
+{
+    const std::string language = GetParam();
+    const char letter = language == "ru" ? 'R' : 'E';
+    TShellRig rig;
+    rig.Core->Ops.SetLanguage(letter);
+    std::set<std::string> captions;
+    for (std::size_t c = 0; c < CommandCount; ++c)
+        captions.insert(Cp1251ToUtf8(rig.Core->States.Caption(static_cast<TCommand>(c))));
+    for (int t = 0; t < ptCount; ++t)
+        captions.insert(Cp1251ToUtf8(ProgrammerText(static_cast<TProgrammerText>(t), letter)));
+
+    // The page with each line break and the next line's indent as one blank.
+    std::string page;
+    for (const char c : ReadPage(language)) {
+        if (c == '\n')
+            page += ' ';
+        else if (c != ' ' || page.empty() || page.back() != ' ')
+            page += c;
+    }
+    ASSERT_FALSE(page.empty()) << "no help page";
+    int names = 0;
+    for (std::size_t at = page.find("**"); at != std::string::npos; at = page.find("**", at)) {
+        const std::size_t end = page.find("**", at + 2);
+        ASSERT_NE(end, std::string::npos) << "an unclosed ** at " << page.substr(at, 40);
+        const std::string name = page.substr(at + 2, end - at - 2);
+        EXPECT_EQ(captions.count(name), 1u) << "**" << name << "** is no caption of the program";
+        ++names;
+        at = end + 2;
+    }
+    EXPECT_GT(names, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MonitorHelp, ::testing::Values("en", "ru"),

@@ -1,13 +1,15 @@
 // The PC side of the monitor link against a scripted chip on a simulated
 // port: the stop report found behind noise, the stop numbers exchanged,
 // the state read (EEPROM bytes sent as 0x22, the frame mapped onto the
-// registers, the stack pointer's checks) and written (the frame built
+// registers, the stack pointer's checks with the message table's texts
+// in either language) and written (the frame built
 // below the program's stack pointer, refused where it would not fit),
 // the inverting cable, and a job that a new operation drops.
 
 #include "simulator/_MonitorLink.h"
 
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/RecordingUserServices.h"
 #include "support/FakeMonitorChip.h"
 
@@ -34,7 +36,8 @@ constexpr std::uint32_t EEPROMSize = 512;
 constexpr std::uint16_t ChipSP = 0x0240; // where the monitor's frame is
 
 struct MonitorWire : ::testing::Test {
-    MonitorWire() : Chip(DataSize, EEPROMSize, TMonitorLink::SyncWord), Port(Chip, Clock), Link(Model, Processor, UI)
+    MonitorWire()
+        : Chip(DataSize, EEPROMSize, TMonitorLink::SyncWord), Port(Chip, Clock), Link(Model, Processor, UI, Msgs)
     {
         Model.SRAM.SetSize(DataSize, 0x60);
         Model.EEPROM.SetSize(EEPROMSize);
@@ -284,6 +287,49 @@ TEST_F(MonitorWire, AFrameOutsideTheDataSpaceIsRefusedAndNothingIsSent)
             }
     }
     EXPECT_TRUE(Chip.Commands.empty());
+}
+
+// The stack messages come from the message table, in Russian too.
+TEST_F(MonitorWire, TheStackMessagesAreTheMessageTablesInEitherLanguage)
+{
+    Msgs.SetLanguage('R');
+    struct TCase {
+        std::uint16_t ChipSP;
+        std::int32_t Limit;
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{0x0100, 0x0100, "Указатель стека: #h0100, меньше границы контроля #h0100"},
+             TCase{DataSize, 0x60, "Указатель стека: #h0260, вышел за границы SRAM: #h0260"}}) {
+        Chip.Data[0x5D] = static_cast<std::uint8_t>(c.ChipSP & 0xFF);
+        Chip.Data[0x5E] = static_cast<std::uint8_t>(c.ChipSP >> 8);
+        Processor.StackLimit = c.Limit;
+        Link.NewOperation();
+        Link.ResetChip();
+        ASSERT_TRUE(Drive());
+        ASSERT_TRUE(Stop());
+        EXPECT_TRUE(Link.StateError);
+        ASSERT_FALSE(UI.StatusTexts.empty());
+        EXPECT_EQ(Cp1251ToUtf8(UI.StatusTexts.back()), c.Text);
+    }
+    // A stack pointer edited to leave no room for the frame.
+    Chip.Data[0x5D] = 0x40;
+    Chip.Data[0x5E] = 0x02;
+    Processor.StackLimit = 0x60;
+    Link.NewOperation();
+    Link.ResetChip();
+    ASSERT_TRUE(Drive());
+    ASSERT_TRUE(Stop());
+    Model.SRAM.Data[0x5D] = 0x10;
+    Model.SRAM.Data[0x5E] = 0x00;
+    Link.NewOperation();
+    EXPECT_FALSE(Link.WriteChipState());
+    EXPECT_EQ(Cp1251ToUtf8(UI.StatusTexts.back()),
+        "Указатель стека: #h0010, нет места для кадра стека монитора в пространстве SRAM: #h0260");
+    Msgs.SetLanguage('E');
+    Model.SRAM.Data[0x5D] = 0x10;
+    Model.SRAM.Data[0x5E] = 0x00;
+    EXPECT_FALSE(Link.WriteChipState());
+    EXPECT_EQ(UI.StatusTexts.back(), "Stack pointer: #h0010, no room for the monitor's frame in SRAM space: #h0260");
 }
 
 // ------------------------------------------------------------ the wire
