@@ -560,6 +560,44 @@ TEST(Installation, ASecondInstallationKeepsWhatTheFirstMadeInTheList)
     EXPECT_EQ(FileTreeDifference(before, ReadFileTree(rig.Platform.Home)), "");
 }
 
+// A list already in the program's folder (one an older archive carried,
+// or one edited by hand) that names things outside the installation: the
+// installation merges only what the uninstaller may remove, so the
+// uninstallation afterwards leaves everything outside as it was.
+TEST(Installation, AnEarlierListNamingThingsOutsideIsNotMerged)
+{
+    TSetupRig rig;
+    std::ofstream(rig.Home.File("victim.txt")) << "outside";
+    fs::create_directory(rig.Home.File("empty"));
+    fs::create_directories(rig.Program());
+    const std::string outside[] = {"F " + rig.Home.File("victim.txt"), "D " + rig.Home.File("empty"),
+        "S " + rig.Home.File("victim.txt"), "F " + rig.Program() + "/../../../../../victim.txt"};
+    std::string planted;
+    for (const std::string& line : outside)
+        planted += line + "\n";
+    // Where the installation will write its own.
+    std::ofstream(rig.Program() + "/Uninstall.lst") << planted;
+    std::ofstream(rig.Program() + "/Uninstall.chk") << "7 0.000000000 " + rig.Home.File("victim.txt") + "\n";
+    // The tree outside the home folder, where the installation goes.
+    const auto outsideHome = [&] {
+        TFileTree t = ReadFileTree(rig.Home.Path());
+        for (auto it = t.begin(); it != t.end();)
+            it = it->first == "home" || it->first.starts_with("home/") ? t.erase(it) : std::next(it);
+        return t;
+    };
+    const TFileTree around = outsideHome();
+    ASSERT_TRUE(rig.Install());
+    const std::string list = ReadTextFile(rig.Program() + "/Uninstall.lst");
+    for (const std::string& line : outside)
+        EXPECT_EQ(list.find(line + "\n"), std::string::npos) << line;
+    EXPECT_EQ(ReadTextFile(rig.Program() + "/Uninstall.chk").find("victim"), std::string::npos);
+    rig.Mark();
+    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings, rig.Platform.SettingsFile)) << rig.UI.Boxes.back().Text;
+    EXPECT_EQ(FileTreeDifference(around, outsideHome()), "") << "nothing outside the installation removed";
+    EXPECT_EQ(ReadTextFile(rig.Home.File("victim.txt")), "outside");
+    EXPECT_TRUE(fs::is_directory(rig.Home.File("empty")));
+}
+
 // ------------------------------------------------------------ refused installations
 
 struct TFailureCase {
