@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,7 @@ struct TScratch {
     }
     ~TScratch() { fs::remove_all(Root); }
 
-    // Every path outside the destination with its kind and size.
+    // Every path outside the destination with its kind, and a file's content.
     std::string Tree() const
     {
         std::string tree;
@@ -56,7 +57,15 @@ struct TScratch {
             }
             if (path == Root + "/data.z")
                 continue;
-            tree += path + (it->is_symlink() ? " link" : it->is_directory() ? " dir" : " file " + std::to_string(it->file_size())) + "\n";
+            if (it->is_symlink()) {
+                tree += path + " link\n";
+            } else if (it->is_directory()) {
+                tree += path + " dir\n";
+            } else {
+                // The content itself: a write through a link may keep the size.
+                std::ifstream in(path, std::ios::binary);
+                tree += path + " file " + std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+            }
         }
         return tree;
     }
