@@ -13,13 +13,19 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkoda for AVR"));
     TQtSettings currentUser(TQtSettings::RootFileName(QStringLiteral("CurrentUser")));
-    auto start = [](const std::string& program) { QProcess::startDetached(QString::fromStdString(program), {}); };
+    auto start = [](const std::string& program, const std::vector<std::string>& arguments) {
+        QStringList list;
+        for (const std::string& a : arguments)
+            list << QString::fromStdString(a);
+        QProcess::startDetached(QString::fromStdString(program), list);
+    };
 
     if (argc > 1 && std::string(argv[1]) == "Uninstall") {
         TQtUserServices ui;
@@ -34,7 +40,8 @@ int main(int argc, char** argv)
 
     TTrelmixForm form(currentUser);
     form.Core().Routing.OnUninstall = [&] {
-        return UnInstall({form.Core().UI, currentUser, start}, form.Uninstalling);
+        return UnInstall({form.Core().UI, currentUser, start, [&] { return form.Core().Controller.QueryModifiedPages(); }},
+            form.Uninstalling);
     };
     form.Startup();
     form.show();

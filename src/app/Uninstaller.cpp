@@ -1,7 +1,10 @@
 // The uninstaller: removes what Setup installed, once the environment's
 // uninstall command has asked the user and recorded its mark. Started
-// from its copy in a private temporary folder, it waits for the
-// environment to end, and removes that copy and the folder when it ends.
+// from its copy in a private temporary folder, with the environment's
+// process id as its argument, it waits for the environment to end, and
+// removes that copy and the folder when it ends.
+//
+//   UninstallQZ.exe [PROCESS_ID]
 
 #include "installer/_UnInstaller.h"
 #include "platform/qt/QtSettings.h"
@@ -12,6 +15,8 @@
 
 #include <climits>
 #include <string>
+
+#include <sys/types.h>
 
 #include <unistd.h>
 
@@ -43,17 +48,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Uninstall"));
     TQtUserServices ui;
-    bool done = false;
-    {
-        // The environment that started this copy ends first and writes its
-        // settings as it ends: they are read after it (a bounded wait).
-        const std::string folder = InstalledFolder(TQtSettings(TQtSettings::RootFileName(QStringLiteral("CurrentUser"))));
-        for (int i = 0; i < 600 && ProgramRunsFrom(folder); ++i)
-            ::usleep(100'000);
+    const QString settingsFile = TQtSettings::RootFileName(QStringLiteral("CurrentUser"));
+    // The environment that started this copy gives its process id.
+    pid_t starter = 0;
+    if (argc > 1) {
+        const std::string id = argv[1];
+        if (!id.empty() && id.size() < 10 && id.find_first_not_of("0123456789") == std::string::npos)
+            starter = static_cast<pid_t>(std::stol(id));
     }
+    bool done = false;
+    bool ended = false;
     {
-        TQtSettings settings(TQtSettings::RootFileName(QStringLiteral("CurrentUser")));
-        done = RemoveInstallation(ui, settings);
+        const TQtSettings settings(settingsFile);
+        ended = AwaitEnvironment(ui, settings, starter, EnvironmentWaitLimit);
+    }
+    // Read again: the environment wrote its settings as it ended.
+    if (ended) {
+        TQtSettings settings(settingsFile);
+        done = RemoveInstallation(ui, settings, settingsFile.toStdString());
     }
     RemoveOwnCopy();
     return done ? 0 : 1;

@@ -28,14 +28,16 @@ void PutText(std::string& out, std::string_view text)
 
 TPack::TPack(std::string_view title, std::string_view folderName)
 {
+    if (const std::string fault = ArchiveNameFault(folderName); !fault.empty())
+        throw EInOutError("Can not pack " + fault + " as the product folder: \"" + std::string(folderName) + "\"");
     PutInt32(Header, ArchiveFormat::Version);
     PutText(Header, title);
     PutText(Header, folderName);
 }
 
-void TPack::Name(std::string_view name)
+void TPack::Name(std::string_view name, bool file)
 {
-    const std::string fault = ArchiveNameFault(name);
+    const std::string fault = file ? ArchiveFileNameFault(name) : ArchiveNameFault(name);
     if (!fault.empty())
         throw EInOutError("Can not pack " + fault + ": \"" + std::string(name) + "\"");
     PutText(Commands, name);
@@ -44,7 +46,7 @@ void TPack::Name(std::string_view name)
 void TPack::Enter(std::string_view folder)
 {
     Commands += static_cast<char>(ArchiveFormat::EnterFolder);
-    Name(folder);
+    Name(folder, false);
     ++Depth;
 }
 
@@ -61,7 +63,7 @@ void TPack::File(std::string_view name, std::string_view content)
     if (content.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw EInOutError("A file is too large for the archive: \"" + std::string(name) + "\"");
     Commands += static_cast<char>(ArchiveFormat::WriteFile);
-    Name(name);
+    Name(name, true);
     PutInt32(Commands, static_cast<std::int64_t>(content.size()));
     Commands += content;
     Content += static_cast<std::int64_t>(content.size());
@@ -105,5 +107,7 @@ std::string TPack::Bytes() const
     std::string out = Header;
     const std::int64_t size = HasRequiredSize ? RequiredSize : std::min<std::int64_t>(Content, std::numeric_limits<std::int32_t>::max());
     PutInt32(out, size);
-    return out + Commands;
+    // Every folder entered is closed: the unpacker takes an archive that
+    // ends inside one for a damaged one.
+    return out + Commands + std::string(static_cast<std::size_t>(Depth), static_cast<char>(ArchiveFormat::GoUp));
 }

@@ -20,8 +20,8 @@ public:
     // Links and other special files are refused.
     void Add(const std::string& path);
 
-    // The archive; its required size is the sum of the files' lengths
-    // unless set.
+    // The archive, every folder still open closed; its required size is
+    // the sum of the files' lengths unless set.
     std::string Bytes() const;
     std::int64_t ContentBytes() const { return Content; }
     // Set to override the computed size.
@@ -29,7 +29,7 @@ public:
     std::int32_t RequiredSize = 0;
 
 private:
-    void Name(std::string_view name);
+    void Name(std::string_view name, bool file);
 
     std::string Header;
     std::string Commands;

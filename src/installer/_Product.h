@@ -9,5 +9,8 @@ inline constexpr const char* ProductTitle = "Varkoda for AVR";
 inline constexpr const char* ProductFolderName = "Varkoda";
 inline constexpr const char* ProductRootFolder = "AVR";
 inline constexpr const char* ProductIconFile = "Trelmix.png";
-// Beside the installed program: what Setup made, for the uninstaller.
+// Beside the installed program: what Setup made, for the uninstaller, and
+// the size and time of each file it wrote, so that the uninstaller can
+// tell a file changed since.
 inline constexpr const char* InstalledListFile = "Uninstall.lst";
+inline constexpr const char* InstalledCheckFile = "Uninstall.chk";

@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "platform/UserServices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,11 +52,19 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-std::string Parent(const std::string& path)
+bool HasControlCharacter(std::string_view text)
 {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
+
+// The reason a platform error gives at its end ("... path: reason").
+std::string ReasonOf(const Exception& e)
+{
+    const std::size_t colon = e.Message.rfind(": ");
+    return colon == std::string::npos ? e.Message : e.Message.substr(colon + 2);
+}
+
+std::string SystemReason(int error) { return Utf8ToCp1251(std::strerror(error)); }
 
 } // namespace
 
@@ -77,7 +86,7 @@ std::int64_t FileSystemFreeBytes(const std::string& folder)
             return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
         if (errno != ENOENT || f == "/")
             return -1;
-        f = Parent(f);
+        f = ParentFolder(f);
     }
     return -1;
 }
@@ -106,6 +115,7 @@ TSetup::TSetup(IUserServices& ui, ISettings& settings, TSetupPlatform platform)
 
 bool TSetup::Start(const std::string& archiveName)
 {
+    Archive.Language = Language;
     if (!Archive.Open(archiveName))
         return false;
     FolderName = Archive.FolderName;
@@ -176,6 +186,10 @@ void TSetup::ChooseFolder(std::string folder)
 {
     if (folder.empty())
         return;
+    if (HasControlCharacter(folder)) {
+        ShowErrorBox(UI, Text(TInstallerText::ControlCharacterInFolder, {FileNameText(PrintableName(folder))}));
+        return;
+    }
     BaseDir = WithSlash(std::move(folder));
     View.FolderLabel = BaseDir + FolderName;
     ShowFreeSpace();
@@ -224,16 +238,20 @@ void TSetup::Advance()
         OnViewChange();
 }
 
-void TSetup::Record(char kind, const std::string& path)
+std::string TSetup::Text(TInstallerText text, std::initializer_list<std::string_view> arguments) const
 {
-    Installed += kind;
-    Installed += ' ' + path + '\n';
+    return InstallerText(Language, text, arguments);
+}
+
+void TSetup::Record(char kind, const std::string& path, bool made)
+{
+    Installed.push_back({{kind, path}, made});
 }
 
 bool TSetup::MakeFolders(const std::string& folder)
 {
     std::vector<std::string> missing;
-    for (std::string f = folder; f.size() > 1; f = Parent(f)) {
+    for (std::string f = folder; f.size() > 1; f = ParentFolder(f)) {
         struct stat st {};
         if (::lstat(f.c_str(), &st) == 0)
             break;
@@ -242,40 +260,70 @@ bool TSetup::MakeFolders(const std::string& folder)
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST)
             return false;
-        Record('D', *it);
+        Record('D', *it, true);
     }
     std::error_code ec;
-    return std::filesystem::is_directory(folder, ec);
+    if (std::filesystem::is_directory(folder, ec))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 bool TSetup::Install()
 {
+    using T = TInstallerText;
     Installed.clear();
     StartMenuDir.clear();
     StartMenuItem.clear();
+    Archive.Language = Language;
     try {
         DestDir = BaseDir + FolderName;
+        // Each of these ends up in the installation's list, one a line.
+        for (const std::string* path : {&DestDir, &Platform.DataHome, &Platform.SettingsFile})
+            if (HasControlCharacter(*path))
+                throw EInOutError(Text(T::ControlCharacterInFolder, {FileNameText(PrintableName(*path))}));
+        // A damaged archive is refused before anything is made for it.
+        Archive.Check();
         if (!MakeFolders(DestDir))
-            throw EInOutError("Can not create folder " + FileNameText(DestDir) + ": " + std::strerror(errno));
+            throw EInOutError(Text(T::CanNotCreateFolder, {FileNameText(DestDir), SystemReason(errno)}));
+        // The product folder is a folder of its own, not a link planted
+        // there to lead the installation elsewhere.
+        struct stat st {};
+        if (::lstat(DestDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw EInOutError(Text(T::CanNotEnterFolder, {FileNameText(DestDir), Text(T::LinkNotFollowed)}));
         Archive.DestDir = DestDir;
         Archive.OnProgress = [this] { Advance(); };
         View.Progress = 0;
-        Archive.UnPack();
-        for (const TUnPack::TWritten& w : Archive.Written)
-            Record(w.Folder ? 'D' : 'F', w.Path);
+        const auto recordUnpacked = [&] {
+            for (const TUnPack::TWritten& w : Archive.Written)
+                Record(w.Folder ? 'D' : 'F', w.Path, w.Folder || w.New);
+        };
+        try {
+            Archive.UnPack();
+        } catch (...) {
+            recordUnpacked();
+            throw;
+        }
+        recordUnpacked();
         DestDir += "/" + Archive.RootDir;
         MakeShortcuts();
         if (!Platform.SettingsFile.empty() && !std::filesystem::exists(Platform.SettingsFile)) {
-            for (std::string f = Parent(Platform.SettingsFile);
-                 f.size() > 1 && !std::filesystem::exists(f); f = Parent(f))
-                Installed.insert(0, "D " + f + "\n");
-            Record('S', Platform.SettingsFile);
+            // The settings make the file and its folders when they write.
+            for (std::string f = ParentFolder(Platform.SettingsFile); f.size() > 1 && !std::filesystem::exists(f);
+                 f = ParentFolder(f))
+                Installed.insert(Installed.begin(), {{'D', f}, false});
+            Record('S', Platform.SettingsFile, false);
         }
         WriteInstalledList();
         // The settings come before the box: an installation whose settings
         // could not be written is not reported as finished.
-        WriteSettings();
+        try {
+            WriteSettings();
+        } catch (const ERegistryException& e) {
+            throw EInOutError(Text(T::CanNotWriteSettings, {e.Message}));
+        }
     } catch (const Exception& e) {
+        Undo();
         ShowErrorBox(UI, e.what());
         return false;
     }
@@ -284,6 +332,19 @@ bool TSetup::Install()
         text += "\r\n\r\n" + Texts->StartMenuItemPrefix + StartMenuItem;
     UI.MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
     return true;
+}
+
+void TSetup::Undo()
+{
+    for (auto it = Installed.rbegin(); it != Installed.rend(); ++it) {
+        if (!it->Made)
+            continue;
+        if (it->Entry.Kind == 'F')
+            ::unlink(it->Entry.Path.c_str());
+        else if (it->Entry.Kind == 'D')
+            ::rmdir(it->Entry.Path.c_str());
+    }
+    Installed.clear();
 }
 
 void TSetup::MakeShortcuts()
@@ -313,34 +374,75 @@ void TSetup::CreateLNK(const std::string& description, const std::string& target
                                   ? ApplicationEntry(linkName, description, target, ExtractFileDir(target), icon)
                                   : LinkEntry(linkName, description, target.starts_with("/") ? FileUrl(target) : target, icon);
     const std::string file = StartMenuDir + "/" + linkName + ".desktop";
-    WriteFileAtomic(file, entry);
-    Record('F', file);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    try {
+        WriteFileAtomic(file, entry);
+    } catch (const EInOutError& e) {
+        throw EInOutError(Text(TInstallerText::CanNotWriteFile, {FileNameText(file), ReasonOf(e)}));
+    }
+    Record('F', file, !existed);
     Advance();
 }
 
 void TSetup::WriteInstalledList()
 {
-    // The list is the last file written: it holds itself too. Installed
-    // again over an earlier installation, it keeps the folders the earlier
-    // one made, which this one found there.
+    // Installed again over an earlier installation, the list keeps what
+    // the earlier one made and this one did not (the folders it found, the
+    // files only the earlier one wrote, the settings file), in front, with
+    // the sizes and times the earlier one recorded. The check file and the
+    // list are the last written: the list names both.
     const std::string list = DestDir + "/" + InstalledListFile;
-    std::string earlier;
-    try {
-        const std::vector<std::uint8_t> old = ReadFileBytes(list);
-        std::string line;
-        for (const std::uint8_t b : old) {
-            if (b != '\n') {
-                line += static_cast<char>(b);
-                continue;
-            }
-            if (line.starts_with("D /") && Installed.find(line + "\n") == std::string::npos)
-                earlier += line + "\n";
-            line.clear();
+    const std::string check = DestDir + "/" + InstalledCheckFile;
+    const auto read = [](const std::string& file) {
+        try {
+            const std::vector<std::uint8_t> bytes = ReadFileBytes(file, 64u << 20);
+            return std::string(bytes.begin(), bytes.end());
+        } catch (const EInOutError&) {
+            return std::string(); // no earlier installation here
         }
-    } catch (const EInOutError&) {
-        // No earlier installation here.
+    };
+    std::vector<TInstalledEntry> earlier;
+    ParseInstalledList(read(list), earlier);
+    const std::vector<TCheckedFile> earlierStates = ParseCheckFile(read(check));
+
+    std::vector<TInstalledEntry> now;
+    for (const TRecorded& r : Installed)
+        now.push_back(r.Entry);
+    now.push_back({'F', check});
+    now.push_back({'F', list});
+    std::vector<TInstalledEntry> entries;
+    const auto listed = [](const std::vector<TInstalledEntry>& in, const TInstalledEntry& e) {
+        return std::find(in.begin(), in.end(), e) != in.end();
+    };
+    // Only what the uninstaller would remove is kept: the places are this
+    // installation's.
+    const TInstallationPlaces places{ParentFolder(DestDir), StartMenuDir, Platform.SettingsFile};
+    for (const TInstalledEntry& e : earlier)
+        if (MayBeListed(e, places) && !listed(now, e) && !listed(entries, e))
+            entries.push_back(e);
+    std::vector<TCheckedFile> states;
+    for (const TCheckedFile& f : earlierStates)
+        if (listed(entries, {'F', f.Path}))
+            states.push_back(f);
+    for (const TInstalledEntry& e : now) {
+        if (!listed(entries, e))
+            entries.push_back(e);
+        TFileState state;
+        if (e.Kind == 'F' && e.Path != check && e.Path != list && PlainFileState(e.Path, state))
+            states.push_back({e.Path, state});
     }
-    WriteFileAtomic(list, earlier + Installed + "F " + list + "\n");
+
+    for (const auto& [file, text] : {std::pair{check, CheckFileText(states)}, std::pair{list, InstalledListText(entries)}}) {
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+        try {
+            WriteFileAtomic(file, text);
+        } catch (const EInOutError& e) {
+            throw EInOutError(Text(TInstallerText::CanNotWriteFile, {FileNameText(file), ReasonOf(e)}));
+        }
+        Record('F', file, !existed);
+    }
 }
 
 void TSetup::WriteSettings()

@@ -8,11 +8,14 @@
 //
 // Texts are Windows-1251, file names in the file system's encoding.
 
+#include "installer/InstalledList.h"
+#include "installer/InstallerTexts.h"
 #include "installer/_UnPack.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ISettings;
 class IUserServices;
@@ -72,7 +75,9 @@ public:
     void ShowPage();
     void ShowFreeSpace();
     void ChooseDefaultFolder();
-    // A folder the user picked in the folder dialog.
+    // A folder the user picked in the folder dialog; one whose name holds
+    // a control character is refused with an error box (it could not
+    // stand in the installation's list).
     void ChooseFolder(std::string folder);
 
     // Next page; from the destination page the installation runs. True
@@ -84,6 +89,8 @@ public:
     bool ExitButtonClick();
     // True when the installation finished and its box was shown; false
     // after the error box of the step that failed (nothing after it done).
+    // A damaged archive is found before anything is made; after a later
+    // failure what this installation made anew is removed again.
     bool Install();
 
     TUnPack Archive;
@@ -100,20 +107,30 @@ public:
     std::function<void()> OnViewChange;
 
 private:
+    // One thing the installation made; Made when it may be removed again
+    // after a failure (a folder made or a file new here, not one replaced).
+    struct TRecorded {
+        TInstalledEntry Entry;
+        bool Made;
+    };
+
     void Advance();
+    std::string Text(TInstallerText text, std::initializer_list<std::string_view> arguments = {}) const;
     // Makes the folder and those above it that are missing; each made is
     // recorded. False when it cannot be made.
     bool MakeFolders(const std::string& folder);
     void MakeShortcuts();
     // A menu entry for the program file, a file or a web address.
     void CreateLNK(const std::string& description, const std::string& target, const std::string& linkName);
-    void Record(char kind, const std::string& path);
+    void Record(char kind, const std::string& path, bool made);
     void WriteInstalledList();
     void WriteSettings();
+    // Removes what this installation made anew, the newest first.
+    void Undo();
 
     IUserServices& UI;
     ISettings& Settings;
     TSetupPlatform Platform;
     const TSetupTexts* Texts = nullptr;
-    std::string Installed; // the record: "F path", "D path", "S path" lines
+    std::vector<TRecorded> Installed;
 };

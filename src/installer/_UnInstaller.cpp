@@ -1,27 +1,106 @@
 #include "installer/_UnInstaller.h"
 
+#include "installer/InstalledList.h"
+#include "installer/InstallerTexts.h"
 #include "installer/_Product.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "platform/UserServices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-struct TEntry {
-    char Kind;
-    std::string Path;
+using T = TInstallerText;
+using Clock = std::chrono::steady_clock;
+
+std::string SystemReason() { return Utf8ToCp1251(std::strerror(errno)); }
+
+// A folder opened for the *at calls, closed with the object.
+class TFolder {
+public:
+    explicit TFolder(int fd = -1) : Fd(fd) {}
+    TFolder(TFolder&& other) noexcept : Fd(other.Fd) { other.Fd = -1; }
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+    TFolder& operator=(TFolder&& other) noexcept
+    {
+        std::swap(Fd, other.Fd);
+        return *this;
+    }
+    ~TFolder()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    int Fd;
 };
 
-std::string Failure(const std::string& what, const std::string& path)
+// Where an entry lies: the folder that holds its name, reached without
+// following a link below the product folder (the folders at and above it
+// are the user's choice, links included), and the name in it.
+struct TPlace {
+    TFolder Folder;
+    std::string Name;
+    int Error = 0;     // why the folder could not be opened
+    bool Link = false; // below the product folder, a link or no folder on the way
+    bool Missing() const { return Folder.Fd < 0 && Error == ENOENT; }
+};
+
+TPlace PlaceOf(const std::string& path, const TInstallationPlaces& places)
 {
-    return what + " " + FileNameText(path) + ": " + std::strerror(errno);
+    TPlace place;
+    std::string base, rest = PathBelow(path, places.ProductFolder);
+    const bool below = !rest.empty();
+    if (below) {
+        base = places.ProductFolder;
+    } else {
+        base = ParentFolder(path);
+        rest = path.substr(path.find_last_of('/') + 1);
+    }
+    place.Folder = TFolder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t start = 0;;) {
+        if (place.Folder.Fd < 0) {
+            place.Error = errno;
+            place.Link = below && start > 0 && (errno == ELOOP || errno == ENOTDIR);
+            return place;
+        }
+        const std::size_t end = rest.find('/', start);
+        if (end == std::string::npos) {
+            place.Name = rest.substr(start);
+            return place;
+        }
+        const std::string folder = rest.substr(start, end - start);
+        place.Folder = TFolder(::openat(place.Folder.Fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        start = end + 1;
+    }
+}
+
+// The state of the entry's own name (a link not followed); false when
+// there is none.
+bool StateAt(const TPlace& place, TFileState& state, mode_t& mode)
+{
+    struct stat st {};
+    if (place.Folder.Fd < 0 || ::fstatat(place.Folder.Fd, place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    mode = st.st_mode;
+    state = {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    return true;
 }
 
 // Removes the key when it holds nothing, then the keys above it likewise.
@@ -38,14 +117,61 @@ void DeleteEmptyKeys(ISettings& settings, std::string key)
     }
 }
 
+std::string ProductKey() { return std::string("Software\\") + ProductFolderName; }
+std::string VersionsKey() { return ProductKey() + "\\Versions\\" + ProductRootFolder; }
+std::string GeneralKey() { return ProductKey() + "\\General\\"; }
+
+std::string StringValue(const ISettings& settings, const std::string& key, const char* name)
+{
+    if (settings.GetDataType(key, name) != TRegDataType::rdString)
+        return {};
+    return settings.ReadString(key, name);
+}
+
+// The end of the process, within the limit; true when it has ended (a
+// process that has ended but is not yet reaped has ended too).
+bool ProcessEnds(pid_t pid, Clock::time_point until)
+{
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        TFolder process(fd); // closed with it
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            pollfd p{fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+            if (r > 0)
+                return true;
+            if (r == 0 || errno != EINTR)
+                return false;
+        }
+    }
+    if (errno == ESRCH)
+        return true;
+    // No process descriptors: its state, asked again and again.
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X'))
+            return true;
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 } // namespace
 
 std::string InstalledFolder(const ISettings& settings)
 {
-    const std::string versions = std::string("Software\\") + ProductFolderName + "\\Versions\\" + ProductRootFolder;
-    if (settings.GetDataType(versions, "Destination folder") != TRegDataType::rdString)
-        return {};
-    return settings.ReadString(versions, "Destination folder");
+    return StringValue(settings, VersionsKey(), "Destination folder");
+}
+
+int InstalledLanguage(const ISettings& settings)
+{
+    return StringValue(settings, GeneralKey(), "Language") == "R" ? 1 : 0;
 }
 
 bool ProgramRunsFrom(const std::string& folder)
@@ -68,56 +194,134 @@ bool ProgramRunsFrom(const std::string& folder)
     return false;
 }
 
-bool RemoveInstallation(IUserServices& ui, ISettings& settings)
+bool AwaitEnvironment(IUserServices& ui, const ISettings& settings, pid_t starter, std::chrono::milliseconds limit)
 {
-    const std::string product = std::string("Software\\") + ProductFolderName;
-    const std::string versions = product + "\\Versions\\" + ProductRootFolder;
-    const std::string general = product + "\\General\\";
-    try {
-        if (!settings.ValueExists(UninstallMarkKey, UninstallMarkValue)) {
-            ShowErrorBox(ui, "Start the uninstallation from Varkoda: Options / UnInstall...");
-            return false;
+    const auto until = Clock::now() + limit;
+    const std::string folder = InstalledFolder(settings);
+    bool ended = starter <= 0 || ProcessEnds(starter, until);
+    while (ended && ProgramRunsFrom(folder)) {
+        if (Clock::now() >= until) {
+            ended = false;
+            break;
         }
-        settings.DeleteValue(UninstallMarkKey, UninstallMarkValue);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended)
+        return true;
+    const std::string uninstaller = folder.empty() ? std::string("UninstallQZ.dcx") : folder + "/UninstallQZ.dcx";
+    ShowErrorBox(ui, InstallerText(InstalledLanguage(settings), T::StillRunning, {FileNameText(uninstaller)}));
+    return false;
+}
+
+bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::string& settingsFile)
+{
+    const int language = InstalledLanguage(settings);
+    const auto text = [&](TInstallerText t, std::initializer_list<std::string_view> arguments = {}) {
+        return InstallerText(language, t, arguments);
+    };
+    std::vector<std::string> kept;
+    try {
+        if (!settings.ValueExists(UninstallMarkKey, UninstallMarkValue))
+            throw EInOutError(text(T::NoUninstallMark));
         const std::string folder = InstalledFolder(settings);
-        if (folder.empty())
-            throw EInOutError("Varkoda is not installed: its folder is not in the settings");
+        if (!ListablePath(folder) || folder == "/")
+            throw EInOutError(text(T::NotInstalled));
+        const TInstallationPlaces places{
+            ParentFolder(folder), StringValue(settings, VersionsKey(), "Start menu folder"), settingsFile};
+
+        // The record, whole and checked, before anything goes.
         const std::string listFile = folder + "/" + InstalledListFile;
-        const std::vector<std::uint8_t> bytes = ReadFileBytes(listFile);
-        std::vector<TEntry> entries;
-        std::string line;
-        for (std::size_t i = 0; i <= bytes.size(); ++i) {
-            if (i < bytes.size() && bytes[i] != '\n') {
-                line += static_cast<char>(bytes[i]);
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = ReadFileBytes(listFile, 64u << 20);
+        } catch (const EInOutError& e) {
+            const std::size_t colon = e.Message.rfind(": ");
+            throw EInOutError(text(T::CanNotReadFile,
+                {FileNameText(listFile), colon == std::string::npos ? e.Message : e.Message.substr(colon + 2)}));
+        }
+        std::vector<TInstalledEntry> entries;
+        if (!ParseInstalledList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entries))
+            throw EInOutError(text(T::DamagedList, {FileNameText(listFile)}));
+        for (const TInstalledEntry& e : entries) {
+            // By its text, then by the folders on its way.
+            if (!MayBeListed(e, places) || PlaceOf(e.Path, places).Link)
+                throw EInOutError(text(T::OutsideTheInstallation, {FileNameText(listFile), FileNameText(e.Path)}));
+        }
+        std::map<std::string, TFileState> states;
+        try {
+            const std::vector<std::uint8_t> check = ReadFileBytes(folder + "/" + InstalledCheckFile, 64u << 20);
+            for (TCheckedFile& f : ParseCheckFile(std::string_view(reinterpret_cast<const char*>(check.data()), check.size())))
+                states[f.Path] = f.State;
+        } catch (const EInOutError&) {
+            // A list from before there were sizes and times.
+        }
+
+        settings.DeleteValue(UninstallMarkKey, UninstallMarkValue);
+        // Files first, newest first, each unless changed since Setup wrote
+        // it; then the settings; then the settings file when nothing is
+        // left in it; then the folders, the deepest first, each only when
+        // empty: what the user put there stays.
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->Kind != 'F')
+                continue;
+            const TPlace place = PlaceOf(it->Path, places);
+            if (place.Missing())
+                continue;
+            if (place.Folder.Fd < 0) {
+                errno = place.Error;
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), SystemReason()}));
+            }
+            TFileState now;
+            mode_t mode = 0;
+            if (!StateAt(place, now, mode))
+                continue;
+            // Not what Setup wrote: another size or time, or no file now.
+            const auto recorded = states.find(it->Path);
+            if (S_ISDIR(mode) || (recorded != states.end() && (!S_ISREG(mode) || now != recorded->second))) {
+                kept.push_back(it->Path);
                 continue;
             }
-            if (line.size() > 2 && line[1] == ' ' && line[2] == '/' && std::strchr("DFS", line[0]))
-                entries.push_back({line[0], line.substr(2)});
-            else if (!line.empty())
-                throw EInOutError("Damaged file " + FileNameText(listFile));
-            line.clear();
+            if (::unlinkat(place.Folder.Fd, place.Name.c_str(), 0) != 0 && errno != ENOENT)
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), SystemReason()}));
         }
-        // Files first, newest first; then the settings; then the settings
-        // file when nothing is left in it; then the folders, each only
-        // when empty: what the user put there stays.
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->Kind == 'F' && ::unlink(it->Path.c_str()) != 0 && errno != ENOENT)
-                throw EInOutError(Failure("Can not remove file", it->Path));
-        settings.DeleteKey(versions);
-        DeleteEmptyKeys(settings, versions.substr(0, versions.rfind('\\')));
-        settings.DeleteValue(general, "Language");
-        DeleteEmptyKeys(settings, general);
+        settings.DeleteKey(VersionsKey());
+        DeleteEmptyKeys(settings, VersionsKey().substr(0, VersionsKey().rfind('\\')));
+        settings.DeleteValue(GeneralKey(), "Language");
+        DeleteEmptyKeys(settings, GeneralKey());
         DeleteEmptyKeys(settings, UninstallMarkKey);
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (it->Kind == 'S' && settings.KeyIsEmpty("") && ::unlink(it->Path.c_str()) != 0 && errno != ENOENT)
-                throw EInOutError(Failure("Can not remove file", it->Path));
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), SystemReason()}));
+        std::vector<std::string> folders;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->Kind == 'D' && ::rmdir(it->Path.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY &&
-                errno != EEXIST)
-                throw EInOutError(Failure("Can not remove folder", it->Path));
+            if (it->Kind == 'D')
+                folders.push_back(it->Path);
+        std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+            return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+        });
+        for (const std::string& f : folders) {
+            const TPlace place = PlaceOf(f, places);
+            if (place.Missing())
+                continue;
+            if (place.Folder.Fd >= 0 && ::unlinkat(place.Folder.Fd, place.Name.c_str(), AT_REMOVEDIR) == 0)
+                continue;
+            // Gone, not empty (the user's files are in it) or no folder
+            // now: it stays.
+            if (place.Folder.Fd < 0)
+                errno = place.Error;
+            if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
+                throw EInOutError(text(T::CanNotRemoveFolder, {FileNameText(f), SystemReason()}));
+        }
     } catch (const Exception& e) {
         ShowErrorBox(ui, e.what());
         return false;
     }
+    std::string done = text(T::UninstallDone);
+    if (!kept.empty()) {
+        done += "\r\n\r\n" + text(T::ChangedFilesKept);
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            done += "\r\n" + FileNameText(*it);
+    }
+    ui.MessageBox(done, text(T::UninstallCaption), TMsgDlgType::mtInformation, mbOK);
     return true;
 }

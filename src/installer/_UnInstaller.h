@@ -2,12 +2,20 @@
 // The uninstaller's work: removes what Setup recorded in the installed
 // program's folder (the files it wrote, the folders it made, the menu
 // entries) and the settings Setup wrote, and nothing else: files the user
-// added stay, with the folders that hold them. It runs only after the
-// environment's uninstall command has recorded its version, and clears
-// that mark before it removes anything, so a run that stops half-way
-// leaves the environment asking again.
+// added stay, with the folders that hold them, and so do files changed
+// since Setup wrote them (their size or time differs from the record); the
+// closing box names those. It runs only after the environment's uninstall
+// command has recorded its version. Every check comes before anything is
+// removed (the environment has ended, the list is whole and names nothing
+// outside the installation, no link on the way below the product folder),
+// and a refusal leaves the mark for another run; the mark is cleared when
+// the removal starts, so a run that stops half-way leaves the environment
+// asking again.
 
+#include <chrono>
 #include <string>
+
+#include <sys/types.h>
 
 class ISettings;
 class IUserServices;
@@ -16,13 +24,27 @@ class IUserServices;
 inline constexpr const char* UninstallMarkKey = "Software\\Varkoda\\Versions\\";
 inline constexpr const char* UninstallMarkValue = "Uninstall";
 
-// True when everything recorded was removed; false after an error box.
-bool RemoveInstallation(IUserServices& ui, ISettings& settings);
+// How long the uninstaller waits for the environment to end.
+inline constexpr std::chrono::seconds EnvironmentWaitLimit{60};
 
 // The installed program's folder as Setup recorded it; empty when none is.
 std::string InstalledFolder(const ISettings& settings);
+// The language the settings name: 1 for Russian ("R"), else 0.
+int InstalledLanguage(const ISettings& settings);
 
 // Whether a process other than this one runs a program file that lies in
-// the folder. The environment started the uninstaller and ends after it;
-// its settings are written when it ends, so the uninstaller waits for it.
+// the folder.
 bool ProgramRunsFrom(const std::string& folder);
+
+// Waits until the process that started the uninstaller (starter; none when
+// 0) has ended and no program runs from the installed folder: the
+// environment writes its settings as it ends, so they are read and removed
+// only after it. False, after a box that says so, when that does not come
+// within the limit; nothing is changed then, the mark included.
+bool AwaitEnvironment(IUserServices& ui, const ISettings& settings, pid_t starter, std::chrono::milliseconds limit);
+
+// Removes the installation; settingsFile is the file that holds the
+// settings (the list may name it, when Setup made it). True, after the
+// box that says the uninstallation is done, when everything was removed
+// that is to go; false after an error box.
+bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::string& settingsFile);

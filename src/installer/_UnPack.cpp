@@ -1,8 +1,12 @@
 #include "installer/_UnPack.h"
 
+#include "installer/InstallerTexts.h"
+#include "installer/_Product.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/UserServices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,18 +15,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string ArchiveNameFault(std::string_view name)
+using T = TInstallerText;
+
+std::string ArchiveNameFault(std::string_view name, int language)
 {
     if (name.empty())
-        return "an empty name";
+        return InstallerText(language, T::EmptyName);
     if (name == "." || name == "..")
-        return "the name \"" + std::string(name) + "\"";
+        return InstallerText(language, T::DotName, {name});
     if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
-        return "a name with a separator";
+        return InstallerText(language, T::NameWithASeparator);
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return InstallerText(language, T::NameWithAControlCharacter);
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        return "a name with a drive";
+        return InstallerText(language, T::NameWithADrive);
     return {};
+}
+
+std::string ArchiveFileNameFault(std::string_view name, int language)
+{
+    std::string fault = ArchiveNameFault(name, language);
+    if (fault.empty() && (name == InstalledListFile || name == InstalledCheckFile))
+        fault = InstallerText(language, T::ReservedFileName, {name});
+    return fault;
 }
 
 bool IsProgramContent(std::string_view content)
@@ -53,10 +69,7 @@ public:
     int Fd;
 };
 
-std::string SystemError(const std::string& what, const std::string& path)
-{
-    return what + " " + FileNameText(path) + ": " + std::strerror(errno);
-}
+std::string SystemReason() { return Utf8ToCp1251(std::strerror(errno)); }
 
 std::int32_t Int32At(const std::uint8_t* p)
 {
@@ -68,7 +81,7 @@ std::int32_t Int32At(const std::uint8_t* p)
 
 void TUnPack::Damaged(const std::string& what) const
 {
-    throw EUnPackError("Damaged file: \"" + FileName + "\" (" + what + ")");
+    throw EUnPackError(InstallerText(Language, T::Damaged, {FileNameText(FileName), what}));
 }
 
 bool TUnPack::Open(const std::string& name)
@@ -82,30 +95,34 @@ bool TUnPack::Open(const std::string& name)
     try {
         Buffer = ReadFileBytes(name);
     } catch (const Exception&) {
-        ShowErrorBox(UI, "Can not open file " + name);
+        ShowErrorBox(UI, InstallerText(Language, T::CanNotOpenFile, {FileNameText(name)}));
         return false;
     }
     Size = Buffer.size();
     if (Size < 4 || Int32At(Buffer.data()) != ArchiveFormat::Version) {
-        ShowErrorBox(UI, "Bad version of file: \"" + name + "\"");
+        ShowErrorBox(UI, InstallerText(Language, T::BadVersion, {FileNameText(name)}));
         Buffer.clear();
         Size = 0;
         return false;
     }
     Position = 4;
     try {
-        auto text = [&](const char* what) {
+        auto text = [&](TInstallerText noEnd) {
             const auto* start = Buffer.data() + Position;
             const auto* end = static_cast<const std::uint8_t*>(std::memchr(start, 0, Size - Position));
             if (!end)
-                Damaged(std::string("the ") + what + " has no end");
+                Damaged(InstallerText(Language, noEnd));
             Position += static_cast<std::size_t>(end - start) + 1;
             return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
         };
-        Title = text("title");
-        FolderName = text("folder name");
+        Title = text(T::TitleHasNoEnd);
+        FolderName = text(T::FolderNameHasNoEnd);
+        // The product folder is made below the chosen folder: one plain
+        // name, like every name of the archive.
+        if (const std::string fault = ArchiveNameFault(FolderName, Language); !fault.empty())
+            Damaged(InstallerText(Language, T::BadProductFolder, {fault}));
         if (Size - Position < 4)
-            Damaged("the required size is missing");
+            Damaged(InstallerText(Language, T::RequiredSizeMissing));
         RequiredSize = Int32At(Buffer.data() + Position);
         Position += 4;
     } catch (const EUnPackError& e) {
@@ -117,18 +134,22 @@ bool TUnPack::Open(const std::string& name)
     return true;
 }
 
+void TUnPack::Check()
+{
+    if (!Buffer.empty())
+        Run(false, Position);
+}
+
 void TUnPack::UnPack()
 {
     if (Buffer.empty())
         return;
-    const std::size_t start = Position;
-    Run(false);
-    Position = start;
     Written.clear();
     ProgressStep = Size / 8;
     ProgressLimit = ProgressStep;
     try {
-        Run(true);
+        Run(false, Position);
+        RootDir = Run(true, Position);
     } catch (...) {
         Buffer.clear();
         throw;
@@ -137,36 +158,44 @@ void TUnPack::UnPack()
     Buffer.shrink_to_fit();
 }
 
-void TUnPack::Run(bool write)
+std::string TUnPack::Run(bool write, std::size_t position)
 {
+    const auto cannot = [&](TInstallerText what, const std::string& path, const std::string& why) {
+        return EUnPackError(InstallerText(Language, what, {FileNameText(path), why}));
+    };
     std::vector<TFolder> folders;
     std::vector<std::string> paths;
     if (write) {
-        const int fd = ::open(DestDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // The destination itself is no link either: the installer made it
+        // or found it as a folder of its own.
+        struct stat st {};
+        if (::lstat(DestDir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw cannot(T::CanNotEnterFolder, DestDir, InstallerText(Language, T::LinkNotFollowed));
+        const int fd = ::open(DestDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            throw EUnPackError(SystemError("Can not enter folder", DestDir));
+            throw cannot(T::CanNotEnterFolder, DestDir, SystemReason());
         folders.emplace_back(fd);
         paths.push_back(DestDir);
     }
     std::size_t depth = 0;
-    std::string root = RootDir;
-    const auto name = [&](const char* what) {
-        const auto* start = Buffer.data() + Position;
-        const auto* end = static_cast<const std::uint8_t*>(std::memchr(start, 0, Size - Position));
+    std::string root;
+    const auto name = [&](bool file) {
+        const auto* start = Buffer.data() + position;
+        const auto* end = static_cast<const std::uint8_t*>(std::memchr(start, 0, Size - position));
         if (!end)
-            Damaged(std::string("a ") + what + " name without its end");
+            Damaged(InstallerText(Language, file ? T::FileNameNoEnd : T::FolderNameNoEnd));
         std::string n(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
-        const std::string fault = ArchiveNameFault(n);
+        const std::string fault = file ? ArchiveFileNameFault(n, Language) : ArchiveNameFault(n, Language);
         if (!fault.empty())
             Damaged(fault);
-        Position += n.size() + 1;
+        position += n.size() + 1;
         return n;
     };
-    while (Position < Size) {
-        const std::uint8_t command = Buffer[Position++];
+    while (position < Size) {
+        const std::uint8_t command = Buffer[position++];
         switch (command) {
         case ArchiveFormat::EnterFolder: {
-            const std::string folder = name("folder");
+            const std::string folder = name(false);
             if (root.empty())
                 root = folder;
             ++depth;
@@ -175,13 +204,13 @@ void TUnPack::Run(bool write)
             const std::string path = paths.back() + "/" + folder;
             const bool made = ::mkdirat(folders.back().Fd, folder.c_str(), 0755) == 0;
             if (!made && errno != EEXIST)
-                throw EUnPackError(SystemError("Can not create folder", path));
+                throw cannot(T::CanNotCreateFolder, path, SystemReason());
             struct stat st {};
             if (::fstatat(folders.back().Fd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                throw EUnPackError("Can not enter folder " + FileNameText(path) + ": a link is not followed");
+                throw cannot(T::CanNotEnterFolder, path, InstallerText(Language, T::LinkNotFollowed));
             const int fd = ::openat(folders.back().Fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
-                throw EUnPackError(SystemError("Can not enter folder", path));
+                throw cannot(T::CanNotEnterFolder, path, SystemReason());
             folders.emplace_back(fd);
             paths.push_back(path);
             if (made)
@@ -190,7 +219,7 @@ void TUnPack::Run(bool write)
         }
         case ArchiveFormat::GoUp:
             if (depth == 0)
-                Damaged("going up above the destination");
+                Damaged(InstallerText(Language, T::UpAboveTheDestination));
             --depth;
             if (write) {
                 folders.pop_back();
@@ -198,18 +227,18 @@ void TUnPack::Run(bool write)
             }
             break;
         case ArchiveFormat::WriteFile: {
-            const std::string file = name("file");
-            if (Size - Position < 4)
-                Damaged("a length past the end");
-            const std::int32_t length = Int32At(Buffer.data() + Position);
-            Position += 4;
+            const std::string file = name(true);
+            if (Size - position < 4)
+                Damaged(InstallerText(Language, T::LengthPastTheEnd));
+            const std::int32_t length = Int32At(Buffer.data() + position);
+            position += 4;
             if (length < 0)
-                Damaged("a negative length");
-            if (static_cast<std::size_t>(length) > Size - Position)
-                Damaged("a length past the end");
-            const std::string_view content(reinterpret_cast<const char*>(Buffer.data() + Position),
+                Damaged(InstallerText(Language, T::NegativeLength));
+            if (static_cast<std::size_t>(length) > Size - position)
+                Damaged(InstallerText(Language, T::LengthPastTheEnd));
+            const std::string_view content(reinterpret_cast<const char*>(Buffer.data() + position),
                 static_cast<std::size_t>(length));
-            Position += content.size();
+            position += content.size();
             if (!write)
                 break;
             const int dir = folders.back().Fd;
@@ -218,17 +247,21 @@ void TUnPack::Run(bool write)
             // that neither a link planted under its name nor a second name
             // of another file is written through.
             struct stat old {};
-            if (::fstatat(dir, file.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+            const bool existed = ::fstatat(dir, file.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+            if (existed) {
                 if (S_ISLNK(old.st_mode))
-                    throw EUnPackError("Can not write file " + FileNameText(path) + ": a link is not followed");
+                    throw cannot(T::CanNotWriteFile, path, InstallerText(Language, T::LinkNotFollowed));
                 if (::unlinkat(dir, file.c_str(), 0) != 0)
-                    throw EUnPackError(SystemError("Can not write file", path));
+                    throw cannot(T::CanNotWriteFile, path, SystemReason());
             }
             const bool program = IsProgramContent(content);
             const mode_t mode = program ? 0755 : 0644;
             const int fd = ::openat(dir, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0)
-                throw EUnPackError(SystemError("Can not write file", path));
+                throw cannot(T::CanNotWriteFile, path, SystemReason());
+            // Recorded as soon as it exists, so that a failure below leaves
+            // it to the installer to remove.
+            Written.push_back({false, path, !existed});
             TFolder out(fd);
             std::size_t done = 0;
             while (done < content.size()) {
@@ -236,12 +269,11 @@ void TUnPack::Run(bool write)
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0)
-                    throw EUnPackError(SystemError("Can not write file", path));
+                    throw cannot(T::CanNotWriteFile, path, SystemReason());
                 done += static_cast<std::size_t>(n);
             }
             if (::fchmod(fd, mode) != 0)
-                throw EUnPackError(SystemError("Can not write file", path));
-            Written.push_back({false, path});
+                throw cannot(T::CanNotWriteFile, path, SystemReason());
             if (program && IsProgramFileName(file))
                 ExeFileName = path;
             break;
@@ -249,16 +281,24 @@ void TUnPack::Run(bool write)
         default: {
             char hex[3];
             std::snprintf(hex, sizeof hex, "%02X", command);
-            throw EUnPackError(std::string("Bad Command: ") + hex);
+            throw EUnPackError(InstallerText(Language, T::BadCommand, {hex}));
         }
         }
-        if (write && Position >= ProgressLimit) {
+        if (write && position >= ProgressLimit) {
             ProgressLimit += ProgressStep;
             if (OnProgress)
                 OnProgress();
             UI.ProcessMessages();
         }
     }
+    // The packer closes every folder it enters: an archive that ends
+    // inside one was cut short, and one that makes no folder has no place
+    // for the installed program.
+    if (depth != 0)
+        Damaged(InstallerText(Language, T::EndsInsideAFolder));
+    if (root.empty())
+        Damaged(InstallerText(Language, T::NoFolder));
     if (write)
-        RootDir = root;
+        Position = position;
+    return root;
 }

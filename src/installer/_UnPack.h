@@ -17,9 +17,14 @@
 // is the installed program file (ExeFileName).
 //
 // Everything in an archive comes from outside: names are confined to the
-// destination (no empty names, ".", "..", separators, drive prefixes, no
-// going up above it), links found there are not followed, and every length
-// is checked against the end of the archive before anything is written.
+// destination (no empty names, ".", "..", separators, drive prefixes,
+// control characters, no going up above it), links found there are not
+// followed, and every length is checked against the end of the archive
+// before anything is written. The header's folder name follows the rule of
+// every name. The commands make at least one folder and close every folder
+// they enter, as the packer writes them; an archive that ends inside a
+// folder was cut short. No file may take the name of the installation's
+// own record (Uninstall.lst and the file of its sizes and times).
 
 #include <cstdint>
 #include <functional>
@@ -45,8 +50,12 @@ inline constexpr std::uint8_t GoUp = 1;
 inline constexpr std::uint8_t WriteFile = 2;
 } // namespace ArchiveFormat
 
-// Why a name cannot stand in an archive; empty when it can.
-std::string ArchiveNameFault(std::string_view name);
+// Why a name cannot stand in an archive; empty when it can. The reason in
+// the language (0 English, 1 Russian), Windows-1251.
+std::string ArchiveNameFault(std::string_view name, int language = 0);
+// The same for the name of a file, which may not be one of the
+// installation's record either.
+std::string ArchiveFileNameFault(std::string_view name, int language = 0);
 // Whether content is that of a program (made executable when unpacked).
 bool IsProgramContent(std::string_view content);
 // Whether a program file with this name is the installed program file.
@@ -58,12 +67,16 @@ public:
 
     // Clears ExeFileName and RootDir, reads the whole file and its header.
     // False, after its error box, when the file cannot be read, its version
-    // is not 1 or its header is incomplete.
+    // is not 1, its header is incomplete or its folder name is no plain
+    // name.
     bool Open(const std::string& name);
+    // Checks every command of the open archive without writing anything:
+    // EUnPackError when it is damaged. Nothing when no archive is open.
+    void Check();
     // Runs every command into DestDir, then frees the buffer; nothing when
     // no archive is open. The archive is checked whole before the first
     // folder is made, so a damaged one writes nothing. EUnPackError on any
-    // failure; what was written before a write failure stays.
+    // failure; what was written before a write failure stays (Written).
     void UnPack();
 
     std::string FileName;
@@ -79,18 +92,23 @@ public:
     std::function<void()> OnProgress;
     std::size_t ProgressStep = 0;
     std::size_t ProgressLimit = 0;
+    // The language of the messages: 0 English, 1 Russian.
+    int Language = 0;
 
     // What the last unpacking made, in order: the folders it created (not
-    // those that were there) and every file it wrote, as full paths.
+    // those that were there) and every file it wrote, as full paths; a file
+    // is New when none of its name was there before.
     struct TWritten {
         bool Folder;
         std::string Path;
+        bool New = true;
     };
     std::vector<TWritten> Written;
 
 private:
-    // Runs the commands from the position; writes only when write is set.
-    void Run(bool write);
+    // Runs the commands from the position (from start when checking
+    // only); writes only when write is set. The root folder found.
+    std::string Run(bool write, std::size_t start);
     [[noreturn]] void Damaged(const std::string& what) const;
 
     IUserServices& UI;

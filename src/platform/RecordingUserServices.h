@@ -14,17 +14,25 @@ public:
         std::string Text;
         TMsgDlgType Type;
         TMsgDlgButtons Buttons;
+        std::string Caption; // empty for the type's own
     };
 
     void Beep() override { ++Beeps; }
     void SetStatusText(const std::string& text) override { StatusTexts.push_back(text); }
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override
     {
-        Boxes.push_back({text, type, buttons});
+        Boxes.push_back({text, type, buttons, {}});
         if (Answers.empty())
             return TModalResult::mrOk;
         TModalResult r = Answers.front();
         Answers.pop_front();
+        return r;
+    }
+    TModalResult MessageBox(
+        const std::string& text, const std::string& caption, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        const TModalResult r = MessageDlg(text, type, buttons);
+        Boxes.back().Caption = caption;
         return r;
     }
     void ProcessMessages() override { ++PendingRuns; }

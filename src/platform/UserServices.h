@@ -26,6 +26,14 @@ public:
     // Text is Windows-1251.
     virtual void SetStatusText(const std::string& text) = 0;
     virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    // The same box with a caption of its own in place of its type's
+    // (Windows-1251).
+    virtual TModalResult MessageBox(
+        const std::string& text, const std::string& caption, TMsgDlgType type, TMsgDlgButtons buttons)
+    {
+        (void)caption;
+        return MessageDlg(text, type, buttons);
+    }
     virtual void ProcessMessages() = 0;
 };
 

@@ -869,12 +869,8 @@ void TController::Startup(const std::function<std::string()>& readSettings)
     }
 }
 
-TCloseAction TController::CloseQuery(bool uninstalling)
+bool TController::QueryModifiedPages()
 {
-    if (Editor.IsDebugging()) {
-        CloseDebug();
-        return TCloseAction::caNone;
-    }
     // A fragment still floating is dropped nowhere: the page stays as it
     // was before the paste.
     if (Floating())
@@ -894,10 +890,25 @@ TCloseAction TController::CloseQuery(bool uninstalling)
         }
         if (!RFile.QuerySave()) {
             RepaintView();
-            return TCloseAction::caNone;
+            return false;
         }
     }
-    if (!uninstalling && Project())
+    return true;
+}
+
+TCloseAction TController::CloseQuery(bool uninstalling)
+{
+    // The uninstall command asked about the pages before it started the
+    // uninstaller, which now waits for this program to end.
+    if (uninstalling)
+        return TCloseAction::caFree;
+    if (Editor.IsDebugging()) {
+        CloseDebug();
+        return TCloseAction::caNone;
+    }
+    if (!QueryModifiedPages())
+        return TCloseAction::caNone;
+    if (Project())
         RFile.SaveBuild();
     return TCloseAction::caFree;
 }

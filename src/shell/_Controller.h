@@ -186,6 +186,9 @@ public:
     // ReadSettings gives the file to open; a failure leaves no project.
     void Startup(const std::function<std::string()>& readSettings);
     TCloseAction CloseQuery(bool uninstalling);
+    // Asks about every modified page, each shown in its tab first; false
+    // when the user cancels (the view repainted).
+    bool QueryModifiedPages();
 
     // Told when the view mode changes (the window shows the other view).
     std::function<void()> OnViewModeChanged;

@@ -8,10 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 bool UnInstall(const TUnInstallParts& p, bool& uninstalling)
 {
-    if (p.UI.MessageDlg("Do you want to uninstall Varkoda?", TMsgDlgType::mtInformation, mbYes | mbNo) !=
-        TModalResult::mrYes)
+    if (p.UI.MessageBox("Do you want to uninstall Varkoda?", "Uninstall", TMsgDlgType::mtInformation,
+            mbYes | mbNo) != TModalResult::mrYes)
+        return false;
+    // The pages are asked about now: once the uninstaller runs, the window
+    // closes without a question.
+    if (p.QueryModifiedPages && !p.QueryModifiedPages())
         return false;
     uninstalling = true;
     p.CurrentUser.CreateKey(VersionsKey);
@@ -34,6 +40,6 @@ bool UnInstall(const TUnInstallParts& p, bool& uninstalling)
     }
     fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (p.StartProgram)
-        p.StartProgram(copy.string());
+        p.StartProgram(copy.string(), {std::to_string(::getpid())});
     return true;
 }

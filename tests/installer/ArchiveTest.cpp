@@ -3,7 +3,9 @@
 // folder.
 #include "installer/_Pack.h"
 #include "installer/_UnPack.h"
+#include "platform/CodePage.h"
 #include "platform/RecordingUserServices.h"
+#include "installer/InstallerTexts.h"
 #include "support/FileTree.h"
 #include "support/TempDir.h"
 
@@ -25,7 +27,10 @@ std::string I32(std::int32_t v)
     return s;
 }
 std::string Z(std::string_view text) { return std::string(text) + '\0'; }
-std::string Header(std::int32_t version = 1) { return I32(version) + Z("Varkoda for AVR") + Z("Varkoda") + I32(100); }
+std::string Header(std::int32_t version = 1, std::string_view folder = "Varkoda")
+{
+    return I32(version) + Z("Varkoda for AVR") + Z(folder) + I32(100);
+}
 std::string Enter(std::string_view n) { return '\0' + Z(n); }
 std::string File(std::string_view n, std::string_view content)
 {
@@ -121,12 +126,14 @@ const TRoundTrip RoundTrips[] = {
             p.File("Trelmix.EXE", Elf);
         },
         {{"AVR", "dir 755"}, {"AVR/Trelmix.EXE", "file 755 " + Elf}}, "AVR", ""},
-    {"OneLargeFileGivesOneReport",
+    // One report for the file however many eighths it spans, and one for
+    // the command that closes its folder.
+    {"OneLargeFileAndTheCloseOfItsFolderReportOnceEach",
         [](TPack& p) {
             p.Enter("A");
             p.File("big", std::string(100000, 'x'));
         },
-        {{"A", "dir 755"}, {"A/big", "file 644 " + std::string(100000, 'x')}}, "A", "", 1},
+        {{"A", "dir 755"}, {"A/big", "file 644 " + std::string(100000, 'x')}}, "A", "", 2},
 };
 
 class RoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
@@ -194,9 +201,39 @@ TEST(Packer, RefusesWhatTheUnpackerWouldRefuse)
     EXPECT_THROW(pack.Enter(".."), EInOutError);
     EXPECT_THROW(pack.File("a/b", ""), EInOutError);
     EXPECT_THROW(pack.File("", ""), EInOutError);
+    for (const char* name : {"x\ny", "tab\t", "\x1f", "cr\r"}) {
+        EXPECT_THROW(pack.File(name, ""), EInOutError) << PrintableName(name);
+        EXPECT_THROW(pack.Enter(name), EInOutError) << PrintableName(name);
+    }
+    for (const char* name : {"Uninstall.lst", "Uninstall.chk"})
+        EXPECT_THROW(pack.File(name, ""), EInOutError) << name;
+    EXPECT_NO_THROW(pack.Enter("Uninstall.lst")) << "a folder of that name is no record";
+    for (const char* folder : {"..", "", "a/b", "../../../outside/escaped", "x\ny"})
+        EXPECT_THROW(TPack("T", folder), EInOutError) << PrintableName(folder);
     TTempDir folder;
     fs::create_symlink("/etc/passwd", folder.File("link"));
     EXPECT_THROW(pack.Add(folder.Path()), EInOutError);
+    TTempDir named;
+    std::ofstream(named.File("x\ny")) << "1";
+    EXPECT_THROW(pack.Add(named.Path()), EInOutError) << "a file of the tree named with a line break";
+}
+
+TEST(Packer, ClosesEveryFolderItEntered)
+{
+    TPack pack("T", "F");
+    pack.Enter("A");
+    pack.Enter("B");
+    pack.File("x", "1");
+    const std::string bytes = pack.Bytes();
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\1\1");
+    TPlace place;
+    place.Write(bytes);
+    TRecordingUserServices ui;
+    TUnPack archive(ui);
+    ASSERT_TRUE(archive.Open(place.Archive()));
+    archive.DestDir = place.Dest();
+    EXPECT_NO_THROW(archive.UnPack());
+    EXPECT_EQ(ReadTextFile(place.Dest() + "/A/B/x"), "1");
 }
 
 TEST(Packer, AddsAFolderTreeSorted)
@@ -226,43 +263,94 @@ TEST(Packer, AddsAFolderTreeSorted)
 struct TRefusal {
     const char* Name;
     std::string Bytes;     // the archive; the destination's content below
-    std::string OpenBox;   // the box Open shows; empty when it opens
-    std::string Error;     // the unpacking's error ("@" stands for the destination)
+    std::string OpenBox;   // the box Open shows (UTF-8); empty when it opens
+    std::string Error;     // the unpacking's error (UTF-8; "@" stands for the destination)
     std::function<void(const TPlace&)> Plant = nullptr;
+    int Language = 0;
 };
 void PrintTo(const TRefusal& c, std::ostream* os) { *os << c.Name; }
 
 const std::string Quoted = "\"@data.z\"";
+std::string DamagedBox(const std::string& what) { return "Damaged file: " + Quoted + " (" + what + ")"; }
 const TRefusal Refusals[] = {
     {"Version2", Header(2) + Enter("A"), "Bad version of file: " + Quoted, ""},
-    {"SmallerThanEightBytes", I32(1) + "ab", "Damaged file: " + Quoted + " (the title has no end)", ""},
+    {"SmallerThanEightBytes", I32(1) + "ab", DamagedBox("the title has no end"), ""},
     {"NoVersionAtAll", "\1\0", "Bad version of file: " + Quoted, ""},
-    {"HeaderWithoutRequiredSize", I32(1) + Z("T") + Z("F") + "\0\0", "Damaged file: " + Quoted + " (the required size is missing)", ""},
+    {"HeaderWithoutRequiredSize", I32(1) + Z("T") + Z("F") + "\0\0", DamagedBox("the required size is missing"), ""},
+    // The header's folder name: the product folder made in the chosen one.
+    {"ProductFolderDotDot", Header(1, "..") + Enter("A") + Up, DamagedBox("the product folder: the name \"..\""), ""},
+    {"ProductFolderEscaping", Header(1, "../../../outside/escaped") + Enter("A") + Up,
+        DamagedBox("the product folder: a name with a separator"), ""},
+    {"ProductFolderDotDotInside", Header(1, "Var/../../../../outside/x") + Enter("A") + Up,
+        DamagedBox("the product folder: a name with a separator"), ""},
+    {"ProductFolderAbsolute", Header(1, "/tmp") + Enter("A") + Up, DamagedBox("the product folder: a name with a separator"), ""},
+    {"ProductFolderEmpty", Header(1, "") + Enter("A") + Up, DamagedBox("the product folder: an empty name"), ""},
+    {"ProductFolderWithALineBreak", Header(1, "Var\nkoda") + Enter("A") + Up,
+        DamagedBox("the product folder: a name with a control character"), ""},
     {"Command3", Header() + Enter("A") + File("a", "1") + "\3", "", "Bad Command: 03"},
     {"CommandFF", Header() + "\xff", "", "Bad Command: FF"},
-    {"NameWithoutItsZeroByte", Header() + Enter("A") + "\2abc", "", "Damaged file: " + Quoted + " (a file name without its end)"},
-    {"TruncatedLength", Header() + Enter("A") + '\2' + Z("a") + "\5\0", "", "Damaged file: " + Quoted + " (a length past the end)"},
-    {"NegativeLength", Header() + Enter("A") + '\2' + Z("a") + I32(-1) + "xyz", "", "Damaged file: " + Quoted + " (a negative length)"},
-    {"LengthPastTheEnd", Header() + Enter("A") + '\2' + Z("a") + I32(10) + "short", "", "Damaged file: " + Quoted + " (a length past the end)"},
-    {"DotDot", Header() + Enter("A") + Enter(".."), "", "Damaged file: " + Quoted + " (the name \"..\")"},
-    {"Dot", Header() + Enter("."), "", "Damaged file: " + Quoted + " (the name \".\")"},
-    {"EmptyName", Header() + Enter("A") + File("", "x"), "", "Damaged file: " + Quoted + " (an empty name)"},
-    {"AbsoluteName", Header() + Enter("/tmp"), "", "Damaged file: " + Quoted + " (a name with a separator)"},
-    {"NameWithASeparator", Header() + Enter("A") + File("..\\x", "1"), "", "Damaged file: " + Quoted + " (a name with a separator)"},
-    {"DrivePrefix", Header() + Enter("C:"), "", "Damaged file: " + Quoted + " (a name with a drive)"},
-    {"UpAtTheRoot", Header() + Enter("A") + Up + Up + File("x", "1"), "", "Damaged file: " + Quoted + " (going up above the destination)"},
-    {"FolderLinkPlanted", Header() + Enter("A") + File("x", "inside"), "",
+    {"NameWithoutItsZeroByte", Header() + Enter("A") + "\2abc", "", DamagedBox("a file name without its end")},
+    {"TruncatedLength", Header() + Enter("A") + '\2' + Z("a") + "\5\0", "", DamagedBox("a length past the end")},
+    {"NegativeLength", Header() + Enter("A") + '\2' + Z("a") + I32(-1) + "xyz", "", DamagedBox("a negative length")},
+    {"LengthPastTheEnd", Header() + Enter("A") + '\2' + Z("a") + I32(10) + "short", "", DamagedBox("a length past the end")},
+    {"DotDot", Header() + Enter("A") + Enter(".."), "", DamagedBox("the name \"..\"")},
+    {"Dot", Header() + Enter("."), "", DamagedBox("the name \".\"")},
+    {"EmptyName", Header() + Enter("A") + File("", "x"), "", DamagedBox("an empty name")},
+    {"AbsoluteName", Header() + Enter("/tmp"), "", DamagedBox("a name with a separator")},
+    {"NameWithASeparator", Header() + Enter("A") + File("..\\x", "1"), "", DamagedBox("a name with a separator")},
+    {"DrivePrefix", Header() + Enter("C:"), "", DamagedBox("a name with a drive")},
+    {"UpAtTheRoot", Header() + Enter("A") + Up + Up + File("x", "1"), "", DamagedBox("going up above the destination")},
+    // A line break in a name would be a line of its own in the list.
+    {"FileNameWithALineBreak", Header() + Enter("A") + File("x\nD y", "1") + Up, "",
+        DamagedBox("a name with a control character")},
+    {"FolderNameWithATab", Header() + Enter("A\tB") + Up, "", DamagedBox("a name with a control character")},
+    {"FileNameWithAnEscape", Header() + Enter("A") + File("\x1b[2J", "1") + Up, "", DamagedBox("a name with a control character")},
+    // Cut at a command boundary: the rest of the files never came.
+    {"EndsInsideAFolder", Header() + Enter("AVR") + File("Trelmix", "1"), "", DamagedBox("the commands end inside a folder")},
+    {"EndsTwoFoldersDeep", Header() + Enter("AVR") + Enter("help") + File("a", "1") + Up, "",
+        DamagedBox("the commands end inside a folder")},
+    {"NoCommands", Header(), "", DamagedBox("no folder")},
+    {"FilesButNoFolder", Header() + File("x", "1"), "", DamagedBox("no folder")},
+    // The installation's record is Setup's to write.
+    {"CarriesTheList", Header() + Enter("AVR") + File("Uninstall.lst", "F /home/u/victim.txt\n") + Up, "",
+        DamagedBox("a file named as the installation's list: Uninstall.lst")},
+    {"CarriesTheCheckFile", Header() + Enter("AVR") + Enter("help") + File("Uninstall.chk", "") + Up + Up, "",
+        DamagedBox("a file named as the installation's list: Uninstall.chk")},
+    {"FolderLinkPlanted", Header() + Enter("A") + File("x", "inside") + Up, "",
         "Can not enter folder @dest/A: a link is not followed",
         [](const TPlace& p) {
             fs::create_directory(p.Outside.File("target"));
             fs::create_directory_symlink(p.Outside.File("target"), p.Dest() + "/A");
         }},
-    {"FileLinkPlanted", Header() + Enter("A") + File("x", "inside"), "",
+    {"FileLinkPlanted", Header() + Enter("A") + File("x", "inside") + Up, "",
         "Can not write file @dest/A/x: a link is not followed",
         [](const TPlace& p) {
             fs::create_directory(p.Dest() + "/A");
             fs::create_symlink(p.Outside.File("beside"), p.Dest() + "/A/x");
         }},
+    {"DestinationIsALink", Header() + Enter("A") + File("x", "inside") + Up, "",
+        "Can not enter folder @dest: a link is not followed",
+        [](const TPlace& p) {
+            fs::remove(p.Dest());
+            fs::create_directory(p.Outside.File("target"));
+            fs::create_directory_symlink(p.Outside.File("target"), p.Dest());
+        }},
+    // In Russian.
+    {"RussianBadVersion", Header(2), "Неверная версия файла: " + Quoted, "", nullptr, 1},
+    {"RussianProductFolder", Header(1, "..") + Enter("A") + Up, "Поврежденный файл: " + Quoted + " (папка продукта: имя \"..\")",
+        "", nullptr, 1},
+    {"RussianCut", Header() + Enter("AVR") + File("Trelmix", "1"), "",
+        "Поврежденный файл: " + Quoted + " (команды кончаются внутри папки)", nullptr, 1},
+    {"RussianControlCharacter", Header() + Enter("A") + File("x\ny", "1") + Up, "",
+        "Поврежденный файл: " + Quoted + " (имя с управляющим символом)", nullptr, 1},
+    {"RussianBadCommand", Header() + "\x07", "", "Неверная команда: 07", nullptr, 1},
+    {"RussianFileLinkPlanted", Header() + Enter("A") + File("x", "inside") + Up, "",
+        "Не удается записать файл @dest/A/x: символическая ссылка не допускается",
+        [](const TPlace& p) {
+            fs::create_directory(p.Dest() + "/A");
+            fs::create_symlink(p.Outside.File("beside"), p.Dest() + "/A/x");
+        },
+        1},
 };
 
 class Refusal : public ::testing::TestWithParam<TRefusal> {};
@@ -286,22 +374,26 @@ TEST_P(Refusal, EndsWithItsErrorAndWritesNothingOutside)
 
     TRecordingUserServices ui;
     TUnPack archive(ui);
+    archive.Language = c.Language;
     const bool opened = archive.Open(place.Archive());
     if (!c.OpenBox.empty()) {
         EXPECT_FALSE(opened);
         ASSERT_EQ(ui.Boxes.size(), 1u);
-        EXPECT_EQ(ui.Boxes[0].Text, At(c.OpenBox, place.Outside.Path()));
+        EXPECT_EQ(Cp1251ToUtf8(ui.Boxes[0].Text), At(c.OpenBox, place.Outside.Path()));
         EXPECT_EQ(ui.Boxes[0].Buttons, TMsgDlgButtons(mbOK));
         archive.DestDir = place.Dest();
         archive.UnPack(); // nothing open: nothing done
     } else {
         ASSERT_TRUE(opened);
         archive.DestDir = place.Dest();
+        if (!c.Plant) {
+            EXPECT_THROW(archive.Check(), EUnPackError) << "found by the check alone";
+        }
         try {
             archive.UnPack();
             ADD_FAILURE() << "unpacked";
         } catch (const EUnPackError& e) {
-            EXPECT_EQ(e.Message, At(c.Error, place.Outside.Path()));
+            EXPECT_EQ(Cp1251ToUtf8(e.Message), At(c.Error, place.Outside.Path()));
         }
         EXPECT_TRUE(ui.Boxes.empty()) << "the installer shows the error";
         if (!c.Plant) {
@@ -321,6 +413,55 @@ TEST(Refusal, AMissingArchive)
     EXPECT_FALSE(archive.Open("/nonexistent/data.z"));
     ASSERT_EQ(ui.Boxes.size(), 1u);
     EXPECT_EQ(ui.Boxes[0].Text, "Can not open file /nonexistent/data.z");
+    TRecordingUserServices russian;
+    TUnPack inRussian(russian);
+    inRussian.Language = 1;
+    EXPECT_FALSE(inRussian.Open("/nonexistent/data.z"));
+    EXPECT_EQ(Cp1251ToUtf8(russian.Boxes.at(0).Text), "Не удается открыть файл /nonexistent/data.z");
+}
+
+// The archive the build makes, cut where its second file begins: a command
+// boundary, so only the missing close of its folders tells.
+TEST(Refusal, TheBuildsArchiveCutBeforeItsSecondFile)
+{
+    const std::string built = ReadTextFile(TRELMIX_PROGRAM_DIR "/data.z");
+    if (built.empty())
+        GTEST_SKIP() << "the archive is not built";
+    std::size_t at = 4;
+    for (int text = 0; text < 2; ++text)
+        at = built.find('\0', at) + 1;
+    at += 4;
+    int files = 0;
+    while (at < built.size()) {
+        const char command = built[at];
+        if (command == '\2' && ++files == 2)
+            break;
+        ++at;
+        if (command == '\0') {
+            at = built.find('\0', at) + 1;
+        } else if (command == '\2') {
+            at = built.find('\0', at) + 1;
+            at += 4 + static_cast<std::uint32_t>(static_cast<unsigned char>(built[at]) |
+                                                 static_cast<unsigned char>(built[at + 1]) << 8 |
+                                                 static_cast<unsigned char>(built[at + 2]) << 16 |
+                                                 static_cast<unsigned char>(built[at + 3]) << 24);
+        }
+    }
+    ASSERT_EQ(files, 2);
+    TPlace place;
+    place.Write(built.substr(0, at));
+    TRecordingUserServices ui;
+    TUnPack archive(ui);
+    ASSERT_TRUE(archive.Open(place.Archive()));
+    archive.DestDir = place.Dest();
+    try {
+        archive.UnPack();
+        ADD_FAILURE() << "unpacked";
+    } catch (const EUnPackError& e) {
+        EXPECT_EQ(e.Message, "Damaged file: \"" + place.Archive() + "\" (the commands end inside a folder)");
+    }
+    EXPECT_TRUE(ReadFileTree(place.Dest()).empty()) << "nothing written";
+    EXPECT_TRUE(archive.Written.empty());
 }
 
 } // namespace

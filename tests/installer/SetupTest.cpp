@@ -1,17 +1,15 @@
 // Setup without its window: the pages in both languages, the free space,
 // the default folder, the installation into a private home folder with its
-// menu entries and first settings, and the uninstaller removing exactly
-// that again.
+// menu entries, first settings and record, the uninstaller removing
+// exactly that again, and the installations that are refused: each with
+// its message, nothing written outside the chosen folder and nothing left
+// behind.
+#include "SetupRig.h"
+
+#include "installer/InstalledList.h"
 #include "installer/_DesktopEntry.h"
-#include "installer/_Pack.h"
-#include "installer/_Product.h"
-#include "installer/_Setup.h"
 #include "installer/_UnInstaller.h"
-#include "platform/CodePage.h"
-#include "platform/MemorySettings.h"
-#include "platform/RecordingUserServices.h"
 #include "support/FileTree.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,74 +17,30 @@
 #include <fstream>
 #include <set>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Elf = std::string("\x7f" "ELF\2\1\1", 7);
-
-// An archive like the one the build makes, small.
-std::string SmallArchive(std::int32_t required = -1)
+// An archive written command by command, as no packer would.
+std::string I32(std::int32_t v)
 {
-    TPack pack(ProductTitle, ProductFolderName);
-    pack.Enter(ProductRootFolder);
-    pack.File("Trelmix", Elf + "environment");
-    pack.File("UninstallQZ.dcx", Elf + "uninstaller");
-    pack.File(ProductIconFile, "png");
-    pack.Enter("help");
-    pack.Enter("en");
-    pack.File("index.md", "# Help");
-    pack.Up();
-    pack.Enter("ru");
-    pack.File("index.md", "# Help ru");
-    pack.Up();
-    pack.Up();
-    pack.Enter("examples");
-    pack.Enter("Blink");
-    pack.File("Blink.alp", "page");
-    if (required >= 0 || required < -1) {
-        pack.HasRequiredSize = true;
-        pack.RequiredSize = required;
-    }
-    return pack.Bytes();
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    return s;
 }
-
-std::string U(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
-
-// A setup on a private home folder, its archive written there.
-struct TSetupRig {
-    explicit TSetupRig(const std::string& archive = SmallArchive())
-    {
-        fs::create_directories(Home.File("home"));
-        std::ofstream(Home.File("data.z"), std::ios::binary) << archive;
-        Platform.Home = Home.File("home");
-        Platform.DataHome = Home.File("home/.local/share");
-        Platform.SettingsFile = Home.File("home/.config/Varkoda/CurrentUser.ini");
-        Platform.IsFolder = [](const std::string& f) { return fs::is_directory(f); };
-        Platform.FreeBytes = [this](const std::string&) { return Free; };
-    }
-    TSetup& Make()
-    {
-        Setup = std::make_unique<TSetup>(UI, Settings, Platform);
-        return *Setup;
-    }
-    TSetup& Started()
-    {
-        Make();
-        EXPECT_TRUE(Setup->Start(Home.File("data.z")));
-        return *Setup;
-    }
-    TTempDir Home;
-    TSetupPlatform Platform;
-    std::int64_t Free = 1'000'000'000;
-    TRecordingUserServices UI;
-    TMemorySettings Settings;
-    std::unique_ptr<TSetup> Setup;
-};
+std::string Z(std::string_view text) { return std::string(text) + '\0'; }
+std::string RawArchive(const std::string& commands, std::string_view folder = ProductFolderName)
+{
+    return I32(1) + Z(ProductTitle) + Z(folder) + I32(100) + commands;
+}
+std::string RawFile(std::string_view name, std::string_view content)
+{
+    return '\2' + Z(name) + I32(static_cast<std::int32_t>(content.size())) + std::string(content);
+}
+std::string RawFolder(std::string_view name) { return '\0' + Z(name); }
 
 // ------------------------------------------------------------ pages
 
@@ -189,6 +143,21 @@ TEST(Pages, ABadArchiveEndsSetupBeforeItsPages)
     TSetupRig missing;
     EXPECT_FALSE(missing.Make().Start(missing.Home.File("none.z")));
     EXPECT_EQ(missing.UI.Boxes.at(0).Text, "Can not open file " + missing.Home.File("none.z"));
+}
+
+// The header's folder name is the product folder made in the chosen one:
+// one plain name, or the archive is refused before its pages.
+TEST(Pages, AnArchiveWhoseProductFolderIsNoPlainNameEndsSetup)
+{
+    for (const char* folder : {"..", "../../../outside/escaped", "Var/../../../../outside/x", "", "/home"}) {
+        TSetupRig rig(RawArchive(RawFolder("AVR") + RawFile("Trelmix", Elf) + "\1", folder));
+        const TFileTree before = ReadFileTree(rig.Home.Path());
+        EXPECT_FALSE(rig.Make().Start(rig.Home.File("data.z"))) << folder;
+        ASSERT_EQ(rig.UI.Boxes.size(), 1u) << folder;
+        EXPECT_TRUE(rig.UI.Boxes[0].Text.starts_with("Damaged file: \"" + rig.Home.File("data.z") + "\" (the product folder: "))
+            << rig.UI.Boxes[0].Text;
+        EXPECT_EQ(ReadFileTree(rig.Home.Path()), before);
+    }
 }
 
 // ------------------------------------------------------------ free space
@@ -297,6 +266,23 @@ TEST_P(DefaultFolder, ChosenByTheProbe)
 
 INSTANTIATE_TEST_SUITE_P(Table, DefaultFolder, ::testing::ValuesIn(FolderCases),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DefaultFolder, AChosenFolderWithAControlCharacterIsRefused)
+{
+    TSetupRig rig;
+    TSetup& s = rig.Started();
+    const std::string before = s.BaseDir;
+    rig.Platform.IsFolder = nullptr;
+    s.ChooseFolder("/srv/new\nline/");
+    ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+    EXPECT_EQ(rig.UI.Boxes[0].Text, "A folder name with a control character can not be used: /srv/new\\x0Aline/");
+    EXPECT_EQ(rig.UI.Boxes[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(s.BaseDir, before);
+    EXPECT_EQ(s.View.FolderLabel, before + "Varkoda");
+    s.LanguageComboBoxChange(1);
+    s.ChooseFolder("/srv/\ttab");
+    EXPECT_EQ(U(rig.UI.Boxes.at(1).Text), "Нельзя использовать имя папки с управляющим символом: /srv/\\x09tab");
+}
 
 TEST(DefaultFolder, AChosenFolderGetsOneSlash)
 {
@@ -465,7 +451,9 @@ TEST_P(Installation, UnpacksMakesTheEntriesWritesTheSettingsAndIsRemovedAgain)
     std::ofstream(program + "/examples/Blink/Blink.bld") << "the user's";
     rig.Settings.WriteString("Software\\Varkoda\\Versions\\", "Uninstall", "V32");
     rig.Settings.WriteString("Software\\Varkoda\\General\\", "AutoLoad", "/x.alp");
-    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings)) << rig.UI.Boxes.back().Text;
+    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings, rig.Platform.SettingsFile)) << rig.UI.Boxes.back().Text;
+    EXPECT_EQ(U(rig.UI.Boxes.back().Text), c.Language == 1 ? "Деинсталляция Varkoda завершена." : "The uninstallation of Varkoda is done.");
+    EXPECT_EQ(U(rig.UI.Boxes.back().Caption), c.Language == 1 ? "Деинсталляция" : "Uninstall");
     TFileTree expected = withFolder;
     for (const char* kept : {"Varkoda", "Varkoda/AVR", "Varkoda/AVR/examples", "Varkoda/AVR/examples/Blink"})
         expected[fs::relative(base + std::string(kept), rig.Platform.Home).string()] = "dir 755";
@@ -493,7 +481,7 @@ TEST(Installation, SetupThenUninstallLeavesTheHomeFolderAsItWas)
     ASSERT_TRUE(s.StartButtonClick());
     ASSERT_NE(ReadFileTree(rig.Platform.Home), before);
     rig.Settings.WriteString("Software\\Varkoda\\Versions\\", "Uninstall", "V32");
-    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings));
+    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings, rig.Platform.SettingsFile));
     EXPECT_EQ(FileTreeDifference(before, ReadFileTree(rig.Platform.Home)), "");
     EXPECT_TRUE(rig.Settings.KeyIsEmpty("")) << "the settings Setup wrote and the mark are gone";
 }
@@ -508,14 +496,115 @@ TEST(Installation, InstalledTwiceTheUninstallerStillRemovesTheFoldersOfTheFirst)
         ASSERT_TRUE(s.StartButtonClick());
     }
     rig.Settings.WriteString("Software\\Varkoda\\Versions\\", "Uninstall", "V32");
-    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings));
+    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings, rig.Platform.SettingsFile));
     EXPECT_EQ(FileTreeDifference(before, ReadFileTree(rig.Platform.Home)), "");
 }
+
+// The record Setup leaves: every entry where the uninstaller may remove
+// it, and the size and time of every file it wrote, as the file is.
+TEST(Installation, TheRecordNamesWhatWasMadeWithItsSizesAndTimes)
+{
+    TSetupRig rig;
+    ASSERT_TRUE(rig.Install());
+    const std::string list = rig.Program() + "/Uninstall.lst";
+    std::vector<TInstalledEntry> entries;
+    ASSERT_TRUE(ParseInstalledList(ReadTextFile(list), entries));
+    const TInstallationPlaces places{rig.Platform.Home + "/.local/opt/Varkoda",
+        rig.Platform.DataHome + "/applications/Varkoda/AVR", rig.Platform.SettingsFile};
+    std::set<std::string> files;
+    for (const TInstalledEntry& e : entries) {
+        EXPECT_TRUE(MayBeListed(e, places)) << e.Kind << " " << e.Path;
+        if (e.Kind == 'F')
+            files.insert(e.Path);
+    }
+    EXPECT_EQ(entries.back(), (TInstalledEntry{'F', list}));
+    EXPECT_TRUE(files.count(rig.Program() + "/Uninstall.chk"));
+    EXPECT_TRUE(files.count(rig.Program() + "/examples/Blink/Blink.alp"));
+    EXPECT_TRUE(files.count(places.MenuFolder + "/Varkoda.desktop"));
+    const std::vector<TCheckedFile> states = ParseCheckFile(ReadTextFile(rig.Program() + "/Uninstall.chk"));
+    EXPECT_EQ(states.size(), files.size() - 2) << "every file but the record's own two";
+    for (const TCheckedFile& f : states) {
+        EXPECT_TRUE(files.count(f.Path)) << f.Path;
+        TFileState now;
+        ASSERT_TRUE(PlainFileState(f.Path, now)) << f.Path;
+        EXPECT_EQ(now, f.State) << f.Path;
+        EXPECT_EQ(now.Size, static_cast<std::int64_t>(fs::file_size(f.Path)));
+    }
+}
+
+// Installed twice into the same folder, the second archive without a file
+// of the first and the settings file made in between: the list keeps what
+// only the first made, and the uninstaller removes all of it.
+TEST(Installation, ASecondInstallationKeepsWhatTheFirstMadeInTheList)
+{
+    TSetupRig rig(SmallArchive(-1, [](TPack& p) { p.File("old.txt", "from the first"); }));
+    const TFileTree before = ReadFileTree(rig.Platform.Home);
+    ASSERT_TRUE(rig.Install());
+    fs::create_directories(fs::path(rig.Platform.SettingsFile).parent_path());
+    std::ofstream(rig.Platform.SettingsFile) << "[General]\n";
+    rig.WriteArchive(SmallArchive());
+    rig.UI.Reset();
+    ASSERT_TRUE(rig.Install());
+    std::vector<TInstalledEntry> entries;
+    ASSERT_TRUE(ParseInstalledList(ReadTextFile(rig.Program() + "/Uninstall.lst"), entries));
+    const auto has = [&](char kind, const std::string& path) {
+        return std::count(entries.begin(), entries.end(), TInstalledEntry{kind, path});
+    };
+    EXPECT_EQ(has('F', rig.Program() + "/old.txt"), 1);
+    EXPECT_EQ(has('S', rig.Platform.SettingsFile), 1);
+    EXPECT_EQ(has('D', rig.Platform.Home + "/.local/opt/Varkoda"), 1);
+    EXPECT_EQ(has('F', rig.Program() + "/Trelmix"), 1) << "once, though written twice";
+    EXPECT_EQ(has('F', rig.Program() + "/Uninstall.lst"), 1);
+    rig.Mark();
+    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings, rig.Platform.SettingsFile)) << rig.UI.Boxes.back().Text;
+    EXPECT_EQ(FileTreeDifference(before, ReadFileTree(rig.Platform.Home)), "");
+}
+
+// A list already in the program's folder (one an older archive carried,
+// or one edited by hand) that names things outside the installation: the
+// installation merges only what the uninstaller may remove, so the
+// uninstallation afterwards leaves everything outside as it was.
+TEST(Installation, AnEarlierListNamingThingsOutsideIsNotMerged)
+{
+    TSetupRig rig;
+    std::ofstream(rig.Home.File("victim.txt")) << "outside";
+    fs::create_directory(rig.Home.File("empty"));
+    fs::create_directories(rig.Program());
+    const std::string outside[] = {"F " + rig.Home.File("victim.txt"), "D " + rig.Home.File("empty"),
+        "S " + rig.Home.File("victim.txt"), "F " + rig.Program() + "/../../../../../victim.txt"};
+    std::string planted;
+    for (const std::string& line : outside)
+        planted += line + "\n";
+    // Where the installation will write its own.
+    std::ofstream(rig.Program() + "/Uninstall.lst") << planted;
+    std::ofstream(rig.Program() + "/Uninstall.chk") << "7 0.000000000 " + rig.Home.File("victim.txt") + "\n";
+    // The tree outside the home folder, where the installation goes.
+    const auto outsideHome = [&] {
+        TFileTree t = ReadFileTree(rig.Home.Path());
+        for (auto it = t.begin(); it != t.end();)
+            it = it->first == "home" || it->first.starts_with("home/") ? t.erase(it) : std::next(it);
+        return t;
+    };
+    const TFileTree around = outsideHome();
+    ASSERT_TRUE(rig.Install());
+    const std::string list = ReadTextFile(rig.Program() + "/Uninstall.lst");
+    for (const std::string& line : outside)
+        EXPECT_EQ(list.find(line + "\n"), std::string::npos) << line;
+    EXPECT_EQ(ReadTextFile(rig.Program() + "/Uninstall.chk").find("victim"), std::string::npos);
+    rig.Mark();
+    ASSERT_TRUE(RemoveInstallation(rig.UI, rig.Settings, rig.Platform.SettingsFile)) << rig.UI.Boxes.back().Text;
+    EXPECT_EQ(FileTreeDifference(around, outsideHome()), "") << "nothing outside the installation removed";
+    EXPECT_EQ(ReadTextFile(rig.Home.File("victim.txt")), "outside");
+    EXPECT_TRUE(fs::is_directory(rig.Home.File("empty")));
+}
+
+// ------------------------------------------------------------ refused installations
 
 struct TFailureCase {
     const char* Name;
     std::function<void(TSetupRig&)> Break;
-    const char* Error; // "@" for the home folder
+    const char* Error; // UTF-8; "@" for the rig's folder
+    int Language = 0;
 };
 void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -524,108 +613,101 @@ const TFailureCase Failures[] = {
         [](TSetupRig& r) {
             TPack pack(ProductTitle, ProductFolderName);
             pack.Enter("AVR");
-            std::ofstream(r.Home.File("data.z"), std::ios::binary) << pack.Bytes() + "\3";
+            r.WriteArchive(pack.Bytes() + "\3");
         },
         "Bad Command: 03"},
     {"TruncatedArchive",
         [](TSetupRig& r) {
             const std::string a = SmallArchive();
-            std::ofstream(r.Home.File("data.z"), std::ios::binary) << a.substr(0, a.size() - 2);
+            r.WriteArchive(a.substr(0, a.size() - 5));
         },
         "Damaged file: \"@data.z\" (a length past the end)"},
+    {"CutAtACommandBoundary",
+        [](TSetupRig& r) {
+            const std::string a = SmallArchive();
+            r.WriteArchive(a.substr(0, a.size() - 3));
+        },
+        "Damaged file: \"@data.z\" (the commands end inside a folder)"},
+    {"CarriesTheList",
+        [](TSetupRig& r) {
+            r.WriteArchive(RawArchive(RawFolder("AVR") + RawFile("Trelmix", Elf) +
+                                      RawFile("Uninstall.lst", "F " + r.Home.File("victim") + "\n") + "\1"));
+        },
+        "Damaged file: \"@data.z\" (a file named as the installation's list: Uninstall.lst)"},
+    {"FileNameWithALineBreak",
+        [](TSetupRig& r) {
+            r.WriteArchive(RawArchive(RawFolder("AVR") + RawFile("x\nF victim", "1") + "\1"));
+        },
+        "Damaged file: \"@data.z\" (a name with a control character)"},
+    {"ProductFolderIsALink",
+        [](TSetupRig& r) {
+            fs::create_directories(r.Platform.Home + "/.local/opt");
+            fs::create_directory(r.Home.File("elsewhere"));
+            fs::create_directory_symlink(r.Home.File("elsewhere"), r.Platform.Home + "/.local/opt/Varkoda");
+        },
+        "Can not enter folder @home/.local/opt/Varkoda: a link is not followed"},
+    {"DefaultFolderWithAControlCharacter",
+        [](TSetupRig& r) {
+            r.Platform.Home = r.Home.File("a\nb");
+            fs::create_directories(r.Platform.Home + "/.local/opt");
+        },
+        "A folder name with a control character can not be used: @a\\x0Ab/.local/opt/Varkoda"},
     {"FolderCannotBeMade", [](TSetupRig& r) { std::ofstream(r.Platform.Home + "/.local") << "a file"; },
         "Can not create folder @home/.local/opt/Varkoda: Not a directory"},
-    {"SettingsCannotBeWritten", [](TSetupRig& r) { r.Settings.FailWrites = true; }, "Failed to write the settings"},
+    // Failures after the first files are written: what this installation
+    // made anew goes again, what was there stays.
+    {"AFileCannotBeWritten",
+        [](TSetupRig& r) {
+            fs::create_directories(r.Platform.Home + "/.local/opt/Varkoda/AVR/help/en/index.md");
+            std::ofstream(r.Platform.Home + "/.local/opt/Varkoda/AVR/help/en/index.md/the user's") << "kept";
+        },
+        "Can not write file @home/.local/opt/Varkoda/AVR/help/en/index.md: Is a directory"},
+    {"AMenuEntryCannotBeWritten",
+        [](TSetupRig& r) { fs::create_directories(r.Platform.DataHome + "/applications/Varkoda/AVR/Help.desktop/x"); },
+        "Can not write file @home/.local/share/applications/Varkoda/AVR/Help.desktop: Is a directory"},
+    {"SettingsCannotBeWritten", [](TSetupRig& r) { r.Settings.FailWrites = true; },
+        "Can not write the settings: Failed to write the settings"},
+    {"RussianTruncatedArchive",
+        [](TSetupRig& r) {
+            const std::string a = SmallArchive();
+            r.WriteArchive(a.substr(0, a.size() - 5));
+        },
+        "Поврежденный файл: \"@data.z\" (длина за концом файла)", 1},
+    {"RussianProductFolderIsALink",
+        [](TSetupRig& r) {
+            fs::create_directories(r.Platform.Home + "/.local/opt");
+            fs::create_directory(r.Home.File("elsewhere"));
+            fs::create_directory_symlink(r.Home.File("elsewhere"), r.Platform.Home + "/.local/opt/Varkoda");
+        },
+        "Не удается войти в папку @home/.local/opt/Varkoda: символическая ссылка не допускается", 1},
+    {"RussianSettingsCannotBeWritten", [](TSetupRig& r) { r.Settings.FailWrites = true; },
+        "Не удается записать настройки: Failed to write the settings", 1},
 };
 
 class InstallationFailure : public ::testing::TestWithParam<TFailureCase> {};
 
-TEST_P(InstallationFailure, EndsWithItsErrorAndNoSuccess)
+TEST_P(InstallationFailure, EndsWithItsErrorAndLeavesNothingBehind)
 {
     const TFailureCase& c = GetParam();
     TSetupRig rig;
     c.Break(rig);
+    const TFileTree before = ReadFileTree(rig.Home.Path());
     TSetup& s = rig.Started();
+    s.LanguageComboBoxChange(c.Language);
     s.StartButtonClick();
     EXPECT_TRUE(s.StartButtonClick()) << "the window closes";
     ASSERT_EQ(rig.UI.Boxes.size(), 1u);
     std::string error = c.Error;
     if (const std::size_t at = error.find('@'); at != std::string::npos)
         error.replace(at, 1, rig.Home.Path() + "/");
-    EXPECT_EQ(rig.UI.Boxes[0].Text, error);
+    EXPECT_EQ(U(rig.UI.Boxes[0].Text), error);
     EXPECT_EQ(rig.UI.Boxes[0].Type, TMsgDlgType::mtError);
     rig.Settings.FailWrites = false;
     EXPECT_FALSE(rig.Settings.KeyExists("Software\\Varkoda")) << "no settings after a failure";
+    EXPECT_EQ(FileTreeDifference(before, ReadFileTree(rig.Home.Path())), "") << "nothing written, nothing left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InstallationFailure, ::testing::ValuesIn(Failures),
     [](const auto& info) { return std::string(info.param.Name); });
-
-// ------------------------------------------------------------ uninstaller
-
-TEST(Uninstaller, RunsOnlyAfterTheEnvironmentsMark)
-{
-    TSetupRig rig;
-    TSetup& s = rig.Started();
-    s.StartButtonClick();
-    ASSERT_TRUE(s.StartButtonClick());
-    const TFileTree installed = ReadFileTree(rig.Platform.Home);
-    rig.UI.Reset();
-    EXPECT_FALSE(RemoveInstallation(rig.UI, rig.Settings));
-    ASSERT_EQ(rig.UI.Boxes.size(), 1u);
-    EXPECT_EQ(rig.UI.Boxes[0].Text, "Start the uninstallation from Varkoda: Options / UnInstall...");
-    EXPECT_EQ(ReadFileTree(rig.Platform.Home), installed);
-}
-
-TEST(Uninstaller, AHalfDoneRunLeavesTheMarkClear)
-{
-    TSetupRig rig;
-    TSetup& s = rig.Started();
-    s.StartButtonClick();
-    ASSERT_TRUE(s.StartButtonClick());
-    const std::string list = s.DestDir + "/" + InstalledListFile;
-    std::ofstream(list, std::ios::app) << "garbage\n";
-    rig.Settings.WriteString("Software\\Varkoda\\Versions\\", "Uninstall", "V32");
-    rig.UI.Reset();
-    EXPECT_FALSE(RemoveInstallation(rig.UI, rig.Settings));
-    EXPECT_EQ(rig.UI.Boxes.at(0).Text, "Damaged file " + list);
-    EXPECT_FALSE(rig.Settings.ValueExists("Software\\Varkoda\\Versions\\", "Uninstall"));
-    // A second start without the environment's question does nothing.
-    EXPECT_FALSE(RemoveInstallation(rig.UI, rig.Settings));
-    EXPECT_TRUE(fs::exists(s.DestDir + "/Trelmix"));
-}
-
-} // namespace
-
-namespace {
-
-// A program started from a folder is seen running from it, and no longer
-// once it has ended; another folder's program is not.
-TEST(Uninstaller, SeesAProgramRunningFromTheInstalledFolder)
-{
-    TTempDir folder;
-    fs::copy_file("/bin/sleep", folder.File("Trelmix"));
-    EXPECT_FALSE(ProgramRunsFrom(folder.Path()));
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::execl(folder.File("Trelmix").c_str(), "Trelmix", "30", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const bool seen = [&] {
-        for (int i = 0; i < 500; ++i) {
-            if (ProgramRunsFrom(folder.Path()))
-                return true;
-            ::usleep(10'000);
-        }
-        return false;
-    }();
-    EXPECT_TRUE(seen);
-    EXPECT_FALSE(ProgramRunsFrom(folder.File("other")));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    EXPECT_FALSE(ProgramRunsFrom(folder.Path()));
-    EXPECT_FALSE(ProgramRunsFrom(""));
-}
 
 } // namespace

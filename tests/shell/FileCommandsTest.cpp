@@ -133,7 +133,8 @@ const TCloseCase CloseCases[] = {
     {"CancelAtTheSecond", {TModalResult::mrNo, TModalResult::mrCancel}, false, TCloseAction::caNone, 2, false},
     {"CancelAtTheFirst", {TModalResult::mrCancel}, false, TCloseAction::caNone, 1, false},
     {"SaveBoth", {TModalResult::mrOk, TModalResult::mrOk}, false, TCloseAction::caFree, 2, true},
-    {"WhileUninstalling", {TModalResult::mrNo, TModalResult::mrNo}, true, TCloseAction::caFree, 2, false},
+    // The uninstall command asked before it started the uninstaller.
+    {"WhileUninstalling", {TModalResult::mrCancel}, true, TCloseAction::caFree, 0, false},
 };
 
 class CloseWindow : public ::testing::TestWithParam<TCloseCase> {};

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -92,9 +95,15 @@ protected:
         else
             ::setenv("TMPDIR", OldTemp.c_str(), 1);
     }
-    bool Run()
+    bool Run(std::function<bool()> queryModifiedPages = nullptr)
     {
-        return UnInstall({UI, CurrentUser, [this](const std::string& p) { Started.push_back(p); }}, Uninstalling);
+        return UnInstall({UI, CurrentUser,
+                             [this](const std::string& p, const std::vector<std::string>& arguments) {
+                                 Started.push_back(p);
+                                 Arguments.push_back(arguments);
+                             },
+                             std::move(queryModifiedPages)},
+            Uninstalling);
     }
     std::vector<std::filesystem::path> TempEntries() const
     {
@@ -108,6 +117,7 @@ protected:
     TRecordingUserServices UI;
     TMemorySettings CurrentUser;
     std::vector<std::string> Started;
+    std::vector<std::vector<std::string>> Arguments;
     bool Uninstalling = false;
 };
 
@@ -119,6 +129,8 @@ TEST_F(Uninstall, NoChangesNothing)
     EXPECT_FALSE(Uninstalling);
     ASSERT_EQ(UI.Boxes.size(), 1u);
     EXPECT_EQ(UI.Boxes[0].Text, "Do you want to uninstall Varkoda?");
+    EXPECT_EQ(UI.Boxes[0].Caption, "Uninstall");
+    EXPECT_EQ(UI.Boxes[0].Type, TMsgDlgType::mtInformation);
     EXPECT_EQ(UI.Boxes[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
     EXPECT_FALSE(CurrentUser.KeyExists(VersionsKey));
     EXPECT_TRUE(TempEntries().empty());
@@ -143,6 +155,8 @@ TEST_F(Uninstall, YesRecordsTheVersionAndStartsACopyInAPrivateFolder)
     EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::owner_exec,
         std::filesystem::perms::owner_exec);
     EXPECT_EQ(Started, std::vector<std::string>{copy});
+    // The uninstaller waits for this program's end.
+    EXPECT_EQ(Arguments, std::vector<std::vector<std::string>>{{std::to_string(::getpid())}});
 
     // A second run makes a folder of its own: no fixed name to plant.
     UI.Answers = {TModalResult::mrYes};
@@ -150,6 +164,35 @@ TEST_F(Uninstall, YesRecordsTheVersionAndStartsACopyInAPrivateFolder)
     ASSERT_EQ(TempEntries().size(), 2u);
     ASSERT_EQ(Started.size(), 2u);
     EXPECT_NE(Started[0], Started[1]);
+}
+
+// The modified pages are asked about after Yes and before anything else:
+// Cancel there ends the uninstall with nothing done.
+TEST_F(Uninstall, CancelAtAModifiedPageDoesNothing)
+{
+    std::ofstream(Program.File(UninstallerFile)) << "uninstaller";
+    UI.Answers = {TModalResult::mrYes};
+    int asked = 0;
+    EXPECT_FALSE(Run([&] {
+        ++asked;
+        EXPECT_EQ(UI.Boxes.size(), 1u) << "after the question";
+        return false;
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(Uninstalling);
+    EXPECT_FALSE(CurrentUser.KeyExists(VersionsKey));
+    EXPECT_TRUE(TempEntries().empty());
+    EXPECT_TRUE(Started.empty());
+
+    UI.Answers = {TModalResult::mrYes};
+    EXPECT_TRUE(Run([&] { return ++asked, true; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(Uninstalling);
+    EXPECT_EQ(Started.size(), 1u);
+
+    UI.Answers = {TModalResult::mrNo};
+    EXPECT_FALSE(Run([&] { return ++asked, true; }));
+    EXPECT_EQ(asked, 2) << "No asks about no page";
 }
 
 TEST_F(Uninstall, WithoutTheUninstallerNothingIsCopiedOrStarted)

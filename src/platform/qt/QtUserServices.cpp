@@ -96,6 +96,20 @@ TModalResult TQtUserServices::MessageDlg(const std::string& text, TMsgDlgType ty
     return ResultOf(box->standardButton(clicked));
 }
 
+TModalResult TQtUserServices::MessageBox(
+    const std::string& text, const std::string& caption, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    if (Answer)
+        return Answer(text, type, buttons);
+    auto box = MakeMessageBox(text, type, buttons, Parent);
+    box->setWindowTitle(FromCp1251(caption));
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    if (!clicked)
+        return TModalResult::mrCancel;
+    return ResultOf(box->standardButton(clicked));
+}
+
 void TQtUserServices::ProcessMessages()
 {
     QApplication::processEvents();

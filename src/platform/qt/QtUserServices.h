@@ -21,6 +21,8 @@ public:
     void Beep() override;
     void SetStatusText(const std::string& text) override;
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    TModalResult MessageBox(
+        const std::string& text, const std::string& caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ProcessMessages() override;
 
     // The box MessageDlg shows, not yet shown: its icon, title, text,

@@ -3,9 +3,19 @@
 // holds blanks, quotes and "$"), the environment starts from the installed
 // folder on a virtual X display (Xvfb), opens an installed example and
 // ends, its settings still in Russian; then the environment's "Uninstall"
-// parameter asks, the uninstaller runs from its private copy, and the
-// home folder holds nothing of the installation any more.
+// parameter asks, the uninstaller runs from its private copy, says it is
+// done, and the home folder holds nothing of the installation any more
+// but the example's layout file, which the environment rewrote.
+//
+// Then the uninstall from the running environment with a modified page:
+// Options / UnInstall..., Yes, and Cancel at the page's question end the
+// uninstall with nothing done and the environment open; again, Yes and OK
+// save the page, the window closes without another question, and the
+// uninstaller, which waits for the environment's end, removes the
+// installation but the saved page and the settings the environment wrote
+// as it ended.
 #include "installer/_Setup.h"
+#include "installer/_UnInstaller.h"
 #include "platform/RecordingUserServices.h"
 #include "platform/qt/QtSettings.h"
 #include "shell/ShellSettings.h"
@@ -69,6 +79,56 @@ protected:
         }
     }
 
+    // A visible window by its exact title; empty when none.
+    std::string Shown(const std::string& title)
+    {
+        return OnDisplay(Display, "xdotool search --onlyvisible --name '^" + title + "$' | head -1");
+    }
+    // Gives the window the keyboard and presses the keys.
+    void KeysTo(const std::string& window, const std::string& keys)
+    {
+        OnDisplay(Display, "timeout 20 xdotool windowfocus --sync " + window);
+        OnDisplay(Display, "xdotool key --delay 60 " + keys);
+    }
+    // The environment's menu bar, opened at "File" with a click, then keys.
+    void MenuKeys(pid_t environment, const std::string& keys)
+    {
+        const std::string windows = "xdotool search --onlyvisible --pid " + std::to_string(environment) + " | wc -l";
+        const std::string window = Window("^Varkoda for AVR");
+        const std::string geometry = OnDisplay(Display, "xdotool getwindowgeometry --shell " + window);
+        int x = 0, y = 0;
+        std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
+        std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
+        OnDisplay(Display, "timeout 20 xdotool windowfocus --sync " + window);
+        const std::string before = OnDisplay(Display, windows);
+        OnDisplay(Display, "xdotool mousemove " + std::to_string(x + 15) + " " + std::to_string(y + 10) + " click 1");
+        const bool open = WaitFor([&] { return OnDisplay(Display, windows) != before; }, 20s);
+        if (!open)
+            Picture("Uninstall_NoMenu.png");
+        ASSERT_TRUE(open) << "the File menu did not open: " << before << " windows before";
+        OnDisplay(Display, "xdotool key --delay 60 " + keys);
+    }
+    // Setup, without its window, into the folder; the program's folder.
+    std::string Install(const std::string& base, int language)
+    {
+        TQtSettings settings(QString::fromStdString(SettingsFile()));
+        TRecordingUserServices ui;
+        TSetupPlatform platform = TSetupPlatform::System(SettingsFile());
+        platform.Home = Home();
+        platform.DataHome = Home() + "/.local/share";
+        platform.Root = false;
+        TSetup setup(ui, settings, platform);
+        EXPECT_TRUE(setup.Start(Archive));
+        setup.LanguageComboBoxChange(language);
+        setup.StartButtonClick();
+        setup.ChooseFolder(base);
+        EXPECT_TRUE(setup.View.StartEnabled) << setup.View.FreeLabel;
+        EXPECT_TRUE(setup.StartButtonClick());
+        EXPECT_EQ(ui.Boxes.size(), 1u);
+        EXPECT_TRUE(!ui.Boxes.empty() && ui.Boxes[0].Type == TMsgDlgType::mtInformation) << ui.Boxes.at(0).Text;
+        return setup.DestDir;
+    }
+
     TTempDir Root;
     std::string Archive, Display;
     TProcess Xvfb;
@@ -82,25 +142,8 @@ TEST_F(InstallEndToEnd, InstallStartAnExampleAndUninstall)
     const TFileTree before = ReadFileTree(Home());
 
     // Setup, without its window.
-    std::string program;
-    {
-        TQtSettings settings(QString::fromStdString(SettingsFile()));
-        TRecordingUserServices ui;
-        TSetupPlatform platform = TSetupPlatform::System(SettingsFile());
-        platform.Home = Home();
-        platform.DataHome = Home() + "/.local/share";
-        platform.Root = false;
-        TSetup setup(ui, settings, platform);
-        ASSERT_TRUE(setup.Start(Archive));
-        setup.LanguageComboBoxChange(1);
-        setup.StartButtonClick();
-        setup.ChooseFolder(base);
-        ASSERT_TRUE(setup.View.StartEnabled) << setup.View.FreeLabel;
-        ASSERT_TRUE(setup.StartButtonClick());
-        ASSERT_EQ(ui.Boxes.size(), 1u);
-        ASSERT_EQ(ui.Boxes[0].Type, TMsgDlgType::mtInformation) << ui.Boxes[0].Text;
-        program = setup.DestDir;
-    }
+    const std::string program = Install(base, 1);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(program, base + "/Varkoda/AVR");
     for (const char* file : {"Trelmix", "UninstallQZ.dcx"})
         EXPECT_EQ(fs::status(program + "/" + file).permissions() & fs::perms::owner_exec, fs::perms::owner_exec) << file;
@@ -147,24 +190,30 @@ TEST_F(InstallEndToEnd, InstallStartAnExampleAndUninstall)
     // The uninstall parameter: the question, answered Yes.
     TProcess uninstall;
     ASSERT_TRUE(uninstall.Start({program + "/Trelmix", "Uninstall"}, Environment()));
-    ASSERT_TRUE(WaitFor([&] { return !Window("^Information$").empty(); }, 30s)) << "no question";
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Uninstall").empty(); }, 30s)) << "no question";
     Picture("Installed_UninstallQuestion.png");
-    OnDisplay(Display, "xdotool windowfocus --sync " + Window("^Information$") + " key Return");
+    KeysTo(Shown("Uninstall"), "Return");
     ASSERT_TRUE(uninstall.WaitForExit(30s));
-    ASSERT_TRUE(WaitFor([&] { return !fs::exists(program + "/Trelmix") && fs::is_empty(Root.File("tmp")); }, 30s))
+    // The uninstaller's own box, once it has removed the installation.
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Деинсталляция").empty(); }, 60s))
         << FileTreeDifference(before, ReadFileTree(Home())) << "\nerror box: " << Window("^Error$");
+    EXPECT_FALSE(fs::exists(program + "/Trelmix"));
     Picture("Installed_Uninstalled.png");
+    KeysTo(Shown("Деинсталляция"), "Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(Root.File("tmp")); }, 30s)) << "the uninstaller's copy stays";
 
     // Nothing of the installation is left and nothing else was touched.
     // What the environment wrote itself stays: its settings file, without
-    // a value Setup or the uninstall command wrote, and the copy of the
-    // example's page it keeps when it reads a page, with the folders that
-    // hold it.
+    // a value Setup or the uninstall command wrote, the copy of the
+    // example's page it keeps when it reads a page, and the example's
+    // layout file, which it wrote again as it ended (kept as changed), with
+    // the folders that hold them.
     TFileTree after = ReadFileTree(Home());
     for (const std::string own : {".config", ".config/Varkoda", ".config/Varkoda/CurrentUser.ini"})
         EXPECT_EQ(after.erase(own), 1u) << own;
     const std::string example = fs::relative(program, Home()).string() + "/examples/Blink";
     EXPECT_EQ(after.erase(example + "/Blink.al~"), 1u);
+    EXPECT_EQ(after.erase(example + "/Blink.bld"), 1u);
     for (std::string folder = example; folder != fs::relative(base, Home()).string();
          folder = fs::path(folder).parent_path().string())
         EXPECT_EQ(after.erase(folder), 1u) << folder;
@@ -172,6 +221,82 @@ TEST_F(InstallEndToEnd, InstallStartAnExampleAndUninstall)
     const TQtSettings settings(QString::fromStdString(SettingsFile()));
     EXPECT_FALSE(settings.KeyExists("Software\\Varkoda\\Versions"));
     EXPECT_FALSE(settings.ValueExists(GeneralKey, "Language"));
+    EXPECT_TRUE(settings.ValueExists(GeneralKey, "AutoLoad")) << "the environment's own";
+}
+
+TEST_F(InstallEndToEnd, UninstallFromTheRunningEnvironmentWithAModifiedPage)
+{
+    const std::string base = Home() + "/tools";
+    fs::create_directories(base);
+    const TFileTree before = ReadFileTree(Home());
+    const std::string program = Install(base, 0);
+    ASSERT_FALSE(HasFailure());
+    const std::string page = program + "/examples/Blink/Blink.alp";
+    const std::string installedPage = ReadTextFile(page);
+    {
+        TQtSettings settings(QString::fromStdString(SettingsFile()));
+        settings.WriteString(GeneralKey, "AutoLoad", page);
+    }
+    TProcess app;
+    ASSERT_TRUE(app.Start({program + "/Trelmix"}, Environment()));
+    ASSERT_TRUE(WaitFor([&] { return !Window("^Varkoda for AVR - Blink.alp$").empty(); }, 30s)) << "no example open";
+    // The first field's statement changed: the page is modified.
+    KeysTo(Window("^Varkoda for AVR"), "Down Down Down Down Home Delete 3");
+    const TFileTree installed = ReadFileTree(Home());
+    const auto mark = [&] {
+        const TQtSettings settings(QString::fromStdString(SettingsFile()));
+        return settings.ValueExists(UninstallMarkKey, UninstallMarkValue);
+    };
+
+    // Options (left of "?", left of "File") / UnInstall... (its third
+    // item, the menu opened at its first): Yes, then Cancel at the page's
+    // question.
+    MenuKeys(app.Pid, "Left Left Down Down Return");
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Uninstall").empty(); }, 30s)) << "no question";
+    Picture("Uninstall_Question.png");
+    KeysTo(Shown("Uninstall"), "Return");
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Warning").empty(); }, 30s)) << "no question about the page";
+    Picture("Uninstall_PageQuestion.png");
+    KeysTo(Shown("Warning"), "Escape");
+    ASSERT_TRUE(WaitFor([&] { return Shown("Warning").empty(); }, 30s));
+    EXPECT_TRUE(app.Running()) << "the environment stays open";
+    EXPECT_FALSE(Window("^Varkoda for AVR").empty());
+    EXPECT_FALSE(mark()) << "nothing recorded";
+    EXPECT_TRUE(fs::is_empty(Root.File("tmp"))) << "no uninstaller started";
+    EXPECT_EQ(FileTreeDifference(installed, ReadFileTree(Home())), "");
+    Picture("Uninstall_Cancelled.png");
+
+    // Again: Yes, and OK saves the page; the window closes at once.
+    MenuKeys(app.Pid, "Left Left Down Down Return");
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Uninstall").empty(); }, 30s)) << "no question";
+    KeysTo(Shown("Uninstall"), "Return");
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Warning").empty(); }, 30s)) << "no question about the page";
+    KeysTo(Shown("Warning"), "Return");
+    ASSERT_TRUE(app.WaitForExit(60s)) << "the environment did not end";
+    EXPECT_NE(ReadTextFile(page), installedPage) << "the page was saved";
+
+    // The uninstaller waited for that end: it says it is done, naming the
+    // saved page, which it kept.
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Uninstall").empty(); }, 90s))
+        << FileTreeDifference(installed, ReadFileTree(Home())) << "\nerror box: " << Shown("Error");
+    Picture("Uninstall_Done.png");
+    KeysTo(Shown("Uninstall"), "Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(Root.File("tmp")); }, 30s)) << "the uninstaller's copy stays";
+    EXPECT_FALSE(fs::exists(program + "/Trelmix"));
+    EXPECT_FALSE(fs::exists(program + "/Uninstall.lst"));
+
+    TFileTree after = ReadFileTree(Home());
+    for (const std::string own : {".config", ".config/Varkoda", ".config/Varkoda/CurrentUser.ini"})
+        EXPECT_EQ(after.erase(own), 1u) << own;
+    const std::string example = fs::relative(program, Home()).string() + "/examples/Blink";
+    EXPECT_EQ(after.erase(example + "/Blink.alp"), 1u) << "the saved page is kept";
+    EXPECT_EQ(after.erase(example + "/Blink.al~"), 1u);
+    for (std::string folder = example; folder != "tools"; folder = fs::path(folder).parent_path().string())
+        EXPECT_EQ(after.erase(folder), 1u) << folder;
+    EXPECT_EQ(FileTreeDifference(before, after), "") << "no layout file written, nothing else left";
+    const TQtSettings settings(QString::fromStdString(SettingsFile()));
+    EXPECT_FALSE(settings.ValueExists(GeneralKey, "Language")) << "removed after the environment wrote its settings";
+    EXPECT_FALSE(settings.KeyExists("Software\\Varkoda\\Versions"));
     EXPECT_TRUE(settings.ValueExists(GeneralKey, "AutoLoad")) << "the environment's own";
 }
 
