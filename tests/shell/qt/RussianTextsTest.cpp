@@ -47,7 +47,7 @@ struct TRussianText {
 std::string U(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
 std::string U(const QString& text) { return text.toStdString(); }
 
-TShown Avr(int entry)
+TShown Avr(TAVRMessage entry)
 {
     return [entry](TTrelmixForm& f) { return U(f.Core().AVRMessages[entry]); };
 }
@@ -77,20 +77,20 @@ using S = const TAVRSetter&;
 
 const TRussianText Texts[] = {
     // ---- the AVR message table: entries joined differently from the English ones
-    {"Avr12_RangeStart", "( может быть от 0 до ", Avr(12)},
-    {"Avr35_RegisterName", " имя регистра", Avr(35)},
-    {"Avr62_CannotSave", "Невозможно сохранить файл \" ", Avr(62)},
-    {"Avr81_ReadValue", "Прочитанное значение: ", Avr(81)},
-    {"Avr132_BytesFree", " байт.\r\nСвободно ", Avr(132)},
+    {"Avr12_RangeStart", "( может быть от 0 до ", Avr(avCanBeFromZeroTo)},
+    {"Avr35_RegisterName", " имя регистра", Avr(avRegisterName)},
+    {"Avr62_CannotSave", "Невозможно сохранить файл \" ", Avr(avCanNotSaveFile)},
+    {"Avr81_ReadValue", "Прочитанное значение: ", Avr(avReadValue)},
+    {"Avr132_BytesFree", " байт.\r\nСвободно ", Avr(avBytesFree)},
     // ---- the AVR message table: the simulated core's messages
-    {"Avr28_ProgramAddress", "Адрес программы: ", Avr(28)},
-    {"Avr101_ProgramCounter", "Програмный счётчик вышел за предел программы", Avr(101)},
-    {"Avr102_StackPointer", "Указатель стека: ", Avr(102)},
-    {"Avr103_StackLimit", ", меньше границы контроля ", Avr(103)},
-    {"Avr104_OutOfSRAM", ", вышел за границы SRAM: ", Avr(104)},
-    {"Avr105_OutOfProgram", ", вышел за границу программы: ", Avr(105)},
-    {"Avr106_HardwareStackFull", "Аппаратный стек переполнен", Avr(106)},
-    {"Avr107_HardwareStackEmpty", "Аппаратный стек пуст", Avr(107)},
+    {"Avr28_ProgramAddress", "Адрес программы: ", Avr(avProgramAddress)},
+    {"Avr101_ProgramCounter", "Програмный счётчик вышел за предел программы", Avr(avProgramCounter)},
+    {"Avr102_StackPointer", "Указатель стека: ", Avr(avStackPointer)},
+    {"Avr103_StackLimit", ", меньше границы контроля ", Avr(avBelowStackLimit)},
+    {"Avr104_OutOfSRAM", ", вышел за границы SRAM: ", Avr(avOutOfSRAM)},
+    {"Avr105_OutOfProgram", ", вышел за границу программы: ", Avr(avOutOfProgram)},
+    {"Avr106_HardwareStackFull", "Аппаратный стек переполнен", Avr(avHardwareStackFull)},
+    {"Avr107_HardwareStackEmpty", "Аппаратный стек пуст", Avr(avHardwareStackEmpty)},
 
     // ---- the setter: state words and pages
     {"Setter_Enabled", "Включен", Setter([](S s) -> const std::string& { return s.StateWords.Enabled; })},
