@@ -312,6 +312,8 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The code before this label compiles to another size in the second pass, so its address changed: ",
     "The monitor program needs a chip with SRAM",
     "The monitor program needs a chip with a stack pointer in SPL",
+    "The clock frequency must be above 0 Hz",
+    "Not a hexadecimal byte: ",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -320,6 +322,8 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Код перед этой меткой во втором проходе имеет другой размер, и её адрес изменился: ",
     "Программе монитора нужен кристалл с SRAM",
     "Программе монитора нужен кристалл с указателем стека в SPL",
+    "Тактовая частота должна быть больше 0 Гц",
+    "Не шестнадцатеричный байт: ",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -171,6 +171,11 @@ enum TAVRExtra : int {
     axMonitorNeedsSRAM,
     // ... and a stack pointer at SPL, through which it reports the stack.
     axMonitorNeedsSPL,
+    // A clock frequency of 0 Hz or below entered in the processor window.
+    axClockNotAboveZero,
+    // A byte the UART's terminal cannot read as hexadecimal; the text
+    // follows.
+    axNotHexByte,
     axCount
 };
 

@@ -1,9 +1,9 @@
 // The Russian texts the environment shows word for word, read where the
 // user meets them after the main window has switched to Russian: the AVR
-// message table (compiler and simulated core), the setter pages, the
-// search dialog, the project options and the environment options. A text
-// that drifts from its wording (or a part the language switch misses)
-// names itself as a failing row.
+// message table (compiler, simulated core and simulator windows), the
+// setter pages, the search dialog, the project options and the environment
+// options. A text that drifts from its wording (or a part the language
+// switch misses) names itself as a failing row.
 //
 // The menu captions and tool-button hints and the algorithm message table
 // are held entry by entry, in both languages, by CommandStatesTest and
@@ -52,6 +52,11 @@ TShown Avr(TAVRMessage entry)
     return [entry](TTrelmixForm& f) { return U(f.Core().AVRMessages[entry]); };
 }
 
+TShown AvrExtra(TAVRExtra entry)
+{
+    return [entry](TTrelmixForm& f) { return U(f.Core().AVRMessages.Extra(entry)); };
+}
+
 // A text of the core's setter pages.
 TShown Setter(std::function<const std::string&(const TAVRSetter&)> text)
 {
@@ -91,6 +96,9 @@ const TRussianText Texts[] = {
     {"Avr105_OutOfProgram", ", вышел за границу программы: ", Avr(avOutOfProgram)},
     {"Avr106_HardwareStackFull", "Аппаратный стек переполнен", Avr(avHardwareStackFull)},
     {"Avr107_HardwareStackEmpty", "Аппаратный стек пуст", Avr(avHardwareStackEmpty)},
+    // ---- the simulator windows' messages
+    {"Processor_ClockNotAboveZero", "Тактовая частота должна быть больше 0 Гц", AvrExtra(axClockNotAboveZero)},
+    {"UART_NotHexByte", "Не шестнадцатеричный байт: ", AvrExtra(axNotHexByte)},
 
     // ---- the setter: state words and pages
     {"Setter_Enabled", "Включен", Setter([](S s) -> const std::string& { return s.StateWords.Enabled; })},
