@@ -276,7 +276,7 @@ void TChip::LoadFromImage(const std::string& name, std::vector<std::uint8_t> byt
 void TChip::Refuse(const std::string& fileName)
 {
     Empty();
-    ShowErrorBox(UI, Messages[74] + " \" " + fileName + " \"");
+    ShowErrorBox(UI, Messages[avCanNotLoadFile] + " \" " + fileName + " \"");
     // Every part that took something of the chip before lets it go. A part
     // that fails on the empty chip gets its own report.
     try {

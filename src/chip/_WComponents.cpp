@@ -262,7 +262,7 @@ std::uint8_t TSRAM::SyncedRead(std::size_t a) const
 
 void TSRAM::OutOfLimit(std::int32_t address) const
 {
-    throw EAVRMessage(UI, Messages[16] + std::to_string(address) + Messages[21] + std::to_string(Size));
+    throw EAVRMessage(UI, Messages[avSRAMAddress] + std::to_string(address) + Messages[avOutOfLimit] + std::to_string(Size));
 }
 
 void TEEPROM::SetSize(std::uint32_t size)
@@ -319,14 +319,14 @@ void TPgm::CheckWords(std::int32_t n, std::int64_t limit)
     const std::int64_t end = std::int64_t{Address} + std::max(n, 0);
     // A negative address never fits.
     if (Address < 0)
-        throw EAVRMessage(UI, Messages[28] + std::to_string(Address) + Messages[21] +
+        throw EAVRMessage(UI, Messages[avProgramAddress] + std::to_string(Address) + Messages[avOutOfLimit] +
                                   std::to_string(std::int64_t{Size} - 1));
     if (end > limit)
-        throw EAVRMessage(UI, Messages[28] + std::to_string(end) + Messages[21] +
+        throw EAVRMessage(UI, Messages[avProgramAddress] + std::to_string(end) + Messages[avOutOfLimit] +
                                   std::to_string(std::int64_t{Size} - 1));
     for (std::int64_t i = Address; i < end; ++i)
         if (Words[static_cast<std::size_t>(i)] != 0)
-            throw EAVRMessage(UI, Messages[30] + std::to_string(i) + Messages[31]);
+            throw EAVRMessage(UI, Messages[avAddress] + std::to_string(i) + Messages[avAlreadyOccupied]);
 }
 
 void TPgm::Emit(std::uint16_t word, std::int32_t objectLink)
@@ -485,16 +485,16 @@ bool TWComponents::FindPortName(TXStr& xstr)
 
 // ----- New names
 
-void TWComponents::CheckTable(std::int32_t found, int kindMessage)
+void TWComponents::CheckTable(std::int32_t found, TAVRMessage kindMessage)
 {
     if (found >= 0)
-        Fail(Messages[15] + " " + Messages[kindMessage]);
+        Fail(Messages[avAlreadyDeclaredAs] + " " + Messages[kindMessage]);
 }
 
 void TWComponents::CheckNewName(TXStr& xstr, bool isInterruptLabel)
 {
     if (!xstr.SkipBlanks() || !IsNameStart(xstr.Char()))
-        Fail(Messages[7]);
+        Fail(Messages[avNameExpected]);
 
     const std::int32_t start = xstr.Position;
     std::int32_t end = start;
@@ -504,38 +504,38 @@ void TWComponents::CheckNewName(TXStr& xstr, bool isInterruptLabel)
         std::string_view(xstr.Text()).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
     for (std::string_view word : ReservedWords)
         if (SameTextCI(name, word))
-            Fail(Messages[14]);
+            Fail(Messages[avReservedWord]);
     // A name spelled like a word of the notation would be read as an
     // operand where the word stands ("NOP" declared as r16 makes the
     // statement NOP a TST).
     for (const std::string& word : Notation)
         if (SameTextCI(name, word))
-            Fail(Messages[14]);
+            Fail(Messages[avReservedWord]);
 
-    CheckTable(WorkingRegisters.Names.Find(xstr), 35);
-    CheckTable(IORegisters.Names.Find(xstr), 36);
-    CheckTable(IOBits.Find(xstr), 97);
-    CheckTable(SRAM.Names.Find(xstr), 37);
-    CheckTable(EEPROM.Names.Find(xstr), 38);
-    CheckTable(Constants.Find(xstr), 39);
+    CheckTable(WorkingRegisters.Names.Find(xstr), avRegisterName);
+    CheckTable(IORegisters.Names.Find(xstr), avPortName);
+    CheckTable(IOBits.Find(xstr), avIOBitName);
+    CheckTable(SRAM.Names.Find(xstr), avSRAMName);
+    CheckTable(EEPROM.Names.Find(xstr), avEEPROMName);
+    CheckTable(Constants.Find(xstr), avConstantName);
     if (Labels) {
         std::int32_t address = 0;
         const bool isLabel = Labels->MatchLabel(xstr, address);
         xstr.Position = start;
-        CheckTable(isLabel ? 0 : -1, 40);
+        CheckTable(isLabel ? 0 : -1, avLabelName);
     }
 
     if (!isInterruptLabel)
         for (const TInterruptRecord& r : Interrupts)
             if (xstr.MatchName(r.Name)) {
                 xstr.Position = start;
-                Fail(Messages[110]);
+                Fail(Messages[avStandardInterruptName]);
             }
 
     if (ParseRegisterNumber(xstr))
-        Fail(Messages[17]);
+        Fail(Messages[avStandardRegisterName]);
     if (ParsePortNumber(xstr))
-        Fail(Messages[18]);
+        Fail(Messages[avStandardPortName]);
 }
 
 void TWComponents::AddNotationWord(std::string_view word)
@@ -587,9 +587,9 @@ std::uint32_t TWComponents::ResolveByteSelector(TXStr& xstr, std::uint32_t value
         return value;
     ++xstr.Position;
     if (!xstr.ReadNumber())
-        Fail(Messages[45]);
+        Fail(Messages[avByteNumberExpected]);
     if (xstr.Number < 0 || xstr.Number >= 8)
-        Fail(Messages[46]);
+        Fail(Messages[avByteNumberRange]);
     // Bytes 4 to 7 of a 32-bit value are 0.
     return static_cast<std::uint32_t>((std::uint64_t{value} >> (8 * xstr.Number)) & 0xFF);
 }

@@ -553,7 +553,7 @@ private:
     std::int32_t BitAddress(std::int32_t bit) const;
     std::int32_t RegisterAddress(std::int32_t number) const;
     [[noreturn]] void Fail(const std::string& text);
-    void CheckTable(std::int32_t found, int kindMessage);
+    void CheckTable(std::int32_t found, TAVRMessage kindMessage);
 
     void AddNotationWord(std::string_view word);
 

@@ -163,7 +163,7 @@ bool TAVRDataTableCompiler::CheckRow(std::int32_t n)
             filled = true;
     if (filled) {
         PointAt(1);
-        throw ELineMessage(UI, Messages[28]);
+        throw ELineMessage(UI, Messages[alNameExpected]);
     }
     Table.NextCell();
     return false;
@@ -176,7 +176,7 @@ void TAVRDataTableCompiler::ReadName()
     XStr.Position = at;
     Name = XStr.ReadName();
     if (XStr.SkipBlanks())
-        Fail(AVRMessages[4]);
+        Fail(AVRMessages[avRedundantParameter]);
 }
 
 bool TAVRDataTableCompiler::Value()
@@ -184,7 +184,7 @@ bool TAVRDataTableCompiler::Value()
     if (!Table.NotAValue)
         return true;
     if (Final)
-        throw ELineMessage(UI, Messages[25]);
+        throw ELineMessage(UI, Messages[alCanNotDefineConstant]);
     return false;
 }
 
@@ -193,7 +193,7 @@ std::int32_t TAVRDataTableCompiler::ReadFormat()
     XStr.SetText(Table.NextCell());
     const std::int32_t size = XStr.ReadSize();
     if (XStr.SkipBlanks())
-        Fail(AVRMessages[4]);
+        Fail(AVRMessages[avRedundantParameter]);
     return size;
 }
 
@@ -228,16 +228,16 @@ bool TAVRDataTableCompiler::CompileSRAM()
 
     if (address < 0) {
         PointAt(2);
-        Fail(AVRMessages[16] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
+        Fail(AVRMessages[avSRAMAddress] + std::to_string(address) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
     }
     if (count < 0) {
         PointAt(4);
-        Fail(AVRMessages[19]);
+        Fail(AVRMessages[avLengthExpected]);
     }
     const std::int64_t end = TArithmetic::EndOf(address, size, count);
     if (end > limit) {
         PointAt(2);
-        Fail(AVRMessages[16] + std::to_string(end - 1) + AVRMessages[21] + std::to_string(limit - 1));
+        Fail(AVRMessages[avSRAMAddress] + std::to_string(end - 1) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
     }
     sram.Names.Add({Name, static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(size),
         static_cast<std::uint32_t>(count)});
@@ -253,7 +253,7 @@ bool TAVRDataTableCompiler::CompileRegisters()
     if (!XStr.AtEnd()) {
         // A plain number, not an expression.
         if (!XStr.ReadNumber() || XStr.SkipBlanks())
-            throw ELineMessage(UI, Messages[25]);
+            throw ELineMessage(UI, Messages[alCanNotDefineConstant]);
         index = XStr.Number;
     }
     const std::int32_t size = ReadFormat();
@@ -263,7 +263,7 @@ bool TAVRDataTableCompiler::CompileRegisters()
     const std::int64_t count = regs.RegisterCount;
     if (index + size > count) {
         PointAt(2);
-        Fail(AVRMessages[11] + std::to_string(index + size - 1) + AVRMessages[12] + std::to_string(count - 1) + ")");
+        Fail(AVRMessages[avIndexIs] + std::to_string(index + size - 1) + AVRMessages[avCanBeFromZeroTo] + std::to_string(count - 1) + ")");
     }
     // The byte parts, each a new name, all checked before any is declared.
     const std::vector<std::string> parts = TCompiler::PartNames(Name, size);
@@ -295,7 +295,7 @@ bool TAVRDataTableCompiler::CompileEEPROM()
         return false;
     if (address < 0) {
         PointAt(2);
-        Fail(AVRMessages[20] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
+        Fail(AVRMessages[avEEPROMAddress] + std::to_string(address) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
     }
 
     // The value list, up to the last byte of the EEPROM; written only once
@@ -312,12 +312,12 @@ bool TAVRDataTableCompiler::CompileEEPROM()
 
     if (count < 0) {
         PointAt(4);
-        Fail(AVRMessages[19]);
+        Fail(AVRMessages[avLengthExpected]);
     }
     const std::int64_t end = TArithmetic::EndOf(address, size, count);
     if (end > limit) {
         PointAt(2);
-        Fail(AVRMessages[20] + std::to_string(end - 1) + AVRMessages[21] + std::to_string(limit - 1));
+        Fail(AVRMessages[avEEPROMAddress] + std::to_string(end - 1) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
     }
     std::copy_n(data.begin(), bytes, eeprom.Data.begin() + address);
     eeprom.Names.Add({Name, static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(size),
@@ -332,9 +332,9 @@ bool TAVRDataTableCompiler::CompileIORegisters()
 {
     XStr.SetText(Table.NextCell());
     if (!Model.ParsePortNumber(XStr) && !Model.FindPortName(XStr))
-        Fail(AVRMessages[128]);
+        Fail(AVRMessages[avIORegisterNameExpected]);
     if (XStr.SkipBlanks())
-        Fail(AVRMessages[4]);
+        Fail(AVRMessages[avRedundantParameter]);
     const TOperandMatch m = Model.IORegisters.Match;
     Table.NextCell();
     // The name takes the size of the register it names.
@@ -346,24 +346,24 @@ bool TAVRDataTableCompiler::CompileIOBits()
 {
     XStr.SetText(Table.NextCell());
     if (!Model.ParsePortNumber(XStr) && !Model.FindPortName(XStr))
-        Fail(AVRMessages[98]);
+        Fail(AVRMessages[avBitRegisterNameExpected]);
     const std::uint32_t number = Model.IORegisters.Match.Number;
     if (XStr.Char() != '.')
-        Fail(AVRMessages[99]);
+        Fail(AVRMessages[avDotExpected]);
     ++XStr.Position;
     if (XStr.AtEnd())
-        Fail(AVRMessages[100]);
+        Fail(AVRMessages[avIOBitIndexExpected]);
     // The bit number may be a constant declared further down.
     if (!Expression.Evaluate()) {
         if (Final)
-            Fail(AVRMessages[100]);
+            Fail(AVRMessages[avIOBitIndexExpected]);
         return false;
     }
     if (XStr.SkipBlanks())
-        Fail(AVRMessages[4]);
+        Fail(AVRMessages[avRedundantParameter]);
     const std::int64_t bit = Expression.Value;
     if (bit < 0 || bit > 7)
-        Fail(AVRMessages[11] + std::to_string(bit) + AVRMessages[12] + "7 )");
+        Fail(AVRMessages[avIndexIs] + std::to_string(bit) + AVRMessages[avCanBeFromZeroTo] + "7 )");
     Table.NextCell();
     Model.IOBits.Add({Name, static_cast<std::uint8_t>(bit), number});
     return true;
@@ -372,7 +372,7 @@ bool TAVRDataTableCompiler::CompileIOBits()
 bool TAVRDataTableCompiler::CompileConstants()
 {
     if (!Table.ParseValueCell())
-        throw ELineMessage(UI, Messages[27]);
+        throw ELineMessage(UI, Messages[alValueExpected]);
     if (!Value())
         return false;
     const std::int64_t value = Expression.Value;

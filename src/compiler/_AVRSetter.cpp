@@ -3,18 +3,10 @@
 #include "model/_LineMessage.h"
 #include "model/_Obj.h"
 
-namespace {
-
-constexpr int msgBadSetterType = 29;
-constexpr int msgNoComponent = 30;
-constexpr int msgTemplateNotFound = 53;
-
-} // namespace
-
 void TClicheSetterStatements::CompileStatement(std::string_view statement)
 {
     if (!Cliche.CompileTemplate(statement, ""))
-        throw EAVRMessage(UI, Messages[msgTemplateNotFound]);
+        throw EAVRMessage(UI, Messages[avTemplateNotFound]);
 }
 
 TAVRSetter::TAVRSetter(IUserServices& ui, const TAlgorithmMessages& messages, TXStr& xstr, const TWComponents& model,
@@ -115,13 +107,13 @@ std::string TAVRSetter::GetSetterName(std::uint32_t kind) const
 
 std::string TAVRSetter::MissingComponentText(std::uint32_t kind) const
 {
-    return ComponentExists(kind) ? std::string() : Messages[msgNoComponent];
+    return ComponentExists(kind) ? std::string() : Messages[alNoComponent];
 }
 
 void TAVRSetter::CheckComponentExists(std::uint32_t kind) const
 {
     if (!ComponentExists(kind))
-        throw ELineMessage(UI, Messages[msgNoComponent]);
+        throw ELineMessage(UI, Messages[alNoComponent]);
 }
 
 std::string TAVRSetter::GetCommentary(const TSetterPayload& p) const
@@ -154,7 +146,7 @@ std::string TAVRSetter::GetCommentary(const T_PObj& obj) const
 TStatements TAVRSetter::Statements(const TSetterPayload& p) const
 {
     if (p.Kind >= SetterKindCount)
-        throw ELineMessage(UI, Messages[msgBadSetterType]);
+        throw ELineMessage(UI, Messages[alBadSetterType]);
     CheckComponentExists(p.Kind);
     TStatements out;
     switch (p.Kind) {

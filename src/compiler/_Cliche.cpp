@@ -209,7 +209,7 @@ bool TCliche::ParseReservedWord()
 void TCliche::FailAtVariableCode(std::int32_t start, std::size_t length)
 {
     XStr.Position = start;
-    Fail(AVRMessages[14] + " \"" + XStr.Text().substr(static_cast<std::size_t>(start), length) + "\"");
+    Fail(AVRMessages[avReservedWord] + " \"" + XStr.Text().substr(static_cast<std::size_t>(start), length) + "\"");
 }
 
 bool TCliche::ParseConstant()
@@ -218,7 +218,7 @@ bool TCliche::ParseConstant()
     if (!Expression.Evaluate())
         return false;
     if (State.ConstantCount == 2)
-        Fail(AVRMessages[47]);
+        Fail(AVRMessages[avTooManyImmediates]);
     State.Constants[static_cast<std::size_t>(State.ConstantCount++)] = Expression.Value;
     State.ConstantPosition = start;
     State.Signature += '#';
@@ -230,7 +230,7 @@ bool TCliche::ParseRegister()
     if (!Model.ParseRegisterNumber(XStr) && !Model.FindRegisterName(XStr))
         return false;
     if (State.RegisterCount == 2)
-        Fail(AVRMessages[48]);
+        Fail(AVRMessages[avTooManyRegisters]);
     const TOperandMatch& m = Model.WorkingRegisters.Match;
     TClicheRegister& r = State.Registers[static_cast<std::size_t>(State.RegisterCount++)];
     r.Index = static_cast<std::int32_t>(m.Number);
@@ -250,7 +250,7 @@ bool TCliche::ParseSRAMVariable()
     const TVariableRecord& v = Model.SRAM.Names[i];
     XStr.Position += static_cast<std::int32_t>(v.Name.size());
     if (State.SRAMCount == 2)
-        Fail(AVRMessages[120]);
+        Fail(AVRMessages[avTooManySRAMVariables]);
     State.SRAMVariables[static_cast<std::size_t>(State.SRAMCount++)] = {v.Address, v.ElementSize};
     State.Signature += "VAR";
     return true;
@@ -264,7 +264,7 @@ bool TCliche::ParseEEPROMVariable()
     const TVariableRecord& v = Model.EEPROM.Names[i];
     XStr.Position += static_cast<std::int32_t>(v.Name.size());
     if (State.EEPROMCount == 2)
-        Fail(AVRMessages[121]);
+        Fail(AVRMessages[avTooManyEEPROMVariables]);
     State.EEPROMVariables[static_cast<std::size_t>(State.EEPROMCount++)] = {v.Address, v.ElementSize};
     State.Signature += "EEVAR";
     return true;
@@ -275,7 +275,7 @@ bool TCliche::ParsePort()
     if (!Model.ParsePortNumber(XStr) && !Model.FindPortName(XStr))
         return false;
     if (State.PortCount == 2)
-        Fail(AVRMessages[49]);
+        Fail(AVRMessages[avTooManyPorts]);
     const TOperandMatch& m = Model.IORegisters.Match;
     State.Ports[static_cast<std::size_t>(State.PortCount++)] = {static_cast<std::int32_t>(m.Number), m.Size, false};
     State.PortPosition = m.EndPosition;
@@ -292,9 +292,9 @@ bool TCliche::ParseIOBit()
     const std::int32_t start = XStr.Position;
     XStr.Position += static_cast<std::int32_t>(b.Name.size());
     if (State.PortCount == 2)
-        Fail(AVRMessages[49]);
+        Fail(AVRMessages[avTooManyPorts]);
     if (State.BitIndex >= 0)
-        Fail(AVRMessages[52]);
+        Fail(AVRMessages[avTooManyBitIndexes]);
     State.Ports[static_cast<std::size_t>(State.PortCount++)] = {static_cast<std::int32_t>(b.Register), 1, true};
     State.PortPosition = XStr.Position;
     State.BitIndex = b.Bit;
@@ -319,13 +319,13 @@ bool TCliche::ParseBitIndex()
         // ("PORTB. = 1" the form of a named bit, on bit 0 of the wrong
         // register).
         if (OperandBefore)
-            Fail(AVRMessages[50]);
+            Fail(AVRMessages[avBitIndexExpected]);
         return false;
     }
     if (State.BitIndex >= 0)
-        FailAt(dot, AVRMessages[52]);
+        FailAt(dot, AVRMessages[avTooManyBitIndexes]);
     if (Expression.Value < 0 || Expression.Value > 7)
-        Fail(AVRMessages[51]);
+        Fail(AVRMessages[avBitIndexRange]);
     State.BitIndex = static_cast<std::int32_t>(Expression.Value);
     State.BitPosition = dot + 1;
     State.Signature += '.';
@@ -338,9 +338,9 @@ bool TCliche::ParseFormat()
         return false;
     ++XStr.Position;
     if (XStr.AtEnd() || !XStr.MatchSize())
-        throw ELineMessage(UI, Messages[36]);
+        throw ELineMessage(UI, Messages[alFormatDeclarationExpected]);
     if (State.FormatCount == 2)
-        throw ELineMessage(UI, Messages[37]);
+        throw ELineMessage(UI, Messages[alTooManyFormatDeclarations]);
     State.Formats[static_cast<std::size_t>(State.FormatCount++)] = XStr.Size;
     State.Signature += 'F';
     return true;
@@ -353,7 +353,7 @@ void TCliche::CheckLoneLetter()
     const char c = XStr.Char();
     const char u = UpCase(c);
     if ((u == 'R' || u == 'P') && !IsNameChar(XStr.Char(-1)) && !IsNameChar(XStr.Char(1)))
-        Fail(AVRMessages[115] + " \"" + c + "\"");
+        Fail(AVRMessages[avUndeclaredName] + " \"" + c + "\"");
 }
 
 void TCliche::CopyCharacters()
@@ -384,7 +384,7 @@ void TCliche::FailAt(std::int32_t position, std::string text)
 void TCliche::CheckByte(std::int64_t value)
 {
     if (value < -128 || value > 255)
-        FailAt(State.ConstantPosition, AVRMessages[55] + std::to_string(value) + AVRMessages[56]);
+        FailAt(State.ConstantPosition, AVRMessages[avConstantIs] + std::to_string(value) + AVRMessages[avAtMost255]);
 }
 
 void TCliche::Emit(std::uint32_t word)
@@ -429,16 +429,16 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
     if (registers == 2 && (o & (optH | opth | optW))) {
         if (o & optH) {
             if (r0.Index < 16 || r0.Index > 31 || r1.Index < 16 || r1.Index > 31)
-                Fail(AVRMessages[135]);
+                Fail(AVRMessages[avRegister16To31Only]);
             word ^= (static_cast<std::uint32_t>(r0.Index & 15) << 4) | static_cast<std::uint32_t>(r1.Index & 15);
         } else if (o & opth) {
             if (r0.Index < 16 || r0.Index > 23 || r1.Index < 16 || r1.Index > 23)
-                Fail(AVRMessages[136]);
+                Fail(AVRMessages[avRegister16To23Only]);
             word ^= (static_cast<std::uint32_t>(r0.Index & 7) << 4) | static_cast<std::uint32_t>(r1.Index & 7);
         } else {
             for (const TClicheRegister* r : {&r0, &r1})
                 if (r->Index & 1)
-                    FailAt(r->End, AVRMessages[137]);
+                    FailAt(r->End, AVRMessages[avEvenRegisterOnly]);
             word ^= (static_cast<std::uint32_t>(r0.Index / 2) << 4) | static_cast<std::uint32_t>(r1.Index / 2);
         }
         Emit(word);
@@ -481,7 +481,7 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
 
     if (o & optq) {
         if (c0 < 0 || c0 > 63)
-            FailAt(s.ConstantPosition, AVRMessages[55] + std::to_string(c0) + AVRMessages[57]);
+            FailAt(s.ConstantPosition, AVRMessages[avConstantIs] + std::to_string(c0) + AVRMessages[avAtMost63]);
         const auto q = static_cast<std::uint32_t>(c0);
         word ^= (q & 7) | (((q >> 3) & 3) << 10) | (((q >> 5) & 1) << 13);
     }
@@ -493,7 +493,7 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
             v = Negated(v);
         }
         if (v < 0 || v > 63)
-            FailAt(s.ConstantPosition, AVRMessages[55] + std::to_string(c0) + AVRMessages[57]);
+            FailAt(s.ConstantPosition, AVRMessages[avConstantIs] + std::to_string(c0) + AVRMessages[avAtMost63]);
         const auto k = static_cast<std::uint32_t>(v);
         word ^= (k & 15) | (((k >> 4) & 3) << 6);
     }
@@ -503,11 +503,11 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
         const auto p = static_cast<std::uint32_t>(port);
         if (s.BitIndex < 0) {
             if (port > 63)
-                FailAt(s.PortPosition, AVRMessages[58] + std::to_string(port) + AVRMessages[57]);
+                FailAt(s.PortPosition, AVRMessages[avPortIndexIs] + std::to_string(port) + AVRMessages[avAtMost63]);
             word ^= (p & 15) | (((p >> 4) & 3) << 9);
         } else {
             if (port > 31)
-                FailAt(s.PortPosition, AVRMessages[58] + std::to_string(port) + AVRMessages[59]);
+                FailAt(s.PortPosition, AVRMessages[avPortIndexIs] + std::to_string(port) + AVRMessages[avAtMost31Here]);
             word ^= (p & 31) << 3;
         }
     }
@@ -517,7 +517,7 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
             XStr.Position = s.ConstantPosition;
             if (o & optS)
                 return false;
-            Fail(AVRMessages[55] + std::to_string(c0) + AVRMessages[60]);
+            Fail(AVRMessages[avConstantIs] + std::to_string(c0) + AVRMessages[avZeroOrOne]);
         }
         const auto v = static_cast<std::uint32_t>(c0);
         if (bits == optA)
@@ -538,7 +538,7 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
         const std::int64_t limit = std::min<std::int64_t>(Model.Pgm.Size, std::int64_t{1} << 22);
         if (c0 < 0 || c0 >= limit)
             FailAt(s.ConstantPosition,
-                AVRMessages[28] + std::to_string(c0) + AVRMessages[21] + std::to_string(limit - 1));
+                AVRMessages[avProgramAddress] + std::to_string(c0) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
         const auto a = static_cast<std::uint32_t>(c0);
         word ^= ((a >> 16) & 1) | (((a >> 17) & 0x1F) << 4);
     }
@@ -548,14 +548,14 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
     if ((o & optr) && secondPass) {
         const std::int64_t offset = Offset(c0, Model.Pgm.Address);
         if (offset < -2048 || offset > 2047)
-            FailAt(s.ConstantPosition, AVRMessages[64]);
+            FailAt(s.ConstantPosition, AVRMessages[avVectorTooLong]);
         word ^= static_cast<std::uint32_t>(offset) & 0xFFF;
     }
 
     if ((o & optC) && secondPass) {
         const std::int64_t offset = Offset(c0, Model.Pgm.Address);
         if (offset < -64 || offset > 63)
-            FailAt(s.Start, AVRMessages[64]);
+            FailAt(s.Start, AVRMessages[avVectorTooLong]);
         word ^= (static_cast<std::uint32_t>(offset) & 0x7F) << 3;
     }
 
@@ -568,7 +568,7 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
         const std::int64_t limit = std::min<std::int64_t>(Model.SRAM.Size, std::int64_t{1} << 16);
         if (address < 0 || address >= limit)
             FailAt(s.ConstantCount > 0 ? s.ConstantPosition : s.Start,
-                AVRMessages[16] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
+                AVRMessages[avSRAMAddress] + std::to_string(address) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
     }
 
     const std::int32_t words = 1 + ((o & optk) ? 1 : 0) + ((o & optL) ? 1 : 0);

@@ -258,7 +258,7 @@ private:
     // ---- errors: the scanner on the statement
     void RestoreScanner();
     [[noreturn]] void Fail(const std::string& text);
-    [[noreturn]] void Unknown() { Fail(C.AVRMessages[124]); }
+    [[noreturn]] void Unknown() { Fail(C.AVRMessages[avUnknownMacroOperation]); }
 
     template <typename F>
     void Run(F generate);
@@ -323,7 +323,7 @@ void TClicheMacro::RewritePairs()
         if ((i > 0 && sig[i - 1] == '[') || (i + 1 < sig.size() && sig[i + 1] == ']'))
             continue;
         if (S.RegisterCount == 2)
-            Fail(C.AVRMessages[48]);
+            Fail(C.AVRMessages[avTooManyRegisters]);
         const std::int32_t k = C.Model.WorkingRegisters.Names.IndexOf(std::string_view(&u, 1));
         if (k < 0)
             Unknown();
@@ -469,7 +469,7 @@ void TClicheMacro::CheckDirection(bool down)
     for (const TMacroOperand& op : Ops)
         if (op.Size > 1 && !(down ? op.Form->Down : op.Form->Up)) {
             RestoreScanner();
-            throw ELineMessage(C.UI, C.Messages[38]);
+            throw ELineMessage(C.UI, C.Messages[alOperationNotCreated]);
         }
 }
 
@@ -638,7 +638,7 @@ void TClicheMacro::EmitEepromAccess(const TMacroOperand& op, int b, bool write, 
         static_cast<std::uint64_t>(op.Mode == mmEEVariable ? std::int64_t{op.Address} : op.Constant) +
         static_cast<std::uint64_t>(b));
     if (address < 0 || address >= std::int64_t{eeprom.Size})
-        Fail(C.AVRMessages[20] + std::to_string(address) + C.AVRMessages[21] + std::to_string(std::int64_t{eeprom.Size} - 1));
+        Fail(C.AVRMessages[avEEPROMAddress] + std::to_string(address) + C.AVRMessages[avOutOfLimit] + std::to_string(std::int64_t{eeprom.Size} - 1));
 
     // The address, through r17.
     GoBetween(17);
@@ -680,7 +680,7 @@ void TClicheMacro::Move()
     TMacroOperand& a = Ops[0];
     TMacroOperand& b = Ops[1];
     if (b.Mode == mmConstant)
-        Fail(C.AVRMessages[126]);
+        Fail(C.AVRMessages[avConstantAsResult]);
     // A 16-bit I/O register is written high byte first.
     const bool down = b.Mode == mmPort;
     CheckDirection(down);
@@ -738,9 +738,9 @@ void TClicheMacro::Arithmetic()
 {
     TMacroOperand& a = Ops[0];
     if (a.Mode == mmConstant)
-        Fail(C.AVRMessages[126]);
+        Fail(C.AVRMessages[avConstantAsResult]);
     if (a.Mode == mmPort && a.Size == 2)
-        Fail(C.AVRMessages[123]);
+        Fail(C.AVRMessages[avDoubleIORegisterAsResult]);
     const bool second = HasSecond();
     const bool down = Kind == okShiftRight || Kind == okRotateRight || Kind == okArithmeticShiftRight;
     CheckDirection(down);
@@ -811,7 +811,7 @@ void TClicheMacro::Compare()
 
     if (Kind == ckDecrement) {
         if (a.Size != 1)
-            Fail(C.AVRMessages[122]);
+            Fail(C.AVRMessages[avOneByteRegisterExpected]);
         Gen("r" + std::to_string(a.Register) + "--");
         if (!Long) {
             Branch(Relation->Branch, t);
@@ -824,7 +824,7 @@ void TClicheMacro::Compare()
 
     TMacroOperand& b = Ops[1];
     if (a.Mode != mmConstant && b.Mode != mmConstant && a.Size != b.Size)
-        Fail(C.AVRMessages[125]);
+        Fail(C.AVRMessages[avOperandFormatsDiffer]);
     CheckDirection(false);
     Protect(a);
     Protect(b);

@@ -54,7 +54,7 @@ bool TCompiler::CheckEmptyText()
 void TCompiler::CheckLineEnd()
 {
     if (XStr.SkipBlanks())
-        Fail(AVRMessages[4]);
+        Fail(AVRMessages[avRedundantParameter]);
 }
 
 std::vector<std::string> TCompiler::PartNames(const std::string& name, std::int32_t size)
@@ -115,7 +115,7 @@ void TCompiler::CompileText(std::string_view line)
         break;
     }
     if (!taken)
-        Fail(AVRMessages[6]);
+        Fail(AVRMessages[avUndeclaredSection]);
 }
 
 bool TCompiler::SectionHeader()
@@ -191,7 +191,7 @@ bool TCompiler::DeclareRegister()
     if (XStr.ReadNumber())
         index = XStr.Number;
     if (index < 0 || index >= count)
-        Fail(AVRMessages[11] + std::to_string(index) + AVRMessages[12] + std::to_string(count - 1) + ")");
+        Fail(AVRMessages[avIndexIs] + std::to_string(index) + AVRMessages[avCanBeFromZeroTo] + std::to_string(count - 1) + ")");
 
     XStr.SkipBlanks();
     const std::int32_t nameAt = XStr.Position;
@@ -201,7 +201,7 @@ bool TCompiler::DeclareRegister()
     // Every byte of the variable must be a register of the chip.
     if (index + size - 1 >= count) {
         XStr.Position = nameAt;
-        Fail(AVRMessages[11] + std::to_string(index + size - 1) + AVRMessages[12] + std::to_string(count - 1) + ")");
+        Fail(AVRMessages[avIndexIs] + std::to_string(index + size - 1) + AVRMessages[avCanBeFromZeroTo] + std::to_string(count - 1) + ")");
     }
 
     // The byte parts are checked, and the pool's room with them, before
@@ -239,10 +239,10 @@ bool TCompiler::DeclareIORegister()
     std::int64_t number = 0;
     std::uint8_t size = 1;
     if (!ReadIORegister(number, size, -1))
-        Fail(AVRMessages[128]);
+        Fail(AVRMessages[avIORegisterNameExpected]);
     const std::int64_t count = Model.IORegisters.PortCount;
     if (number < 0 || number >= count)
-        Fail(AVRMessages[11] + std::to_string(number) + AVRMessages[12] + std::to_string(count - 1) + ")");
+        Fail(AVRMessages[avIndexIs] + std::to_string(number) + AVRMessages[avCanBeFromZeroTo] + std::to_string(count - 1) + ")");
     const std::string name = NewName();
     CheckLineEnd();
     Model.IORegisters.Names.Add({name, static_cast<std::uint32_t>(number), size});
@@ -255,18 +255,18 @@ bool TCompiler::DeclareIOBit()
     std::uint8_t size = 1;
     const std::size_t dot = XStr.Text().find('.', static_cast<std::size_t>(XStr.Position));
     if (!ReadIORegister(number, size, dot == std::string::npos ? -1 : static_cast<std::int32_t>(dot)))
-        Fail(AVRMessages[98]);
+        Fail(AVRMessages[avBitRegisterNameExpected]);
     const std::int64_t count = Model.IORegisters.PortCount;
     if (number < 0 || number >= count)
-        Fail(AVRMessages[11] + std::to_string(number) + AVRMessages[12] + std::to_string(count - 1) + ")");
+        Fail(AVRMessages[avIndexIs] + std::to_string(number) + AVRMessages[avCanBeFromZeroTo] + std::to_string(count - 1) + ")");
     if (XStr.Char() != '.')
-        Fail(AVRMessages[99]);
+        Fail(AVRMessages[avDotExpected]);
     ++XStr.Position;
     if (!Expression.Evaluate())
-        Fail(AVRMessages[100]);
+        Fail(AVRMessages[avIOBitIndexExpected]);
     const std::int64_t bit = Expression.Value;
     if (bit < 0 || bit > 7)
-        Fail(AVRMessages[11] + std::to_string(bit) + AVRMessages[12] + "7 )");
+        Fail(AVRMessages[avIndexIs] + std::to_string(bit) + AVRMessages[avCanBeFromZeroTo] + "7 )");
     const std::string name = NewName();
     CheckLineEnd();
     Model.IOBits.Add({name, static_cast<std::uint8_t>(bit), static_cast<std::uint32_t>(number)});
@@ -281,20 +281,20 @@ bool TCompiler::DeclareSRAMVariable()
     if (Expression.Evaluate())
         address = Expression.Value;
     if (address < 0 || address >= limit)
-        Fail(AVRMessages[16] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
+        Fail(AVRMessages[avSRAMAddress] + std::to_string(address) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
 
     const std::string name = NewName();
     const std::int32_t size = ReadIntSize();
     std::int64_t count = 1;
     if (XStr.SkipBlanks()) {
         if (!Expression.Evaluate() || Expression.Value < 0)
-            Fail(AVRMessages[19]);
+            Fail(AVRMessages[avLengthExpected]);
         count = Expression.Value;
     }
     CheckLineEnd();
     const std::int64_t end = TArithmetic::EndOf(address, size, count);
     if (end > limit)
-        Fail(AVRMessages[16] + std::to_string(end) + AVRMessages[21] + std::to_string(limit - 1));
+        Fail(AVRMessages[avSRAMAddress] + std::to_string(end) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
 
     sram.Names.Add({name, static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(size),
         static_cast<std::uint32_t>(count)});
@@ -306,7 +306,7 @@ void TCompiler::CheckEEPROMEnd(std::int64_t end)
 {
     const std::int64_t size = Model.EEPROM.Size;
     if (end > size)
-        Fail(AVRMessages[20] + std::to_string(end) + AVRMessages[21] + std::to_string(size - 1));
+        Fail(AVRMessages[avEEPROMAddress] + std::to_string(end) + AVRMessages[avOutOfLimit] + std::to_string(size - 1));
 }
 
 bool TCompiler::DeclareEEPROMVariable()
@@ -319,10 +319,10 @@ bool TCompiler::DeclareEEPROMVariable()
     if (Expression.Evaluate()) {
         const std::int64_t address = Expression.Value;
         if (address < 0 || address >= limit)
-            Fail(AVRMessages[20] + std::to_string(address) + AVRMessages[21] + std::to_string(limit - 1));
+            Fail(AVRMessages[avEEPROMAddress] + std::to_string(address) + AVRMessages[avOutOfLimit] + std::to_string(limit - 1));
         eeprom.NextFree = static_cast<std::uint32_t>(address);
         if (CheckEmptyText())
-            Fail(AVRMessages[3]);
+            Fail(AVRMessages[avNameOrArrayExpected]);
         // A data line at the address given.
         if (ReadEEPROMData())
             return true;
@@ -340,7 +340,7 @@ bool TCompiler::DeclareEEPROMVariable()
             count = (std::int64_t{eeprom.NextFree} - address) / size;
         } else {
             if (!Expression.Evaluate() || Expression.Value < 0)
-                Fail(AVRMessages[19]);
+                Fail(AVRMessages[avLengthExpected]);
             count = Expression.Value;
         }
     }
@@ -361,7 +361,7 @@ bool TCompiler::DeclareEEPROMVariable()
 bool TCompiler::DeclareConstant()
 {
     if (!Expression.Evaluate())
-        Fail(AVRMessages[27]);
+        Fail(AVRMessages[avExpressionOrValueExpected]);
     const std::int64_t value = Expression.Value;
     const std::string name = NewName();
     CheckLineEnd();
@@ -401,13 +401,13 @@ bool TCompiler::LoadDataFile(char section)
     if (!XStr.MatchTextCI("Load:"))
         return false;
     if (!XStr.SkipBlanks())
-        Fail(AVRMessages[23]);
+        Fail(AVRMessages[avFileNameExpected]);
     const std::string word = XStr.ReadWord();
     CheckLineEnd();
 
     TReadFile file;
     if (!file.Open(ResolveProjectFile(ProjectFolder, word)))
-        Fail(AVRMessages[25]);
+        Fail(AVRMessages[avFileNotFound]);
     const std::uint64_t n = file.Size();
 
     if (section == scEEPROM) {
@@ -415,9 +415,9 @@ bool TCompiler::LoadDataFile(char section)
         const std::int64_t size = eeprom.Size;
         const std::int64_t end = std::int64_t{eeprom.NextFree} + static_cast<std::int64_t>(std::min<std::uint64_t>(n, std::uint64_t{1} << 40));
         if (end > size)
-            Fail(AVRMessages[20] + std::to_string(end - 1) + AVRMessages[21] + std::to_string(size - 1));
+            Fail(AVRMessages[avEEPROMAddress] + std::to_string(end - 1) + AVRMessages[avOutOfLimit] + std::to_string(size - 1));
         if (n > 0 && !file.Read(eeprom.Data.data() + eeprom.NextFree, static_cast<std::size_t>(n)))
-            Fail(AVRMessages[74]);
+            Fail(AVRMessages[avCanNotLoadFile]);
         eeprom.NextFree = static_cast<std::uint32_t>(end);
         eeprom.Highest = static_cast<std::int32_t>(std::max<std::int64_t>(eeprom.Highest, end - 1));
         return true;
@@ -429,7 +429,7 @@ bool TCompiler::LoadDataFile(char section)
     Model.Pgm.CheckSpace(static_cast<std::int32_t>(std::min<std::uint64_t>(words, static_cast<std::uint64_t>(room))));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(2 * words), 0);
     if (n > 0 && !file.Read(bytes.data(), static_cast<std::size_t>(n)))
-        Fail(AVRMessages[74]);
+        Fail(AVRMessages[avCanNotLoadFile]);
     EmitDataWords(bytes.data(), static_cast<std::int64_t>(words), NoObject);
     return true;
 }
@@ -487,7 +487,7 @@ bool TCompiler::ReadStringData(char section)
         TEEPROM& eeprom = Model.EEPROM;
         for (char c : text) {
             if (eeprom.NextFree >= eeprom.Size)
-                Fail(AVRMessages[20] + std::to_string(eeprom.NextFree) + AVRMessages[21] +
+                Fail(AVRMessages[avEEPROMAddress] + std::to_string(eeprom.NextFree) + AVRMessages[avOutOfLimit] +
                      std::to_string(std::int64_t{eeprom.Size} - 1));
             eeprom.Data[eeprom.NextFree++] = static_cast<std::uint8_t>(c);
             eeprom.Highest = std::max(eeprom.Highest, static_cast<std::int32_t>(eeprom.NextFree) - 1);
@@ -563,7 +563,7 @@ void TCompiler::Compile(bool withMonitor)
                 ChipChooser->Execute();
             // The choice may end without a chip loaded, cancelled or not.
             if (!ChipChooser || ChipChooser->Cancelled() || Chip.GetName().empty())
-                throw ELineMessage(UI, Messages[19]);
+                throw ELineMessage(UI, Messages[alCompileCanceled]);
         }
         ChipLoadedDuringCompile = false;
 
@@ -606,7 +606,7 @@ std::string TCompiler::CompileAndSave(bool withMonitor, IProjectSaver& saver)
 {
     Compile(withMonitor);
     saver.SaveAll();
-    return Messages[9] + ReportText;
+    return Messages[alCompiled] + ReportText;
 }
 
 void TCompiler::CheckUndisturbed(bool pagesInUse)
@@ -619,7 +619,7 @@ void TCompiler::CheckUndisturbed(bool pagesInUse)
         for (const TPg* page : DataTable.SourcePages)
             closed = closed || DB.IndexOf(page) < 0;
     if (ChipLoadedDuringCompile || closed || DB.LastIndex() < 0)
-        throw ELineMessage(UI, Messages[19]);
+        throw ELineMessage(UI, Messages[alCompileCanceled]);
 }
 
 void TCompiler::CompilePass()
@@ -840,7 +840,7 @@ bool TCompiler::CheckInclude()
         return false;
     IncludeOpened = true;
     if (!XStr.SkipBlanks())
-        Fail(AVRMessages[23]);
+        Fail(AVRMessages[avFileNameExpected]);
     std::string name = XStr.ReadWord();
     CheckLineEnd();
     if (ExtractFileExt(name).empty())
@@ -857,7 +857,7 @@ bool TCompiler::CheckInclude()
     }
     // A page that brings itself in, directly or through others.
     if (OnIncludeChain(name, path))
-        Fail(AVRMessages[114]);
+        Fail(AVRMessages[avBadFileName]);
 
     DB.Current->IncludePosition = o.Pos;
     IncludeStack.Add(DB.Current);
@@ -865,7 +865,7 @@ bool TCompiler::CheckInclude()
         DB.OpenFile(path);
     } catch (const Exception&) {
         IncludeStack.Delete(IncludeStack.LastIndex());
-        Fail(AVRMessages[74] + "\"" + name + "\"");
+        Fail(AVRMessages[avCanNotLoadFile] + "\"" + name + "\"");
     }
     if (Declaring)
         DataTable.AddSourcePage();
@@ -912,13 +912,13 @@ void TCompiler::SaveImages()
     try {
         FormatFiles::SaveProgram(Model.Pgm, program, type);
     } catch (const Exception&) {
-        Fail(AVRMessages[62] + FileNameText(program) + " \"");
+        Fail(AVRMessages[avCanNotSaveFile] + FileNameText(program) + " \"");
     }
     const std::string eeprom = FormatFiles::EEPROMBaseName(project);
     try {
         FormatFiles::SaveEEPROM(Model.EEPROM, eeprom, type);
     } catch (const Exception&) {
-        Fail(AVRMessages[62] + FileNameText(eeprom) + " \"");
+        Fail(AVRMessages[avCanNotSaveFile] + FileNameText(eeprom) + " \"");
     }
     WrittenOutputType = type;
 }
@@ -930,19 +930,19 @@ void TCompiler::BuildReport()
     };
     const std::int64_t size = Model.Pgm.Size;
     const std::int64_t used = std::int64_t{Model.Pgm.Highest} + 1;
-    std::string r = AVRMessages[90] + std::to_string(used) + AVRMessages[91] + std::to_string(size - used) +
-                    AVRMessages[92] + "( " + percent(size - used, size) + " % ).\r\n\r\n";
+    std::string r = AVRMessages[avProgramSize] + std::to_string(used) + AVRMessages[avWordsFree] + std::to_string(size - used) +
+                    AVRMessages[avWords] + "( " + percent(size - used, size) + " % ).\r\n\r\n";
     const TEEPROM& ee = Model.EEPROM;
     if (ee.Size > 0) {
         const std::int64_t eeUsed = std::int64_t{ee.Highest} + 1;
-        r += AVRMessages[131] + std::to_string(eeUsed) + AVRMessages[132] + std::to_string(ee.Size - eeUsed) +
-             AVRMessages[133] + "( " + percent(ee.Size - eeUsed, ee.Size) + " % ).\r\n\r\n";
+        r += AVRMessages[avEEPROMDataSize] + std::to_string(eeUsed) + AVRMessages[avBytesFree] + std::to_string(ee.Size - eeUsed) +
+             AVRMessages[avBytes] + "( " + percent(ee.Size - eeUsed, ee.Size) + " % ).\r\n\r\n";
     }
     const TSRAM& sram = Model.SRAM;
     if (sram.Org < sram.Size) {
         const std::int64_t free = std::int64_t{sram.Size} - sram.NextFree;
-        r += AVRMessages[134] + std::to_string(std::int64_t{sram.NextFree} - sram.Org) + AVRMessages[132] +
-             std::to_string(free) + AVRMessages[133] + "( " + percent(free, std::int64_t{sram.Size} - sram.Org) +
+        r += AVRMessages[avSRAMDataSize] + std::to_string(std::int64_t{sram.NextFree} - sram.Org) + AVRMessages[avBytesFree] +
+             std::to_string(free) + AVRMessages[avBytes] + "( " + percent(free, std::int64_t{sram.Size} - sram.Org) +
              " % ).";
     }
     ReportText = r;
@@ -961,7 +961,7 @@ void TCompiler::EncodeJmp(std::int32_t address, std::int32_t target)
 {
     TPgm& pgm = Model.Pgm;
     if (address < 0 || std::int64_t{address} + 1 >= std::int64_t{pgm.Size})
-        Fail(AVRMessages[64]);
+        Fail(AVRMessages[avVectorTooLong]);
     const auto t = static_cast<std::uint32_t>(target);
     const auto a = static_cast<std::size_t>(address);
     pgm.Words[a] = static_cast<std::uint16_t>(0x940C + ((t >> 16) & 1) + (((t >> 17) & 0x1F) << 4));
@@ -1000,7 +1000,7 @@ void TCompiler::CompileOperation()
         return;
     }
     if (!Cliche.CompileTemplate(o.Text, ""))
-        Fail(AVRMessages[53]);
+        Fail(AVRMessages[avTemplateNotFound]);
 }
 
 void TCompiler::CompileCondition()
@@ -1019,7 +1019,7 @@ void TCompiler::CompileCondition()
         XStr.Position = at;
         if (!macro && (empty || (XStr.MatchTextCI("Skip") && CheckEmptyText()))) {
             if (!Cliche.CompileTemplate(o.Text, TCliche::SkipsKind))
-                FailInSecondText(AVRMessages[65]);
+                FailInSecondText(AVRMessages[avSkipConditionExpected]);
             return;
         }
         // An address: a branch to it. The whole second text must be the
@@ -1034,15 +1034,15 @@ void TCompiler::CompileCondition()
         // holds.
         if (!macro) {
             if (!Cliche.CompileTemplate(o.Text, TCliche::InvertedSkipsKind))
-                Fail(AVRMessages[66]);
+                Fail(AVRMessages[avUnknownCondition]);
             if (!Cliche.CompileTemplate(o.Text2, ""))
-                FailInSecondText(AVRMessages[53]);
+                FailInSecondText(AVRMessages[avTemplateNotFound]);
             return;
         }
     }
 
     if (!ResolveJumpTarget())
-        FailInSecondText(AVRMessages[67]);
+        FailInSecondText(AVRMessages[avVectorWithoutAddress]);
     if (macro) {
         Cliche.CompileMacroCondition(o.Text, (o.Flags() & ofLongBranch) != 0);
         return;
@@ -1052,10 +1052,10 @@ void TCompiler::CompileCondition()
     if (Cliche.CompileTemplate(o.Text, TCliche::InvertedSkipsKind)) {
         // The skip jumps over the RJMP to the target.
         if (!Cliche.CompileTemplate("RJMP", ""))
-            Fail(AVRMessages[53]);
+            Fail(AVRMessages[avTemplateNotFound]);
         return;
     }
-    Fail(AVRMessages[66]);
+    Fail(AVRMessages[avUnknownCondition]);
 }
 
 void TCompiler::CompileJump()
@@ -1064,9 +1064,9 @@ void TCompiler::CompileJump()
     ++SourceCounter;
     InsertMonitorCall();
     if (!ResolveJumpTarget())
-        FailInSecondText(AVRMessages[67]);
+        FailInSecondText(AVRMessages[avVectorWithoutAddress]);
     if (!Cliche.CompileTemplate("RJMP", ""))
-        Fail(AVRMessages[53]);
+        Fail(AVRMessages[avTemplateNotFound]);
 }
 
 bool TCompiler::ResolveJumpTarget()
@@ -1091,7 +1091,7 @@ bool TCompiler::ResolveJumpTarget()
     if (!Expression.Evaluate())
         return false;
     if (XStr.SkipBlanks())
-        FailInSecondText(AVRMessages[4]);
+        FailInSecondText(AVRMessages[avRedundantParameter]);
     Cliche.DefaultConstant = static_cast<std::int32_t>(Expression.Value);
     return true;
 }
@@ -1104,14 +1104,14 @@ void TCompiler::CompileLabel()
     XStr.SetText(o.Text);
     if (XStr.ReadNumber()) {
         if (XStr.Number < 0 || XStr.Number >= std::int64_t{pgm.Size})
-            Fail(AVRMessages[28] + std::to_string(XStr.Number) + AVRMessages[21] +
+            Fail(AVRMessages[avProgramAddress] + std::to_string(XStr.Number) + AVRMessages[avOutOfLimit] +
                  std::to_string(std::int64_t{pgm.Size} - 1));
         pgm.Address = static_cast<std::int32_t>(XStr.Number);
     }
     XStr.SkipBlanks();
     if (XStr.MatchTextCI("I:") || (o.Flags() & ofMacro)) {
         if (!XStr.SkipBlanks())
-            Fail(AVRMessages[112]);
+            Fail(AVRMessages[avInterruptNameExpected]);
         const TInterruptRecord* found = nullptr;
         for (const TInterruptRecord& r : Model.Interrupts) {
             const std::int32_t at = XStr.Position;
@@ -1122,18 +1122,18 @@ void TCompiler::CompileLabel()
             }
         }
         if (!found)
-            Fail(AVRMessages[113]);
+            Fail(AVRMessages[avUnknownInterruptName]);
         const auto vector = static_cast<std::int64_t>(found->Vector);
         const std::int32_t words = Chip.Family == 2 ? 2 : 1;
         if (vector + words > std::int64_t{pgm.Size})
-            Fail(AVRMessages[64]);
+            Fail(AVRMessages[avVectorTooLong]);
         const auto v = static_cast<std::size_t>(vector);
         if (Chip.Family == 1) {
             // A relative jump reaches 2048 words either way: a handler
             // before its vector jumps back.
             const std::int64_t offset = std::int64_t{pgm.Address} - vector - 1;
             if (offset > 2047 || offset < -2048)
-                Fail(AVRMessages[64]);
+                Fail(AVRMessages[avVectorTooLong]);
             pgm.Words[v] = static_cast<std::uint16_t>(0xC000 + (offset & 0xFFF));
         } else if (Chip.Family == 2) {
             EncodeJmp(static_cast<std::int32_t>(vector), pgm.Address);
@@ -1227,7 +1227,7 @@ void TCompiler::LoadCallMonitor()
     try {
         Model.MonitorCall = ReadMonitorPiece(path, CallMonitorWords);
     } catch (const Exception&) {
-        Fail(AVRMessages[75] + FileNameText(path) + AVRMessages[76]);
+        Fail(AVRMessages[avFileQuoteOpen] + FileNameText(path) + AVRMessages[avQuoteCloseNotFound]);
     }
 }
 
@@ -1274,7 +1274,7 @@ void TCompiler::InsertMonitorCall()
     if (!Model.MonitorMode || piece.empty() || !(Model.Cursor.Flags() & ofBreakPoint))
         return;
     if (Model.StopCount >= MaxStopPoints)
-        Fail(AVRMessages[109]);
+        Fail(AVRMessages[avTooManyMonitorStopPoints]);
     TPgm& pgm = Model.Pgm;
     const std::size_t words = piece.size() / 2;
     pgm.CheckSpace(static_cast<std::int32_t>(words));
@@ -1309,7 +1309,7 @@ void TCompiler::AppendSubMonitor()
     try {
         piece = ReadMonitorPiece(path, SubMonitorWords);
     } catch (const Exception&) {
-        Fail(AVRMessages[74] + " \"" + FileNameText(path) + "\"");
+        Fail(AVRMessages[avCanNotLoadFile] + " \"" + FileNameText(path) + "\"");
     }
     const std::size_t words = piece.size() / 2;
     pgm.CheckSpace(static_cast<std::int32_t>(words));

@@ -1261,7 +1261,7 @@ void TDataTable::RunSearch(bool repeat)
     });
 
     if (!found) {
-        Ctx.UI.MessageDlg(Ctx.Messages[6] + SearchForm.Text + Ctx.Messages[7], TMsgDlgType::mtInformation, mbOK);
+        Ctx.UI.MessageDlg(Ctx.Messages[alSearchText] + SearchForm.Text + Ctx.Messages[alSearchNotFound], TMsgDlgType::mtInformation, mbOK);
         PlaceEditor(caret);
         Paint();
         return;
@@ -1329,7 +1329,7 @@ bool TDataTable::CheckCellValue()
     TPD::TSectionEntry& e = d->Sections[static_cast<std::size_t>(std::clamp(CurrentSection, 0, DataSectionCount - 1))];
     if (NotAValue) {
         if (e.Deferred)
-            throw ELineMessage(Ctx.UI, Ctx.Messages[25]);
+            throw ELineMessage(Ctx.UI, Ctx.Messages[alCanNotDefineConstant]);
         e.Deferred = 1;
         RepeatFlag = 1;
         return false;

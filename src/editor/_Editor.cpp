@@ -1872,7 +1872,7 @@ void TEditor::EditSetter()
         return;
     if (!Services.Setter.ComponentExists(Cur)) {
         Services.UI.Beep();
-        ShowErrorBox(Services.UI, DB.Ctx.Messages[30]);
+        ShowErrorBox(Services.UI, DB.Ctx.Messages[alNoComponent]);
         return;
     }
     if (!Services.Setter.Edit(Cur, false))

@@ -314,6 +314,8 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The monitor program needs a chip with a stack pointer in SPL",
     ", no room for the monitor's frame in SRAM space: ",
     "The monitor program needs a chip with the pins PB4, PB5, PB6 and PB7 for its link to the PC",
+    "The clock frequency must be above 0 Hz",
+    "Not a hexadecimal byte: ",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -324,6 +326,8 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Программе монитора нужен кристалл с указателем стека в SPL",
     ", нет места для кадра стека монитора в пространстве SRAM: ",
     "Программе монитора нужен кристалл с выводами PB4, PB5, PB6 и PB7 для связи с компьютером",
+    "Тактовая частота должна быть больше 0 Гц",
+    "Не шестнадцатеричный байт: ",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -2,7 +2,7 @@
 // The numbered texts that the compiler, the machine model, the simulator
 // and the programmer show about the user's AVR program, the chip and the
 // programming run, in English and Russian, and the exception that carries
-// one of them to the user.
+// one of them to the user. An entry is quoted by its name.
 //
 // Callers join an entry with values and further entries themselves; the
 // entries carry their own blanks, colons and line breaks for that.
@@ -13,6 +13,146 @@
 #include <array>
 #include <string>
 #include <utility>
+
+// The entries of the numbered table, by what they say. Entries 0, 2, 10
+// and 138 to 141 are empty and have no name.
+enum TAVRMessage : int {
+    avObjectTextExpected = 1,
+    avNameOrArrayExpected = 3,
+    avRedundantParameter = 4,
+    avMustBeFilled = 5,
+    avUndeclaredSection = 6,
+    avNameExpected = 7,
+    avNegativeResult = 8,
+    avErrorInExpression = 9,
+    avIndexIs = 11,
+    avCanBeFromZeroTo = 12,
+    avClosingParenthesisExpected = 13,
+    avReservedWord = 14,
+    avAlreadyDeclaredAs = 15,
+    avSRAMAddress = 16,
+    avStandardRegisterName = 17,
+    avStandardPortName = 18,
+    avLengthExpected = 19,
+    avEEPROMAddress = 20,
+    avOutOfLimit = 21,
+    avCanNotLoadInSection = 22,
+    avFileNameExpected = 23,
+    avFileSizeOutOfLimit = 24,
+    avFileNotFound = 25,
+    avDataExpected = 26,
+    avExpressionOrValueExpected = 27,
+    avProgramAddress = 28,
+    avValue = 29,
+    avAddress = 30,
+    avAlreadyOccupied = 31,
+    avPreviousMacroNotClosed = 32,
+    avLabelAddressInMacro = 33,
+    avMacroAlreadyDeclared = 34,
+    avRegisterName = 35,
+    avPortName = 36,
+    avSRAMName = 37,
+    avEEPROMName = 38,
+    avConstantName = 39,
+    avLabelName = 40,
+    avLabelBelongsToMacro = 41,
+    avLabelNotInCurrentMacro = 42,
+    avEndMacroExpected = 43,
+    avMacroNotDeclared = 44,
+    avByteNumberExpected = 45,
+    avByteNumberRange = 46,
+    avTooManyImmediates = 47,
+    avTooManyRegisters = 48,
+    avTooManyPorts = 49,
+    avBitIndexExpected = 50,
+    avBitIndexRange = 51,
+    avTooManyBitIndexes = 52,
+    avTemplateNotFound = 53,
+    avRegisterIndexIs = 54,
+    avConstantIs = 55,
+    avAtMost255 = 56,
+    avAtMost63 = 57,
+    avPortIndexIs = 58,
+    avAtMost31Here = 59,
+    avZeroOrOne = 60,
+    avProgramAddressToo = 61,
+    avCanNotSaveFile = 62,
+    avFrom16To31Here = 63,
+    avVectorTooLong = 64,
+    avSkipConditionExpected = 65,
+    avUnknownCondition = 66,
+    avVectorWithoutAddress = 67,
+    avVectorInOtherMacro = 68,
+    avCanNotCallMacroHere = 69,
+    avTooManyParameters = 70,
+    avParameterNumberExpected = 71,
+    avParameterInMacroOnly = 72,
+    avParameterNumberTooGreat = 73,
+    avCanNotLoadFile = 74,
+    avFileQuoteOpen = 75,
+    avQuoteCloseNotFound = 76,
+    avChipTypeUndefined = 77,
+    avCanNotEnableProgramming = 78,
+    avCanNotWriteByte = 79,
+    avToProgramMemoryAt = 80,
+    avReadValue = 81,
+    avToEEPROMAt = 82,
+    avOtherMaker = 83,
+    avUnknownChipConnected = 84,
+    avConnectedChip = 85,
+    avNotSelectedType = 86,
+    avCanNotWriteProgramAt = 87,
+    avWordToWrite = 88,
+    avReadWord = 89,
+    avProgramSize = 90,
+    avWordsFree = 91,
+    avWords = 92,
+    avCancelProcess = 93,
+    avWritingEEPROM = 94,
+    avWritingProgram = 95,
+    avCanNotWriteLockBits = 96,
+    avIOBitName = 97,
+    avBitRegisterNameExpected = 98,
+    avDotExpected = 99,
+    avIOBitIndexExpected = 100,
+    avProgramCounter = 101,
+    avStackPointer = 102,
+    avBelowStackLimit = 103,
+    avOutOfSRAM = 104,
+    avOutOfProgram = 105,
+    avHardwareStackFull = 106,
+    avHardwareStackEmpty = 107,
+    avConflictAtPin = 108,
+    avTooManyMonitorStopPoints = 109,
+    avStandardInterruptName = 110,
+    avInterruptLabelInMacro = 111,
+    avInterruptNameExpected = 112,
+    avUnknownInterruptName = 113,
+    avBadFileName = 114,
+    avUndeclaredName = 115,
+    avUnknownMacroCondition = 116,
+    avInt16RegisterExpected = 117,
+    avRegisterTypesDiffer = 118,
+    avMacroConditionOneByteOnly = 119,
+    avTooManySRAMVariables = 120,
+    avTooManyEEPROMVariables = 121,
+    avOneByteRegisterExpected = 122,
+    avDoubleIORegisterAsResult = 123,
+    avUnknownMacroOperation = 124,
+    avOperandFormatsDiffer = 125,
+    avConstantAsResult = 126,
+    avCanNotWriteFuseBit = 127,
+    avIORegisterNameExpected = 128,
+    avStringExpected = 129,
+    avQuoteParenthesisExpected = 130,
+    avEEPROMDataSize = 131,
+    avBytesFree = 132,
+    avBytes = 133,
+    avSRAMDataSize = 134,
+    avRegister16To31Only = 135,
+    avRegister16To23Only = 136,
+    avEvenRegisterOnly = 137,
+};
 
 // Texts of this system that the numbered table has no entry for, in the
 // same two languages.
@@ -37,6 +177,11 @@ enum TAVRExtra : int {
     axMonitorNoFrameRoom,
     // The monitor's link to the PC runs over PB4 to PB7.
     axMonitorNeedsLinkPins,
+    // A clock frequency of 0 Hz or below entered in the processor window.
+    axClockNotAboveZero,
+    // A byte the UART's terminal cannot read as hexadecimal; the text
+    // follows.
+    axNotHexByte,
     axCount
 };
 
@@ -51,8 +196,9 @@ public:
     // "E" selects English, "R" Russian; any other letter changes nothing.
     void SetLanguage(char letter);
 
-    // Texts are Windows-1251; index 0 to Count - 1.
-    const std::string& operator[](int index) const { return (*Messages)[static_cast<std::size_t>(index)]; }
+    // Texts are Windows-1251.
+    const std::string& operator[](TAVRMessage id) const { return (*Messages)[static_cast<std::size_t>(id)]; }
+    // The whole table, index 0 to Count - 1.
     const TTable& Table() const { return *Messages; }
     // A text beyond the numbered ones, in the current language.
     const std::string& Extra(TAVRExtra id) const { return (*Extras)[static_cast<std::size_t>(id)]; }

@@ -61,8 +61,8 @@ void TPCustom::Reallocate(std::int64_t n)
         if (Mem.capacity() > Mem.size() + static_cast<std::size_t>(StepSize) * 2)
             Mem.shrink_to_fit();
     } catch (const std::bad_alloc&) {
-        ShowErrorBox(Ctx.UI, Ctx.Messages[1]);
-        throw EOutOfMemory(Ctx.Messages[1]);
+        ShowErrorBox(Ctx.UI, Ctx.Messages[alCanNotGetMemory]);
+        throw EOutOfMemory(Ctx.Messages[alCanNotGetMemory]);
     }
 }
 
@@ -119,7 +119,7 @@ void TPCustom::Assign(const std::uint8_t* bytes, std::int32_t n)
 void TPCustom::LoadFromBytes(const std::uint8_t* bytes, std::size_t n)
 {
     if (n > static_cast<std::size_t>(INT32_MAX))
-        throw EOutOfMemory(Ctx.Messages[1]);
+        throw EOutOfMemory(Ctx.Messages[alCanNotGetMemory]);
     Assign(bytes, static_cast<std::int32_t>(n));
 }
 
@@ -536,7 +536,7 @@ void TPg::LoadFromFile(const std::string& name)
     try {
         repaired = LoadFromImage(bytes.data(), bytes.size());
     } catch (const EDamagedFile& e) {
-        throw EDamagedFile(Ctx.Messages[15] + " " + FileNameText(name) + ": " + e.Message);
+        throw EDamagedFile(Ctx.Messages[alErrorInFile] + " " + FileNameText(name) + ": " + e.Message);
     }
     // The backup keeps the last page that read: a page that is refused
     // writes none, and a page that read only with a repair keeps the file
@@ -569,7 +569,7 @@ bool TPg::LoadFromImage(const std::uint8_t* bytes, std::size_t n)
         pos = 0;
     }
     if (version > 3 || version < 1) {
-        ShowErrorBox(Ctx.UI, Ctx.Messages[8] + FileNameText(FileName) + "\"");
+        ShowErrorBox(Ctx.UI, Ctx.Messages[alBadFileVersion] + FileNameText(FileName) + "\"");
         throw EAbort();
     }
     const void* zero = pos < n ? std::memchr(bytes + pos, 0, n - pos) : nullptr;

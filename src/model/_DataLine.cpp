@@ -15,7 +15,7 @@ void TDataLine::Error(const std::string& text)
 void TDataLine::Store(std::span<std::uint8_t> buffer, std::uint8_t byte)
 {
     if (static_cast<std::size_t>(Count) >= buffer.size())
-        Error(Messages[17]);
+        Error(Messages[alOutOfMemory]);
     buffer[static_cast<std::size_t>(Count)] = byte;
     ++Count;
 }
@@ -36,7 +36,7 @@ bool TDataLine::ReadItems(std::span<std::uint8_t> buffer, std::int32_t elementSi
             if (XStr.Char() != '"')
                 return false;
             if (elementSize != 1)
-                Error(Messages[26]);
+                Error(Messages[alOneByteFormatExpected]);
             XStr.ReadString();
             for (char c : XStr.String)
                 Store(buffer, static_cast<std::uint8_t>(c));
@@ -61,6 +61,6 @@ bool TDataLine::ReadDataLine(std::span<std::uint8_t> buffer, bool pad)
         return false;
     }
     if (!ReadItems(buffer, elementSize, pad))
-        Error(Messages[16]);
+        Error(Messages[alDataExpected]);
     return true;
 }

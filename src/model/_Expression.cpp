@@ -89,10 +89,10 @@ bool TExpression::Evaluate()
         ++XStr.Position;
         std::int32_t at = XStr.Position;
         if (!XStr.ReadNumber())
-            Error(Messages[21]);
+            Error(Messages[alByteNumberExpected]);
         if (XStr.Number > 7) {
             XStr.Position = at;
-            Error(Messages[22]);
+            Error(Messages[alByteNumberRange]);
         }
         Value = TArithmetic::ByteOf(static_cast<int>(XStr.Number), Value);
     }
@@ -171,7 +171,7 @@ bool TExpression::Tokenize()
             ExpectOperand = false;
         } else if (c == ')') {
             if (Depth == 0)
-                Error(Messages[20]); // the scanner stands at the ")"
+                Error(Messages[alRedundantParenthesis]); // the scanner stands at the ")"
             Append(')', -1, at);
             --Depth;
             ++XStr.Position;
@@ -187,7 +187,7 @@ bool TExpression::Tokenize()
     if (Tokens.GetCount() == 0)
         return false;
     if (Depth > 0)
-        Error(Messages[12]);
+        Error(Messages[alClosingParenthesisExpected]);
     const TToken& last = Tokens[Tokens.LastIndex()];
     if (last.Operator != 0 && last.Operator != ')') {
         // An operator with no operand after it is not part of the expression.

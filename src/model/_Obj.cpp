@@ -640,7 +640,7 @@ bool TEObj::CheckSize(std::int32_t& length) const
     length = Size();
     if (length > MaxRecordLength) {
         const TModelContext& ctx = (*Obj.PageRef())->Ctx;
-        ShowErrorBox(ctx.UI, ctx.Messages[0]);
+        ShowErrorBox(ctx.UI, ctx.Messages[alObjectTooLong]);
         return false;
     }
     return true;
@@ -943,7 +943,7 @@ void ConvertVersion1Records(TPg* const* pageVar)
         e.EncodeTo(converted.data() + at);
     }
     if (converted.size() > static_cast<std::size_t>(INT32_MAX))
-        throw EOutOfMemory(page.Ctx.Messages[1]);
+        throw EOutOfMemory(page.Ctx.Messages[alCanNotGetMemory]);
     b.Assign(converted.data(), static_cast<std::int32_t>(converted.size()));
 }
 

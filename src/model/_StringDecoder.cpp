@@ -135,5 +135,5 @@ bool TStringDecoder::ParseCharacter()
 
 void TStringDecoder::Fail(const std::string& fileText, const std::string& line)
 {
-    throw ELineMessage(UI, Messages[3] + " \"" + fileText + "\". (" + line + ")");
+    throw ELineMessage(UI, Messages[alCanNotOpenFile] + " \"" + fileText + "\". (" + line + ")");
 }

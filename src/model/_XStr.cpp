@@ -261,7 +261,7 @@ bool TXStr::ReadString()
     ++Position;
     while (Char() != '"') {
         if (AtEnd())
-            Error("\"" + Messages[35]);
+            Error("\"" + Messages[alExpected]);
         String += Char();
         ++Position;
     }
@@ -271,12 +271,12 @@ bool TXStr::ReadString()
         std::string name;
         while (Char() != ')') {
             if (AtEnd())
-                Error(")" + Messages[35]);
+                Error(")" + Messages[alExpected]);
             name += Char();
             ++Position;
         }
         if (name.empty())
-            Error(Messages[35] + " (*.dcd)");
+            Error(Messages[alExpected] + " (*.dcd)");
         StringDecoder.Decode(name, String);
         ++Position;
     }
@@ -298,7 +298,7 @@ std::int32_t TXStr::ReadSize()
     if (Char() == '\0')
         Size = 1;
     else if (!MatchSize())
-        Error(Messages[24]);
+        Error(Messages[alIntSizeExpected]);
     return Size;
 }
 

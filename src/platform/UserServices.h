@@ -37,6 +37,12 @@ public:
     virtual void ProcessMessages() = 0;
 };
 
+// The title of a box of the type and the caption of a button, in the
+// language ('R' Russian, any other letter English); Windows-1251. A custom
+// box has no title of its own: the text is empty.
+const std::string& MsgDlgTitle(TMsgDlgType type, char language);
+const std::string& MsgDlgButtonCaption(TMsgDlgBtn button, char language);
+
 // The error box every core part shows: error icon, button OK.
 inline void ShowErrorBox(IUserServices& ui, const std::string& text)
 {

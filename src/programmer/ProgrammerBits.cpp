@@ -143,11 +143,11 @@ void TProgrammerBits::WriteFuseAndLockBits(TProgrammerLink& link, bool writeFuse
     for (TProgrammerBit& b : LockBits)
         b.Checked = false;
     if (writeFuses)
-        Pass(link, FuseBits, link.Messages()[127]);
+        Pass(link, FuseBits, link.Messages()[avCanNotWriteFuseBit]);
     MapLockLists();
     ResetWorking();
     if (writeLocks)
-        Pass(link, LockBits, link.Messages()[96]);
+        Pass(link, LockBits, link.Messages()[avCanNotWriteLockBits]);
 }
 
 bool TProgrammerBits::ReadFuseBits(TProgrammerLink& link)

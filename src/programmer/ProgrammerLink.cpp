@@ -108,7 +108,7 @@ void TProgrammerLink::ProgrammingEnable()
         WritePort(Level.Programming);
         Delay(1);
     }
-    Fail(Msgs[78] + HexText(R[2], 2));
+    Fail(Msgs[avCanNotEnableProgramming] + HexText(R[2], 2));
 }
 
 void TProgrammerLink::ChipErase()
@@ -145,8 +145,8 @@ void TProgrammerLink::WriteProgramByte()
         }
     }
     if (PortErrors > PortErrorLimitForBytes)
-        Fail(Msgs[79] + "(" + std::to_string(H) + "): " + HexText(DataByte, 2) + Msgs[80] + HexText(static_cast<std::uint32_t>(Address), 4) +
-             "." + Msgs[81] + HexText(ReadByte, 2));
+        Fail(Msgs[avCanNotWriteByte] + "(" + std::to_string(H) + "): " + HexText(DataByte, 2) + Msgs[avToProgramMemoryAt] + HexText(static_cast<std::uint32_t>(Address), 4) +
+             "." + Msgs[avReadValue] + HexText(ReadByte, 2));
     PortError();
 }
 
@@ -165,8 +165,8 @@ void TProgrammerLink::WriteEEPROMByte()
         if (ReadByte == DataByte)
             return;
     }
-    Fail(Msgs[79] + "(" + std::to_string(H) + "): " + HexText(DataByte, 2) + Msgs[82] + HexText(static_cast<std::uint32_t>(Address), 4) + "." +
-         Msgs[81] + HexText(ReadByte, 2));
+    Fail(Msgs[avCanNotWriteByte] + "(" + std::to_string(H) + "): " + HexText(DataByte, 2) + Msgs[avToEEPROMAt] + HexText(static_cast<std::uint32_t>(Address), 4) + "." +
+         Msgs[avReadValue] + HexText(ReadByte, 2));
 }
 
 void TProgrammerLink::LoadPage(std::int32_t pageSize, std::span<const std::uint16_t> words, std::int32_t lastWord)

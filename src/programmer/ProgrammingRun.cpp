@@ -39,7 +39,7 @@ void TProgrammingRun::ProgressStep()
     Link.UI().ProcessMessages();
     if (!Link.Host().CancelRequested())
         return;
-    const TModalResult answer = Link.UI().MessageDlg(Link.Messages()[93], TMsgDlgType::mtConfirmation, mbNo | mbOK);
+    const TModalResult answer = Link.UI().MessageDlg(Link.Messages()[avCancelProcess], TMsgDlgType::mtConfirmation, mbNo | mbOK);
     Link.Host().ClearCancel();
     if (answer == TModalResult::mrOk)
         throw ERunCancelled{};
@@ -68,13 +68,13 @@ void TProgrammingRun::CheckDevice(const TProgrammingTarget& target)
     }
     Link.Address = 0;
     if (s[0] != 0x1E)
-        Link.Fail(Link.Messages()[83]);
+        Link.Fail(Link.Messages()[avOtherMaker]);
     const std::uint32_t code = s[1] + 256u * s[2];
     const char* name = KnownChipName(code);
     if (!name)
-        Link.Fail(Link.Messages()[84]);
+        Link.Fail(Link.Messages()[avUnknownChipConnected]);
     if (code != target.ChipCode)
-        Link.Fail(Link.Messages()[85] + name + Link.Messages()[86] + "\r\n(Code= " + HexText(code, 4) + " )");
+        Link.Fail(Link.Messages()[avConnectedChip] + name + Link.Messages()[avNotSelectedType] + "\r\n(Code= " + HexText(code, 4) + " )");
 }
 
 void TProgrammingRun::WriteWords(const TProgrammingImages& images)
@@ -111,8 +111,8 @@ void TProgrammingRun::VerifyPage(const TProgrammingImages& images, std::int32_t 
         if (word == image)
             continue;
         if (Link.PortErrors > TProgrammerLink::PortErrorLimitForBytes)
-            Link.Fail(Link.Messages()[87] + HexText(static_cast<std::uint32_t>(a), 1) + Link.Messages()[88] + HexText(image, 4) +
-                      Link.Messages()[89] + HexText(word, 4));
+            Link.Fail(Link.Messages()[avCanNotWriteProgramAt] + HexText(static_cast<std::uint32_t>(a), 1) + Link.Messages()[avWordToWrite] + HexText(image, 4) +
+                      Link.Messages()[avReadWord] + HexText(word, 4));
         Link.PortError();
     }
 }
@@ -142,7 +142,7 @@ void TProgrammingRun::WriteProgram(const TProgrammingImages& images, bool write,
             // Other modes write nothing.
             if (write && mode >= 0 && mode <= 2) {
                 if (!captioned) {
-                    Link.Host().Progress(Link.Messages()[95], 0);
+                    Link.Host().Progress(Link.Messages()[avWritingProgram], 0);
                     captioned = true;
                 }
                 if (mode == 0)
@@ -163,7 +163,7 @@ void TProgrammingRun::WriteProgram(const TProgrammingImages& images, bool write,
 
 void TProgrammingRun::WriteEEPROM(const TProgrammingImages& images)
 {
-    Link.Host().Progress(Link.Messages()[94], 0);
+    Link.Host().Progress(Link.Messages()[avWritingEEPROM], 0);
     const std::int32_t last = std::min<std::int32_t>(images.LastEEPROM, static_cast<std::int32_t>(images.EEPROM.size()) - 1);
     for (Link.Address = 0; Link.Address <= last;) {
         Link.DataByte = images.EEPROM[static_cast<std::size_t>(Link.Address)];

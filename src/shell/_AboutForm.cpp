@@ -18,6 +18,6 @@ const TAboutTexts& AboutTexts(char language)
     static const TAboutTexts english = Convert({"Varkoda for AVR", "Version " + VersionText,
         "A flow-chart development environment for AVR microcontrollers", "e-mail:", "home page:", "Ok"});
     static const TAboutTexts russian = Convert({"Varkoda for AVR", "Версия " + VersionText,
-        "Среда разработки программ для микроконтроллеров AVR в виде блок-схем", "эл. почта:", "дом. страница:", "Ok"});
+        "Среда разработки программ в виде блок-схем для микроконтроллеров AVR", "эл. почта:", "сайт:", "Ok"});
     return language == 'R' ? russian : english;
 }

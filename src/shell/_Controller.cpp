@@ -565,7 +565,7 @@ void TController::PrintToMetafile()
     try {
         WriteFileAtomic(name, metafile.Bytes());
     } catch (const Exception&) {
-        ShowErrorBox(UI, Messages[2] + "\"" + FileNameText(name) + "\"");
+        ShowErrorBox(UI, Messages[alCanNotSaveFile] + "\"" + FileNameText(name) + "\"");
     }
 }
 
@@ -607,7 +607,7 @@ void TController::CloseProject()
     if (!Project() || Floating())
         return;
     RFile.SaveBuild();
-    if (UI.MessageDlg(Messages[23], TMsgDlgType::mtConfirmation, mbYes | mbNo) == TModalResult::mrNo)
+    if (UI.MessageDlg(Messages[alCloseProject], TMsgDlgType::mtConfirmation, mbYes | mbNo) == TModalResult::mrNo)
         return;
     EndEditing();
     Pages.SelectTab(Pages.TabCount() - 1);
@@ -732,7 +732,7 @@ void TController::Compile()
         // A page that was not saved stops the command: no success after it.
         if (!SaveAll())
             throw EAbort();
-        UI.MessageDlg(Messages[9] + Operations.GetCompileReport(), TMsgDlgType::mtInformation, mbOK);
+        UI.MessageDlg(Messages[alCompiled] + Operations.GetCompileReport(), TMsgDlgType::mtInformation, mbOK);
     } catch (const std::exception&) {
         ShowViewAfterError();
     }

@@ -13,9 +13,6 @@ constexpr std::array<const char*, TIntegerEditor::RadixCount> RadixNames
     = {"binary", "octal", "decimal", "hexadecimal", "characters"};
 constexpr std::array<const char*, TIntegerEditor::RadixCount> RadixPrefixes = {"#B", "#O", "", "#H", ""};
 
-// "Value out of range" of the algorithm messages.
-constexpr int OutOfRangeMessage = 11;
-
 std::string Trim(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(' ');
@@ -97,7 +94,7 @@ TIntegerEditor::TParse TIntegerEditor::ParseValue()
     const __int128 value = result;
     if (value < -(max + 1) || value > max) {
         UI.Beep();
-        UI.MessageDlg(Messages[OutOfRangeMessage], TMsgDlgType::mtError, mbOK);
+        UI.MessageDlg(Messages[alValueOutOfRange], TMsgDlgType::mtError, mbOK);
         return TParse::OutOfRange;
     }
     Working = static_cast<std::int64_t>(value < 0 ? value + max + 1 : value);

@@ -50,7 +50,7 @@ bool TRFile::OpenFile(const std::string& fileName)
     } catch (const EAbort&) {
         throw;
     } catch (const EInOutError&) {
-        ShowErrorBox(UI, Messages[3] + "\"" + FileNameText(fileName) + "\"");
+        ShowErrorBox(UI, Messages[alCanNotOpenFile] + "\"" + FileNameText(fileName) + "\"");
         throw EAbort();
     } catch (const Exception& e) {
         ShowErrorBox(UI, e.Message);
@@ -89,7 +89,7 @@ bool TRFile::SavePage()
         page->SaveToFile(DB.Signature);
     } catch (const Exception&) {
         // The page stays modified; the command that needed the save stops.
-        ShowErrorBox(UI, Messages[2] + "\"" + FileNameText(page->FileName) + "\"");
+        ShowErrorBox(UI, Messages[alCanNotSaveFile] + "\"" + FileNameText(page->FileName) + "\"");
         return false;
     }
     Pages.UpdateCaption();
@@ -100,7 +100,7 @@ bool TRFile::QuerySave()
 {
     if (!DB.Modified())
         return true;
-    switch (UI.MessageDlg(Messages[5], TMsgDlgType::mtWarning, mbNo | mbOK | mbCancel)) {
+    switch (UI.MessageDlg(Messages[alAlgorithmModified], TMsgDlgType::mtWarning, mbNo | mbOK | mbCancel)) {
     case TModalResult::mrNo: return true;
     case TModalResult::mrOk: return Save();
     default: return false;

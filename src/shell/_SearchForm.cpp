@@ -160,5 +160,5 @@ void TPageSearch::DoSearch(bool repeat)
         first = false;
         walking = o.Next();
     }
-    UI.MessageDlg(Messages[6] + Text + Messages[7], TMsgDlgType::mtInformation, mbOK);
+    UI.MessageDlg(Messages[alSearchText] + Text + Messages[alSearchNotFound], TMsgDlgType::mtInformation, mbOK);
 }

@@ -113,7 +113,7 @@ THardwareStack::THardwareStack(std::int32_t size, IUserServices& ui, const TAVRM
 void THardwareStack::Push(std::uint32_t address)
 {
     if (Count >= Size)
-        throw EAVRMessage(UI, Messages[106]);
+        throw EAVRMessage(UI, Messages[avHardwareStackFull]);
     Entries[static_cast<std::size_t>(Count)] = address;
     ++Count;
 }
@@ -121,7 +121,7 @@ void THardwareStack::Push(std::uint32_t address)
 std::uint32_t THardwareStack::Pop()
 {
     if (Count <= 0)
-        throw EAVRMessage(UI, Messages[107]);
+        throw EAVRMessage(UI, Messages[avHardwareStackEmpty]);
     --Count;
     return Entries[static_cast<std::size_t>(Count)];
 }
@@ -416,10 +416,10 @@ void TCPU::CheckStackPointer(std::uint32_t sp) const
 {
     // Strictly between the stack limit and the end of the data space.
     if (sp >= Model.SRAM.Size)
-        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[104] +
+        throw EAVRMessage(UI, Messages[avStackPointer] + std::to_string(sp) + Messages[avOutOfSRAM] +
                                   std::to_string(std::int64_t{Model.SRAM.Size} - 1));
     if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
-        throw EAVRMessage(UI, Messages[102] + std::to_string(sp) + Messages[103] + std::to_string(Processor.StackLimit));
+        throw EAVRMessage(UI, Messages[avStackPointer] + std::to_string(sp) + Messages[avBelowStackLimit] + std::to_string(Processor.StackLimit));
 }
 
 void TCPU::Push(std::uint8_t value)
@@ -503,12 +503,12 @@ std::uint32_t TCPU::PCMask() const
 
 void TCPU::ReturnOutOfProgram(std::uint32_t address) const
 {
-    throw EAVRMessage(UI, Messages[101] + Hex(address) + Messages[105] + Hex(Model.Pgm.Size - 1));
+    throw EAVRMessage(UI, Messages[avProgramCounter] + Hex(address) + Messages[avOutOfProgram] + Hex(Model.Pgm.Size - 1));
 }
 
 void TCPU::PCOutOfProgram(std::int64_t value) const
 {
-    throw EAVRMessage(UI, Messages[101] + std::to_string(value) + Messages[105] + std::to_string(Model.Pgm.Highest));
+    throw EAVRMessage(UI, Messages[avProgramCounter] + std::to_string(value) + Messages[avOutOfProgram] + std::to_string(Model.Pgm.Highest));
 }
 
 void TCPU::NextPC()
@@ -533,7 +533,7 @@ std::uint32_t TCPU::DecodeK22(std::int32_t high, std::uint32_t pc) const
         PCOutOfProgram(std::int64_t{pc} + 1);
     const std::uint32_t k = static_cast<std::uint32_t>(high) * 65536u + Model.Pgm.Words[pc + 1];
     if (std::int64_t{k} > Model.Pgm.Highest)
-        throw EAVRMessage(UI, Messages[28] + std::to_string(k) + Messages[105] + std::to_string(Model.Pgm.Highest));
+        throw EAVRMessage(UI, Messages[avProgramAddress] + std::to_string(k) + Messages[avOutOfProgram] + std::to_string(Model.Pgm.Highest));
     return k;
 }
 
@@ -561,7 +561,7 @@ void TCPU::RegistersOutside() const
     const std::uint64_t address = std::uint64_t{View.RegisterBase} + 32 > Model.SRAM.Data.size()
                                       ? View.RegisterBase + 31ull
                                       : View.IOBase + 31ull;
-    throw EAVRMessage(UI, Messages[16] + std::to_string(address) + Messages[21] + std::to_string(Model.SRAM.Size));
+    throw EAVRMessage(UI, Messages[avSRAMAddress] + std::to_string(address) + Messages[avOutOfLimit] + std::to_string(Model.SRAM.Size));
 }
 
 // ----- Execute
@@ -722,7 +722,7 @@ constinit const std::array<TCPU::TPerformOne, TCPU::OpCount> TCPU::StepHandlers 
 
 void TCPU::PCBeyondProgram() const
 {
-    throw EAVRMessage(UI, Messages[101]);
+    throw EAVRMessage(UI, Messages[avProgramCounter]);
 }
 
 // The fetch at PC once the view and the bounds hold (entry 101 beyond
@@ -805,7 +805,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             ++CycleCounter;
             const std::uint32_t pc = PC;
             if (pc >= limit) [[unlikely]]
-                throw EAVRMessage(UI, Messages[101]);
+                throw EAVRMessage(UI, Messages[avProgramCounter]);
             CallDone = false;
             ReturnDone = false;
             InterruptsHeld = false;

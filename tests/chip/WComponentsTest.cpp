@@ -544,7 +544,7 @@ TEST_F(TNameCheck, MessagesFollowTheLanguage)
     Msgs.SetLanguage('R');
     XStr.SetText("XL");
     auto got = Message([&] { M.CheckNewName(XStr, false); });
-    EXPECT_EQ(got, Msgs[15] + " " + Msgs[35]);
+    EXPECT_EQ(got, Msgs[avAlreadyDeclaredAs] + " " + Msgs[avRegisterName]);
     EXPECT_NE(got, "Name is already declared as register name");
 }
 

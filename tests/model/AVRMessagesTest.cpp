@@ -59,7 +59,7 @@ const char* const English[] = {
 };
 static_assert(std::size(English) == N);
 
-std::string U(const TAVRMessages& m, int i) { return Cp1251ToUtf8(m[i]); }
+std::string U(const TAVRMessages& m, int i) { return Cp1251ToUtf8(m.Table()[static_cast<std::size_t>(i)]); }
 
 // The characters a caller relies on when it joins an entry with values.
 bool IsJoint(char c) { return c == ' ' || c == ':' || c == ',' || c == '.' || c == '\r' || c == '\n'; }
@@ -88,11 +88,41 @@ TEST(AVRMessages, EveryEnglishEntry)
 {
     TAVRMessages m;
     for (int i = 0; i < N; ++i)
-        EXPECT_EQ(m[i], English[i]) << "English entry " << i;
+        EXPECT_EQ(m.Table()[static_cast<std::size_t>(i)], English[i]) << "English entry " << i;
     m.SetLanguage('R');
     m.SetLanguage('E');
     for (int i = 0; i < N; ++i)
-        EXPECT_EQ(m[i], English[i]) << "English entry " << i << " after switching back";
+        EXPECT_EQ(m.Table()[static_cast<std::size_t>(i)], English[i]) << "English entry " << i << " after switching back";
+}
+
+// The names callers quote point at the entries that say what the names say;
+// the entries beside the empty ones and those of equal text are the ones a
+// slip would miss.
+TEST(AVRMessages, NamedEntries)
+{
+    struct TCase {
+        TAVRMessage Name;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {avObjectTextExpected, "Object \"TEXT\" expected."},
+        {avNameOrArrayExpected, "Name or array expected"},
+        {avIndexIs, "Index is "},
+        {avProgramAddress, "Program address: "},
+        {avBitIndexExpected, "Bit index expected"},
+        {avIOBitIndexExpected, "Bit index expected"},
+        {avBitRegisterNameExpected, "I/O register name expected"},
+        {avIORegisterNameExpected, "I/O Register name expected"},
+        {avStackPointer, "Stack pointer: "},
+        {avBelowStackLimit, ", less then Stack limit: "},
+        {avHardwareStackFull, "Hardware stack is full"},
+        {avBytesFree, " bytes.\n\rFree: "},
+        {avEvenRegisterOnly, "Register index can be 0,2,4...30"},
+    };
+    TAVRMessages m;
+    for (const TCase& c : cases)
+        EXPECT_EQ(m[c.Name], c.Text) << "entry " << int(c.Name);
+    EXPECT_EQ(m.Table()[61], m[avProgramAddress]);
 }
 
 // The Russian entries whose wording callers depend on, some of them joined
@@ -117,8 +147,8 @@ TEST(AVRMessages, RussianEntriesWithFixedWording)
         EXPECT_EQ(U(m, c.Index), c.Text) << "Russian entry " << c.Index;
     // The kinds of an earlier declaration follow "already declared as" and a blank.
     for (int i = 36; i <= 40; ++i) {
-        EXPECT_EQ(m[i].substr(0, 1), " ") << "Russian entry " << i;
-        EXPECT_NE(m[i].substr(1, 1), " ") << "Russian entry " << i;
+        EXPECT_EQ(U(m, i).substr(0, 1), " ") << "Russian entry " << i;
+        EXPECT_NE(U(m, i).substr(1, 1), " ") << "Russian entry " << i;
     }
 }
 
@@ -128,7 +158,7 @@ TEST(AVRMessages, RussianTableIsCompleteAndInTheCodePage)
     m.SetLanguage('R');
     for (int i = 0; i < N; ++i) {
         const std::string en = English[i];
-        const std::string& ru = m[i];
+        const std::string& ru = m.Table()[static_cast<std::size_t>(i)];
         if (en.empty()) {
             EXPECT_EQ(ru, "") << "Russian entry " << i;
             continue;
@@ -154,8 +184,9 @@ TEST(AVRMessages, RussianJointsMatchEnglish)
         if (joinedDifferently)
             continue;
         const std::string en = English[i];
-        EXPECT_EQ(Lead(m[i]), Lead(en)) << "Russian entry " << i << ": " << Cp1251ToUtf8(m[i]);
-        EXPECT_EQ(Trail(m[i]), Trail(en)) << "Russian entry " << i << ": " << Cp1251ToUtf8(m[i]);
+        const std::string& ru = m.Table()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(Lead(ru), Lead(en)) << "Russian entry " << i << ": " << Cp1251ToUtf8(ru);
+        EXPECT_EQ(Trail(ru), Trail(en)) << "Russian entry " << i << ": " << Cp1251ToUtf8(ru);
     }
 }
 
@@ -163,21 +194,21 @@ TEST(AVRMessages, LanguageLetters)
 {
     TAVRMessages m;
     m.SetLanguage('R');
-    const std::string russian = m[7];
-    EXPECT_NE(russian, English[7]);
+    const std::string russian = m[avNameExpected];
+    EXPECT_NE(russian, English[avNameExpected]);
     for (char other : {'X', 'e', 'r', '\0'}) {
         m.SetLanguage(other);
-        EXPECT_EQ(m[7], russian) << "letter " << int(other);
+        EXPECT_EQ(m[avNameExpected], russian) << "letter " << int(other);
     }
     m.SetLanguage('E');
-    EXPECT_EQ(m[7], "Name expected");
+    EXPECT_EQ(m[avNameExpected], "Name expected");
     m.SetLanguage('X');
-    EXPECT_EQ(m[7], "Name expected");
+    EXPECT_EQ(m[avNameExpected], "Name expected");
 
     // Each instance has its own current table.
     TAVRMessages other;
     m.SetLanguage('R');
-    EXPECT_EQ(other[7], "Name expected");
+    EXPECT_EQ(other[avNameExpected], "Name expected");
 }
 
 TEST(AVRMessages, CreatingTheExceptionBeepsAndShowsItsText)
@@ -185,7 +216,7 @@ TEST(AVRMessages, CreatingTheExceptionBeepsAndShowsItsText)
     TRecordingUserServices ui;
     TAVRMessages m;
     m.SetLanguage('R');
-    const std::string text = m[16] + "300" + m[21] + "255";
+    const std::string text = m[avSRAMAddress] + "300" + m[avOutOfLimit] + "255";
     {
         EAVRMessage shownOnly(ui, text); // made only to tell the user, never raised
         EXPECT_EQ(ui.Beeps, 1);

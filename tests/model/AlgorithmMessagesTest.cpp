@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::string U(const TAlgorithmMessages& m, int i) { return Cp1251ToUtf8(m[i]); }
+std::string U(const TAlgorithmMessages& m, int i) { return Cp1251ToUtf8(m.Table()[static_cast<std::size_t>(i)]); }
 const std::string Q = "\"";
 } // namespace
 
@@ -69,6 +69,34 @@ TEST(AlgorithmMessages, LanguageLetters)
     m.SetLanguage('E');
     EXPECT_EQ(U(m, 0), "Object too long");
     // The compiler's report is appended after CR CR LF.
-    EXPECT_EQ(m[9].substr(m[9].size() - 3), "\r\r\n");
-    EXPECT_EQ(m[8], "Bad version of file " + Q);
+    EXPECT_EQ(m[alCompiled].substr(m[alCompiled].size() - 3), "\r\r\n");
+    EXPECT_EQ(m[alBadFileVersion], "Bad version of file " + Q);
+}
+
+// The names callers quote point at the entries that say what the names say.
+TEST(AlgorithmMessages, NamedEntries)
+{
+    struct TCase {
+        TAlgorithmMessage Name;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {alObjectTooLong, "Object too long"},
+        {alCanNotSaveFile, "Can not save file:"},
+        {alAlgorithmModified, "Algorithm is modified\r\nSave it?"},
+        {alSearchText, "Text: \" "},
+        {alSearchNotFound, " \" not Found"},
+        {alValueOutOfRange, "Value out of range"},
+        {alNotFound, "not found"},
+        {alCompileCanceled, "Compile canceled"},
+        {alCloseProject, "Close project?"},
+        {alNameExpected, "Name expected"},
+        {alNoComponent, "This peripherial component does not exist in selected chip"},
+        {alUninstalled, "The Varkoda uninstalled!"},
+        {alExpected, " expexted"},
+        {alOperationNotCreated, "Such operation can not be created"},
+    };
+    TAlgorithmMessages m;
+    for (const TCase& c : cases)
+        EXPECT_EQ(m[c.Name], c.Text) << "entry " << int(c.Name);
 }

@@ -682,7 +682,7 @@ TEST(ObjEdit, TooLongMessageFollowsTheLanguage)
     e.ObjType = 'J';
     e.Text2.assign(70000, 'x');
     EXPECT_EQ(e.Insert(), 0);
-    EXPECT_EQ(BoxTexts(page.UI), std::vector<std::string>{page.Messages[0]});
+    EXPECT_EQ(BoxTexts(page.UI), std::vector<std::string>{page.Messages[alObjectTooLong]});
     EXPECT_EQ(page.Page.Algorithm.Size(), 0);
 }
 

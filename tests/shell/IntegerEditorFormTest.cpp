@@ -202,7 +202,7 @@ TEST(IntegerEditorState, TheControlsFollowTheRadixAndTheLock)
     editor.EditText = "999";
     editor.SelectRadix(3);
     ASSERT_EQ(ui.Boxes.size(), 1u);
-    EXPECT_EQ(ui.Boxes[0].Text, messages[11]) << "the message in the current language";
+    EXPECT_EQ(ui.Boxes[0].Text, messages[alValueOutOfRange]) << "the message in the current language";
 
     // Execute: the dialog closed with Enter gives true, with Cancel false.
     editor.ShowModal = [](TIntegerEditor& e) {

@@ -3,7 +3,9 @@
 #include "platform/CodePage.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace {
 
@@ -13,6 +15,27 @@ QString FromCp1251(const std::string& text)
 }
 
 } // namespace
+
+TQtUserServices::TQtUserServices(QWidget* parent) : Parent(parent) {}
+
+// The translation removes itself from the application as it goes.
+TQtUserServices::~TQtUserServices() = default;
+
+bool TQtUserServices::SetLanguage(char letter)
+{
+    if (letter != 'E' && letter != 'R')
+        return true;
+    LanguageLetter = letter;
+    QtTranslation.reset();
+    if (letter != 'R')
+        return true;
+    auto translation = std::make_unique<QTranslator>();
+    if (!translation->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translation.get());
+    QtTranslation = std::move(translation);
+    return true;
+}
 
 void TQtUserServices::Beep()
 {
@@ -26,44 +49,41 @@ void TQtUserServices::SetStatusText(const std::string& text)
 }
 
 std::unique_ptr<QMessageBox> TQtUserServices::MakeMessageBox(const std::string& text, TMsgDlgType type,
-    TMsgDlgButtons buttons, QWidget* parent)
+    TMsgDlgButtons buttons, QWidget* parent, char language)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString title = QApplication::applicationName();
     switch (type) {
     case TMsgDlgType::mtWarning:
         icon = QMessageBox::Warning;
-        title = QStringLiteral("Warning");
         break;
     case TMsgDlgType::mtError:
         icon = QMessageBox::Critical;
-        title = QStringLiteral("Error");
         break;
     case TMsgDlgType::mtInformation:
         icon = QMessageBox::Information;
-        title = QStringLiteral("Information");
         break;
     case TMsgDlgType::mtConfirmation:
         icon = QMessageBox::Question;
-        title = QStringLiteral("Confirm");
         break;
     case TMsgDlgType::mtCustom:
         break;
     }
+    const std::string& ownTitle = MsgDlgTitle(type, language);
+    const QString title = ownTitle.empty() ? QApplication::applicationName() : FromCp1251(ownTitle);
     // A box needs a button to be closed with.
     if ((buttons & (mbYes | mbNo | mbOK | mbCancel)) == 0)
         buttons = mbOK;
+    const std::pair<TMsgDlgBtn, QMessageBox::StandardButton> kinds[] = {
+        {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}};
     QMessageBox::StandardButtons standard;
-    if (buttons & mbYes)
-        standard |= QMessageBox::Yes;
-    if (buttons & mbNo)
-        standard |= QMessageBox::No;
-    if (buttons & mbOK)
-        standard |= QMessageBox::Ok;
-    if (buttons & mbCancel)
-        standard |= QMessageBox::Cancel;
+    for (const auto& [kind, button] : kinds)
+        if (buttons & kind)
+            standard |= button;
 
     auto box = std::make_unique<QMessageBox>(icon, title, FromCp1251(text), standard, parent);
+    for (const auto& [kind, button] : kinds)
+        if (QAbstractButton* b = box->button(button))
+            b->setText(FromCp1251(MsgDlgButtonCaption(kind, language)));
     box->setDefaultButton((buttons & mbOK) ? QMessageBox::Ok
                                            : (buttons & mbYes) ? QMessageBox::Yes
                                                                : (buttons & mbNo) ? QMessageBox::No : QMessageBox::Cancel);
@@ -88,7 +108,7 @@ TModalResult TQtUserServices::MessageDlg(const std::string& text, TMsgDlgType ty
 {
     if (Answer)
         return Answer(text, type, buttons);
-    auto box = MakeMessageBox(text, type, buttons, Parent);
+    auto box = MakeMessageBox(text, type, buttons, Parent, LanguageLetter);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     if (!clicked)

@@ -1,8 +1,9 @@
 #pragma once
 // The user services on Qt: the beep, the status message (handed to
 // whoever shows it, the main window's status bar), message boxes with the
-// class library's buttons and icons, and running pending events. Texts
-// come from the core in Windows-1251 and are converted here.
+// class library's buttons and icons, titled and captioned in the user's
+// language, and running pending events. Texts come from the core in
+// Windows-1251 and are converted here.
 
 #include "platform/UserServices.h"
 
@@ -12,11 +13,15 @@
 #include <functional>
 #include <memory>
 
+class QTranslator;
 class QWidget;
 
 class TQtUserServices : public IUserServices {
 public:
-    explicit TQtUserServices(QWidget* parent = nullptr) : Parent(parent) {}
+    explicit TQtUserServices(QWidget* parent = nullptr);
+    ~TQtUserServices() override;
+    TQtUserServices(const TQtUserServices&) = delete;
+    TQtUserServices& operator=(const TQtUserServices&) = delete;
 
     void Beep() override;
     void SetStatusText(const std::string& text) override;
@@ -25,11 +30,19 @@ public:
         const std::string& text, const std::string& caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
     void ProcessMessages() override;
 
+    // The language of the boxes' titles and buttons, and of the texts Qt
+    // shows itself (the file dialogs): 'R' Russian, with Qt's own Russian
+    // translation installed while this object lives; 'E' English; any
+    // other letter changes nothing. False when Qt's Russian translation
+    // could not be loaded: the boxes are Russian all the same.
+    bool SetLanguage(char letter);
+    char Language() const { return LanguageLetter; }
+
     // The box MessageDlg shows, not yet shown: its icon, title, text,
     // buttons, default button (OK, else Yes) and escape button (Cancel,
-    // else No, else OK).
+    // else No, else OK); title and button captions in the language.
     static std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, TMsgDlgType type,
-        TMsgDlgButtons buttons, QWidget* parent = nullptr);
+        TMsgDlgButtons buttons, QWidget* parent = nullptr, char language = 'E');
     // The result of a box closed with one of its buttons.
     static TModalResult ResultOf(QMessageBox::StandardButton button);
 
@@ -40,4 +53,8 @@ public:
     std::function<void(const QString&)> OnStatusText;
     // The boxes' owner window.
     QWidget* Parent;
+
+private:
+    char LanguageLetter = 'E';
+    std::unique_ptr<QTranslator> QtTranslation;
 };

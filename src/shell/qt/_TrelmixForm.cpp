@@ -158,6 +158,8 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
     };
     core.States.OnLayoutChanged = [this](bool debug) { ShowLayout(debug); };
     core.Operations.OnLanguage = [this](char letter) {
+        // The message boxes, and Qt's own texts (the file dialogs).
+        UI.SetLanguage(letter);
         SetterForm->SetLanguage(letter);
         SearchForm->SetLanguage(letter);
         ProjectOptionsForm->SetLanguage(letter);

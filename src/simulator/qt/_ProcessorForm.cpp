@@ -99,7 +99,7 @@ void TProcessorForm::SetClockFrequency(std::int64_t hertz)
     // Every model that divides by the clock would divide by nothing.
     if (hertz <= 0 || hertz > 0x7FFFFFFF) {
         UI.Beep();
-        ShowErrorBox(UI, "The clock frequency must be above 0 Hz");
+        ShowErrorBox(UI, Debug.Machine.Messages.Extra(axClockNotAboveZero));
         return;
     }
     Debug.Machine.Processor.ClockFrequency = static_cast<std::int32_t>(hertz);

@@ -344,7 +344,7 @@ void TUARTForm::SendClick()
     if (HexCheckBox->isChecked()) {
         std::string bad;
         if (!ParseHex(text, bytes, bad)) {
-            ShowErrorBox(UI, "Not a hexadecimal byte: " + Utf8ToCp1251(bad));
+            ShowErrorBox(UI, Debug.Machine.Messages.Extra(axNotHexByte) + Utf8ToCp1251(bad));
             return;
         }
     } else {

@@ -1,16 +1,20 @@
 // The user services on Qt: message boxes with the requested buttons and
-// icon, answered as a user would, and the status text.
+// icon, titled and captioned in the user's language, answered as a user
+// would, the status text, and Qt's own Russian translation.
 #include "support/qt/QtTestApp.h"
 #include "platform/qt/QtUserServices.h"
 
 #include "platform/CodePage.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(QtUserServices, BoxesCarryTheRequestedButtonsAndIcon)
 {
@@ -73,4 +77,97 @@ TEST(QtUserServices, AnsweredBoxesAndTheStatusText)
         EXPECT_EQ(ui.MessageDlg("Close project?", TMsgDlgType::mtConfirmation, buttons[i]), answers[i].second);
     }
     ui.ProcessMessages();
+}
+
+// The titles and the button captions come from our table in both
+// languages; a box with all four buttons in Russian is kept as a picture.
+TEST(QtUserServices, BoxTitlesAndButtonsInBothLanguages)
+{
+    EnsureApp();
+    struct TTitle {
+        TMsgDlgType Type;
+        const char *English, *Russian;
+    };
+    const TTitle titles[] = {
+        {TMsgDlgType::mtWarning, "Warning", "Предупреждение"},
+        {TMsgDlgType::mtError, "Error", "Ошибка"},
+        {TMsgDlgType::mtInformation, "Information", "Информация"},
+        {TMsgDlgType::mtConfirmation, "Confirm", "Подтверждение"},
+    };
+    for (const TTitle& t : titles) {
+        EXPECT_EQ(TQtUserServices::MakeMessageBox("x", t.Type, mbOK, nullptr, 'E')->windowTitle().toStdString(),
+            t.English);
+        EXPECT_EQ(TQtUserServices::MakeMessageBox("x", t.Type, mbOK, nullptr, 'R')->windowTitle().toStdString(),
+            t.Russian);
+    }
+    QApplication::setApplicationName(QStringLiteral("Varkoda for AVR"));
+    EXPECT_EQ(TQtUserServices::MakeMessageBox("x", TMsgDlgType::mtCustom, mbOK, nullptr, 'R')->windowTitle(),
+        "Varkoda for AVR")
+        << "a custom box keeps the program's name";
+
+    struct TButton {
+        QMessageBox::StandardButton Button;
+        const char *English, *Russian;
+    };
+    const TButton buttons[] = {
+        {QMessageBox::Yes, "&Yes", "&Да"},
+        {QMessageBox::No, "&No", "&Нет"},
+        {QMessageBox::Ok, "OK", "OK"},
+        {QMessageBox::Cancel, "Cancel", "Отмена"},
+    };
+    const TMsgDlgButtons all = mbYes | mbNo | mbOK | mbCancel;
+    auto english = TQtUserServices::MakeMessageBox("x", TMsgDlgType::mtWarning, all, nullptr, 'E');
+    auto russian = TQtUserServices::MakeMessageBox(
+        Utf8ToCp1251("Алгоритм изменен\r\nСохранить?"), TMsgDlgType::mtWarning, all, nullptr, 'R');
+    for (const TButton& b : buttons) {
+        EXPECT_EQ(english->button(b.Button)->text().toStdString(), b.English);
+        EXPECT_EQ(russian->button(b.Button)->text().toStdString(), b.Russian);
+    }
+    EXPECT_TRUE(KeepPicture(*russian, QStringLiteral("MessageBox_ru.png")));
+
+    // MessageDlg shows the box in the language set last; another letter
+    // keeps it.
+    TQtUserServices ui;
+    EXPECT_EQ(ui.Language(), 'E');
+    ui.SetLanguage('R');
+    ui.SetLanguage('X');
+    EXPECT_EQ(ui.Language(), 'R');
+    QString shownTitle, shownYes;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownTitle = box->windowTitle();
+        shownYes = box->button(QMessageBox::Yes)->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(ui.MessageDlg(Utf8ToCp1251("Закрыть проект?"), TMsgDlgType::mtConfirmation, mbYes | mbNo),
+        TModalResult::mrYes);
+    EXPECT_EQ(shownTitle.toStdString(), "Подтверждение");
+    EXPECT_EQ(shownYes.toStdString(), "&Да");
+}
+
+// In Russian, Qt's own texts (the file dialogs') come from Qt's Russian
+// translation while the services live; English and the end of the services
+// take it away.
+TEST(QtUserServices, QtsOwnRussianTranslation)
+{
+    EnsureApp();
+    const QString english = QCoreApplication::translate("QFileDialog", "Look in:");
+    ASSERT_EQ(english, "Look in:");
+    auto russianText = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    {
+        TQtUserServices ui;
+        ASSERT_TRUE(ui.SetLanguage('R')) << "qtbase_ru is not installed (qt6-translations-l10n)";
+        const QString russian = russianText();
+        EXPECT_NE(russian, english);
+        EXPECT_TRUE(std::any_of(russian.begin(), russian.end(), [](QChar c) { return c.unicode() >= 0x0410 && c.unicode() <= 0x044F; }))
+            << russian.toStdString();
+        ui.SetLanguage('R');
+        EXPECT_EQ(russianText(), russian) << "set twice, still one translation";
+        ui.SetLanguage('E');
+        EXPECT_EQ(russianText(), english);
+        ui.SetLanguage('R');
+        EXPECT_NE(russianText(), english);
+    }
+    EXPECT_EQ(russianText(), english) << "the translation ends with the services";
 }

@@ -19,13 +19,15 @@ namespace {
 struct TAboutCase {
     const char* Name;
     char Language;
-    const char *Label1, *Mail, *HomePage;
+    const char *Label1, *Label2, *Mail, *HomePage;
 };
 void PrintTo(const TAboutCase& c, std::ostream* os) { *os << c.Name; }
 
 const TAboutCase AboutCases[] = {
-    {"English", 'E', "Version 3.2", "e-mail:", "home page:"},
-    {"Russian", 'R', "Версия 3.2", "эл. почта:", "дом. страница:"},
+    {"English", 'E', "Version 3.2", "A flow-chart development environment for AVR microcontrollers", "e-mail:",
+        "home page:"},
+    {"Russian", 'R', "Версия 3.2", "Среда разработки программ в виде блок-схем для микроконтроллеров AVR",
+        "эл. почта:", "сайт:"},
 };
 
 class AboutBox : public ::testing::TestWithParam<TAboutCase> {};
@@ -42,6 +44,7 @@ TEST_P(AboutBox, TextsRuleLinksAndClosing)
         EXPECT_EQ(box.windowTitle(), "Varkoda for AVR");
         EXPECT_EQ(box.CaptionLabel->text(), "Varkoda for AVR");
         EXPECT_EQ(box.Label1->text(), QString::fromUtf8(c.Label1));
+        EXPECT_EQ(box.Label2->text(), QString::fromUtf8(c.Label2));
         EXPECT_EQ(box.MailCaptionLabel->text(), QString::fromUtf8(c.Mail));
         EXPECT_EQ(box.HomePageCaptionLabel->text(), QString::fromUtf8(c.HomePage));
         EXPECT_EQ(box.OkButton->text(), "Ok");

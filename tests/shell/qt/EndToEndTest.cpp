@@ -190,13 +190,13 @@ protected:
 
     // File / Open, the name typed into the dialog's name field until the
     // field is seen holding it, then Return.
-    ::testing::AssertionResult OpenThroughTheDialog(const std::string& name)
+    ::testing::AssertionResult OpenThroughTheDialog(const std::string& name, const std::string& title = "^Open")
     {
         if (auto menu = FileMenu(1); !menu)
             return menu;
         std::string dialog;
         if (!WaitFor([&] {
-                dialog = ShownNamed("^Open");
+                dialog = ShownNamed(title);
                 return !dialog.empty() && Focus() == dialog;
             }))
             return ::testing::AssertionFailure() << "no open dialog with the keyboard focus: " << Seen();
@@ -240,10 +240,11 @@ protected:
         return ::testing::AssertionFailure() << "not saved: " << Seen();
     }
 
-    // Opens the project through File / Open and waits for its title.
-    void OpenProject(const std::string& project)
+    // Opens the project through File / Open (the dialog's title in the
+    // program's language) and waits for its title.
+    void OpenProject(const std::string& project, const std::string& dialogTitle = "^Open")
     {
-        ASSERT_TRUE(OpenThroughTheDialog(project));
+        ASSERT_TRUE(OpenThroughTheDialog(project, dialogTitle));
         ASSERT_TRUE(WaitFor([&] { return Title().find(" - Blink.alp") != std::string::npos; }, 120s))
             << "the title is \"" << Title() << "\": " << Seen();
         ASSERT_TRUE(FocusMain());
@@ -534,7 +535,7 @@ TEST_F(EndToEnd, DebugsTheBlinkerInTheSimulator)
     // The debugging layout in Russian.
     WriteSettings("R");
     StartProgram();
-    OpenProject(project);
+    OpenProject(project, "^Открыть$");
     Keys("F9");
     ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("Processor").empty(); })) << "no processor window";
     SteadyPicture(Folder.File("processor-ru.png"), VisibleWindow("Processor"));
@@ -936,5 +937,49 @@ TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
         << "no execution point shown: " << before << " blue pixels before, " << after << " after; " << Seen();
     std::filesystem::copy_file(Folder.File("screen.png"), ArtefactPath("EndToEnd-monitor-stop.png").toStdString(),
         std::filesystem::copy_options::overwrite_existing);
+    App.Stop();
+}
+
+// In Russian the message boxes carry Russian titles and buttons, and the
+// file dialog speaks Qt's Russian: the open dialog, the compile's success
+// box and the close question are kept as pictures of their windows, once
+// they hold still.
+TEST_F(EndToEnd, RussianBoxesAndFileDialog)
+{
+    App.Stop();
+    WriteSettings("R");
+    StartProgram();
+    ASSERT_TRUE(FileMenu(1));
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = ShownNamed("^Открыть$")).empty() && Painted(Display, dialog); }))
+        << "no open dialog titled in Russian: " << Seen();
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-open-dialog-ru.png").toStdString(), dialog).empty());
+    ASSERT_TRUE(FocusOn(dialog));
+    Keys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Открыть$").empty(); })) << Seen();
+    ASSERT_TRUE(OpenThroughTheDialog(Folder.File("Blink/Blink.alp"), "^Открыть$"));
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - Blink.alp") != std::string::npos; }, 120s)) << Seen();
+    ASSERT_TRUE(FocusMain());
+
+    Keys("ctrl+F9");
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = ShownNamed("^Информация$")).empty() && Painted(Display, box); }, 120s))
+        << "no success box titled in Russian: " << Seen();
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-box-information-ru.png").toStdString(), box).empty());
+    ASSERT_TRUE(FocusOn(box));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Информация$").empty(); })) << Seen();
+
+    // File / Close Project asks; Escape answers No. The compile saved
+    // everything, so Save all is disabled and the keys pass over it:
+    // Close Project is the sixth item they reach.
+    ASSERT_TRUE(FileMenu(5));
+    ASSERT_TRUE(WaitFor([&] { return !(box = ShownNamed("^Подтверждение$")).empty() && Painted(Display, box); }))
+        << "no question titled in Russian: " << Seen();
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-box-confirm-ru.png").toStdString(), box).empty());
+    ASSERT_TRUE(FocusOn(box));
+    Keys("Escape");
+    EXPECT_TRUE(WaitFor([&] { return ShownNamed("^Подтверждение$").empty(); })) << Seen();
+    EXPECT_NE(Title().find(" - Blink.alp"), std::string::npos) << "No keeps the project open";
     App.Stop();
 }

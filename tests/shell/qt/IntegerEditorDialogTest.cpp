@@ -98,7 +98,7 @@ TEST(IntegerEditorDialog, CharactersAndTheRangeBox)
     EXPECT_TRUE(r.Editor.Execute());
     EXPECT_EQ(r.Editor.Value, 7);
     ASSERT_EQ(r.UI.Boxes.size(), 1u);
-    EXPECT_EQ(r.UI.Boxes[0].Text, r.Messages[11]);
+    EXPECT_EQ(r.UI.Boxes[0].Text, r.Messages[alValueOutOfRange]);
 
     // Esc and the close box cancel.
     r.While([&] { QTest::keyClick(&r.Form, Qt::Key_Escape); });

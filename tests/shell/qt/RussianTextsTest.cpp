@@ -1,9 +1,10 @@
 // The Russian texts the environment shows word for word, read where the
 // user meets them after the main window has switched to Russian: the AVR
-// message table (compiler and simulated core), the setter pages, the
-// search dialog, the project options and the environment options. A text
-// that drifts from its wording (or a part the language switch misses)
-// names itself as a failing row.
+// message table (compiler, simulated core and simulator windows), the
+// message boxes' titles and buttons, the file dialogs' texts that Qt's own
+// translation gives, the setter pages, the search dialog, the project
+// options and the environment options. A text that drifts from its wording
+// (or a part the language switch misses) names itself as a failing row.
 //
 // The menu captions and tool-button hints and the algorithm message table
 // are held entry by entry, in both languages, by CommandStatesTest and
@@ -14,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/MemorySettings.h"
 #include "platform/ProgramFolder.h"
+#include "platform/qt/QtUserServices.h"
 #include "shell/ShellCore.h"
 #include "shell/qt/_EnviromentOptionsForm.h"
 #include "shell/qt/_ProjectOptions.h"
@@ -22,9 +24,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -47,9 +51,37 @@ struct TRussianText {
 std::string U(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
 std::string U(const QString& text) { return text.toStdString(); }
 
-TShown Avr(int entry)
+TShown Avr(TAVRMessage entry)
 {
     return [entry](TTrelmixForm& f) { return U(f.Core().AVRMessages[entry]); };
+}
+
+TShown AvrExtra(TAVRExtra entry)
+{
+    return [entry](TTrelmixForm& f) { return U(f.Core().AVRMessages.Extra(entry)); };
+}
+
+// A message box as the main window's services make it: its title, or the
+// caption of one of its buttons.
+TShown BoxTitle(TMsgDlgType type)
+{
+    return [type](TTrelmixForm& f) {
+        return U(TQtUserServices::MakeMessageBox("", type, mbOK, &f, f.Services().Language())->windowTitle());
+    };
+}
+TShown BoxButton(QMessageBox::StandardButton button)
+{
+    return [button](TTrelmixForm& f) {
+        auto box = TQtUserServices::MakeMessageBox(
+            "", TMsgDlgType::mtWarning, mbYes | mbNo | mbOK | mbCancel, &f, f.Services().Language());
+        return U(box->button(button)->text());
+    };
+}
+
+// A text Qt shows itself, through its own translation.
+TShown QtOwn(const char* context, const char* text)
+{
+    return [context, text](TTrelmixForm&) { return U(QCoreApplication::translate(context, text)); };
 }
 
 // A text of the core's setter pages.
@@ -77,20 +109,39 @@ using S = const TAVRSetter&;
 
 const TRussianText Texts[] = {
     // ---- the AVR message table: entries joined differently from the English ones
-    {"Avr12_RangeStart", "( может быть от 0 до ", Avr(12)},
-    {"Avr35_RegisterName", " имя регистра", Avr(35)},
-    {"Avr62_CannotSave", "Невозможно сохранить файл \" ", Avr(62)},
-    {"Avr81_ReadValue", "Прочитанное значение: ", Avr(81)},
-    {"Avr132_BytesFree", " байт.\r\nСвободно ", Avr(132)},
+    {"Avr12_RangeStart", "( может быть от 0 до ", Avr(avCanBeFromZeroTo)},
+    {"Avr35_RegisterName", " имя регистра", Avr(avRegisterName)},
+    {"Avr62_CannotSave", "Невозможно сохранить файл \" ", Avr(avCanNotSaveFile)},
+    {"Avr81_ReadValue", "Прочитанное значение: ", Avr(avReadValue)},
+    {"Avr132_BytesFree", " байт.\r\nСвободно ", Avr(avBytesFree)},
     // ---- the AVR message table: the simulated core's messages
-    {"Avr28_ProgramAddress", "Адрес программы: ", Avr(28)},
-    {"Avr101_ProgramCounter", "Програмный счётчик вышел за предел программы", Avr(101)},
-    {"Avr102_StackPointer", "Указатель стека: ", Avr(102)},
-    {"Avr103_StackLimit", ", меньше границы контроля ", Avr(103)},
-    {"Avr104_OutOfSRAM", ", вышел за границы SRAM: ", Avr(104)},
-    {"Avr105_OutOfProgram", ", вышел за границу программы: ", Avr(105)},
-    {"Avr106_HardwareStackFull", "Аппаратный стек переполнен", Avr(106)},
-    {"Avr107_HardwareStackEmpty", "Аппаратный стек пуст", Avr(107)},
+    {"Avr28_ProgramAddress", "Адрес программы: ", Avr(avProgramAddress)},
+    {"Avr101_ProgramCounter", "Програмный счётчик вышел за предел программы", Avr(avProgramCounter)},
+    {"Avr102_StackPointer", "Указатель стека: ", Avr(avStackPointer)},
+    {"Avr103_StackLimit", ", меньше границы контроля ", Avr(avBelowStackLimit)},
+    {"Avr104_OutOfSRAM", ", вышел за границы SRAM: ", Avr(avOutOfSRAM)},
+    {"Avr105_OutOfProgram", ", вышел за границу программы: ", Avr(avOutOfProgram)},
+    {"Avr106_HardwareStackFull", "Аппаратный стек переполнен", Avr(avHardwareStackFull)},
+    {"Avr107_HardwareStackEmpty", "Аппаратный стек пуст", Avr(avHardwareStackEmpty)},
+    // ---- the simulator windows' messages
+    {"Processor_ClockNotAboveZero", "Тактовая частота должна быть больше 0 Гц", AvrExtra(axClockNotAboveZero)},
+    {"UART_NotHexByte", "Не шестнадцатеричный байт: ", AvrExtra(axNotHexByte)},
+
+    // ---- the message boxes: titles and buttons from our table, the file
+    // dialogs from Qt's Russian translation
+    {"Box_Warning", "Предупреждение", BoxTitle(TMsgDlgType::mtWarning)},
+    {"Box_Error", "Ошибка", BoxTitle(TMsgDlgType::mtError)},
+    {"Box_Information", "Информация", BoxTitle(TMsgDlgType::mtInformation)},
+    {"Box_Confirm", "Подтверждение", BoxTitle(TMsgDlgType::mtConfirmation)},
+    {"Box_Yes", "&Да", BoxButton(QMessageBox::Yes)},
+    {"Box_No", "&Нет", BoxButton(QMessageBox::No)},
+    {"Box_OK", "OK", BoxButton(QMessageBox::Ok)},
+    {"Box_Cancel", "Отмена", BoxButton(QMessageBox::Cancel)},
+    {"FileDialog_LookIn", "Перейти к:", QtOwn("QFileDialog", "Look in:")},
+    {"FileDialog_FileName", "&Имя файла:", QtOwn("QFileDialog", "File &name:")},
+    {"FileDialog_FilesOfType", "Типы файлов:", QtOwn("QFileDialog", "Files of type:")},
+    {"FileDialog_Open", "Открыть", QtOwn("QFileDialog", "Open")},
+    {"FileDialog_SaveAs", "Сохранить как", QtOwn("QFileDialog", "Save As")},
 
     // ---- the setter: state words and pages
     {"Setter_Enabled", "Включен", Setter([](S s) -> const std::string& { return s.StateWords.Enabled; })},
@@ -310,4 +361,10 @@ TEST(RussianTexts, AreShownWordForWord)
     form.Core().Ops.SetLanguage('R');
     for (const TRussianText& t : Texts)
         EXPECT_EQ(t.Shown(form), t.Text) << t.Name;
+
+    // Back in English, the boxes and Qt's own texts are English again.
+    form.Core().Ops.SetLanguage('E');
+    EXPECT_EQ(BoxTitle(TMsgDlgType::mtConfirmation)(form), "Confirm");
+    EXPECT_EQ(BoxButton(QMessageBox::Cancel)(form), "Cancel");
+    EXPECT_EQ(QtOwn("QFileDialog", "Look in:")(form), "Look in:");
 }

@@ -2,6 +2,7 @@
 // compiled project: what they show after steps, what their edits write,
 // and their set-up for each chip.
 
+#include "platform/CodePage.h"
 #include "simulator/qt/SimulatorForms.h"
 
 #include "simulator/qt/_AllInterruptsForm.h"
@@ -93,6 +94,13 @@ TEST(ProcessorWindow, TheClockFrequencyEditRefusesZero)
     EXPECT_EQ(r.C.Processor.ClockFrequency, 4000000);
     ASSERT_EQ(r.C.UI.Boxes.size(), 1u);
     EXPECT_EQ(r.C.UI.Boxes[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(r.C.UI.Boxes[0].Text, "The clock frequency must be above 0 Hz");
+    // In Russian, the message table's Russian text.
+    r.C.AVRMessages.SetLanguage('R');
+    r.Table().SetValue(row, -1);
+    ASSERT_EQ(r.C.UI.Boxes.size(), 2u);
+    EXPECT_EQ(Cp1251ToUtf8(r.C.UI.Boxes[1].Text), "Тактовая частота должна быть больше 0 Гц");
+    r.C.AVRMessages.SetLanguage('E');
     r.Table().SetValue(row, 8000000);
     EXPECT_EQ(r.C.Processor.ClockFrequency, 8000000);
     // The stack limit row writes the processor facts' limit.

@@ -4,6 +4,7 @@
 // shown as text and in hexadecimal), the numbered windows of a two-UART
 // chip, and the UART window's block of the layout file.
 
+#include "platform/CodePage.h"
 #include "simulator/qt/SimulatorForms.h"
 
 #include "chip/_Periphery.h"
@@ -139,6 +140,12 @@ TEST(UARTWindow, BytesTypedInComeBackFromTheEchoProgram)
     EXPECT_EQ(r.C.UI.Boxes[0].Text, "Not a hexadecimal byte: 4G");
     EXPECT_EQ(form.Model()->PendingSends(), 0u);
     EXPECT_EQ(form.SendEdit->text().toStdString(), "41 4G");
+    // In Russian, the message table's Russian text.
+    r.C.AVRMessages.SetLanguage('R');
+    form.SendClick();
+    ASSERT_EQ(r.C.UI.Boxes.size(), 2u);
+    EXPECT_EQ(Cp1251ToUtf8(r.C.UI.Boxes[1].Text), "Не шестнадцатеричный байт: 4G");
+    r.C.AVRMessages.SetLanguage('E');
 
     QTest::mouseClick(form.ClearButton, Qt::LeftButton);
     EXPECT_TRUE(form.ReceivedHex->toPlainText().isEmpty());
