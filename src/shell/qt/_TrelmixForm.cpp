@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -425,6 +427,7 @@ void TTrelmixForm::ShowCommand(TCommand command)
     const TCommandStates& states = CoreObject->States;
     action->setEnabled(states.Enabled(command));
     action->setVisible(!info.Hidden);
+    action->setStatusTip(FromCp1251(states.StatusTip(command)));
     if (IsToolButton(info.Place)) {
         action->setText(FromCp1251(states.Hint(command)));
         action->setToolTip(FromCp1251(states.Hint(command)));
@@ -520,9 +523,30 @@ bool TTrelmixForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    case QEvent::MouseMove:
+        // A disabled menu item says why in the status bar too: the menu
+        // shows status tips of enabled items only. Shown after the menu
+        // has handled the move, which clears the status bar.
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && OwnsMenu(menu)) {
+            const QAction* item = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (item && !item->isEnabled() && !item->statusTip().isEmpty())
+                QMetaObject::invokeMethod(this, [this, tip = item->statusTip()] {
+                    QStatusTipEvent shown(tip);
+                    QApplication::sendEvent(this, &shown);
+                }, Qt::QueuedConnection);
+        }
+        return false;
     default:
         return false;
     }
+}
+
+bool TTrelmixForm::OwnsMenu(const QMenu* menu) const
+{
+    for (const QWidget* w = menu->parentWidget(); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
 }
 
 void TTrelmixForm::closeEvent(QCloseEvent* event)
