@@ -87,11 +87,6 @@ void TSerialProgrammingChip::SetCell(const std::string& bitName, int value)
         PowerUpCells[s->second] = value;
 }
 
-bool TSerialProgrammingChip::SerialActive(std::uint64_t now) const
-{
-    return Present && Reset && !Blocked && now - ResetLowSince >= EnableDelay;
-}
-
 void TSerialProgrammingChip::StartWrite(std::uint64_t now, std::uint32_t time, TPending pending)
 {
     WriteStart = now;
@@ -99,10 +94,8 @@ void TSerialProgrammingChip::StartWrite(std::uint64_t now, std::uint32_t time, T
     Pending = std::move(pending);
 }
 
-void TSerialProgrammingChip::Settle(std::uint64_t now)
+void TSerialProgrammingChip::Commit()
 {
-    if (Pending.Kind == TPending::None || Busy(now))
-        return;
     TPending p = std::move(Pending);
     Pending = {};
     switch (p.Kind) {
@@ -147,32 +140,8 @@ void TSerialProgrammingChip::SetLines(std::uint8_t data, std::uint64_t now)
     const bool reset = (data & ResetBit) == 0;
     const bool clock = (data & SckBit) != 0;
     Mosi = (data & MosiBit) != 0;
-    if (!Seen || reset != Reset) {
-        if (reset) {
-            ResetLowSince = now;
-            WasActive = false;
-            // The fuses are read at reset: an unprogrammed SPIEN or a
-            // programmed RSTDISBL leaves the chip out of reach of serial
-            // programming.
-            auto fuse = [&](const char* name) {
-                auto symbol = SymbolOf.find(name);
-                return symbol == SymbolOf.end() ? -1 : ReadCell(symbol->second);
-            };
-            Blocked = fuse("SPIEN") == 1 || fuse("RSTDISBL") == 0;
-        } else if (Seen) {
-            ++Resets;
-            // RESET high ends a write that is not done.
-            if (Pending.Kind != TPending::None) {
-                ++AbortedWrites;
-                Pending = {};
-                BusyUntil = 0;
-            }
-        }
-        Reset = reset;
-        Running = !reset;
-        Enabled = false;
-        Seen = true;
-    }
+    if (!Seen || reset != Reset)
+        ResetChanged(reset, now);
     if (!SerialActive(now)) {
         Clock = clock;
         return;
@@ -193,6 +162,34 @@ void TSerialProgrammingChip::SetLines(std::uint8_t data, std::uint64_t now)
         Out = NextOut;
     }
     Clock = clock;
+}
+
+void TSerialProgrammingChip::ResetChanged(bool reset, std::uint64_t now)
+{
+    if (reset) {
+        ResetLowSince = now;
+        WasActive = false;
+        // The fuses are read at reset: an unprogrammed SPIEN or a
+        // programmed RSTDISBL leaves the chip out of reach of serial
+        // programming.
+        auto fuse = [&](const char* name) {
+            auto symbol = SymbolOf.find(name);
+            return symbol == SymbolOf.end() ? -1 : ReadCell(symbol->second);
+        };
+        Blocked = fuse("SPIEN") == 1 || fuse("RSTDISBL") == 0;
+    } else if (Seen) {
+        ++Resets;
+        // RESET high ends a write that is not done.
+        if (Pending.Kind != TPending::None) {
+            ++AbortedWrites;
+            Pending = {};
+            BusyUntil = 0;
+        }
+    }
+    Reset = reset;
+    Running = !reset;
+    Enabled = false;
+    Seen = true;
 }
 
 std::uint8_t TSerialProgrammingChip::Status(std::uint64_t now)

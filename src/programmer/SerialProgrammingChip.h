@@ -105,11 +105,22 @@ private:
         std::vector<std::pair<char, int>> CellValues; // lock and fuse bits
     };
 
-    bool SerialActive(std::uint64_t now) const;
+    bool SerialActive(std::uint64_t now) const
+    {
+        return Present && Reset && !Blocked && now - ResetLowSince >= EnableDelay;
+    }
     bool Busy(std::uint64_t now) const { return now < BusyUntil; }
     void StartWrite(std::uint64_t now, std::uint32_t time, TPending pending);
-    // Takes a write whose time is over into the cells.
-    void Settle(std::uint64_t now);
+    // Takes a write whose time is over into the cells. Called at every
+    // port access: the rare work is Commit's.
+    void Settle(std::uint64_t now)
+    {
+        if (Pending.Kind != TPending::None && !Busy(now))
+            Commit();
+    }
+    void Commit();
+    // RESET changed, or the first level came.
+    void ResetChanged(bool reset, std::uint64_t now);
     std::uint8_t BusyValue(const TWriteDelay& delay, std::uint64_t now) const;
     // A bit's cell as a read shows it.
     int ReadCell(char symbol) const;
