@@ -297,7 +297,11 @@ void TProgrammerForm::Prepare(bool showSkip, bool withMonitor)
     ProgressBar->setValue(0);
     StartButton->setEnabled(true);
     StartButton->setFocus();
+    // The boxes are read again for this showing: the chip on the cable may
+    // be another one by now.
     FusesRead = false;
+    Programmer.Bits.FusesKnown = false;
+    ShowFuseBoxes();
     if (PageControl->currentIndex() == tabFuseBits)
         TabShown(tabFuseBits);
 }
@@ -410,6 +414,7 @@ void TProgrammerForm::TabShown(int index)
         return;
     FusesRead = true;
     bool read = false;
+    std::string why; // the port's reason, when it could not be claimed
     if (Programmer.ActiveHW()) {
         // The boxes start from what the chip holds, so that a write changes
         // only what the user changes.
@@ -423,13 +428,15 @@ void TProgrammerForm::TabShown(int index)
         if (claim)
             read = Programmer.Bits.ReadFuseBits(link);
         else
-            Programmer.Bits.FusesKnown = false;
+            why = Programmer.ParallelPort().ErrorText(Language);
     } else {
-        Programmer.Bits.FusesKnown = false;
+        why = Programmer.ParallelPort().ErrorText(Language);
     }
+    if (!read)
+        Programmer.Bits.FusesKnown = false;
     ShowFuseBoxes();
     if (!read)
-        FuseStateLabel->setText(Text(ptFuseReadFailed, Language));
+        FuseStateLabel->setText(Text(ProgrammerText(ptFuseReadFailed, Language) + (why.empty() ? "" : ": " + why)));
 }
 
 void TProgrammerForm::ShowFuseBoxes()

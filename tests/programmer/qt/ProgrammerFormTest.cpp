@@ -253,6 +253,52 @@ TEST(ProgrammerForm, FuseBitsThatCouldNotBeReadAreNotWritten)
     EXPECT_EQ(f.FuseStateLabel->text(), "");
 }
 
+// The chip on the cable may have changed while the window was closed: each
+// opening reads the boxes again, and a change the user did not write is
+// gone with the chip it was made for.
+TEST(ProgrammerForm, EachOpeningReadsTheFuseBitsAgain)
+{
+    TFormRig rig("ATmega163");
+    TProgrammerForm& f = *rig.Form;
+    f.Prepare(false, false);
+    f.show();
+    f.PageControl->setCurrentIndex(TProgrammerForm::tabFuseBits);
+    ASSERT_TRUE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_FALSE(rig.Fuse("BODLEVEL")->isChecked());
+    rig.Fuse("BODEN")->setChecked(true);
+    f.hide();
+
+    rig.Programmer.SimulatedChip()->SetCell("BODLEVEL", 0);
+    f.Prepare(false, false);
+    f.show();
+    EXPECT_TRUE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_TRUE(rig.Fuse("BODLEVEL")->isChecked());
+    EXPECT_FALSE(rig.Fuse("BODEN")->isChecked());
+
+    // Closed while no chip answers: the next opening starts from unknown
+    // boxes, not from the last chip's.
+    f.hide();
+    rig.Programmer.SimulatedChip()->Present = false;
+    f.PageControl->setCurrentIndex(0);
+    f.Prepare(false, false);
+    EXPECT_FALSE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_FALSE(rig.Fuse("BODLEVEL")->isEnabled());
+}
+
+// The label says why when the port could not be used.
+TEST(ProgrammerForm, AFuseReadWithoutThePortGivesThePortsReason)
+{
+    TFormRig rig("ATmega163");
+    rig.Programmer.OpenPort("/dev/parport-not-here");
+    TProgrammerForm& f = *rig.Form;
+    f.Prepare(false, false);
+    f.show();
+    f.PageControl->setCurrentIndex(TProgrammerForm::tabFuseBits);
+    EXPECT_FALSE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_EQ(f.FuseStateLabel->text(), "The fuse bits could not be read from the chip: Can not open the parallel port "
+                                        "/dev/parport-not-here: No such file or directory");
+}
+
 TEST(ProgrammerForm, SkipClosesWithoutProgramming)
 {
     TFormRig rig("AT90S2313");
