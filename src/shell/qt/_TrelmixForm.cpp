@@ -106,8 +106,11 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
             bar->addWidget(Panels[i], 1);
         }
     }
-    // The status message stands out: bold, dark red.
+    // The status message stands out: bold, dark red. A message longer than
+    // the bar is cut, not let widen the window beyond the screen (its tool
+    // tip and the box of a double click show the whole of it).
     Panels[3]->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    Panels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->setSizeGripEnabled(true);
     bar->installEventFilter(this);
     for (QLabel* p : Panels)
