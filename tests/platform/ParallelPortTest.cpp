@@ -195,6 +195,8 @@ struct TReasonCase {
     const char* Russian;
 };
 
+void PrintTo(const TReasonCase& c, std::ostream* os) { *os << c.Name; }
+
 class PortReasons : public ::testing::TestWithParam<TReasonCase> {};
 
 TEST_P(PortReasons, AreGivenInBothLanguages)

@@ -56,6 +56,8 @@ struct TChipAtEnd {
     bool Longest;
 };
 
+void PrintTo(const TChipAtEnd& c, std::ostream* os) { *os << c.Chip << (c.Longest ? " longest" : " shortest"); }
+
 std::vector<TChipAtEnd> ProgrammableChipsAtBothEnds()
 {
     std::vector<TChipAtEnd> cases;
@@ -149,6 +151,11 @@ struct TCountCase {
     std::size_t Bytes;
     bool Longest;
 };
+
+void PrintTo(const TCountCase& c, std::ostream* os)
+{
+    *os << c.Chip << " " << c.Words << "/" << c.Bytes << (c.Longest ? " longest" : " shortest");
+}
 
 class InstructionCounts : public ::testing::TestWithParam<TCountCase> {};
 
@@ -253,6 +260,8 @@ struct TFailureCase {
     const char* Box;
 };
 
+void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
+
 class Failures : public ::testing::TestWithParam<TFailureCase> {};
 
 TEST_P(Failures, EndTheRunWithTheirMessageAndReleaseTheLines)
@@ -345,6 +354,8 @@ struct TPortFaultCase {
     bool Persistent;
     TRunOutcome Outcome;
 };
+
+void PrintTo(const TPortFaultCase& c, std::ostream* os) { *os << c.Name; }
 
 class PortErrors : public ::testing::TestWithParam<TPortFaultCase> {};
 
