@@ -2,7 +2,9 @@
 // simulated chip, beside the protocol's minimum for the same write count
 // per level: every programmed byte needs its write (or page load) and its
 // read-back, 8 shifted bytes, and every shifted bit 3 k level writes and
-// one status read. "ratio" is the run's operations over that minimum.
+// one status read. "ratio" is the run's operations over that minimum. The
+// fast case is a chip at its shortest write times; at its longest, the
+// programmer's reads start at the time the first byte took.
 
 #include "chip/_Chip.h"
 #include "model/_AVRMessages.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-void ProgrammerPortOperations(benchmark::State& state, const char* chipName, bool lowerSpeed)
+void ProgrammerPortOperations(benchmark::State& state, const char* chipName, bool lowerSpeed, double writeTimes = 0)
 {
     TRecordingUserServices ui;
     TAVRMessages msgs;
@@ -42,6 +44,7 @@ void ProgrammerPortOperations(benchmark::State& state, const char* chipName, boo
     double operations = 0, bytes = 0;
     for (auto _ : state) {
         TSerialProgrammingChip device(chipName, d);
+        device.SetWriteTimes(writeTimes);
         TVirtualClock clock;
         TSimulatedPort port(device, clock);
         IProgrammerHost host;
@@ -66,6 +69,7 @@ void ProgrammerPortOperations(benchmark::State& state, const char* chipName, boo
 
 BENCHMARK_CAPTURE(ProgrammerPortOperations, AT90S8515_Bytes, "AT90S8515", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ProgrammerPortOperations, AT90S8515_BytesLowerSpeed, "AT90S8515", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ProgrammerPortOperations, AT90S8515_BytesLongestDelays, "AT90S8515", false, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ProgrammerPortOperations, ATmega163_Pages, "ATmega163", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ProgrammerPortOperations, ATmega163_PagesLowerSpeed, "ATmega163", true)->Unit(benchmark::kMillisecond);
 

@@ -14,16 +14,41 @@
 #include <cstdint>
 #include <string>
 
+// Why a port is not active or could not be claimed. The texts are those of
+// PortErrorText, in English or Russian.
+struct TPortError {
+    enum TKind {
+        None,
+        NoPort,     // no port at all
+        Reason,     // a reason given as a text (English in both languages)
+        CanNotOpen, // the device file could not be opened
+        NotAPort,   // the device answers no parallel-port request
+        InUse,      // another program holds the port
+        Failed,     // a request to an open port failed
+    };
+    TKind Kind = None;
+    std::string Device;
+    int Errno = 0;
+    std::string Operation; // Failed: what was asked ("claim", "write", ...)
+    std::string Text;      // Reason
+};
+
+// language: 'R' Russian, anything else English. Empty for None.
+std::string PortErrorText(const TPortError& error, char language);
+
 class IParallelPort {
 public:
     virtual ~IParallelPort() = default;
     // The port answered when it was opened; a link on an inactive port is
     // refused before it starts.
     virtual bool ActiveHW() const = 0;
-    // Why the port is not active (a text for the user), empty when it is.
-    virtual std::string OpenError() const { return {}; }
+    // Why the port is not active or the last claim failed (a text for the
+    // user), empty when nothing failed.
+    virtual std::string ErrorText(char /*language*/) const { return {}; }
+    std::string OpenError() const { return ErrorText('E'); }
     // Take the port for a link's use and give it back. Claim fails (false,
-    // the reason in OpenError) when another user holds it.
+    // the reason in ErrorText) when another user holds it; it returns
+    // within a bounded time either way.
     virtual bool Claim() { return ActiveHW(); }
     virtual void Release() {}
 
@@ -54,16 +79,24 @@ private:
 // links write, whose bits 3 to 7 are always 1), the status reads 0.
 class TNullPort : public IParallelPort {
 public:
-    explicit TNullPort(std::string reason = "No parallel port") : Reason(std::move(reason)) {}
+    // "No parallel port", in the language asked.
+    TNullPort() { Error.Kind = TPortError::NoPort; }
+    // A reason of the caller's, the same in both languages.
+    explicit TNullPort(std::string reason)
+    {
+        Error.Kind = TPortError::Reason;
+        Error.Text = std::move(reason);
+    }
+    explicit TNullPort(TPortError error) : Error(std::move(error)) {}
     bool ActiveHW() const override { return false; }
-    std::string OpenError() const override { return Reason; }
+    std::string ErrorText(char language) const override { return PortErrorText(Error, language); }
     bool Claim() override { return false; }
     void writeData(std::uint8_t) override {}
     std::uint8_t readData() override { return 0; }
     std::uint8_t readStatus() override { return 0; }
 
 private:
-    std::string Reason;
+    TPortError Error;
 };
 
 // What hangs on the simulated port's connector.

@@ -125,6 +125,13 @@ void TChipProgrammer::LoadChipBits(const TChipBits& bits)
 
 void TChipProgrammer::ChipChanged() { MakeSimulatedChip(); }
 
+std::string TChipProgrammer::NoPortText(char language) const
+{
+    if (ActiveHW())
+        return {};
+    return Port->ErrorText(language) + ProgrammerText(ptChoosePort, language);
+}
+
 TProgrammingImages TChipProgrammer::Images() const
 {
     TProgrammingImages images;
@@ -146,7 +153,7 @@ void TChipProgrammer::ResetChip(IProgrammerHost& host)
     link.InvertedSignals = Options.InvertedSignals;
     TPortClaim claim(*Port);
     if (!claim) {
-        ShowErrorBox(UI, ProgrammerText(ptPortUnavailable, Language) + Port->OpenError());
+        ShowErrorBox(UI, ProgrammerText(ptPortUnavailable, Language) + Port->ErrorText(Language));
         return;
     }
     try {

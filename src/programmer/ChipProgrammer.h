@@ -53,6 +53,10 @@ public:
     // The main window's Reset Chip; a port error shows "Parallel port
     // error".
     void ResetChip(IProgrammerHost& host);
+    // Without a port: why, and how to choose another (the port tried and
+    // its reason, the setting "Port Device" and TRELMIX_PARPORT). Empty
+    // when the port is active.
+    std::string NoPortText(char language) const;
     // After a run or a reset on the simulated port: its memories saved.
     void SaveSimulatedChip();
 

@@ -1,5 +1,7 @@
 #include "programmer/ProgrammerBits.h"
 
+#include "programmer/ProgrammerTexts.h"
+
 namespace {
 constexpr std::size_t PatternLength = 39;
 
@@ -47,6 +49,7 @@ void TProgrammerBits::FreeBitBoxes()
     WriteInstructions.clear();
     ReadInstructions.clear();
     LockPosition.fill(-1);
+    FusesKnown = false;
 }
 
 void TProgrammerBits::LoadChipBits(const TChipBits& bits)
@@ -93,11 +96,25 @@ void TProgrammerBits::MapLockLists()
     set(lpBoot12, BootLock1 >= 2);
 }
 
-void TProgrammerBits::SendBitInstructions(TProgrammerLink& link)
+bool TProgrammerBits::HasWritableFuses() const
+{
+    for (const TProgrammerBit& b : FuseBits)
+        if (Shown(b))
+            return true;
+    return false;
+}
+
+bool TProgrammerBits::Programmed(const TProgrammerBit& bit) const
+{
+    const TBitInstruction& i = ReadInstructions[static_cast<std::size_t>(bit.Read.Instruction)];
+    return (i.Working[static_cast<std::size_t>(bit.Read.Byte)] | bit.Read.Mask) != 0xFF;
+}
+
+bool TProgrammerBits::SendBitInstructions(TProgrammerLink& link, std::uint64_t writeTime)
 {
     for (;;) {
         if (link.PortErrors > PortErrorLimit)
-            return;
+            return false;
         try {
             ++Transfers;
             link.EnterProgramming();
@@ -105,73 +122,138 @@ void TProgrammerBits::SendBitInstructions(TProgrammerLink& link)
             link.ProgrammingEnable();
             for (TBitInstruction& i : WriteInstructions)
                 if (i.Send) {
-                    link.Send(i.Working[0], i.Working[1], i.Working[2], i.Working[3]);
-                    link.Delay(20);
+                    link.Transfer(i.Working);
+                    link.Wait(writeTime);
                 }
-            for (TBitInstruction& i : ReadInstructions) {
-                link.Send(i.PatternBytes[0], i.PatternBytes[1], i.PatternBytes[2], i.PatternBytes[3]);
-                i.Working = link.R;
-            }
-            return;
+            for (TBitInstruction& i : ReadInstructions)
+                i.Working = link.Transfer(i.PatternBytes);
+            return true;
         } catch (const EPortError&) {
         }
     }
 }
 
-void TProgrammerBits::Pass(TProgrammerLink& link, std::vector<TProgrammerBit>& bits, const std::string& failure)
+bool TProgrammerBits::ReadChip(TProgrammerLink& link)
 {
     for (TBitInstruction& i : WriteInstructions)
         i.Send = false;
-    for (const TProgrammerBit& b : bits)
+    return SendBitInstructions(link, 0);
+}
+
+void TProgrammerBits::FusePass(TProgrammerLink& link, TOutcome& outcome)
+{
+    const std::string& failure = link.Messages()[avCanNotWriteFuseBit];
+    // What the chip holds now: a box the user unchecked is a bit to
+    // unprogram only where the chip has it programmed.
+    ResetWorking();
+    if (!ReadChip(link))
+        link.Fail(failure);
+    std::vector<bool> held(FuseBits.size(), false), wanted(FuseBits.size(), false);
+    for (std::size_t n = 0; n < FuseBits.size(); ++n) {
+        const TProgrammerBit& b = FuseBits[n];
+        held[n] = b.Read.Instruction >= 0 && Programmed(b);
+        // A bit the serial interface cannot change is written as it is
+        // (SPIEN, which a chip in serial programming holds programmed).
+        wanted[n] = FixedInSerialMode(b) ? (b.Read.Instruction < 0 || held[n]) : b.Checked;
+    }
+    ResetWorking();
+    for (TBitInstruction& i : WriteInstructions)
+        i.Send = false;
+    for (std::size_t n = 0; n < FuseBits.size(); ++n) {
+        const TProgrammerBit& b = FuseBits[n];
+        if (b.Write.Instruction < 0)
+            continue;
+        TBitInstruction& i = WriteInstructions[static_cast<std::size_t>(b.Write.Instruction)];
+        if (wanted[n]) {
+            i.Working[static_cast<std::size_t>(b.Write.Byte)] &= b.Write.Mask;
+            i.Send = true;
+        } else if (held[n]) {
+            // Unprogrammed by writing 1, which the pattern byte holds.
+            i.Send = true;
+        }
+    }
+    if (!SendBitInstructions(link, link.Delays().FuseWrite()))
+        link.Fail(failure);
+    bool differs = false;
+    for (std::size_t n = 0; n < FuseBits.size(); ++n) {
+        const TProgrammerBit& b = FuseBits[n];
+        if (b.Read.Instruction >= 0 && b.Write.Instruction >= 0 && Programmed(b) != wanted[n])
+            differs = true;
+    }
+    if (!differs)
+        return;
+    // Such a chip shows the bits it was powered up with.
+    if (link.Delays().PowerOffAfterFuseWrite)
+        outcome.FusesNeedPowerCycle = true;
+    else
+        link.Fail(failure);
+}
+
+void TProgrammerBits::LockPass(TProgrammerLink& link, TOutcome& outcome)
+{
+    const std::string& failure = link.Messages()[avCanNotWriteLockBits];
+    ResetWorking();
+    for (TBitInstruction& i : WriteInstructions)
+        i.Send = false;
+    for (const TProgrammerBit& b : LockBits)
         if (b.Checked && b.Write.Instruction >= 0) {
             TBitInstruction& i = WriteInstructions[static_cast<std::size_t>(b.Write.Instruction)];
             i.Working[static_cast<std::size_t>(b.Write.Byte)] &= b.Write.Mask;
             i.Send = true;
         }
-    SendBitInstructions(link);
-    for (const TProgrammerBit& b : bits)
-        if (b.Checked && b.Read.Instruction >= 0) {
-            const TBitInstruction& i = ReadInstructions[static_cast<std::size_t>(b.Read.Instruction)];
-            if ((i.Working[static_cast<std::size_t>(b.Read.Byte)] | b.Read.Mask) == 0xFF)
-                link.Fail(failure);
+    if (!SendBitInstructions(link, link.Delays().Lock.Max))
+        link.Fail(failure);
+    for (const TProgrammerBit& b : LockBits) {
+        if (b.Read.Instruction < 0) {
+            outcome.LocksNotVerified = true;
+            continue;
         }
+        // A lock bit is unprogrammed only by a chip erase: one the chip
+        // still holds where none was asked for fails as well.
+        if (Programmed(b) != b.Checked)
+            link.Fail(failure);
+    }
 }
 
-void TProgrammerBits::WriteFuseAndLockBits(TProgrammerLink& link, bool writeFuses, bool writeLocks)
+TProgrammerBits::TOutcome TProgrammerBits::WriteFuseAndLockBits(TProgrammerLink& link, bool writeFuses, bool writeLocks)
 {
+    TOutcome outcome;
     ResetWorking();
     for (TProgrammerBit& b : LockBits)
         b.Checked = false;
-    if (writeFuses)
-        Pass(link, FuseBits, link.Messages()[avCanNotWriteFuseBit]);
+    if (writeFuses && HasWritableFuses()) {
+        // Boxes that were never read say nothing of what the chip holds.
+        if (!FusesKnown)
+            link.Fail(ProgrammerText(ptFusesNotRead, link.Language));
+        FusePass(link, outcome);
+    }
     MapLockLists();
     ResetWorking();
-    if (writeLocks)
-        Pass(link, LockBits, link.Messages()[avCanNotWriteLockBits]);
+    if (writeLocks && !LockBits.empty())
+        LockPass(link, outcome);
+    return outcome;
 }
 
 bool TProgrammerBits::ReadFuseBits(TProgrammerLink& link)
 {
-    if (ReadInstructions.empty())
+    FusesKnown = false;
+    if (ReadInstructions.empty()) {
+        FusesKnown = true;
         return true;
+    }
     ResetWorking();
+    bool read = false;
     try {
         link.SetLevels();
-        link.EnterProgramming();
-        link.Delay(40);
-        link.ProgrammingEnable();
-        for (TBitInstruction& i : ReadInstructions) {
-            link.Send(i.PatternBytes[0], i.PatternBytes[1], i.PatternBytes[2], i.PatternBytes[3]);
-            i.Working = link.R;
-        }
+        read = ReadChip(link);
     } catch (const Exception&) {
-        link.ReleasePort();
-        return false;
     }
     link.ReleasePort();
+    if (!read)
+        return false;
     for (TProgrammerBit& b : FuseBits)
         if (b.Read.Instruction >= 0)
-            b.Checked = (ReadInstructions[static_cast<std::size_t>(b.Read.Instruction)].Working[static_cast<std::size_t>(b.Read.Byte)] |
-                         b.Read.Mask) != 0xFF;
+            b.Checked = Programmed(b);
+    FusesKnown = true;
     return true;
 }

@@ -57,17 +57,33 @@ public:
     bool HasMemoryLock() const { return LockPosition[lpLockBit1] >= 0; }
     bool HasBootLock0() const { return LockPosition[lpBoot01] >= 0; }
     bool HasBootLock1() const { return LockPosition[lpBoot11] >= 0; }
+    // A bit the serial interface cannot change, whatever the instruction
+    // pattern says: the data sheets give SPIEN as not accessible in serial
+    // programming mode (and serial programming needs it programmed).
+    static bool FixedInSerialMode(const TProgrammerBit& bit) { return bit.Name == "SPIEN"; }
     // A fuse bit's box is shown when the bit can be written.
-    static bool Shown(const TProgrammerBit& fuse) { return fuse.Write.Instruction >= 0; }
+    static bool Shown(const TProgrammerBit& fuse) { return fuse.Write.Instruction >= 0 && !FixedInSerialMode(fuse); }
+    bool HasWritableFuses() const;
 
     // The lock-bit boxes from the three list items.
     void MapLockLists();
+    // What the last step of a run leaves the outcome to say.
+    struct TOutcome {
+        bool LocksNotVerified = false;    // the chip can not read its lock bits back
+        bool FusesNeedPowerCycle = false; // written; they read back only after a power cycle
+    };
     // The last step of a run: the fuse pass and the lock pass, each
-    // verified by reading back.
-    void WriteFuseAndLockBits(TProgrammerLink& link, bool writeFuses, bool writeLocks);
+    // verified by reading back, programmed and unprogrammed bits alike.
+    // The fuse pass reads what the chip holds first and sends every
+    // instruction that carries a bit to program or to unprogram.
+    TOutcome WriteFuseAndLockBits(TProgrammerLink& link, bool writeFuses, bool writeLocks);
     // The fuse boxes from what the chip holds (those with a read
-    // position); false when the chip could not be read.
+    // position); false, and the boxes unknown, when the chip could not be
+    // read.
     bool ReadFuseBits(TProgrammerLink& link);
+    // The boxes hold what the chip held when they were last read; fuse
+    // bits are written only then.
+    bool FusesKnown = false;
 
     std::vector<TProgrammerBit> LockBits;
     std::vector<TProgrammerBit> FuseBits;
@@ -83,7 +99,13 @@ public:
     int Transfers = 0;
 
 private:
-    void SendBitInstructions(TProgrammerLink& link);
-    void Pass(TProgrammerLink& link, std::vector<TProgrammerBit>& bits, const std::string& failure);
+    // False when the transfer gave up after too many port errors.
+    bool SendBitInstructions(TProgrammerLink& link, std::uint64_t writeTime);
+    // The read instructions' replies, by the entry sequence and
+    // programming enable; false when the chip could not be read.
+    bool ReadChip(TProgrammerLink& link);
+    bool Programmed(const TProgrammerBit& bit) const;
+    void FusePass(TProgrammerLink& link, TOutcome& outcome);
+    void LockPass(TProgrammerLink& link, TOutcome& outcome);
     void ResetWorking();
 };

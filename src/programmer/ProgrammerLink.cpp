@@ -2,6 +2,7 @@
 
 #include "programmer/ProgrammerTexts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string HexText(std::uint32_t value, int width)
@@ -20,8 +21,15 @@ TProgrammerLevels TProgrammerLevels::For(bool inverted)
 
 TProgrammerLink::TProgrammerLink(IParallelPort& port, IClock& clock, IUserServices& ui, const TAVRMessages& msgs,
                                  IProgrammerHost& host)
-    : Port(port), Clk(clock), User(ui), Msgs(msgs), Hst(host)
+    : Port(port), Clk(clock), User(ui), Msgs(msgs), Hst(host), Times(ProgrammingDelaysOf(""))
 {
+}
+
+void TProgrammerLink::SetChip(const std::string& chipName)
+{
+    Times = ProgrammingDelaysOf(chipName);
+    FlashWait = Times.Flash.Min;
+    EEPROMWait = Times.EEPROM.Min;
 }
 
 void TProgrammerLink::SetLevels() { Level = TProgrammerLevels::For(InvertedSignals); }
@@ -42,6 +50,8 @@ void TProgrammerLink::WriteUnchecked(std::uint8_t level)
 void TProgrammerLink::ReleasePort() { WriteUnchecked(Level.Release); }
 
 void TProgrammerLink::Delay(int n) { Clk.Wait(static_cast<std::uint64_t>(n) * DelayUnit); }
+
+void TProgrammerLink::Wait(std::uint64_t microseconds) { Clk.Wait(microseconds); }
 
 void TProgrammerLink::EnterProgramming()
 {
@@ -79,17 +89,19 @@ std::uint8_t TProgrammerLink::ShiftByte(std::uint8_t byte)
     return received;
 }
 
-void TProgrammerLink::Transfer()
+TInstruction TProgrammerLink::Transfer(const TInstruction& command)
 {
     ++Instructions;
+    Command = command;
+    TInstruction reply{};
     for (std::size_t i = 0; i < 4; ++i)
-        R[i] = ShiftByte(C[i]);
+        reply[i] = ShiftByte(command[i]);
+    return reply;
 }
 
-void TProgrammerLink::Send(std::uint8_t c1, std::uint8_t c2, std::uint8_t c3, std::uint8_t c4)
+TInstruction TProgrammerLink::Send(std::uint8_t c1, std::uint8_t c2, std::uint8_t c3, std::uint8_t c4)
 {
-    C = {c1, c2, c3, c4};
-    Transfer();
+    return Transfer({c1, c2, c3, c4});
 }
 
 void TProgrammerLink::ProgrammingEnable()
@@ -98,9 +110,10 @@ void TProgrammerLink::ProgrammingEnable()
         Send(0xAC, 0x53, 0x00, 0x00);
         return;
     }
+    std::uint8_t echo = 0;
     for (int attempt = 0; attempt < EnableTries; ++attempt) {
-        Send(0xAC, 0x53, 0x00, 0x00);
-        if (R[2] == 0x53)
+        echo = Send(0xAC, 0x53, 0x00, 0x00)[2];
+        if (echo == 0x53)
             return;
         // Out of step: one clock pulse moves the chip's bit count by one,
         // as the chips' serial programming algorithm has it.
@@ -108,70 +121,96 @@ void TProgrammerLink::ProgrammingEnable()
         WritePort(Level.Programming);
         Delay(1);
     }
-    Fail(Msgs[avCanNotEnableProgramming] + HexText(R[2], 2));
+    Fail(Msgs[avCanNotEnableProgramming] + HexText(echo, 2) + "\r\n" + ProgrammerText(ptNoAnswer, Language));
 }
 
 void TProgrammerLink::ChipErase()
 {
     Send(0xAC, 0x80, 0x00, 0x00);
-    Delay(40);
+    // RESET stays low until the erase is over: raising it ends the erase.
+    Wait(std::max<std::uint64_t>(EraseWait, Times.ChipErase));
     EnterProgramming();
 }
 
-void TProgrammerLink::ReadSignatureByte()
+std::uint8_t TProgrammerLink::ReadSignatureByte(std::int32_t index)
 {
-    Send(0x30, 0x00, static_cast<std::uint8_t>(Address & 3), C[3]);
-    ReadByte = R[3];
+    return Send(0x30, 0x00, static_cast<std::uint8_t>(index & 3), Command[3])[3];
 }
 
-void TProgrammerLink::ReadProgramByte()
+std::uint8_t TProgrammerLink::ReadProgramByte(std::int32_t word, int half)
 {
-    Send(static_cast<std::uint8_t>(0x20 | (H << 3)), static_cast<std::uint8_t>(Address >> 8),
-         static_cast<std::uint8_t>(Address), C[3]);
-    ReadByte = R[3];
+    LastHalf = half;
+    return Send(static_cast<std::uint8_t>(0x20 | (half << 3)), static_cast<std::uint8_t>(word >> 8),
+                static_cast<std::uint8_t>(word), Command[3])[3];
 }
 
-void TProgrammerLink::WriteProgramByte()
+bool TProgrammerLink::AwaitWrite(const std::function<std::uint8_t()>& read, std::uint8_t data, const TWriteDelay& delay,
+                                 std::uint64_t& learned)
 {
-    if (DataByte != 0xFF)
-        Send(static_cast<std::uint8_t>(0x40 | (H << 3)), static_cast<std::uint8_t>(Address >> 8),
-             static_cast<std::uint8_t>(Address), DataByte);
-    for (int i = 0; i < ByteReadTries; ++i) {
-        Delay(6);
-        ReadProgramByte();
-        if (ReadByte == DataByte) {
-            Delay(4);
-            return;
-        }
+    // Polling cannot tell such a byte from a busy location.
+    if (delay.IsBusyValue(data)) {
+        Wait(delay.Max);
+        return read() == data;
     }
+    std::uint64_t waited = std::clamp<std::uint64_t>(learned, delay.Min, delay.Max);
+    Wait(waited);
+    for (;;) {
+        if (read() == data) {
+            learned = waited;
+            return true;
+        }
+        if (waited >= delay.Max)
+            return false;
+        const std::uint64_t step = std::min<std::uint64_t>(PollStep, delay.Max - waited);
+        Wait(step);
+        waited += step;
+    }
+}
+
+void TProgrammerLink::WriteProgramByte(std::int32_t word, int half, std::uint8_t data)
+{
+    LastHalf = half;
+    std::uint8_t read = 0;
+    auto readBack = [&] { return read = ReadProgramByte(word, half); };
+    bool written = false;
+    if (data != 0xFF) {
+        Send(static_cast<std::uint8_t>(0x40 | (half << 3)), static_cast<std::uint8_t>(word >> 8),
+             static_cast<std::uint8_t>(word), data);
+        written = AwaitWrite(readBack, data, Times.Flash, FlashWait);
+    } else {
+        // An erased location already reads 0xFF: only read back.
+        written = readBack() == data;
+    }
+    if (written)
+        return;
     if (PortErrors > PortErrorLimitForBytes)
-        Fail(Msgs[avCanNotWriteByte] + "(" + std::to_string(H) + "): " + HexText(DataByte, 2) + Msgs[avToProgramMemoryAt] + HexText(static_cast<std::uint32_t>(Address), 4) +
-             "." + Msgs[avReadValue] + HexText(ReadByte, 2));
+        Fail(Msgs[avCanNotWriteByte] + "(" + std::to_string(half) + "): " + HexText(data, 2) + Msgs[avToProgramMemoryAt] +
+             HexText(static_cast<std::uint32_t>(word), 4) + "." + Msgs[avReadValue] + HexText(read, 2));
     PortError();
 }
 
-void TProgrammerLink::ReadEEPROMByte()
+std::uint8_t TProgrammerLink::ReadEEPROMByte(std::int32_t address)
 {
-    Send(0xA0, static_cast<std::uint8_t>(Address >> 8), static_cast<std::uint8_t>(Address), C[3]);
-    ReadByte = R[3];
+    return Send(0xA0, static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address), Command[3])[3];
 }
 
-void TProgrammerLink::WriteEEPROMByte()
+void TProgrammerLink::WriteEEPROMByte(std::int32_t address, std::uint8_t data)
 {
+    std::uint8_t read = 0;
+    auto readBack = [&] { return read = ReadEEPROMByte(address); };
     for (int i = 0; i < EEPROMTries; ++i) {
-        Send(0xC0, static_cast<std::uint8_t>(Address >> 8), static_cast<std::uint8_t>(Address), DataByte);
-        Delay(4);
-        ReadEEPROMByte();
-        if (ReadByte == DataByte)
+        Send(0xC0, static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address), data);
+        if (AwaitWrite(readBack, data, Times.EEPROM, EEPROMWait))
             return;
     }
-    Fail(Msgs[avCanNotWriteByte] + "(" + std::to_string(H) + "): " + HexText(DataByte, 2) + Msgs[avToEEPROMAt] + HexText(static_cast<std::uint32_t>(Address), 4) + "." +
-         Msgs[avReadValue] + HexText(ReadByte, 2));
+    Fail(Msgs[avCanNotWriteByte] + "(" + std::to_string(LastHalf) + "): " + HexText(data, 2) + Msgs[avToEEPROMAt] +
+         HexText(static_cast<std::uint32_t>(address), 4) + "." + Msgs[avReadValue] + HexText(read, 2));
 }
 
-void TProgrammerLink::LoadPage(std::int32_t pageSize, std::span<const std::uint16_t> words, std::int32_t lastWord)
+void TProgrammerLink::LoadPage(std::int32_t pageAddress, std::int32_t pageSize, std::span<const std::uint16_t> words,
+                               std::int32_t lastWord)
 {
-    for (std::int32_t a = PageAddress; a <= lastWord && a < static_cast<std::int32_t>(words.size());) {
+    for (std::int32_t a = pageAddress; a <= lastWord && a < static_cast<std::int32_t>(words.size());) {
         const std::uint16_t w = words[static_cast<std::size_t>(a)];
         const auto offset = static_cast<std::uint8_t>(a & (pageSize - 1));
         Send(0x40, 0x00, offset, static_cast<std::uint8_t>(w));
@@ -182,9 +221,9 @@ void TProgrammerLink::LoadPage(std::int32_t pageSize, std::span<const std::uint1
     }
 }
 
-void TProgrammerLink::WritePage()
+void TProgrammerLink::WritePage(std::int32_t pageAddress)
 {
-    Send(0x4C, static_cast<std::uint8_t>(PageAddress >> 8), static_cast<std::uint8_t>(PageAddress), 0x00);
+    Send(0x4C, static_cast<std::uint8_t>(pageAddress >> 8), static_cast<std::uint8_t>(pageAddress), 0x00);
 }
 
 void TProgrammerLink::ResetChip()
@@ -200,8 +239,6 @@ void TProgrammerLink::CountPortError()
 {
     ++PortErrors;
     Hst.PortErrorsChanged(PortErrors);
-    if (Address > 0)
-        --Address;
 }
 
 void TProgrammerLink::PortError()

@@ -9,20 +9,26 @@
 // byte is shifted with one such check before its first bit, which finds a
 // missing or taken port as surely as a check per write and keeps the
 // shifting at the protocol's own count of port accesses. A failed check is
-// a port error: counted ("NE=" in the window), the current address stepped
-// back by one, and EPortError raised for the caller to retry.
+// a port error: counted ("NE=" in the window) and EPortError raised for
+// the caller to retry.
 //
 // Waits go through the clock, one delay unit being one millisecond (the
-// unit the chips' write times are given in).
+// unit the chips' write times are given in). A written byte is waited for
+// by the selected chip's times: read back from the chip's shortest write
+// time on (or from the time the last byte took, which is learned), once a
+// millisecond until its longest; a byte the chip also reads while it is
+// busy is waited out in full before its one read.
 
 #include "model/_AVRMessages.h"
 #include "platform/Clock.h"
 #include "platform/ParallelPort.h"
 #include "platform/SysUtils.h"
 #include "platform/UserServices.h"
+#include "programmer/ProgrammingDelays.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -59,14 +65,19 @@ struct TProgrammerLevels {
     static TProgrammerLevels For(bool inverted);
 };
 
+// The four bytes of a serial programming instruction, or of its reply
+// (the byte received while each was sent).
+using TInstruction = std::array<std::uint8_t, 4>;
+
 class TProgrammerLink {
 public:
     static constexpr std::uint8_t DataBit = 0x02;
     static constexpr std::uint8_t ClockBit = 0x04;
     static constexpr std::uint8_t MisoBit = 0x40;
     static constexpr std::uint64_t DelayUnit = 1000; // microseconds
+    static constexpr std::uint64_t PollStep = 1000;  // between two reads of a byte being written
+    static constexpr std::uint64_t EraseWait = 40000; // at the least, whatever the chip's erase time
     static constexpr int EnableTries = 32;
-    static constexpr int ByteReadTries = 10;
     static constexpr int EEPROMTries = 100;
     static constexpr int PortErrorLimitForBytes = 20;
 
@@ -81,16 +92,14 @@ public:
     bool NoEnableEcho = false;
     // 'E' or 'R': the language of the texts outside the numbered table.
     char Language = 'E';
+    // The selected chip's write times; SetChip sets them and forgets the
+    // times learned from an earlier chip.
+    void SetChip(const std::string& chipName);
+    const TProgrammingDelays& Delays() const { return Times; }
 
-    // Link state.
     int PortErrors = 0;
-    std::int32_t Address = 0;
-    std::int32_t PageAddress = 0;
-    int H = 0;
-    std::uint8_t DataByte = 0;
-    std::uint8_t ReadByte = 0;
-    std::array<std::uint8_t, 4> C{};
-    std::array<std::uint8_t, 4> R{};
+    // Instructions sent since the link was made.
+    std::uint64_t Instructions = 0;
 
     void SetLevels();
     const TProgrammerLevels& Levels() const { return Level; }
@@ -99,26 +108,32 @@ public:
     void WriteUnchecked(std::uint8_t level);
     void ReleasePort();
     void Delay(int n);
+    void Wait(std::uint64_t microseconds);
     void EnterProgramming();
     std::uint8_t ShiftByte(std::uint8_t byte);
-    void Transfer();
-    // Sets C1 to C4 and transfers them.
-    void Send(std::uint8_t c1, std::uint8_t c2, std::uint8_t c3, std::uint8_t c4);
+    // Sends the four bytes; the reply.
+    TInstruction Transfer(const TInstruction& command);
+    TInstruction Send(std::uint8_t c1, std::uint8_t c2, std::uint8_t c3, std::uint8_t c4);
 
     void ProgrammingEnable();
+    // Erases, keeps RESET low for the chip's erase time, enters again.
     void ChipErase();
-    void ReadSignatureByte();
-    void ReadProgramByte();
-    void WriteProgramByte();
-    void ReadEEPROMByte();
-    void WriteEEPROMByte();
-    // Loads the page that starts at PageAddress from the program image.
-    void LoadPage(std::int32_t pageSize, std::span<const std::uint16_t> words, std::int32_t lastWord);
-    void WritePage();
+    std::uint8_t ReadSignatureByte(std::int32_t index);
+    // half: 0 the low byte of the word, 1 the high byte.
+    std::uint8_t ReadProgramByte(std::int32_t word, int half);
+    // Writes and waits for the byte; a byte that does not read back is a
+    // port error (the caller's retry writes it again) or, after more than
+    // PortErrorLimitForBytes port errors, a programming error.
+    void WriteProgramByte(std::int32_t word, int half, std::uint8_t data);
+    std::uint8_t ReadEEPROMByte(std::int32_t address);
+    void WriteEEPROMByte(std::int32_t address, std::uint8_t data);
+    // Loads the page that starts at pageAddress from the program image.
+    void LoadPage(std::int32_t pageAddress, std::int32_t pageSize, std::span<const std::uint16_t> words,
+                  std::int32_t lastWord);
+    void WritePage(std::int32_t pageAddress);
     void ResetChip();
 
-    // Counts a port error (the "NE=" label, the address stepped back) and
-    // raises EPortError.
+    // Counts a port error (the "NE=" label) and raises EPortError.
     [[noreturn]] void PortError();
     void CountPortError();
     // Releases the lines, beeps, shows text in an error box and raises
@@ -130,17 +145,29 @@ public:
     IProgrammerHost& Host() { return Hst; }
     IClock& Clock() { return Clk; }
 
-    // Instructions sent since the link was made.
-    std::uint64_t Instructions = 0;
-
 private:
+    // Waits for a byte just written to read back as data; false when it
+    // has not by the delay's longest time. learned: the wait the last
+    // polled byte of this memory needed.
+    bool AwaitWrite(const std::function<std::uint8_t()>& read, std::uint8_t data, const TWriteDelay& delay,
+                    std::uint64_t& learned);
+
     IParallelPort& Port;
     IClock& Clk;
     IUserServices& User;
     const TAVRMessages& Msgs;
     IProgrammerHost& Hst;
     TProgrammerLevels Level;
+    TProgrammingDelays Times;
     std::uint8_t LastWritten = 0;
+    // A command byte that an instruction leaves unset keeps the value it
+    // last had (the chip ignores those positions).
+    TInstruction Command{};
+    // The high-byte selector of the last program-memory access: the EEPROM
+    // failure message names it.
+    int LastHalf = 0;
+    std::uint64_t FlashWait = 0;
+    std::uint64_t EEPROMWait = 0;
 };
 
 // Hexadecimal digits, upper case, at least width of them.

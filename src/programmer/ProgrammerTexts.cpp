@@ -11,13 +11,23 @@ constexpr std::array<const char*, ptCount> EnglishSource = {
     "Parallel port error",
     "The parallel port is not available: ",
     "Chip programmed and verified: ",
-    " program words, ",
+    " program word",
+    " program words",
+    " program words",
+    " EEPROM byte",
     " EEPROM bytes",
+    " EEPROM bytes",
+    "; lock bits written, not verified (the chip can not read them back)",
+    "; fuse bits written: power the chip off and on before verifying them",
     "Programming cancelled",
     "Programming failed: ",
     "The fuse bits could not be read from the chip",
     "Changing ",
-    " ends serial programming: the chip can then not be programmed through this cable again.\r\nChange it?",
+    " ends serial programming: the chip can then no longer be programmed through this cable.\r\nChange it?",
+    "The fuse bits have not been read from the chip: show the Fuse Bits tab to read them before writing them",
+    "No chip answered, or its answers are out of step: check the cable, the chip's supply and its clock, or try Lower speed",
+    "\r\nSignature = ",
+    ". The chip commands need the parallel port: choose one with the setting \"Port Device\" or TRELMIX_PARPORT=simulated",
     "Operations",
     "Lock bits",
     "Options",
@@ -54,13 +64,23 @@ constexpr std::array<const char*, ptCount> RussianSource = {
     "Ошибка параллельного порта",
     "Параллельный порт недоступен: ",
     "Кристалл запрограммирован и проверен: ",
-    " слов программы, ",
+    " слово программы",
+    " слова программы",
+    " слов программы",
     " байт EEPROM",
+    " байта EEPROM",
+    " байт EEPROM",
+    "; биты защиты записаны, но не проверены (кристалл не даёт их прочитать)",
+    "; фьюз-биты записаны: выключите и снова включите питание кристалла, прежде чем их проверять",
     "Программирование отменено",
     "Программирование не удалось: ",
     "Не удалось прочитать fuse биты кристалла",
     "Изменение ",
     " выключает последовательное программирование: через этот кабель кристалл больше не запрограммировать.\r\nИзменить?",
+    "Фьюз-биты не прочитаны из кристалла: откройте вкладку Fuse Bits, чтобы прочитать их перед записью",
+    "Кристалл не отвечает, или его ответы сбиты по битам: проверьте кабель, питание и тактирование кристалла или включите \"Пониженная скорость\"",
+    "\r\nСигнатура = ",
+    ". Командам кристалла нужен параллельный порт: выберите его параметром \"Port Device\" или TRELMIX_PARPORT=simulated",
     "Операции",
     "Блокирующие биты",
     "Опции",
@@ -107,4 +127,19 @@ const std::string& ProgrammerText(TProgrammerText id, char language)
     static const std::array<std::string, ptCount> english = Convert(EnglishSource);
     static const std::array<std::string, ptCount> russian = Convert(RussianSource);
     return (language == 'R' ? russian : english)[static_cast<std::size_t>(id)];
+}
+
+std::string CountText(std::int64_t n, TProgrammerText one, char language)
+{
+    const std::int64_t units = n % 10, tens = n % 100;
+    int form = 2;
+    if (language == 'R') {
+        if (units == 1 && tens != 11)
+            form = 0;
+        else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
+            form = 1;
+    } else if (n == 1) {
+        form = 0;
+    }
+    return std::to_string(n) + ProgrammerText(static_cast<TProgrammerText>(one + form), language);
 }

@@ -58,15 +58,25 @@ void TProgrammingRun::EnterAndEnable()
     Link.ProgrammingEnable();
 }
 
+bool TProgrammingRun::NoAnswer(const std::array<std::uint8_t, 3>& s)
+{
+    if (s[0] == s[1] && s[1] == s[2])
+        return true;
+    if (s[0] == 0x1E)
+        return false;
+    for (std::uint8_t b : s)
+        if (b == 0x00 || b == 0xFF)
+            return true;
+    return false;
+}
+
 void TProgrammingRun::CheckDevice(const TProgrammingTarget& target)
 {
     std::array<std::uint8_t, 3> s{};
-    for (std::int32_t a = 0; a < 3; ++a) {
-        Link.Address = a;
-        Link.ReadSignatureByte();
-        s[static_cast<std::size_t>(a)] = Link.ReadByte;
-    }
-    Link.Address = 0;
+    for (std::int32_t a = 0; a < 3; ++a)
+        s[static_cast<std::size_t>(a)] = Link.ReadSignatureByte(a);
+    if (NoAnswer(s))
+        Link.Fail(Text(ptNoAnswer) + Text(ptSignature) + HexText(s[0], 2) + " " + HexText(s[1], 2) + " " + HexText(s[2], 2));
     if (s[0] != 0x1E)
         Link.Fail(Link.Messages()[avOtherMaker]);
     const std::uint32_t code = s[1] + 256u * s[2];
@@ -80,18 +90,14 @@ void TProgrammingRun::CheckDevice(const TProgrammingTarget& target)
 void TProgrammingRun::WriteWords(const TProgrammingImages& images)
 {
     const std::int32_t last = std::min<std::int32_t>(images.LastWord, static_cast<std::int32_t>(images.Program.size()) - 1);
-    while (Link.Address <= last) {
-        const std::uint16_t w = images.Program[static_cast<std::size_t>(Link.Address)];
-        Link.H = 0;
-        Link.DataByte = static_cast<std::uint8_t>(w);
-        Link.WriteProgramByte();
-        Link.H = 1;
-        Link.DataByte = static_cast<std::uint8_t>(w >> 8);
-        Link.WriteProgramByte();
-        ++Link.Address;
-        WordsWritten = std::max(WordsWritten, Link.Address);
-        if (Link.Address % 128 == 0) {
-            Progress({}, Link.Address, images.LastWord);
+    while (Address <= last) {
+        const std::uint16_t w = images.Program[static_cast<std::size_t>(Address)];
+        Link.WriteProgramByte(Address, 0, static_cast<std::uint8_t>(w));
+        Link.WriteProgramByte(Address, 1, static_cast<std::uint8_t>(w >> 8));
+        ++Address;
+        WordsWritten = std::max(WordsWritten, Address);
+        if (Address % 128 == 0) {
+            Progress({}, Address, images.LastWord);
             ProgressStep();
         }
     }
@@ -99,14 +105,10 @@ void TProgrammingRun::WriteWords(const TProgrammingImages& images)
 
 void TProgrammingRun::VerifyPage(const TProgrammingImages& images, std::int32_t pageSize)
 {
-    for (std::int32_t a = Link.PageAddress; a <= images.LastWord && a < Link.PageAddress + pageSize; ++a) {
-        Link.Address = a;
-        Link.H = 0;
-        Link.ReadProgramByte();
-        const std::uint8_t low = Link.ReadByte;
-        Link.H = 1;
-        Link.ReadProgramByte();
-        const std::uint16_t word = static_cast<std::uint16_t>(Link.ReadByte << 8 | low);
+    for (std::int32_t a = PageAddress; a <= images.LastWord && a < PageAddress + pageSize; ++a) {
+        const std::uint8_t low = Link.ReadProgramByte(a, 0);
+        const std::uint8_t high = Link.ReadProgramByte(a, 1);
+        const std::uint16_t word = static_cast<std::uint16_t>(high << 8 | low);
         const std::uint16_t image = images.Program[static_cast<std::size_t>(a)];
         if (word == image)
             continue;
@@ -119,22 +121,23 @@ void TProgrammingRun::VerifyPage(const TProgrammingImages& images, std::int32_t 
 
 void TProgrammingRun::WritePages(const TProgrammingImages& images, std::int32_t pageSize)
 {
-    while (Link.PageAddress <= images.LastWord) {
-        Link.LoadPage(pageSize, images.Program, images.LastWord);
-        Link.WritePage();
-        Link.Delay(32);
+    while (PageAddress <= images.LastWord) {
+        Link.LoadPage(PageAddress, pageSize, images.Program, images.LastWord);
+        Link.WritePage(PageAddress);
+        // A page cannot be polled for: its write is waited out.
+        Link.Wait(Link.Delays().Flash.Max);
         VerifyPage(images, pageSize);
-        Link.PageAddress += pageSize;
-        WordsWritten = std::min(Link.PageAddress, images.LastWord + 1);
-        Progress({}, Link.PageAddress, images.LastWord);
+        PageAddress += pageSize;
+        WordsWritten = std::min(PageAddress, images.LastWord + 1);
+        Progress({}, PageAddress, images.LastWord);
         ProgressStep();
     }
 }
 
 void TProgrammingRun::WriteProgram(const TProgrammingImages& images, bool write, std::int32_t mode)
 {
-    Link.Address = 0;
-    Link.PageAddress = 0;
+    Address = 0;
+    PageAddress = 0;
     bool captioned = false;
     for (;;) {
         try {
@@ -152,6 +155,8 @@ void TProgrammingRun::WriteProgram(const TProgrammingImages& images, bool write,
             }
             return;
         } catch (const EPortError&) {
+            if (Address > 0)
+                --Address;
             // Restart with the entry sequence, from the current address or
             // page; a port that keeps failing ends the run.
             if (Link.PortErrors > PortErrorLimit)
@@ -165,13 +170,12 @@ void TProgrammingRun::WriteEEPROM(const TProgrammingImages& images)
 {
     Link.Host().Progress(Link.Messages()[avWritingEEPROM], 0);
     const std::int32_t last = std::min<std::int32_t>(images.LastEEPROM, static_cast<std::int32_t>(images.EEPROM.size()) - 1);
-    for (Link.Address = 0; Link.Address <= last;) {
-        Link.DataByte = images.EEPROM[static_cast<std::size_t>(Link.Address)];
-        Link.WriteEEPROMByte();
-        ++Link.Address;
-        EEPROMWritten = Link.Address;
-        if (Link.Address % 128 == 0) {
-            Progress({}, Link.Address, images.LastEEPROM);
+    for (std::int32_t a = 0; a <= last;) {
+        Link.WriteEEPROMByte(a, images.EEPROM[static_cast<std::size_t>(a)]);
+        ++a;
+        EEPROMWritten = a;
+        if (a % 128 == 0) {
+            Progress({}, a, images.LastEEPROM);
             ProgressStep();
         }
     }
@@ -184,13 +188,19 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
     ProgressSteps = 0;
     WordsWritten = EEPROMWritten = 0;
     Link.SetLevels();
+    Link.SetChip(target.Name);
     Link.NoEnableEcho = target.Name == "AT90S1200";
     IUserServices& ui = Link.UI();
     TRunOutcome outcome = TRunOutcome::Failed;
     TPortClaim claim(Port);
     try {
         if (!claim)
-            Link.Fail(Text(ptPortUnavailable) + Port.OpenError());
+            Link.Fail(Text(ptPortUnavailable) + Port.ErrorText(Link.Language));
+        // Fuse boxes never read from the chip say nothing of what it holds:
+        // refused before the chip is touched.
+        if (choices.WriteFuseBits && Bits.HasWritableFuses() && !Bits.FusesKnown)
+            Link.Fail(Text(ptFusesNotRead));
+        TProgrammerBits::TOutcome bits;
         try {
             EnterAndEnable();
             // The chip is checked before anything is erased: a wrong chip
@@ -205,14 +215,18 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
             WriteProgram(images, choices.WriteProgram, target.ProgrammerMode);
             if (choices.WriteEEPROM)
                 WriteEEPROM(images);
-            Bits.WriteFuseAndLockBits(Link, choices.WriteFuseBits, choices.WriteLockBits);
+            bits = Bits.WriteFuseAndLockBits(Link, choices.WriteFuseBits, choices.WriteLockBits);
         } catch (const EPortError&) {
             // Not retried here: the run ends with the port's message.
             Link.Fail(Text(ptPortError));
         }
         outcome = TRunOutcome::Succeeded;
-        Outcome = Text(ptDone) + std::to_string(WordsWritten) + Text(ptWordsWritten) + std::to_string(EEPROMWritten) +
-                  Text(ptBytesWritten);
+        Outcome = Text(ptDone) + CountText(WordsWritten, ptWordOne, Link.Language) + ", " +
+                  CountText(EEPROMWritten, ptByteOne, Link.Language);
+        if (bits.FusesNeedPowerCycle)
+            Outcome += Text(ptPowerCycle);
+        if (bits.LocksNotVerified && choices.WriteLockBits)
+            Outcome += Text(ptLocksNotVerified);
     } catch (const ERunCancelled&) {
         outcome = TRunOutcome::Cancelled;
         Outcome = Text(ptCancelled);

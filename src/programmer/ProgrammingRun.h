@@ -66,6 +66,10 @@ public:
     std::int32_t EEPROMWritten = 0;
 
     static std::int32_t PageSize(std::int32_t programmerMode);
+    // The signature read from no chip, or from one out of step: all three
+    // bytes alike, or, with a first byte other than the maker's 0x1E, one
+    // of them 0x00 or 0xFF (the line held or left at one level).
+    static bool NoAnswer(const std::array<std::uint8_t, 3>& signature);
 
 private:
     void ProgressStep();
@@ -79,6 +83,11 @@ private:
     void WriteEEPROM(const TProgrammingImages& images);
     const std::string& Text(int id) const;
 
+    // The word or page the program memory phase has reached; a port error
+    // steps the word back by one, so that its retry writes the word before
+    // it again too.
+    std::int32_t Address = 0;
+    std::int32_t PageAddress = 0;
     TProgrammerLink& Link;
     TProgrammerBits& Bits;
     IParallelPort& Port;

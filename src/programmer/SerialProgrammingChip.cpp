@@ -3,18 +3,6 @@
 #include <algorithm>
 
 namespace {
-// Minimum wait times of the data sheets' serial programming tables, at 5 V.
-const std::vector<TChipWriteTimes> Times = {
-    {"AT90S1200", 4000, 4000, 20000},   {"AT90S2313", 4000, 4000, 20000},  {"AT90S2323", 9000, 9000, 18000},
-    {"AT90S2333", 9000, 9000, 20000},   {"AT90S2343", 9000, 9000, 18000},  {"AT90S4414", 9000, 9000, 20000},
-    {"AT90S4433", 9000, 9000, 20000},   {"AT90S4434", 9000, 9000, 20000},  {"AT90S8515", 4000, 4000, 20000},
-    {"AT90S8535", 9000, 9000, 20000},   {"ATmega103", 22000, 4000, 112000}, {"ATmega161", 14000, 3400, 28000},
-    {"ATmega163", 16000, 4000, 32000},  {"ATmega603", 22000, 4000, 112000}, {"ATtiny10", 9000, 9000, 20000},
-    {"ATtiny11", 9000, 9000, 20000},    {"ATtiny12", 4500, 9000, 20000},   {"ATtiny15", 4100, 8200, 8200},
-    {"ATtiny22", 9000, 9000, 18000},
-};
-const TChipWriteTimes Slow = {"", 25000, 10000, 120000};
-
 constexpr std::uint8_t ResetBit = 0x01;
 constexpr std::uint8_t MosiBit = 0x02;
 constexpr std::uint8_t SckBit = 0x04;
@@ -33,19 +21,10 @@ bool PatternBit(std::size_t i, int& byte, int& bit)
 }
 } // namespace
 
-const TChipWriteTimes& WriteTimesOf(const std::string& chipName)
-{
-    for (const auto& t : Times)
-        if (chipName == t.Name)
-            return t;
-    return Slow;
-}
-
-const std::vector<TChipWriteTimes>& AllWriteTimes() { return Times; }
-
 TSerialProgrammingChip::TSerialProgrammingChip(const std::string& name, const TChipDescription& d)
-    : Flash(d.Sizes.ProgramSize, 0xFFFF), EEPROM(d.Sizes.EEPROMSize, 0xFF), Times(WriteTimesOf(name)), Bits(d.Bits)
+    : Flash(d.Sizes.ProgramSize, 0xFFFF), EEPROM(d.Sizes.EEPROMSize, 0xFF), Delays(ProgrammingDelaysOf(name)), Bits(d.Bits)
 {
+    SetWriteTimes(0);
     Signature = {0x1E, static_cast<std::uint8_t>(d.ChipCode), static_cast<std::uint8_t>(d.ChipCode >> 8)};
     PageWords = d.ProgrammerMode == 1 ? 128 : d.ProgrammerMode == 2 ? 64 : 0;
     PageBuffer.assign(static_cast<std::size_t>(PageWords), 0xFFFF);
@@ -56,8 +35,39 @@ TSerialProgrammingChip::TSerialProgrammingChip(const std::string& name, const TC
             SymbolOf[b.Name] = b.Code[0];
             if (list == &Bits.LockBits)
                 LockSymbols.insert(b.Code[0]);
+            else
+                FuseSymbols.insert(b.Code[0]);
         }
     SetCell("SPIEN", 0);
+    PowerCycle();
+}
+
+void TSerialProgrammingChip::SetWriteTimes(double position)
+{
+    auto at = [position](const TWriteDelay& d) {
+        return static_cast<std::uint32_t>(d.Min + position * (static_cast<double>(d.Max) - d.Min) + 0.5);
+    };
+    Times.FlashWrite = at(Delays.Flash);
+    Times.EEPROMWrite = at(Delays.EEPROM);
+    Times.ChipErase = Delays.ChipErase;
+    Times.LockWrite = at(Delays.Lock);
+    Times.FuseWrite = Delays.Fuse.Max > 0 ? at(Delays.Fuse) : Times.LockWrite;
+}
+
+void TSerialProgrammingChip::PowerCycle()
+{
+    PowerUpCells.clear();
+    for (char c : FuseSymbols)
+        PowerUpCells[c] = Cells[c];
+}
+
+int TSerialProgrammingChip::ReadCell(char symbol) const
+{
+    if (Delays.PowerOffAfterFuseWrite)
+        if (auto p = PowerUpCells.find(symbol); p != PowerUpCells.end())
+            return p->second;
+    auto c = Cells.find(symbol);
+    return c == Cells.end() ? 1 : c->second;
 }
 
 int TSerialProgrammingChip::CellOf(const std::string& bitName) const
@@ -69,41 +79,69 @@ int TSerialProgrammingChip::CellOf(const std::string& bitName) const
 void TSerialProgrammingChip::SetCell(const std::string& bitName, int value)
 {
     auto s = SymbolOf.find(bitName);
-    if (s != SymbolOf.end())
-        Cells[s->second] = value;
+    if (s == SymbolOf.end())
+        return;
+    Cells[s->second] = value;
+    // The chip as it was before it was powered up.
+    if (PowerUpCells.count(s->second))
+        PowerUpCells[s->second] = value;
 }
 
-bool TSerialProgrammingChip::SerialActive(std::uint64_t now) const
+void TSerialProgrammingChip::StartWrite(std::uint64_t now, std::uint32_t time, TPending pending)
 {
-    return Present && Reset && !Blocked && now - ResetLowSince >= EnableDelay;
-}
-
-void TSerialProgrammingChip::StartWrite(std::uint64_t now, std::uint32_t time)
-{
+    WriteStart = now;
     BusyUntil = NeverReadyFault ? NeverReady : now + time;
+    Pending = std::move(pending);
+}
+
+void TSerialProgrammingChip::Commit()
+{
+    TPending p = std::move(Pending);
+    Pending = {};
+    switch (p.Kind) {
+    case TPending::None:
+        break;
+    case TPending::Erase:
+        std::fill(Flash.begin(), Flash.end(), 0xFFFF);
+        std::fill(EEPROM.begin(), EEPROM.end(), 0xFF);
+        for (const TChipBit& b : Bits.LockBits)
+            Cells[b.Code[0]] = 1;
+        break;
+    case TPending::FlashByte:
+        Flash[p.Address] &= p.Mask;
+        break;
+    case TPending::Page:
+        for (std::size_t i = 0; i < p.Words.size() && p.Address + i < Flash.size(); ++i)
+            if (!StuckFlashWords.count(static_cast<std::uint32_t>(p.Address + i)))
+                Flash[p.Address + i] &= p.Words[i];
+        break;
+    case TPending::EEPROMByte:
+        EEPROM[p.Address] = p.Value;
+        break;
+    case TPending::Cells:
+        for (const auto& [symbol, value] : p.CellValues)
+            Cells[symbol] = value;
+        break;
+    }
+}
+
+std::uint8_t TSerialProgrammingChip::BusyValue(const TWriteDelay& delay, std::uint64_t now) const
+{
+    // The first value while the cell is erased (the first half of the
+    // write), the second after.
+    if (BusyUntil == NeverReady || now - WriteStart < (BusyUntil - WriteStart) / 2)
+        return delay.Busy[0];
+    return delay.Busy[1];
 }
 
 void TSerialProgrammingChip::SetLines(std::uint8_t data, std::uint64_t now)
 {
+    Settle(now);
     const bool reset = (data & ResetBit) == 0;
     const bool clock = (data & SckBit) != 0;
     Mosi = (data & MosiBit) != 0;
-    if (!Seen || reset != Reset) {
-        if (reset) {
-            ResetLowSince = now;
-            WasActive = false;
-            // The fuses are read at reset: an unprogrammed SPIEN or a
-            // programmed RSTDISBL leaves the chip out of reach of serial
-            // programming.
-            Blocked = CellOf("SPIEN") == 1 || CellOf("RSTDISBL") == 0;
-        } else if (Seen) {
-            ++Resets;
-        }
-        Reset = reset;
-        Running = !reset;
-        Enabled = false;
-        Seen = true;
-    }
+    if (!Seen || reset != Reset)
+        ResetChanged(reset, now);
     if (!SerialActive(now)) {
         Clock = clock;
         return;
@@ -126,8 +164,37 @@ void TSerialProgrammingChip::SetLines(std::uint8_t data, std::uint64_t now)
     Clock = clock;
 }
 
+void TSerialProgrammingChip::ResetChanged(bool reset, std::uint64_t now)
+{
+    if (reset) {
+        ResetLowSince = now;
+        WasActive = false;
+        // The fuses are read at reset: an unprogrammed SPIEN or a
+        // programmed RSTDISBL leaves the chip out of reach of serial
+        // programming.
+        auto fuse = [&](const char* name) {
+            auto symbol = SymbolOf.find(name);
+            return symbol == SymbolOf.end() ? -1 : ReadCell(symbol->second);
+        };
+        Blocked = fuse("SPIEN") == 1 || fuse("RSTDISBL") == 0;
+    } else if (Seen) {
+        ++Resets;
+        // RESET high ends a write that is not done.
+        if (Pending.Kind != TPending::None) {
+            ++AbortedWrites;
+            Pending = {};
+            BusyUntil = 0;
+        }
+    }
+    Reset = reset;
+    Running = !reset;
+    Enabled = false;
+    Seen = true;
+}
+
 std::uint8_t TSerialProgrammingChip::Status(std::uint64_t now)
 {
+    Settle(now);
     bool miso = true; // the port's input reads high when nothing drives it
     if (SerialActive(now) && WasActive)
         miso = ((Out >> (7 - BitCount % 8)) & 1) != 0;
@@ -157,15 +224,17 @@ std::uint8_t TSerialProgrammingChip::ReadReply(std::uint64_t now) const
         return (a & 3) < 3 ? Signature[a & 3] : 0xFF;
     if ((op == 0x20 || op == 0x28) && !Flash.empty()) {
         if (Busy(now))
-            return 0xFF;
+            return BusyValue(Delays.Flash, now);
         const std::uint16_t w = Flash[a % Flash.size()];
         return static_cast<std::uint8_t>(op == 0x28 ? w >> 8 : w);
     }
     if (op == 0xA0 && !EEPROM.empty())
-        return Busy(now) ? 0xFF : EEPROM[a % EEPROM.size()];
+        return Busy(now) ? BusyValue(Delays.EEPROM, now) : EEPROM[a % EEPROM.size()];
     for (const std::string& pattern : Bits.ReadBits) {
         if (!Matches(pattern, Bytes, 3))
             continue;
+        if (Busy(now))
+            return 0xFF;
         std::uint8_t reply = 0xFF;
         for (std::size_t i = 30; i < pattern.size(); ++i) {
             int byte = 0, bit = 0;
@@ -173,8 +242,8 @@ std::uint8_t TSerialProgrammingChip::ReadReply(std::uint64_t now) const
                 continue;
             const char c = pattern[i];
             int value = c == '0' ? 0 : 1;
-            if (auto cell = Cells.find(c); cell != Cells.end())
-                value = cell->second;
+            if (Cells.count(c))
+                value = ReadCell(c);
             if (value == 0)
                 reply = static_cast<std::uint8_t>(reply & ~(1u << bit));
         }
@@ -207,19 +276,34 @@ void TSerialProgrammingChip::Execute(std::uint64_t now)
         Enabled = true;
         return;
     }
-    if (!Enabled || Busy(now))
+    if (!Enabled)
         return;
     const std::uint32_t a = static_cast<std::uint32_t>(b1) << 8 | b2;
-    if (b0 == 0xAC && b1 == 0x80) {
-        ++Erases;
-        std::fill(Flash.begin(), Flash.end(), 0xFFFF);
-        std::fill(EEPROM.begin(), EEPROM.end(), 0xFF);
-        for (const TChipBit& b : Bits.LockBits)
-            Cells[b.Code[0]] = 1;
-        StartWrite(now, Times.ChipErase);
+    const bool erase = b0 == 0xAC && b1 == 0x80;
+    const bool flash = (b0 == 0x40 || b0 == 0x48) && !Flash.empty();
+    const bool page = b0 == 0x4C && PageWords > 0 && !Flash.empty();
+    const bool eeprom = b0 == 0xC0 && !EEPROM.empty();
+    const std::string* bits = nullptr;
+    if (!erase && !flash && !page && !eeprom)
+        for (const std::string& pattern : Bits.WriteBits)
+            if (Matches(pattern, Bytes, 3)) {
+                bits = &pattern;
+                break;
+            }
+    if (!erase && !flash && !page && !eeprom && !bits)
+        return;
+    if (Busy(now)) {
+        ++WritesWhileBusy;
         return;
     }
-    if ((b0 == 0x40 || b0 == 0x48) && !Flash.empty()) {
+    TPending p;
+    if (erase) {
+        ++Erases;
+        p.Kind = TPending::Erase;
+        StartWrite(now, Times.ChipErase, std::move(p));
+        return;
+    }
+    if (flash) {
         const bool high = b0 == 0x48;
         if (PageWords > 0) {
             std::uint16_t& w = PageBuffer[b2 & (PageWords - 1)];
@@ -227,46 +311,47 @@ void TSerialProgrammingChip::Execute(std::uint64_t now)
             return;
         }
         const std::uint32_t word = a % Flash.size();
-        if (!StuckFlashWords.count(word)) {
-            // Flash bits only go from 1 to 0 without an erase.
-            const std::uint16_t mask = high ? static_cast<std::uint16_t>(b3 << 8 | 0xFF) : static_cast<std::uint16_t>(0xFF00 | b3);
-            Flash[word] &= mask;
-        }
-        StartWrite(now, Times.FlashWrite);
+        p.Kind = TPending::FlashByte;
+        p.Address = word;
+        // Flash bits only go from 1 to 0 without an erase.
+        if (!StuckFlashWords.count(word))
+            p.Mask = high ? static_cast<std::uint16_t>(b3 << 8 | 0xFF) : static_cast<std::uint16_t>(0xFF00 | b3);
+        StartWrite(now, Times.FlashWrite, std::move(p));
         return;
     }
-    if (b0 == 0x4C && PageWords > 0 && !Flash.empty()) {
-        const std::uint32_t page = (a & ~static_cast<std::uint32_t>(PageWords - 1)) % Flash.size();
-        for (std::int32_t i = 0; i < PageWords && page + i < Flash.size(); ++i)
-            if (!StuckFlashWords.count(page + i))
-                Flash[page + i] &= PageBuffer[static_cast<std::size_t>(i)];
+    if (page) {
+        p.Kind = TPending::Page;
+        p.Address = (a & ~static_cast<std::uint32_t>(PageWords - 1)) % Flash.size();
+        p.Words = PageBuffer;
         std::fill(PageBuffer.begin(), PageBuffer.end(), 0xFFFF);
-        StartWrite(now, Times.FlashWrite);
+        StartWrite(now, Times.FlashWrite, std::move(p));
         return;
     }
-    if (b0 == 0xC0 && !EEPROM.empty()) {
+    if (eeprom) {
         const std::uint32_t at = a % EEPROM.size();
-        if (!StuckEEPROMBytes.count(at))
-            EEPROM[at] = b3;
-        StartWrite(now, Times.EEPROMWrite);
+        p.Kind = TPending::EEPROMByte;
+        p.Address = at;
+        p.Value = StuckEEPROMBytes.count(at) ? EEPROM[at] : b3;
+        StartWrite(now, Times.EEPROMWrite, std::move(p));
         return;
     }
-    for (const std::string& pattern : Bits.WriteBits) {
-        if (!Matches(pattern, Bytes, 3))
+    p.Kind = TPending::Cells;
+    bool lock = false;
+    for (std::size_t i = 0; i < bits->size(); ++i) {
+        int byte = 0, bit = 0;
+        if (!PatternBit(i, byte, bit))
             continue;
-        if (StuckCells)
-            return;
-        for (std::size_t i = 0; i < pattern.size(); ++i) {
-            int byte = 0, bit = 0;
-            if (!PatternBit(i, byte, bit))
-                continue;
-            auto cell = Cells.find(pattern[i]);
-            if (cell == Cells.end())
-                continue;
-            const int value = (Bytes[static_cast<std::size_t>(byte)] >> bit) & 1;
-            // A lock bit, once programmed, is cleared only by a chip erase.
-            cell->second = LockSymbols.count(cell->first) ? cell->second & value : value;
-        }
-        return;
+        const char symbol = (*bits)[i];
+        auto cell = Cells.find(symbol);
+        if (cell == Cells.end() || StuckCells)
+            continue;
+        // Serial programming cannot change SPIEN.
+        if (auto spien = SymbolOf.find("SPIEN"); spien != SymbolOf.end() && spien->second == symbol)
+            continue;
+        const int value = (Bytes[static_cast<std::size_t>(byte)] >> bit) & 1;
+        // A lock bit, once programmed, is cleared only by a chip erase.
+        lock = lock || LockSymbols.count(symbol) != 0;
+        p.CellValues.emplace_back(symbol, LockSymbols.count(symbol) ? cell->second & value : value);
     }
+    StartWrite(now, lock ? Times.LockWrite : Times.FuseWrite, std::move(p));
 }

@@ -6,16 +6,24 @@
 // the rising clock edge and given out on the falling one, 32-bit
 // instructions, the programming-enable echo (the second byte comes back
 // while the third is sent; the AT90S1200 has none), the signature bytes,
-// program memory by bytes or through a page buffer with its write time,
-// EEPROM, chip erase, and the lock and fuse bits through the instruction
-// patterns of the chip description. While a write is in progress the
-// memories read 0xFF and further writes are not taken.
+// program memory by bytes or through a page buffer, EEPROM, chip erase,
+// and the lock and fuse bits through the instruction patterns of the chip
+// description (SPIEN, which serial programming cannot change, apart).
+//
+// Every write takes the chip's time, anywhere between its shortest and its
+// longest (TProgrammingDelays); while it runs the memory reads the chip's
+// data polling values (the EEPROM of some chips one value while the cell
+// is erased, the first half of the write, and another after), further
+// writes are not taken, and RESET going high ends it with the cells as
+// they were. The AT90S2333 and AT90S4433 read their fuse bits as they were
+// at power-up until PowerCycle.
 //
 // Faults for the error paths: a chip that is absent, out of step by some
 // bits, never ready, or whose cells do not take.
 
 #include "chip/_Chip.h"
 #include "platform/ParallelPort.h"
+#include "programmer/ProgrammingDelays.h"
 
 #include <array>
 #include <cstdint>
@@ -24,16 +32,14 @@
 #include <string>
 #include <vector>
 
-// The serial programming write times of a chip, microseconds.
+// How long the chip's writes take, microseconds.
 struct TChipWriteTimes {
-    const char* Name;
-    std::uint32_t FlashWrite;  // a byte, or a page
-    std::uint32_t EEPROMWrite; // a byte
-    std::uint32_t ChipErase;
+    std::uint32_t FlashWrite = 0; // a byte, or a page
+    std::uint32_t EEPROMWrite = 0;
+    std::uint32_t ChipErase = 0;
+    std::uint32_t FuseWrite = 0;
+    std::uint32_t LockWrite = 0;
 };
-// The times of the chip named, or of a slow chip when it is not known.
-const TChipWriteTimes& WriteTimesOf(const std::string& chipName);
-const std::vector<TChipWriteTimes>& AllWriteTimes();
 
 class TSerialProgrammingChip : public IPortDevice {
 public:
@@ -54,8 +60,14 @@ public:
     std::array<std::uint8_t, 3> Signature{};
     std::map<char, int> Cells; // lock and fuse bits by symbol: 0 programmed
     std::int32_t PageWords = 0; // 0: written byte by byte
+    TProgrammingDelays Delays;
     TChipWriteTimes Times;
     bool EchoesEnable = true;
+    // Every write takes its shortest time (0), its longest (1), or the
+    // time that far between them. The chip erase takes its one time.
+    void SetWriteTimes(double position);
+    // Power off and on: the fuse bits read as they are now.
+    void PowerCycle();
 
     // Faults.
     bool Present = true;
@@ -74,15 +86,44 @@ public:
     std::uint64_t Instructions = 0;
     std::vector<std::array<std::uint8_t, 4>> Log; // kept when LogInstructions
     bool LogInstructions = false;
+    int WritesWhileBusy = 0; // write instructions that came while a write ran, not taken
+    int AbortedWrites = 0;   // writes and erases that RESET ended before they were done
 
     // The cell of the bit named (lock or fuse), -1 when the chip has none.
     int CellOf(const std::string& bitName) const;
+    // Sets a cell as the chip has it before it is powered up.
     void SetCell(const std::string& bitName, int value);
 
 private:
-    bool SerialActive(std::uint64_t now) const;
+    // A write under way, taken into the cells when its time is over.
+    struct TPending {
+        enum TKind { None, Erase, FlashByte, Page, EEPROMByte, Cells } Kind = None;
+        std::uint32_t Address = 0;
+        std::uint16_t Mask = 0xFFFF; // a flash byte: the bits that go to 0 stay 0 in it
+        std::uint8_t Value = 0;
+        std::vector<std::uint16_t> Words;             // a page
+        std::vector<std::pair<char, int>> CellValues; // lock and fuse bits
+    };
+
+    bool SerialActive(std::uint64_t now) const
+    {
+        return Present && Reset && !Blocked && now - ResetLowSince >= EnableDelay;
+    }
     bool Busy(std::uint64_t now) const { return now < BusyUntil; }
-    void StartWrite(std::uint64_t now, std::uint32_t time);
+    void StartWrite(std::uint64_t now, std::uint32_t time, TPending pending);
+    // Takes a write whose time is over into the cells. Called at every
+    // port access: the rare work is Commit's.
+    void Settle(std::uint64_t now)
+    {
+        if (Pending.Kind != TPending::None && !Busy(now))
+            Commit();
+    }
+    void Commit();
+    // RESET changed, or the first level came.
+    void ResetChanged(bool reset, std::uint64_t now);
+    std::uint8_t BusyValue(const TWriteDelay& delay, std::uint64_t now) const;
+    // A bit's cell as a read shows it.
+    int ReadCell(char symbol) const;
     void ByteReceived(std::uint8_t byte, std::uint64_t now);
     std::uint8_t ReadReply(std::uint64_t now) const;
     void Execute(std::uint64_t now);
@@ -104,6 +145,10 @@ private:
     std::uint8_t NextOut = 0;
     std::array<std::uint8_t, 4> Bytes{};
     std::uint64_t BusyUntil = 0;
+    std::uint64_t WriteStart = 0;
+    TPending Pending;
+    std::set<char> FuseSymbols;
+    std::map<char, int> PowerUpCells; // the fuse bits as the chip was powered up with them
     bool WasActive = false;
     bool Blocked = false; // serial programming disabled by the fuses
 };

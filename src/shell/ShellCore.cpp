@@ -64,19 +64,24 @@ TShellCore::TShellCore(const TShellPlatform& p)
 }
 
 // Run with Chip goes to the programming window that the window attaches;
-// Reset Chip needs only the port, and stays unavailable without one.
+// Reset Chip needs only the port, and stays unavailable without one. The
+// chip commands' status tips, and the status bar at start, say why they
+// are disabled without a port.
 void TShellCore::AttachProgrammer()
 {
     Chip.AddListener(Programmer);
     Programmer.OpenPort();
     Operations.PortActive = Programmer.ActiveHW();
-    if (Operations.PortActive)
+    if (Operations.PortActive) {
         Operations.OnResetChip = [this] {
             IProgrammerHost host;
             Programmer.ResetChip(host);
         };
-    else
+    } else {
         AlgorithmTools.SetUnavailable(TCommand::ResetChipMenu);
+        AlgorithmTools.ChipCommandsTip = [this](char letter) { return Programmer.NoPortText(letter); };
+        AlgorithmTools.ShowChipCommandsTip(Operations.Language());
+    }
     // On the simulated port the far end is a second simulated chip that
     // runs the program just compiled, with its EEPROM image.
     MakeMonitorFarEnd = [this]() -> std::unique_ptr<IPortDevice> {
@@ -165,4 +170,6 @@ void TShellCore::WriteSettings() { WriteShellSettings(Settings, DB.PageFileName(
 void TShellCore::Startup()
 {
     Controller.Startup([this] { return ReadSettings(); });
+    if (!Operations.PortActive)
+        UI.SetStatusText(Programmer.NoPortText(Operations.Language()));
 }

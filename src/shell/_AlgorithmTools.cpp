@@ -333,6 +333,16 @@ void TCommandStates::SetHint(TCommand command, const std::string& hint)
         OnCommandChanged(command);
 }
 
+void TCommandStates::SetStatusTip(TCommand command, const std::string& tip)
+{
+    TItem& item = Items[Index(command)];
+    if (item.StatusTip == tip)
+        return;
+    item.StatusTip = tip;
+    if (OnCommandChanged)
+        OnCommandChanged(command);
+}
+
 void TCommandStates::SetPanel(int panel, const std::string& text)
 {
     if (panel < 0 || panel > 2 || Panels[static_cast<std::size_t>(panel)] == text)
@@ -415,10 +425,11 @@ void TAlgorithmTools::UpdateCommands()
     // 2. The view.
     const bool algorithm = Controller.AlgorithmView();
     EnableAll({C::AsMacrooperatorMenu, C::ConstantsMenu}, algorithm);
-    // 3. Programming needs a chip and the port.
+    // 3. Programming needs a chip and the port; so does Reset Chip, which
+    // a chip without serial programming does not offer either.
     const bool program = Window.CanProgramChip();
     EnableAll({C::RunWithChipToolButton, C::RunwithChipMenu, C::RunWithMonitorChipToolButton,
-                  C::RunWithMonitorChipMenu},
+                  C::RunWithMonitorChipMenu, C::ResetChipMenu},
         program);
     // 4. Object insertion.
     const bool text = Editor.CanInsertText();
@@ -527,4 +538,13 @@ void TAlgorithmTools::SetLanguage(char letter)
     const std::string object = Utf8ToCp1251(letter == 'R' ? "Объект" : "Object");
     for (const auto& [command, texts] : ObjectNames)
         States.SetHint(command, object + " \"" + Text(texts, letter) + "\"");
+    ShowChipCommandsTip(letter);
+}
+
+void TAlgorithmTools::ShowChipCommandsTip(char letter)
+{
+    const std::string tip = ChipCommandsTip ? ChipCommandsTip(letter) : std::string();
+    for (TCommand c : {C::RunwithChipMenu, C::RunWithChipToolButton, C::RunWithMonitorChipMenu,
+             C::RunWithMonitorChipToolButton, C::ResetChipMenu})
+        States.SetStatusTip(c, tip);
 }

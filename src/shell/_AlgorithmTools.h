@@ -169,6 +169,10 @@ public:
     const std::string& Caption(TCommand command) const { return Items[Index(command)].Caption; }
     void SetHint(TCommand command, const std::string& hint);
     const std::string& Hint(TCommand command) const { return Items[Index(command)].Hint; }
+    // What the status bar shows while the pointer rests on the command,
+    // disabled or not; empty for nothing.
+    void SetStatusTip(TCommand command, const std::string& tip);
+    const std::string& StatusTip(TCommand command) const { return Items[Index(command)].StatusTip; }
 
     // Status panels 0 to 2 (panel 3 carries the status message).
     void SetPanel(int panel, const std::string& text);
@@ -187,6 +191,7 @@ private:
         bool Enabled = true;
         std::string Caption;
         std::string Hint;
+        std::string StatusTip;
     };
     static std::size_t Index(TCommand c) { return static_cast<std::size_t>(c); }
 
@@ -238,6 +243,10 @@ public:
 
     // The debugger's execution point, cleared by two of the debug states.
     std::function<void()> ClearExePoint;
+    // Why the chip commands (Run with Chip, Run with Monitor Chip, Reset
+    // Chip) can not be used, in the language given; their status tip.
+    std::function<std::string(char)> ChipCommandsTip;
+    void ShowChipCommandsTip(char letter);
 
 private:
     void Enable(TCommand command, bool enabled);

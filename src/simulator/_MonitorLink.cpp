@@ -144,10 +144,10 @@ void TMonitorLink::FinishRead()
     std::uint32_t sp = SP();
     try {
         if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
-            throw EAVRMessage(UI, Messages[102] + Hex4(sp) + Messages[103] +
+            throw EAVRMessage(UI, Messages[avStackPointer] + Hex4(sp) + Messages[avBelowStackLimit] +
                                       Hex4(static_cast<std::uint32_t>(Processor.StackLimit)));
         if (sp >= size)
-            throw EAVRMessage(UI, Messages[102] + Hex4(sp) + Messages[104] + Hex4(size));
+            throw EAVRMessage(UI, Messages[avStackPointer] + Hex4(sp) + Messages[avOutOfSRAM] + Hex4(size));
     } catch (const EAVRMessage&) {
         StateError = true;
     }
@@ -170,7 +170,7 @@ bool TMonitorLink::WriteChipState()
     if (sp < static_cast<std::uint32_t>(FrameSize) || !FrameInside(sp - FrameSize, size)) {
         // The frame is never written outside the data space.
         try {
-            throw EAVRMessage(UI, Messages[102] + Hex4(sp) + Messages.Extra(axMonitorNoFrameRoom) + Hex4(size));
+            throw EAVRMessage(UI, Messages[avStackPointer] + Hex4(sp) + Messages.Extra(axMonitorNoFrameRoom) + Hex4(size));
         } catch (const EAVRMessage&) {
         }
         if (ReadSPValue >= 0)

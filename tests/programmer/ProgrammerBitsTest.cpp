@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 TEST(BitPatterns, GiveAOneForEveryCharacterOtherThanZero)
@@ -107,6 +110,7 @@ TEST(LockLists, AChipWithoutLockBitsShowsNone)
 // A run that writes only the bits.
 TRunOutcome WriteBits(TProgrammerRig& rig, bool fuses, bool locks)
 {
+    rig.Bits.FusesKnown = true;
     TProgrammingChoices choices;
     choices.ChipErase = choices.WriteProgram = choices.WriteEEPROM = false;
     choices.WriteFuseBits = fuses;
@@ -211,8 +215,284 @@ TEST(SimulatedChip, SerialProgrammingEndsWithSPIENUnprogrammedOrRSTDISBLProgramm
         TProgrammerRig rig("ATtiny12");
         rig.Device.SetCell(fuse, std::string(fuse) == "SPIEN" ? 1 : 0);
         EXPECT_EQ(rig.Program({0x1234}, {}), TRunOutcome::Failed) << fuse;
-        EXPECT_EQ(rig.UI.Boxes.at(0).Text, "Can not enable programming\r\nEcho = FF");
+        EXPECT_EQ(rig.UI.Boxes.at(0).Text.rfind("Can not enable programming\r\nEcho = FF\r\n", 0), 0u);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Every chip's fuse and lock bits, as the window writes them: the boxes read
+// from the chip, one changed, the run's fuse or lock pass, and the chip's
+// cells afterwards. The other bits of a fuse instruction start in mixed
+// states and stay as they were.
+
+std::vector<std::string> ProgrammableChipNames()
+{
+    std::vector<std::string> chips;
+    for (const std::string& c : BuiltChipNames())
+        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
+            chips.push_back(c);
+    return chips;
+}
+
+enum class TBitAction { Program, Unprogram, ToggleOneOfSeveral, ReadFailure };
+
+struct TFuseCase {
+    std::string Chip;
+    std::string Bit;
+    TBitAction Action;
+};
+
+void PrintTo(const TFuseCase& c, std::ostream* os) { *os << c.Chip << " " << c.Bit << " " << static_cast<int>(c.Action); }
+
+std::vector<TFuseCase> FuseCases()
+{
+    std::vector<TFuseCase> cases;
+    for (const std::string& chip : ProgrammableChipNames()) {
+        TProgrammerBits bits;
+        bits.LoadChipBits(ChipDescriptionOf(chip).Bits);
+        bool first = true;
+        for (const TProgrammerBit& b : bits.FuseBits) {
+            if (!TProgrammerBits::Shown(b))
+                continue;
+            for (TBitAction a : {TBitAction::Program, TBitAction::Unprogram, TBitAction::ToggleOneOfSeveral})
+                // A chip with RSTDISBL programmed no longer answers serial
+                // programming: it can not be unprogrammed this way.
+                if (!(a == TBitAction::Unprogram && b.Name == "RSTDISBL"))
+                    cases.push_back({chip, b.Name, a});
+            if (first)
+                cases.push_back({chip, b.Name, TBitAction::ReadFailure});
+            first = false;
+        }
+    }
+    return cases;
+}
+
+std::string FuseCaseName(const ::testing::TestParamInfo<TFuseCase>& info)
+{
+    const char* action[] = {"Program", "Unprogram", "ToggleOneOfSeveral", "ReadFailure"};
+    return info.param.Chip + "_" + info.param.Bit + "_" + action[static_cast<int>(info.param.Action)];
+}
+
+// Sets the chip's fuse cells before the run: the bit as the action needs
+// it, the bits of its instruction alternately programmed and not.
+void Prepare(TProgrammerRig& rig, const TFuseCase& c)
+{
+    const TProgrammerBit* target = nullptr;
+    for (const TProgrammerBit& b : rig.Bits.FuseBits)
+        if (b.Name == c.Bit)
+            target = &b;
+    ASSERT_NE(target, nullptr);
+    int n = 0;
+    for (const TProgrammerBit& b : rig.Bits.FuseBits)
+        if (&b != target && b.Write.Instruction == target->Write.Instruction && !TProgrammerBits::FixedInSerialMode(b) &&
+            b.Name != "RSTDISBL")
+            rig.Device.SetCell(b.Name, c.Action == TBitAction::ToggleOneOfSeveral ? n++ % 2 : 1);
+    rig.Device.SetCell(c.Bit, c.Action == TBitAction::Unprogram ? 0 : 1);
+}
+
+class EveryFuseBit : public ::testing::TestWithParam<TFuseCase> {};
+
+TEST_P(EveryFuseBit, IsWrittenAsTheBoxSaysAndVerifiedBothWays)
+{
+    const TFuseCase c = GetParam();
+    TProgrammerRig rig(c.Chip);
+    Prepare(rig, c);
+    std::map<std::string, int> before;
+    for (const TProgrammerBit& b : rig.Bits.FuseBits)
+        before[b.Name] = rig.Device.CellOf(b.Name);
+    const bool wasPresent = rig.Device.Present;
+    if (c.Action == TBitAction::ReadFailure)
+        rig.Device.Present = false;
+    const bool read = rig.Bits.ReadFuseBits(rig.Link);
+    rig.Device.Present = wasPresent;
+    rig.UI.Boxes.clear();
+    TProgrammerBit* box = nullptr;
+    for (TProgrammerBit& b : rig.Bits.FuseBits)
+        if (b.Name == c.Bit)
+            box = &b;
+    ASSERT_NE(box, nullptr);
+
+    TProgrammingChoices choices;
+    choices.ChipErase = choices.WriteProgram = choices.WriteEEPROM = false;
+    choices.WriteFuseBits = true;
+    if (c.Action == TBitAction::ReadFailure) {
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(rig.Bits.FusesKnown);
+        // Whatever the boxes say now, nothing is written.
+        box->Checked = true;
+        const std::uint64_t sent = rig.Device.Instructions;
+        EXPECT_EQ(rig.Program({}, {}, choices), TRunOutcome::Failed);
+        ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+        EXPECT_EQ(rig.UI.Boxes[0].Text,
+                  "The fuse bits have not been read from the chip: show the Fuse Bits tab to read them before writing them");
+        EXPECT_EQ(rig.Device.Instructions, sent) << "the chip is not touched";
+        for (const auto& [name, cell] : before)
+            EXPECT_EQ(rig.Device.CellOf(name), cell) << name;
+        // Read again, the boxes are known and can be written.
+        ASSERT_TRUE(rig.Bits.ReadFuseBits(rig.Link));
+        EXPECT_TRUE(rig.Bits.FusesKnown);
+        return;
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(box->Checked, before[c.Bit] == 0) << "the box shows the chip's bit";
+    box->Checked = !box->Checked;
+    ASSERT_EQ(rig.Program({}, {}, choices), TRunOutcome::Succeeded) << rig.Run.Outcome;
+    for (const auto& [name, cell] : before)
+        EXPECT_EQ(rig.Device.CellOf(name), name == c.Bit ? 1 - cell : cell) << name;
+    const bool powerCycle = ProgrammingDelaysOf(c.Chip).PowerOffAfterFuseWrite;
+    EXPECT_EQ(rig.Run.Outcome.find("; fuse bits written: power the chip off and on before verifying them") != std::string::npos,
+              powerCycle);
+    if (powerCycle) {
+        // Only after power off and on does the chip show the change.
+        rig.Device.PowerCycle();
+        ASSERT_TRUE(rig.Bits.ReadFuseBits(rig.Link));
+        EXPECT_EQ(box->Checked, before[c.Bit] != 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, EveryFuseBit, ::testing::ValuesIn(FuseCases()), FuseCaseName);
+
+// A bit that did not take fails the run, whichever way it was asked for;
+// on a chip that shows its fuse bits only after a power cycle the outcome
+// says so instead.
+TEST(FuseBitVerification, AFailedUnprogrammingIsAFailureToo)
+{
+    for (const char* chip : {"ATmega163", "AT90S8535", "AT90S4433"}) {
+        SCOPED_TRACE(chip);
+        TProgrammerRig rig(chip);
+        TProgrammerBit* bit = nullptr;
+        for (TProgrammerBit& b : rig.Bits.FuseBits)
+            if (TProgrammerBits::Shown(b) && !bit)
+                bit = &b;
+        ASSERT_NE(bit, nullptr);
+        rig.Device.SetCell(bit->Name, 0);
+        ASSERT_TRUE(rig.Bits.ReadFuseBits(rig.Link));
+        ASSERT_TRUE(bit->Checked);
+        bit->Checked = false;
+        rig.Device.StuckCells = true;
+        TProgrammingChoices choices;
+        choices.ChipErase = choices.WriteProgram = choices.WriteEEPROM = false;
+        choices.WriteFuseBits = true;
+        const TRunOutcome outcome = rig.Program({}, {}, choices);
+        EXPECT_EQ(rig.Device.CellOf(bit->Name), 0);
+        if (ProgrammingDelaysOf(chip).PowerOffAfterFuseWrite) {
+            EXPECT_EQ(outcome, TRunOutcome::Succeeded) << "it can not tell before the power cycle";
+            EXPECT_NE(rig.Run.Outcome.find("power the chip off and on"), std::string::npos);
+        } else {
+            EXPECT_EQ(outcome, TRunOutcome::Failed);
+            EXPECT_EQ(rig.UI.Boxes.at(0).Text, "Can not write fuse bit");
+        }
+    }
+}
+
+// SPIEN, which serial programming can not change, is not offered; the
+// instruction that carries it sends it programmed, as the chip holds it.
+TEST(FixedBits, SPIENIsNotOfferedAndGoesOutProgrammed)
+{
+    for (const char* chip : {"ATtiny12", "ATtiny15"}) {
+        SCOPED_TRACE(chip);
+        TProgrammerRig rig(chip);
+        const TProgrammerBit* spien = nullptr;
+        for (const TProgrammerBit& b : rig.Bits.FuseBits)
+            if (b.Name == "SPIEN")
+                spien = &b;
+        ASSERT_NE(spien, nullptr);
+        EXPECT_GE(spien->Write.Instruction, 0) << "the pattern carries it";
+        EXPECT_FALSE(TProgrammerBits::Shown(*spien));
+        ASSERT_TRUE(rig.Bits.ReadFuseBits(rig.Link));
+        for (TProgrammerBit& b : rig.Bits.FuseBits)
+            b.Checked = b.Name == "BODEN";
+        rig.Device.LogInstructions = true;
+        TProgrammingChoices choices;
+        choices.ChipErase = choices.WriteProgram = choices.WriteEEPROM = false;
+        choices.WriteFuseBits = true;
+        ASSERT_EQ(rig.Program({}, {}, choices), TRunOutcome::Succeeded) << rig.Run.Outcome;
+        int writes = 0;
+        for (const auto& i : rig.Device.Log)
+            if (i[0] == 0xAC && (i[1] & 0xE0) == 0xA0) {
+                ++writes;
+                EXPECT_EQ(i[static_cast<std::size_t>(spien->Write.Byte)] & ~spien->Write.Mask, 0) << "SPIEN programmed";
+            }
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(rig.Device.CellOf("SPIEN"), 0);
+        EXPECT_EQ(rig.Device.CellOf("BODEN"), 0);
+        // A later run still reaches the chip.
+        EXPECT_EQ(rig.Program({0x1234}, {}), TRunOutcome::Succeeded);
+    }
+}
+
+struct TLockCase2 {
+    std::string Chip;
+    int Memory, Boot0, Boot1;
+};
+
+void PrintTo(const TLockCase2& c, std::ostream* os) { *os << c.Chip << " " << c.Memory << c.Boot0 << c.Boot1; }
+
+std::vector<TLockCase2> LockCases()
+{
+    std::vector<TLockCase2> cases;
+    for (const std::string& chip : ProgrammableChipNames()) {
+        TProgrammerBits bits;
+        bits.LoadChipBits(ChipDescriptionOf(chip).Bits);
+        if (!bits.HasMemoryLock())
+            continue;
+        for (int m = 0; m <= 2; ++m)
+            cases.push_back({chip, m, 0, 0});
+        if (bits.HasBootLock0())
+            for (int b = 1; b <= 3; ++b)
+                cases.push_back({chip, 0, b, 4 - b});
+    }
+    return cases;
+}
+
+class EveryLockSetting : public ::testing::TestWithParam<TLockCase2> {};
+
+// Programmed after an erase as the lists say, and verified where the chip
+// reads its lock bits back, both the bits programmed and those left
+// unprogrammed; where it can not, the outcome says so. Without an erase a
+// lock bit the chip still holds is not "written": it fails where the chip
+// shows it.
+TEST_P(EveryLockSetting, IsProgrammedAndVerifiedWhereTheChipCanReadIt)
+{
+    const TLockCase2 c = GetParam();
+    TProgrammerRig rig(c.Chip);
+    rig.Bits.MemoryLock = c.Memory;
+    rig.Bits.BootLock0 = c.Boot0;
+    rig.Bits.BootLock1 = c.Boot1;
+    bool readable = true;
+    for (const TProgrammerBit& b : rig.Bits.LockBits)
+        readable = readable && b.Read.Instruction >= 0;
+    TProgrammingChoices choices;
+    choices.WriteProgram = choices.WriteEEPROM = false;
+    choices.WriteLockBits = true;
+    ASSERT_EQ(rig.Program({}, {}, choices), TRunOutcome::Succeeded) << rig.Run.Outcome;
+    rig.Bits.MapLockLists();
+    for (const TProgrammerBit& b : rig.Bits.LockBits)
+        EXPECT_EQ(rig.Device.CellOf(b.Name), b.Checked ? 0 : 1) << b.Name;
+    EXPECT_EQ(rig.Run.Outcome.find("; lock bits written, not verified (the chip can not read them back)") != std::string::npos,
+              !readable);
+
+    // Unprogramming them needs the erase.
+    rig.Bits.MemoryLock = rig.Bits.BootLock0 = rig.Bits.BootLock1 = 0;
+    rig.UI.Boxes.clear();
+    choices.ChipErase = false;
+    const TRunOutcome again = rig.Program({}, {}, choices);
+    const bool anyProgrammed = c.Memory > 0 || c.Boot0 > 0;
+    if (readable && anyProgrammed) {
+        EXPECT_EQ(again, TRunOutcome::Failed);
+        EXPECT_EQ(rig.UI.Boxes.at(0).Text, "Can not write lock bits");
+    } else {
+        EXPECT_EQ(again, TRunOutcome::Succeeded) << rig.Run.Outcome;
+    }
+    choices.ChipErase = true;
+    ASSERT_EQ(rig.Program({}, {}, choices), TRunOutcome::Succeeded) << rig.Run.Outcome;
+    for (const TProgrammerBit& b : rig.Bits.LockBits)
+        EXPECT_EQ(rig.Device.CellOf(b.Name), 1) << b.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, EveryLockSetting, ::testing::ValuesIn(LockCases()), [](const auto& info) {
+    return info.param.Chip + "_Memory" + std::to_string(info.param.Memory) + "_Boot" + std::to_string(info.param.Boot0) +
+           std::to_string(info.param.Boot1);
+});
 
 } // namespace

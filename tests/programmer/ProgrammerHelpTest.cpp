@@ -1,7 +1,12 @@
 // The help's cable table names, for every chip that can be programmed, the
-// pins its chip description gives for MOSI, SCK and MISO.
+// pins its chip description gives for MOSI, SCK and MISO; the texts the
+// page quotes are the program's own, in the page's language.
 
 #include "support/ProgrammerRig.h"
+
+#include "platform/CodePage.h"
+#include "platform/ParallelPort.h"
+#include "programmer/ProgrammerTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -69,5 +74,35 @@ TEST_P(ProgrammerHelp, CableTableIsTheChipDescriptions)
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgrammerHelp, ::testing::Values("en", "ru"),
                          [](const auto& info) { return info.param; });
+
+std::string HelpPage(const std::string& language)
+{
+    std::ifstream page(std::string(TRELMIX_TEST_DATA) + "/../../data/help/" + language + "/programmer.md");
+    std::stringstream text;
+    text << page.rdbuf();
+    // Lines are wrapped anywhere: one blank between words.
+    std::string flat;
+    for (char c : text.str()) {
+        const char ch = c == '\n' ? ' ' : c;
+        if (!(ch == ' ' && !flat.empty() && flat.back() == ' '))
+            flat += ch;
+    }
+    return flat;
+}
+
+TEST_P(ProgrammerHelp, QuotesTheProgramsOwnTexts)
+{
+    const std::string language = GetParam();
+    const char letter = language == "ru" ? 'R' : 'E';
+    const std::string page = HelpPage(language);
+    TAVRMessages messages;
+    messages.SetLanguage(letter);
+    TPortError inUse;
+    inUse.Kind = TPortError::InUse;
+    for (const std::string& text : {messages[93], PortErrorText(inUse, letter), ProgrammerText(ptFuseReadFailed, letter)})
+        EXPECT_NE(page.find("\"" + Cp1251ToUtf8(text) + "\""), std::string::npos) << Cp1251ToUtf8(text);
+    if (language == "ru")
+        EXPECT_EQ(page.find("Cancel process?"), std::string::npos) << "the Russian program asks in Russian";
+}
 
 } // namespace

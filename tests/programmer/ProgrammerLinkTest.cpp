@@ -2,6 +2,7 @@
 // programming enable, and the instruction bytes beside avrdude's
 // instruction strings.
 
+#include "AvrdudeConf.h"
 #include "support/ProgrammerRig.h"
 
 #include <gtest/gtest.h>
@@ -148,11 +149,9 @@ TEST(ProgrammerLink, WithoutAPortTheFirstCheckedWriteIsAPortError)
     TRecordingHost host;
     TProgrammerLink link(port, clock, ui, msgs, host);
     link.SetLevels();
-    link.Address = 5;
     EXPECT_THROW(link.EnterProgramming(), EPortError);
     EXPECT_EQ(link.PortErrors, 1);
     EXPECT_EQ(host.Label, "NE=1");
-    EXPECT_EQ(link.Address, 4) << "the address steps back for the retry";
     EXPECT_TRUE(ui.Boxes.empty());
 }
 
@@ -164,6 +163,10 @@ TEST(ProgrammerLink, ResetPulsesTheResetLineAndLetsTheChipRun)
     EXPECT_EQ(rig.Device.Resets, 1);
     EXPECT_EQ(rig.Clock.Time, 101000u);
 }
+
+// Programming enable without an echo: the echo and why.
+constexpr const char* NoChipEcho = "Can not enable programming\r\nEcho = FF\r\nNo chip answered, or its answers are out "
+                                   "of step: check the cable, the chip's supply and its clock, or try Lower speed";
 
 struct TEnableCase {
     const char* Name;
@@ -189,7 +192,6 @@ TEST_P(ProgrammingEnable, SucceedsOnTheEchoOrFailsWithTheLastEcho)
     if (!c.Failure) {
         rig.Link.ProgrammingEnable();
         EXPECT_TRUE(rig.Device.Enabled);
-        EXPECT_EQ(rig.Link.R[2], 0x53);
         return;
     }
     EXPECT_THROW(rig.Link.ProgrammingEnable(), EProgrammerError);
@@ -204,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Chips, ProgrammingEnable,
                                            TEnableCase{"InStepInverted", true, 0, true, nullptr},
                                            TEnableCase{"OneBitAhead", true, 1, false, nullptr},
                                            TEnableCase{"ThirtyOneBitsAhead", true, 31, false, nullptr},
-                                           TEnableCase{"Absent", false, 0, false, "Can not enable programming\r\nEcho = FF"},
-                                           TEnableCase{"AbsentBehindAnInvertingCable", false, 0, true, "Can not enable programming\r\nEcho = FF"}),
+                                           TEnableCase{"Absent", false, 0, false, NoChipEcho},
+                                           TEnableCase{"AbsentBehindAnInvertingCable", false, 0, true, NoChipEcho}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The AT90S1200's data sheet gives no echo for programming enable (its
@@ -221,7 +223,8 @@ TEST(ProgrammingEnable, TheAT90S1200GivesNoEchoAndIsEnabledByOneInstruction)
     rig.Link.EnterProgramming();
     rig.Link.Delay(40);
     EXPECT_THROW(rig.Link.ProgrammingEnable(), EProgrammerError) << "waiting for the echo fails";
-    EXPECT_EQ(rig.UI.Boxes.at(0).Text, "Can not enable programming\r\nEcho = 00");
+    EXPECT_EQ(rig.UI.Boxes.at(0).Text, "Can not enable programming\r\nEcho = 00\r\nNo chip answered, or its answers are out "
+                                       "of step: check the cable, the chip's supply and its clock, or try Lower speed");
 
     rig.Link.NoEnableEcho = true;
     rig.Link.EnterProgramming();
@@ -329,14 +332,12 @@ TEST_P(InstructionBytes, AreThoseOfAvrdudesInstructionStrings)
         w.Wire.Bytes.clear();
         w.Wire.Bits = 0;
         w.Link.WriteUnchecked(w.Link.Levels().Programming);
-        const std::int32_t address = w.Link.Address;
         try {
             op();
         } catch (const Exception&) {
             // Nothing answers on the wire; only the first instructions
-            // count. A failed write steps the address back: restore it.
+            // count.
         }
-        w.Link.Address = address;
         std::vector<std::array<std::uint8_t, 4>> out;
         for (std::size_t i = 0; i + 4 <= w.Wire.Bytes.size() && out.size() < count; i += 4)
             out.push_back({w.Wire.Bytes[i], w.Wire.Bytes[i + 1], w.Wire.Bytes[i + 2], w.Wire.Bytes[i + 3]});
@@ -357,83 +358,109 @@ TEST_P(InstructionBytes, AreThoseOfAvrdudesInstructionStrings)
 
     check("pgm_enable", sent([&] { w.Link.ProgrammingEnable(); })[0], 0, 0);
     check("chip_erase", sent([&] { w.Link.ChipErase(); })[0], 0, 0);
-    for (std::uint32_t a : {0u, 1u, 2u}) {
-        w.Link.Address = static_cast<std::int32_t>(a);
-        check("signature.read", sent([&] { w.Link.ReadSignatureByte(); })[0], a, 0);
-    }
+    for (std::int32_t a : {0, 1, 2})
+        check("signature.read", sent([&] { w.Link.ReadSignatureByte(a); })[0], static_cast<std::uint32_t>(a), 0);
     const std::uint32_t words = d.Sizes.ProgramSize, bytes = d.Sizes.EEPROMSize;
     for (std::uint32_t a : {0u, 1u, 0x55u, 0x2AAu % words, 0x1234u % words, words - 1}) {
-        w.Link.Address = static_cast<std::int32_t>(a);
+        const auto word = static_cast<std::int32_t>(a);
         for (int h = 0; h < 2; ++h) {
-            w.Link.H = h;
-            check(h ? "flash.read_hi" : "flash.read_lo", sent([&] { w.Link.ReadProgramByte(); })[0], a, 0);
+            check(h ? "flash.read_hi" : "flash.read_lo", sent([&] { w.Link.ReadProgramByte(word, h); })[0], a, 0);
             if (page == 0)
-                for (std::uint8_t data : {0x00, 0xA5, 0x5A}) {
-                    w.Link.DataByte = data;
-                    check(h ? "flash.write_hi" : "flash.write_lo", sent([&] { w.Link.WriteProgramByte(); })[0], a, data);
-                }
+                for (std::uint8_t data : {0x00, 0xA5, 0x5A})
+                    check(h ? "flash.write_hi" : "flash.write_lo", sent([&] { w.Link.WriteProgramByte(word, h, data); })[0],
+                          a, data);
         }
         if (page > 0) {
             const std::vector<std::uint16_t> image(words, 0x5AA5);
-            w.Link.PageAddress = static_cast<std::int32_t>(a);
-            auto load = sent([&] { w.Link.LoadPage(page, image, static_cast<std::int32_t>(a)); }, 2);
+            auto load = sent([&] { w.Link.LoadPage(word, page, image, word); }, 2);
             check("flash.loadpage_lo", load[0], a % static_cast<std::uint32_t>(page), 0xA5);
             check("flash.loadpage_hi", load[1], a % static_cast<std::uint32_t>(page), 0x5A);
-            w.Link.PageAddress = static_cast<std::int32_t>(a - a % static_cast<std::uint32_t>(page));
-            check("flash.writepage", sent([&] { w.Link.WritePage(); })[0], a - a % static_cast<std::uint32_t>(page), 0);
+            const std::uint32_t start = a - a % static_cast<std::uint32_t>(page);
+            check("flash.writepage", sent([&] { w.Link.WritePage(static_cast<std::int32_t>(start)); })[0], start, 0);
         }
         if (bytes == 0)
             continue;
         const std::uint32_t e = a % bytes;
-        w.Link.Address = static_cast<std::int32_t>(e);
-        check("eeprom.read", sent([&] { w.Link.ReadEEPROMByte(); })[0], e, 0);
-        for (std::uint8_t data : {0x00, 0xC3}) {
-            w.Link.DataByte = data;
-            check("eeprom.write", sent([&] { w.Link.WriteEEPROMByte(); })[0], e, data);
-        }
+        check("eeprom.read", sent([&] { w.Link.ReadEEPROMByte(static_cast<std::int32_t>(e)); })[0], e, 0);
+        for (std::uint8_t data : {0x00, 0xC3})
+            check("eeprom.write", sent([&] { w.Link.WriteEEPROMByte(static_cast<std::int32_t>(e), data); })[0], e, data);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, InstructionBytes, ::testing::ValuesIn(BuiltChipNames()),
                          [](const auto& info) { return info.param; });
 
-// The write times the simulated chip takes are the minimum write delays
-// avrdude.conf gives for the same chips.
-TEST(SimulatedChipTimes, AreAvrdudesMinimumWriteDelays)
+// The programming delays the programmer waits by and the simulated chip
+// takes are avrdude.conf's for the same chips (or for the chip whose data
+// sheet they share: avrdude.conf lists the AT90S2323 and the ATtiny22 with
+// the AT90S2343, and has no ATmega603, whose data sheet is the
+// ATmega103's).
+class ProgrammingDelayTable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ProgrammingDelayTable, IsAvrdudesForTheChip)
 {
-    std::ifstream in("/etc/avrdude.conf");
-    if (!in)
+    const std::string chip = GetParam();
+    const TProgrammingDelays& d = ProgrammingDelaysOf(chip);
+    ASSERT_EQ(std::string(d.Name), chip) << "every programmable chip has its delays";
+    if (AvrdudeParts().empty())
         GTEST_SKIP() << "avrdude.conf is not installed";
-    std::map<std::string, std::map<std::string, std::uint32_t>> conf;
-    std::string line, part, memory;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string key, eq;
-        words >> key >> eq;
-        if (key == "part")
-            part.clear(), memory.clear();
-        else if (key == "desc" && part.empty())
-            part = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
-        else if (key == "memory")
-            memory = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
-        else if (key == "chip_erase_delay" || key == "min_write_delay") {
-            std::uint32_t v = 0;
-            words >> v;
-            conf[part][key == "chip_erase_delay" ? key : memory] = v;
-        }
+    const std::map<std::string, std::string> sibling = {
+        {"AT90S2323", "AT90S2343"}, {"ATtiny22", "AT90S2343"}, {"ATmega603", "ATmega103"}};
+    const std::string name = sibling.count(chip) ? sibling.at(chip) : chip;
+    ASSERT_TRUE(AvrdudeParts().count(name)) << name;
+    const TAvrdudeValues& part = AvrdudeParts().at(name);
+    auto delay = [&](const std::string& memory, const TWriteDelay& w) {
+        EXPECT_EQ(AvrdudeNumber(part, memory + ".min_write_delay"), w.Min) << memory;
+        EXPECT_EQ(AvrdudeNumber(part, memory + ".max_write_delay"), w.Max) << memory;
+    };
+    auto busy = [&](const std::string& memory, const TWriteDelay& w) {
+        std::istringstream values(part.count(memory + ".readback") ? part.at(memory + ".readback") : "");
+        std::string p1, p2;
+        values >> p1 >> p2;
+        ASSERT_FALSE(p2.empty()) << memory << ".readback";
+        EXPECT_EQ(std::stoul(p1, nullptr, 0), w.Busy[0]) << memory;
+        EXPECT_EQ(std::stoul(p2, nullptr, 0), w.Busy[1]) << memory;
+        EXPECT_TRUE(w.Polled);
+    };
+    delay("flash", d.Flash);
+    busy("flash", d.Flash);
+    delay("eeprom", d.EEPROM);
+    busy("eeprom", d.EEPROM);
+    EXPECT_EQ(AvrdudeNumber(part, "chip_erase_delay"), d.ChipErase);
+    delay("lock", d.Lock);
+    const std::string fuse = part.count("fuse.min_write_delay") ? "fuse" : "lfuse";
+    if (part.count(fuse + ".min_write_delay")) {
+        delay(fuse, d.Fuse);
+        if (fuse == "lfuse")
+            delay("hfuse", d.Fuse);
+    } else {
+        EXPECT_EQ(d.Fuse.Max, 0u) << "no fuse bits to write";
+        EXPECT_TRUE(ChipDescriptionOf(chip).Bits.FuseBits.empty());
     }
-    int compared = 0;
-    for (const TChipWriteTimes& t : AllWriteTimes()) {
-        auto p = conf.find(t.Name);
-        if (p == conf.end() || !p->second.count("flash"))
-            continue;
-        ++compared;
-        EXPECT_EQ(t.FlashWrite, p->second["flash"]) << t.Name;
-        if (p->second.count("eeprom"))
-            EXPECT_EQ(t.EEPROMWrite, p->second["eeprom"]) << t.Name;
-        EXPECT_EQ(t.ChipErase, p->second["chip_erase_delay"]) << t.Name;
-    }
-    EXPECT_GE(compared, 14);
+    EXPECT_EQ(part.count(fuse + ".pwroff_after_write") && part.at(fuse + ".pwroff_after_write") == "yes",
+              d.PowerOffAfterFuseWrite);
+}
+
+std::vector<std::string> ProgrammableChipNames()
+{
+    std::vector<std::string> chips;
+    for (const std::string& c : BuiltChipNames())
+        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
+            chips.push_back(c);
+    return chips;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ProgrammingDelayTable, ::testing::ValuesIn(ProgrammableChipNames()),
+                         [](const auto& info) { return info.param; });
+
+TEST(ProgrammingDelayTable, AChipItLacksIsWaitedForAtTheLongestWithoutPolling)
+{
+    const TProgrammingDelays& d = ProgrammingDelaysOf("ATtiny11");
+    EXPECT_EQ(d.Flash.Min, 56000u);
+    EXPECT_EQ(d.Flash.Max, 56000u);
+    EXPECT_EQ(d.ChipErase, 112000u);
+    EXPECT_TRUE(d.Flash.IsBusyValue(0x12) && d.EEPROM.IsBusyValue(0x34));
+    EXPECT_EQ(AllProgrammingDelays().size(), 17u);
 }
 
 } // namespace

@@ -49,17 +49,43 @@ std::vector<std::string> ProgrammableChips()
 
 std::string Name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
-class FullChip : public ::testing::TestWithParam<std::string> {};
+// A chip at one end of its write times: every write takes avrdude.conf's
+// shortest or its longest time.
+struct TChipAtEnd {
+    std::string Chip;
+    bool Longest;
+};
+
+void PrintTo(const TChipAtEnd& c, std::ostream* os) { *os << c.Chip << (c.Longest ? " longest" : " shortest"); }
+
+std::vector<TChipAtEnd> ProgrammableChipsAtBothEnds()
+{
+    std::vector<TChipAtEnd> cases;
+    for (const std::string& c : ProgrammableChips())
+        for (bool longest : {false, true})
+            cases.push_back({c, longest});
+    return cases;
+}
+
+std::string ChipAtEndName(const ::testing::TestParamInfo<TChipAtEnd>& info)
+{
+    return info.param.Chip + (info.param.Longest ? "_LongestDelays" : "_ShortestDelays");
+}
+
+class FullChip : public ::testing::TestWithParam<TChipAtEnd> {};
 
 TEST_P(FullChip, ImagesThatFillTheMemoriesAreWrittenAndReadBack)
 {
-    TProgrammerRig rig(GetParam());
+    TProgrammerRig rig(GetParam().Chip);
+    rig.Device.SetWriteTimes(GetParam().Longest ? 1 : 0);
     const auto words = RandomWords(rig.Description.Sizes.ProgramSize, 1);
     const auto bytes = RandomBytes(rig.Description.Sizes.EEPROMSize, 2);
     ASSERT_EQ(rig.Program(words, bytes), TRunOutcome::Succeeded) << rig.Run.Outcome;
     EXPECT_EQ(rig.Device.Flash, words);
     EXPECT_EQ(rig.Device.EEPROM, bytes);
     EXPECT_EQ(rig.Device.Erases, 1);
+    EXPECT_EQ(rig.Device.WritesWhileBusy, 0);
+    EXPECT_EQ(rig.Device.AbortedWrites, 0);
     EXPECT_TRUE(rig.Device.Running) << "the lines are released at the end";
     EXPECT_TRUE(rig.UI.Boxes.empty());
     EXPECT_EQ(rig.UI.StatusTexts.back(), "Chip programmed and verified: " + std::to_string(words.size()) +
@@ -73,18 +99,63 @@ TEST_P(FullChip, ImagesThatFillTheMemoriesAreWrittenAndReadBack)
     EXPECT_EQ(rig.Link.PortErrors, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, FullChip, ::testing::ValuesIn(ProgrammableChips()), Name);
+INSTANTIATE_TEST_SUITE_P(Chips, FullChip, ::testing::ValuesIn(ProgrammableChipsAtBothEnds()), ChipAtEndName);
+
+// Every chip at both ends of its write times, with what the chip held
+// before (a chip erase that is cut short leaves it) and with the values
+// polling cannot tell from a busy location, last of all too (a write that
+// is not waited out is cut short by RESET at the end): never a write while
+// another runs, none cut short, everything read back.
+class WriteTimes : public ::testing::TestWithParam<TChipAtEnd> {};
+
+TEST_P(WriteTimes, AreWaitedOutAtBothEnds)
+{
+    TProgrammerRig rig(GetParam().Chip);
+    rig.Device.SetWriteTimes(GetParam().Longest ? 1 : 0);
+    std::fill(rig.Device.Flash.begin(), rig.Device.Flash.end(), 0x0000);
+    std::fill(rig.Device.EEPROM.begin(), rig.Device.EEPROM.end(), 0x5A);
+    const TProgrammingDelays& d = ProgrammingDelaysOf(GetParam().Chip);
+    auto words = RandomWords(300, 5);
+    auto bytes = RandomBytes(std::min<std::size_t>(40, rig.Device.EEPROM.size()), 6);
+    for (std::size_t i = 0; i < 2; ++i) {
+        words[10 + i] = static_cast<std::uint16_t>(d.Flash.Busy[i] | d.Flash.Busy[1 - i] << 8);
+        bytes[10 + i] = d.EEPROM.Busy[i];
+    }
+    words.back() = static_cast<std::uint16_t>(0xFF00 | d.Flash.Busy[1]);
+    bytes.back() = d.EEPROM.Busy[0];
+    bytes[bytes.size() - 2] = 0x00;
+    ASSERT_EQ(rig.Program(words, bytes), TRunOutcome::Succeeded) << rig.Run.Outcome;
+    EXPECT_EQ(rig.Device.WritesWhileBusy, 0);
+    EXPECT_EQ(rig.Device.AbortedWrites, 0);
+    EXPECT_EQ(rig.Device.Erases, 1);
+    EXPECT_TRUE(std::equal(words.begin(), words.end(), rig.Device.Flash.begin()));
+    EXPECT_TRUE(std::all_of(rig.Device.Flash.begin() + static_cast<std::ptrdiff_t>(words.size()), rig.Device.Flash.end(),
+                            [](std::uint16_t w) { return w == 0xFFFF; }))
+        << "erased";
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), rig.Device.EEPROM.begin()));
+    EXPECT_EQ(rig.Link.PortErrors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, WriteTimes, ::testing::ValuesIn(ProgrammableChipsAtBothEnds()), ChipAtEndName);
 
 // Instructions of a run: the enable, the signature, the erase, the two
 // enables after it, then per byte (byte mode) the write when the byte is
-// not 0xFF and one read-back per 6 ms of the chip's write time; per page
-// the loads, the page write and the reads; per EEPROM byte a write and a
-// read per 4 ms.
+// not 0xFF and its one read-back; per page the loads, the page write and
+// the reads; per EEPROM byte a write and a read. A chip at its longest
+// write times costs one read a millisecond from the shortest to the
+// longest time for the first byte of each memory that is polled; the
+// others start reading at the time it took.
 struct TCountCase {
     const char* Chip;
     std::size_t Words;
     std::size_t Bytes;
+    bool Longest;
 };
+
+void PrintTo(const TCountCase& c, std::ostream* os)
+{
+    *os << c.Chip << " " << c.Words << "/" << c.Bytes << (c.Longest ? " longest" : " shortest");
+}
 
 class InstructionCounts : public ::testing::TestWithParam<TCountCase> {};
 
@@ -92,31 +163,38 @@ TEST_P(InstructionCounts, AreTheAlgorithmsOwn)
 {
     const TCountCase c = GetParam();
     TProgrammerRig rig(c.Chip);
+    rig.Device.SetWriteTimes(c.Longest ? 1 : 0);
     const auto words = RandomWords(c.Words, 3);
     const auto bytes = RandomBytes(c.Bytes, 4);
     ASSERT_EQ(rig.Program(words, bytes), TRunOutcome::Succeeded) << rig.Run.Outcome;
     const std::int32_t page = TProgrammingRun::PageSize(rig.Description.ProgrammerMode);
-    auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
+    const TProgrammingDelays& d = ProgrammingDelaysOf(c.Chip);
+    auto polls = [&](const TWriteDelay& w) { return c.Longest ? (w.Max - w.Min + 999) / 1000 : 0; };
     std::uint64_t expected = 1 + 3 + 1 + 1 + 1;
     if (page == 0) {
         for (std::uint16_t w : words)
             for (std::uint8_t b : {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)})
-                expected += b == 0xFF ? 1 : 1 + ceilDiv(rig.Device.Times.FlashWrite, 6000);
+                expected += b == 0xFF ? 1 : 2;
+        expected += polls(d.Flash);
     } else {
-        expected += words.size() * 4 + ceilDiv(words.size(), static_cast<std::uint64_t>(page));
+        expected += words.size() * 4 + (words.size() + page - 1) / page;
     }
-    expected += bytes.size() * 2 * ceilDiv(rig.Device.Times.EEPROMWrite, 4000);
+    expected += bytes.size() * 2;
+    if (!bytes.empty())
+        expected += polls(d.EEPROM);
     EXPECT_EQ(rig.Link.Instructions, expected);
     EXPECT_EQ(rig.Device.Instructions, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, InstructionCounts,
-                         ::testing::Values(TCountCase{"AT90S8515", 300, 130}, TCountCase{"AT90S4414", 200, 20},
-                                           TCountCase{"ATmega163", 100, 10}, TCountCase{"ATmega163", 129, 0},
-                                           TCountCase{"ATmega103", 300, 3}, TCountCase{"ATtiny12", 50, 5}),
+                         ::testing::Values(TCountCase{"AT90S8515", 300, 130, false}, TCountCase{"AT90S8515", 300, 130, true},
+                                           TCountCase{"AT90S4414", 200, 20, false}, TCountCase{"AT90S4414", 200, 20, true},
+                                           TCountCase{"ATmega163", 100, 10, false}, TCountCase{"ATmega163", 129, 0, false},
+                                           TCountCase{"ATmega103", 300, 3, false}, TCountCase{"ATmega103", 300, 3, true},
+                                           TCountCase{"ATtiny12", 50, 5, false}, TCountCase{"ATtiny12", 50, 5, true}),
                          [](const auto& info) {
                              return std::string(info.param.Chip) + "_" + std::to_string(info.param.Words) + "Words" +
-                                    std::to_string(info.param.Bytes) + "Bytes";
+                                    std::to_string(info.param.Bytes) + "Bytes" + (info.param.Longest ? "Longest" : "Shortest");
                          });
 
 TEST(ProgrammingRun, EmptyImagesWriteNothing)
@@ -172,12 +250,17 @@ INSTANTIATE_TEST_SUITE_P(Projects, ExampleImages, ::testing::ValuesIn(ExampleNam
 // ---------------------------------------------------------------------------
 // Failures
 
+#define NoAnswer \
+    "No chip answered, or its answers are out of step: check the cable, the chip's supply and its clock, or try Lower speed"
+
 struct TFailureCase {
     const char* Name;
     const char* Chip;
     std::function<void(TProgrammerRig&)> Fault;
     const char* Box;
 };
+
+void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
 
 class Failures : public ::testing::TestWithParam<TFailureCase> {};
 
@@ -211,7 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, Failures,
     ::testing::Values(
         TFailureCase{"NoChip", "AT90S8515", [](TProgrammerRig& r) { r.Device.Present = false; },
-                     "Can not enable programming\r\nEcho = FF"},
+                     "Can not enable programming\r\nEcho = FF\r\n" NoAnswer},
+        // The AT90S1200 gives no echo: the signature shows that nothing
+        // answers, or that the answers are out of step.
+        TFailureCase{"NoChipOnTheAT90S1200", "AT90S1200", [](TProgrammerRig& r) { Prefill(r), r.Device.Present = false; },
+                     NoAnswer "\r\nSignature = FF FF FF"},
+        TFailureCase{"AnAT90S1200OutOfStep", "AT90S1200", [](TProgrammerRig& r) { Prefill(r), r.Device.BitSlip = 3; },
+                     NoAnswer "\r\nSignature = 00 00 00"},
+        TFailureCase{"SignatureOfOneLevel", "AT90S8515", [](TProgrammerRig& r) { Prefill(r), Signature(r, 0x1E, 0x1E, 0x1E); },
+                     NoAnswer "\r\nSignature = 1E 1E 1E"},
+        TFailureCase{"SignatureWithALineHeld", "AT90S8515", [](TProgrammerRig& r) { Prefill(r), Signature(r, 0x3C, 0x00, 0x27); },
+                     NoAnswer "\r\nSignature = 3C 00 27"},
         TFailureCase{"ChipOfAnotherMaker", "AT90S8515",
                      [](TProgrammerRig& r) { Prefill(r), Signature(r, 0x1F, 0x93, 0x01); },
                      "This chip is not manufactured by ATMEL"},
@@ -220,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"WrongChip", "AT90S8515", [](TProgrammerRig& r) { Prefill(r), Signature(r, 0x1E, 0x94, 0x02); },
                      "Connected Chip ( ATmega163 )is equalate to selected type\r\n(Code= 0294 )"},
         TFailureCase{"NeverReadyByBytes", "AT90S2313", [](TProgrammerRig& r) { r.Device.NeverReadyFault = true; },
-                     "Can not write byte(0): 00 to program memory\r\nat address: 0000.\r\nReaded value: FF"},
+                     "Can not write byte(0): 00 to program memory\r\nat address: 0000.\r\nReaded value: 7F"},
         TFailureCase{"CellThatDoesNotTakeByBytes", "AT90S2313",
                      [](TProgrammerRig& r) { r.Device.StuckFlashWords = {0x2A}; },
                      "Can not write byte(0): 00 to program memory\r\nat address: 002A.\r\nReaded value: FF"},
@@ -262,6 +355,8 @@ struct TPortFaultCase {
     TRunOutcome Outcome;
 };
 
+void PrintTo(const TPortFaultCase& c, std::ostream* os) { *os << c.Name; }
+
 class PortErrors : public ::testing::TestWithParam<TPortFaultCase> {};
 
 TEST_P(PortErrors, AreRetriedInTheProgramAndBitPhasesAndEndTheRunWithTheirTextElsewhere)
@@ -278,6 +373,8 @@ TEST_P(PortErrors, AreRetriedInTheProgramAndBitPhasesAndEndTheRunWithTheirTextEl
         fired = true;
         return true;
     };
+    ASSERT_TRUE(rig.Bits.ReadFuseBits(rig.Link));
+    rig.Device.Instructions = 0;
     for (auto& b : rig.Bits.FuseBits)
         b.Checked = b.Name == "BOOTRST";
     const auto words = RandomWords(300, 7);

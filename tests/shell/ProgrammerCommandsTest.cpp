@@ -1,11 +1,14 @@
 // Run with Chip and Reset Chip from the shell when the programmer's port
-// is the simulated one: enabled with a chip, Reset Chip resets the chip on
-// the cable, Run with Chip compiles and hands on to the programming window.
+// is the simulated one: enabled with a chip that has serial programming,
+// Reset Chip resets the chip on the cable, Run with Chip compiles and hands
+// on to the programming window. Without a port the chip commands are
+// disabled and say why: their status tips, and the status bar at start.
 
 #include "support/Examples.h"
 #include "support/ShellRig.h"
 #include "support/TempDir.h"
 
+#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 
 #include <filesystem>
@@ -54,14 +57,55 @@ TEST_F(ProgrammerCommands, AreLiveWithAChipOnTheSimulatedPort)
     EXPECT_EQ(runs, std::vector<bool>{false});
 }
 
-TEST(ProgrammerCommandsWithoutAPort, ResetChipIsUnavailable)
+TEST_F(ProgrammerCommands, AChipWithoutSerialProgrammingOffersNoneOfThem)
+{
+    TShellCore& core = *Rig.Core;
+    for (const char* chip : {"ATtiny11", "AT90S2313", "ATtiny10"}) {
+        SCOPED_TRACE(chip);
+        core.Chip.LoadFromFile(chip);
+        ASSERT_EQ(core.Chip.GetName(), chip);
+        core.AlgorithmTools.UpdateCommands();
+        const bool serial = core.Chip.ProgrammerMode() >= 0;
+        for (TCommand c : {TCommand::ResetChipMenu, TCommand::RunwithChipMenu, TCommand::RunWithChipToolButton,
+                 TCommand::RunWithMonitorChipMenu, TCommand::RunWithMonitorChipToolButton}) {
+            EXPECT_EQ(core.States.Enabled(c), serial) << CommandInfo(c).Name;
+            EXPECT_EQ(core.States.StatusTip(c), "") << "the port is there";
+        }
+    }
+}
+
+const TCommand ChipCommands[] = {TCommand::ResetChipMenu, TCommand::RunwithChipMenu, TCommand::RunWithChipToolButton,
+    TCommand::RunWithMonitorChipMenu, TCommand::RunWithMonitorChipToolButton};
+
+TEST(ProgrammerCommandsWithoutAPort, AreDisabledAndSayWhyInTheirStatusTipsAndAtStart)
 {
     ::setenv("TRELMIX_PARPORT", "/dev/parport-not-here", 1);
     TShellRig rig;
     ::unsetenv("TRELMIX_PARPORT");
-    EXPECT_FALSE(rig.Core->Programmer.ActiveHW());
-    EXPECT_FALSE(rig.Core->States.Enabled(TCommand::ResetChipMenu));
-    EXPECT_FALSE(rig.Core->Operations.CanProgramChip());
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    TShellCore& core = *rig.Core;
+    EXPECT_FALSE(core.Programmer.ActiveHW());
+    core.Chip.LoadFromFile("AT90S2313");
+    SetProgramFolderForTests("");
+    core.AlgorithmTools.UpdateCommands();
+    EXPECT_FALSE(core.Operations.CanProgramChip());
+    const std::string why = "Can not open the parallel port /dev/parport-not-here: No such file or directory. The chip "
+                            "commands need the parallel port: choose one with the setting \"Port Device\" or "
+                            "TRELMIX_PARPORT=simulated";
+    for (TCommand c : ChipCommands) {
+        EXPECT_FALSE(core.States.Enabled(c)) << CommandInfo(c).Name;
+        EXPECT_EQ(core.States.StatusTip(c), why) << CommandInfo(c).Name;
+    }
+    EXPECT_EQ(core.States.StatusTip(TCommand::CompileMenu), "");
+
+    core.Startup();
+    ASSERT_FALSE(rig.UI.StatusTexts.empty());
+    EXPECT_EQ(rig.UI.StatusTexts.back(), why);
+
+    core.Ops.SetLanguage('R');
+    EXPECT_EQ(Cp1251ToUtf8(core.States.StatusTip(TCommand::ResetChipMenu)),
+        "Не удалось открыть параллельный порт /dev/parport-not-here: нет такого файла или устройства. Командам "
+        "кристалла нужен параллельный порт: выберите его параметром \"Port Device\" или TRELMIX_PARPORT=simulated");
 }
 
 } // namespace

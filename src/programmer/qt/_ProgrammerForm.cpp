@@ -265,6 +265,7 @@ void TProgrammerForm::LoadChipBits()
     BootLock0List->setCurrentIndex(bits.BootLock0);
     BootLock1List->setCurrentIndex(bits.BootLock1);
     FusesRead = false;
+    ShowFuseBoxes();
     LoadedGeneration = Programmer.BitsGeneration;
 }
 
@@ -296,7 +297,11 @@ void TProgrammerForm::Prepare(bool showSkip, bool withMonitor)
     ProgressBar->setValue(0);
     StartButton->setEnabled(true);
     StartButton->setFocus();
+    // The boxes are read again for this showing: the chip on the cable may
+    // be another one by now.
     FusesRead = false;
+    Programmer.Bits.FusesKnown = false;
+    ShowFuseBoxes();
     if (PageControl->currentIndex() == tabFuseBits)
         TabShown(tabFuseBits);
 }
@@ -338,7 +343,7 @@ void TProgrammerForm::Start()
     if (IsRunning)
         return;
     if (!Programmer.ActiveHW()) {
-        ShowErrorBox(UI, ProgrammerText(ptPortUnavailable, Language) + Programmer.ParallelPort().OpenError());
+        ShowErrorBox(UI, ProgrammerText(ptPortUnavailable, Language) + Programmer.ParallelPort().ErrorText(Language));
         return;
     }
     LockListsToBits();
@@ -403,25 +408,45 @@ void TProgrammerForm::reject()
 
 void TProgrammerForm::TabShown(int index)
 {
-    if (index != tabFuseBits || FusesRead || IsRunning || Programmer.Bits.FuseBits.empty() || !Programmer.ActiveHW())
+    // Read once each time the window is shown, and again as long as the
+    // chip could not be read: boxes never read are unknown and disabled.
+    if (index != tabFuseBits || (FusesRead && Programmer.Bits.FusesKnown) || IsRunning || Programmer.Bits.FuseBits.empty())
         return;
     FusesRead = true;
-    // The boxes start from what the chip holds, so that a write changes
-    // only what the user changes.
-    IProgrammerHost host;
-    TProgrammerLink link(Programmer.ParallelPort(), Programmer.Clock(), UI, Programmer.Messages, host);
-    link.InvertedSignals = Programmer.Options.InvertedSignals;
-    link.LowerSpeed = Programmer.Options.LowerSpeed;
-    link.Language = Language;
     bool read = false;
-    {
+    std::string why; // the port's reason, when it could not be claimed
+    if (Programmer.ActiveHW()) {
+        // The boxes start from what the chip holds, so that a write changes
+        // only what the user changes.
+        IProgrammerHost host;
+        TProgrammerLink link(Programmer.ParallelPort(), Programmer.Clock(), UI, Programmer.Messages, host);
+        link.InvertedSignals = Programmer.Options.InvertedSignals;
+        link.LowerSpeed = Programmer.Options.LowerSpeed;
+        link.Language = Language;
+        link.SetChip(Programmer.ChipName());
         TPortClaim claim(Programmer.ParallelPort());
-        read = claim && Programmer.Bits.ReadFuseBits(link);
+        if (claim)
+            read = Programmer.Bits.ReadFuseBits(link);
+        else
+            why = Programmer.ParallelPort().ErrorText(Language);
+    } else {
+        why = Programmer.ParallelPort().ErrorText(Language);
     }
-    FuseStateLabel->setText(read ? QString() : Text(ptFuseReadFailed, Language));
+    if (!read)
+        Programmer.Bits.FusesKnown = false;
+    ShowFuseBoxes();
+    if (!read)
+        FuseStateLabel->setText(Text(ProgrammerText(ptFuseReadFailed, Language) + (why.empty() ? "" : ": " + why)));
+}
+
+void TProgrammerForm::ShowFuseBoxes()
+{
+    const bool known = Programmer.Bits.FusesKnown;
+    FuseStateLabel->setText(QString());
     for (std::size_t i = 0; i < FuseBoxes.size(); ++i) {
         const QSignalBlocker quiet(FuseBoxes[i]);
-        FuseBoxes[i]->setChecked(Programmer.Bits.FuseBits[i].Checked);
+        FuseBoxes[i]->setChecked(known && Programmer.Bits.FuseBits[i].Checked);
+        FuseBoxes[i]->setEnabled(known);
     }
 }
 

@@ -78,7 +78,9 @@ public:
     QCheckBox* LowerSpeedCheckBox;
     QGroupBox* FuseGroupBox;
     QLabel* FuseStateLabel;
-    std::vector<QCheckBox*> FuseBoxes; // one per fuse bit; hidden when it cannot be written
+    // One per fuse bit; hidden when it cannot be written, disabled while
+    // the chip's bits are unknown.
+    std::vector<QCheckBox*> FuseBoxes;
     QPushButton* StartButton;
     QPushButton* CancelButton;
     QPushButton* SkipButton;
@@ -93,6 +95,8 @@ private:
     void ControlsEnabled(bool enabled);
     void RunFinished(TRunOutcome outcome);
     void TabShown(int index);
+    // The boxes as the bits hold them: disabled while they are unknown.
+    void ShowFuseBoxes();
     void FuseToggled(std::size_t index, bool checked);
     void LockListsToBits();
     void ShowPortErrors(int count);

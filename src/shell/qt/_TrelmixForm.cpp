@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -107,8 +109,11 @@ TTrelmixForm::TTrelmixForm(ISettings& settings, QWidget* parent) : QMainWindow(p
             bar->addWidget(Panels[i], 1);
         }
     }
-    // The status message stands out: bold, dark red.
+    // The status message stands out: bold, dark red. A message longer than
+    // the bar is cut, not let widen the window beyond the screen (its tool
+    // tip and the box of a double click show the whole of it).
     Panels[3]->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    Panels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->setSizeGripEnabled(true);
     bar->installEventFilter(this);
     for (QLabel* p : Panels)
@@ -413,6 +418,7 @@ void TTrelmixForm::ShowCommand(TCommand command)
     const TCommandStates& states = CoreObject->States;
     action->setEnabled(states.Enabled(command));
     action->setVisible(!info.Hidden);
+    action->setStatusTip(FromCp1251(states.StatusTip(command)));
     if (IsToolButton(info.Place)) {
         action->setText(FromCp1251(states.Hint(command)));
         action->setToolTip(FromCp1251(states.Hint(command)));
@@ -508,9 +514,30 @@ bool TTrelmixForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    case QEvent::MouseMove:
+        // A disabled menu item says why in the status bar too: the menu
+        // shows status tips of enabled items only. Shown after the menu
+        // has handled the move, which clears the status bar.
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && OwnsMenu(menu)) {
+            const QAction* item = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (item && !item->isEnabled() && !item->statusTip().isEmpty())
+                QMetaObject::invokeMethod(this, [this, tip = item->statusTip()] {
+                    QStatusTipEvent shown(tip);
+                    QApplication::sendEvent(this, &shown);
+                }, Qt::QueuedConnection);
+        }
+        return false;
     default:
         return false;
     }
+}
+
+bool TTrelmixForm::OwnsMenu(const QMenu* menu) const
+{
+    for (const QWidget* w = menu->parentWidget(); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
 }
 
 void TTrelmixForm::closeEvent(QCloseEvent* event)

@@ -100,6 +100,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The menu is one of this window's, a submenu as well.
+    bool OwnsMenu(const QMenu* menu) const;
     void BuildMenus();
     void BuildToolBars();
     void BuildSimulatorMenu(QMenu* view);

@@ -196,18 +196,107 @@ TEST(ProgrammerForm, AFuseChangeThatEndsSerialProgrammingAsksFirst)
     QCheckBox* spien = rig.Fuse("SPIEN");
     QCheckBox* rstdisbl = rig.Fuse("RSTDISBL");
     ASSERT_TRUE(spien && rstdisbl);
-    EXPECT_TRUE(spien->isChecked()) << "the chip holds SPIEN programmed";
+    EXPECT_FALSE(spien->isVisible()) << "serial programming can not change SPIEN";
+    EXPECT_TRUE(rstdisbl->isVisible());
     rig.UI.Answers = {TModalResult::mrNo, TModalResult::mrYes};
-    spien->setChecked(false);
-    EXPECT_TRUE(spien->isChecked()) << "No keeps it";
+    rstdisbl->setChecked(true);
+    EXPECT_FALSE(rstdisbl->isChecked()) << "No keeps it";
     rstdisbl->setChecked(true);
     EXPECT_TRUE(rstdisbl->isChecked()) << "Yes changes it";
     ASSERT_EQ(rig.UI.Boxes.size(), 2u);
     EXPECT_EQ(rig.UI.Boxes[0].Type, TMsgDlgType::mtConfirmation);
-    EXPECT_NE(rig.UI.Boxes[0].Text.find("SPIEN"), std::string::npos);
-    EXPECT_NE(rig.UI.Boxes[1].Text.find("RSTDISBL"), std::string::npos);
+    EXPECT_NE(rig.UI.Boxes[0].Text.find("RSTDISBL ends serial programming: the chip can then no longer be programmed through "
+                                        "this cable."),
+              std::string::npos)
+        << rig.UI.Boxes[0].Text;
     rig.Fuse("BODEN")->setChecked(true);
     EXPECT_EQ(rig.UI.Boxes.size(), 2u) << "other bits ask nothing";
+}
+
+// No chip answering when the tab is shown: the boxes are unknown, so they
+// are disabled and a write of the fuse bits is refused before the chip is
+// touched; showing the tab again reads again.
+TEST(ProgrammerForm, FuseBitsThatCouldNotBeReadAreNotWritten)
+{
+    TFormRig rig("ATtiny15");
+    rig.Images(10, 0);
+    TSerialProgrammingChip& chip = *rig.Programmer.SimulatedChip();
+    chip.Present = false;
+    TProgrammerForm& f = *rig.Form;
+    f.Prepare(false, false);
+    f.show();
+    f.PageControl->setCurrentIndex(TProgrammerForm::tabFuseBits);
+    EXPECT_EQ(f.FuseStateLabel->text(), "The fuse bits could not be read from the chip");
+    EXPECT_FALSE(rig.Fuse("BODEN")->isEnabled());
+    EXPECT_FALSE(rig.Programmer.Bits.FusesKnown);
+    KeepPicture(f, "ProgrammerForm-fuses-unknown.png");
+
+    chip.Present = true;
+    rig.UI.Boxes.clear();
+    f.WriteFuseBitsCheckBox->setChecked(true);
+    f.PageControl->setCurrentIndex(0);
+    const std::uint64_t sent = chip.Instructions;
+    QTest::mouseClick(f.StartButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.HasOutcome; }, 60000));
+    EXPECT_EQ(f.LastOutcome, TRunOutcome::Failed);
+    ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+    EXPECT_EQ(rig.UI.Boxes[0].Text,
+              "The fuse bits have not been read from the chip: show the Fuse Bits tab to read them before writing them");
+    EXPECT_EQ(chip.Instructions, sent);
+    EXPECT_EQ(chip.Flash[0], 0xFFFF) << "nothing was programmed";
+
+    f.Prepare(false, false);
+    f.show();
+    f.PageControl->setCurrentIndex(TProgrammerForm::tabFuseBits);
+    EXPECT_TRUE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_TRUE(rig.Fuse("BODEN")->isEnabled());
+    EXPECT_EQ(f.FuseStateLabel->text(), "");
+}
+
+// The chip on the cable may have changed while the window was closed: each
+// opening reads the boxes again, and a change the user did not write is
+// gone with the chip it was made for.
+TEST(ProgrammerForm, EachOpeningReadsTheFuseBitsAgain)
+{
+    TFormRig rig("ATmega163");
+    TProgrammerForm& f = *rig.Form;
+    f.Prepare(false, false);
+    f.show();
+    f.PageControl->setCurrentIndex(TProgrammerForm::tabFuseBits);
+    ASSERT_TRUE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_FALSE(rig.Fuse("BODLEVEL")->isChecked());
+    rig.Fuse("BODEN")->setChecked(true);
+    f.hide();
+
+    rig.Programmer.SimulatedChip()->SetCell("BODLEVEL", 0);
+    f.Prepare(false, false);
+    f.show();
+    EXPECT_TRUE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_TRUE(rig.Fuse("BODLEVEL")->isChecked());
+    EXPECT_FALSE(rig.Fuse("BODEN")->isChecked());
+
+    // Closed while no chip answers: the next opening starts from unknown
+    // boxes, not from the last chip's.
+    f.hide();
+    rig.Programmer.SimulatedChip()->Present = false;
+    f.PageControl->setCurrentIndex(0);
+    f.Prepare(false, false);
+    EXPECT_FALSE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_FALSE(rig.Fuse("BODLEVEL")->isEnabled());
+}
+
+// The label says why when the port could not be used.
+TEST(ProgrammerForm, AFuseReadWithoutThePortGivesThePortsReason)
+{
+    TFormRig rig("ATmega163");
+    rig.Programmer.OpenPort("/dev/parport-not-here");
+    TProgrammerForm& f = *rig.Form;
+    f.Prepare(false, false);
+    f.show();
+    f.PageControl->setCurrentIndex(TProgrammerForm::tabFuseBits);
+    EXPECT_FALSE(rig.Programmer.Bits.FusesKnown);
+    EXPECT_EQ(f.FuseStateLabel->text(), "The fuse bits could not be read from the chip: Can not open the parallel port "
+                                        "/dev/parport-not-here: No such file or directory");
 }
 
 TEST(ProgrammerForm, SkipClosesWithoutProgramming)

@@ -1,7 +1,8 @@
 // The main window's programming window on the simulated port: Run with
 // Chip's hand-off programs the chip; with the monitor, the debugger goes on
 // only after a run that succeeded or was skipped; the window follows the
-// main window's language.
+// main window's language. Without a port the chip commands say why in the
+// status bar, from the menu and the tool bar alike.
 
 #include "support/qt/QtTestApp.h"
 
@@ -10,8 +11,14 @@
 #include "shell/ShellCore.h"
 #include "shell/qt/_TrelmixForm.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +88,46 @@ TEST_F(ProgrammerWindow, FollowsTheMainWindowsLanguage)
     EXPECT_EQ(Window().StartButton->text(), QString::fromUtf8("Старт"));
     Core().Operations.SetLanguage('E');
     EXPECT_EQ(Window().StartButton->text(), "Start");
+}
+
+TEST(ProgrammerWindowWithoutAPort, TheChipCommandsSayWhyInTheStatusBar)
+{
+    TQtApp app;
+    TMemorySettings settings;
+    ::setenv("TRELMIX_PARPORT", "/dev/parport-not-here", 1);
+    TTrelmixForm form(settings);
+    ::unsetenv("TRELMIX_PARPORT");
+    form.resize(1200, 600); // every tool button on the bar
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString why = "Can not open the parallel port /dev/parport-not-here: No such file or directory. The chip commands "
+                        "need the parallel port: choose one with the setting \"Port Device\" or TRELMIX_PARPORT=simulated";
+    QAction* item = form.findChild<QAction*>("ResetChipMenu");
+    QAction* button = form.findChild<QAction*>("RunWithChipToolButton");
+    ASSERT_TRUE(item && button);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(item->statusTip(), why);
+
+    // The pointer on the disabled tool button.
+    QWidget* tool = form.findChild<QToolBar*>("MainToolBar")->widgetForAction(button);
+    ASSERT_TRUE(tool && tool->isVisible());
+    EXPECT_EQ(tool->statusTip(), why);
+    QTest::mouseMove(tool, tool->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.statusBar()->currentMessage() == why; }, 10000))
+        << form.statusBar()->currentMessage().toStdString();
+    form.statusBar()->clearMessage();
+
+    // The pointer on the disabled menu item.
+    auto* menu = qobject_cast<QMenu*>(item->parent());
+    ASSERT_NE(menu, nullptr);
+    form.menuBar()->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+    const QPoint at = menu->actionGeometry(item).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(menu->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.statusBar()->currentMessage() == why; }, 10000))
+        << form.statusBar()->currentMessage().toStdString();
 }
 
 } // namespace

@@ -368,6 +368,17 @@ TEST_F(TrelmixFormTest, TheStatusMessageAndItsBox)
     QTest::mouseDClick(form->statusBar(), Qt::LeftButton);
     ASSERT_FALSE(Boxes.empty());
     EXPECT_EQ(Boxes.back(), "Template not found");
+
+    // A message wider than the screen (the no-port reason at start is one)
+    // is cut in the bar and leaves the window's size alone.
+    const int minimum = form->minimumSizeHint().width();
+    const std::string longText(400, 'W');
+    form->Core().UI.SetStatusText(longText);
+    QApplication::processEvents();
+    EXPECT_EQ(form->minimumSizeHint().width(), minimum);
+    EXPECT_LE(form->width(), form->screen()->geometry().width());
+    QTest::mouseDClick(form->statusBar(), Qt::LeftButton);
+    EXPECT_EQ(Boxes.back(), longText) << "the box shows all of it";
 }
 
 TEST_F(TrelmixFormTest, ClosingAsksAboutEveryModifiedPage)
