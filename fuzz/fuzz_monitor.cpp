@@ -173,7 +173,7 @@ void CheckReadOutcome(TMonitorLink& link, TRecordingUserServices& ui, const TAVR
 {
     if (link.StateError) {
         Check(ui.StatusTexts.size() > texts);
-        Check(ui.StatusTexts.back().rfind(msgs[102], 0) == 0);
+        Check(ui.StatusTexts.back().rfind(msgs[avStackPointer], 0) == 0);
     }
 }
 

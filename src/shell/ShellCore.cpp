@@ -39,6 +39,7 @@ TShellCore::TShellCore(const TShellPlatform& p)
     // A chip load clears the compiled mark.
     Chip.AddListener(Compiler);
     SimModels.AddTo(Debug.Machine, &Periphery, &Chip);
+    Operations.Layouts.Models = &SimModels;
     Compiler.SetChipChooser(&CompilerLink);
     Compiler.SetErrorPlace(&CompilerLink);
     Operations.SetCompiler(&CompilerLink);

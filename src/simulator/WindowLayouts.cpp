@@ -2,6 +2,7 @@
 
 #include "chip/_ProcessorState.h"
 #include "platform/SysUtils.h"
+#include "simulator/_ChipModels.h"
 
 namespace {
 
@@ -291,8 +292,34 @@ TWindowLayouts::TWindowLayouts(TProcessorState& processor)
     }
 }
 
+void TWindowLayouts::GiveToModels() const
+{
+    if (!Models)
+        return;
+    Models->EEPROM.WriteCycles = EEPROMControl->WriteCycles;
+    for (std::size_t i = 0; i < TStopwatches::Count && i < ProcessTime->Stopwatches.size(); ++i) {
+        TStopwatch& s = Models->Stopwatches.Stopwatches[i];
+        const TStopwatchSettings& b = ProcessTime->Stopwatches[i];
+        s.StopEnable = b.StopEnable;
+        s.Limit = b.Limit;
+        s.ClearAfterStop = b.ClearAfterStop;
+    }
+}
+
+void TWindowLayouts::TakeFromModels() const
+{
+    if (!Models)
+        return;
+    EEPROMControl->WriteCycles = Models->EEPROM.WriteCycles;
+    for (std::size_t i = 0; i < TStopwatches::Count && i < ProcessTime->Stopwatches.size(); ++i) {
+        const TStopwatch& s = Models->Stopwatches.Stopwatches[i];
+        ProcessTime->Stopwatches[i] = {s.StopEnable, s.Limit, s.ClearAfterStop};
+    }
+}
+
 void TWindowLayouts::SaveLayout(std::vector<std::string>& lines) const
 {
+    TakeFromModels();
     for (const auto& block : Blocks) {
         if (block->View)
             block->View->CaptureLayout(*block);
@@ -309,10 +336,12 @@ void TWindowLayouts::LoadLayout(TLineReader& in)
         try {
             block->LoadLayout(in);
         } catch (...) {
+            GiveToModels();
             if (block->View)
                 block->View->ApplyLayout(*block);
             throw;
         }
+        GiveToModels();
         if (block->View)
             block->View->ApplyLayout(*block);
     }

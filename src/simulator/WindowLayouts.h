@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class TChipModels;
 class TProcessorState;
 class TWindowLayout;
 
@@ -179,6 +180,13 @@ public:
     // Empties the register and watch windows' lists.
     void NewProject();
 
+    // The settings the models keep (the EEPROM's write time, the
+    // stopwatches' stops and limits) belong to the machine, not to a
+    // window: with the machine's models given, a load puts them into the
+    // models and a save takes them from there, whether
+    // or not a window shows them.
+    TChipModels* Models = nullptr;
+
     TWindowLayout& operator[](std::size_t i) { return *Blocks[i]; }
     const TWindowLayout& operator[](std::size_t i) const { return *Blocks[i]; }
     // The block of a window.
@@ -193,5 +201,8 @@ public:
     TProcessTimeLayout* ProcessTime;
 
 private:
+    void GiveToModels() const;
+    void TakeFromModels() const;
+
     std::vector<std::unique_ptr<TWindowLayout>> Blocks;
 };

@@ -105,6 +105,39 @@ TEST(DebugWindows, TheUARTsBlocksAreWrittenAndReadBack)
     EXPECT_EQ(again, lines);
 }
 
+// The EEPROM's write time and the stopwatches' stops are the machine's: a
+// layout file read without any window sets them in the models, and a save
+// writes what the models hold.
+TEST(DebugWindows, TheModelsSettingsAreReadAndWrittenWithoutWindows)
+{
+    TProcessorState processor;
+    TWindowLayouts source(processor);
+    source.EEPROMControl->WriteCycles = 1234;
+    source.ProcessTime->Stopwatches[2] = {true, 777, true};
+    std::vector<std::string> lines;
+    source.SaveLayout(lines);
+
+    TChipModels models;
+    TWindowLayouts layouts(processor);
+    layouts.Models = &models;
+    TLineReader in(lines);
+    layouts.LoadLayout(in);
+    EXPECT_EQ(models.EEPROM.WriteCycles, 1234);
+    EXPECT_TRUE(models.Stopwatches.Stopwatches[2].StopEnable);
+    EXPECT_EQ(models.Stopwatches.Stopwatches[2].Limit, 777);
+    EXPECT_TRUE(models.Stopwatches.Stopwatches[2].ClearAfterStop);
+
+    models.EEPROM.WriteCycles = 99;
+    models.Stopwatches.Stopwatches[0].Limit = 55;
+    std::vector<std::string> saved;
+    layouts.SaveLayout(saved);
+    TWindowLayouts back(processor);
+    TLineReader again(saved);
+    back.LoadLayout(again);
+    EXPECT_EQ(back.EEPROMControl->WriteCycles, 99);
+    EXPECT_EQ(back.ProcessTime->Stopwatches[0].Limit, 55);
+}
+
 TEST(DebugWindows, AFileOfTheFirst28BlocksIsWhole)
 {
     std::vector<std::string> lines = NewLines();
