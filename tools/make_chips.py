@@ -45,6 +45,10 @@ class Header:
         self.bits = {}        # name -> set of positions (a name may recur)
         self.values = {}      # other plain defines (RAMEND, SIGNATURE_1 ...)
         text = (HEADERS / name).read_text(encoding="latin-1")
+        # A name the header undefines is one the chip lacks, even where a
+        # block that the headers of a family share defines it again
+        # (io1200.h undefines EEMWE: the AT90S1200 writes with EEWE alone).
+        self.undefined = set(re.findall(r"^#\s*undef\s+(\w+)", text, re.M))
         for m in re.finditer(r"^#\s*define\s+(\w+)\s+_SFR_(IO|MEM)(8|16)\s*\(\s*(0x[0-9A-Fa-f]+|\d+)\s*\)",
                              text, re.M):
             number = int(m.group(4), 0)
@@ -68,6 +72,8 @@ class Header:
         return self.registers[name][0]
 
     def bit(self, name, register):
+        if name in self.undefined:
+            sys.exit(f"{self.name}: the header undefines bit {name} of {register}: the chip has no such bit")
         positions = self.bits.get(name)
         if not positions or len(positions) != 1:
             sys.exit(f"{self.name}: bit {name} of {register} is {positions}; write NAME@position")
@@ -118,6 +124,8 @@ def full_port(letter, bits=range(8), **kw):
 
 
 EEPROM_SMALL = [("EEAR", "."), ("EEDR", "."), ("EECR", "EEMWE EEWE EERE")]
+# The AT90S1200 has no master write enable: EEWE alone starts a write.
+EEPROM_1200 = [("EEAR", "."), ("EEDR", "."), ("EECR", "EEWE EERE")]
 EEPROM_SMALL_IRQ = [("EEAR", "."), ("EEDR", "."), ("EECR", "EERIE EEMWE EEWE EERE")]
 EEPROM_LARGE = [("EEAR", ".."), ("EEARL", "."), ("EEARH", "."), ("EEDR", "."),
                 ("EECR", "EERIE EEMWE EEWE EERE")]
@@ -283,8 +291,7 @@ def chip(name, **facts):
 chip("AT90S1200", header="io1200.h", family="AT90S1200", code=0x0190, mode=0, ext=0,
      registers=[("SREG", SREG_BITS), ("GIMSK", "INT0"), ("TIMSK", "TOIE0"), ("TIFR", "TOV0"),
                 ("MCUCR", "SE SM ISC01 ISC00")] + TIMER0 + [("WDTCR", "WDE WDP2 WDP1 WDP0")] +
-               # EEMWE is written before every EEPROM write; the AT90S1200 ignores it.
-               EEPROM_SMALL + full_port("B") + full_port("D", range(7)) + ACSR_BASIC,
+               EEPROM_1200 + full_port("B") + full_port("D", range(7)) + ACSR_BASIC,
      clocks=[CLOCK_SYNC, [], []], sleep=SLEEP_1, adc=[], adps=0,
      interrupts=[irq(1, "EXT_INT0", "INT0", "INT0", "-PIN"), irq(2, "TIMER0_OVF", "TOIE0", "TOV0"),
                  irq(3, "ANA_COMP", "ACIE", "ACI")],
