@@ -27,7 +27,8 @@ std::string ListedName(const std::string& projectFolder, const std::string& file
     const fs::path page = fs::absolute(fs::path(file), ec);
     if (ec)
         return file;
-    const fs::path base = fs::weakly_canonical(fs::absolute(projectFolder.empty() ? fs::path(".") : fs::path(projectFolder), ec), ec);
+    const fs::path project = fs::absolute(projectFolder.empty() ? fs::path(".") : fs::path(projectFolder), ec);
+    const fs::path base = ec ? fs::path() : fs::weakly_canonical(project, ec);
     if (ec)
         return page.generic_string();
     const fs::path folder = fs::weakly_canonical(page.parent_path(), ec);
