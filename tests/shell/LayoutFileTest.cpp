@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <string_view>
 
 using ::testing::ElementsAre;
+using namespace std::string_view_literals;
 
 // The example projects (support/Examples.h, whose page type the editor
 // harness's shares a name with).
@@ -280,10 +282,10 @@ INSTANTIATE_TEST_SUITE_P(Table, LayoutFileBounds, ::testing::ValuesIn(BoundsCase
 struct TPageCase {
     const char* Name;
     std::size_t Line; // of the page list, replaced
-    const char* Text;
+    std::string_view Text;
     std::function<void(TShellRig&)> Prepare;
     std::vector<std::string> Tabs;
-    const char* Box; // the page's box, "" for none; {} stands for the rig's folder
+    std::string_view Box; // the page's box, "" for none; {} stands for the rig's folder
 };
 
 void PrintTo(const TPageCase& c, std::ostream* os) { *os << c.Name; }
@@ -295,6 +297,10 @@ const TPageCase PageCases[] = {
         {"Project", "B"}, "*"},
     {"TheProjectPageItself", 5, "Project.alp", {}, {"Project", "B"}, ""},
     {"ListedTwice", 6, "A.alg", {}, {"Project", "A"}, ""},
+    // The system would take the name up to the zero byte and open A.alg
+    // under a name that is not its own.
+    {"ZeroByteInTheName", 5, "A.alg\0B.alg"sv, {}, {"Project", "B"},
+        "Can not open file:\"{}/A.alg\0B.alg\""sv},
 };
 
 class LayoutFilePage : public ::testing::TestWithParam<TPageCase> {};
@@ -311,7 +317,7 @@ TEST_P(LayoutFilePage, IsPassedOverAndTheRestIsRead)
     rig.Open(project);
     TShellCore& k = *rig.Core;
     EXPECT_EQ(rig.Tabs.Captions, c.Tabs);
-    std::string box = c.Box;
+    std::string box(c.Box);
     if (const std::size_t at = box.find("{}"); at != std::string::npos)
         box.replace(at, 2, rig.Folder.Path());
     if (box.empty()) {
