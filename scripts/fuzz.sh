@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS
-# (default 60) on a copy of its committed seed corpus.
+# (default 60) on a copy of its committed seed corpus, as many targets at
+# a time as there are processors.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,13 +16,41 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$build"/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$(basename "$f")"); done
 fi
-for t in "${targets[@]}"; do
+
+# One target on a copy of its corpus; its output goes to build-fuzz/TARGET.log.
+fuzz_one() {
+  local t=$1 corpus rc=0
   corpus=$(mktemp -d)
-  name=${t#fuzz_}
-  [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$corpus/"
-  echo "Fuzzing $t for $seconds s"
-  (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" -print_final_stats=0 "$corpus" >"$build/$t.log" 2>&1) || {
-    tail -60 "$build/$t.log"; rm -rf "$corpus"; echo "Fuzz target $t found a fault"; exit 1; }
-  grep -E "^Done|DONE" "$build/$t.log" | tail -1 || true
+  [ -d "$root/fuzz/corpus/${t#fuzz_}" ] && cp -r "$root/fuzz/corpus/${t#fuzz_}/." "$corpus/"
+  (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" -print_final_stats=0 "$corpus" >"$build/$t.log" 2>&1) || rc=$?
   rm -rf "$corpus"
+  return $rc
+}
+
+# The targets run side by side, as many at a time as there are processors.
+parallel=$(nproc)
+declare -A running=()
+failed=()
+reap() {
+  local pid rc=0
+  wait -n -p pid || rc=$?
+  local t=${running[$pid]}
+  unset "running[$pid]"
+  if [ "$rc" -ne 0 ]; then
+    failed+=("$t")
+  else
+    echo "$t: $(grep -E "^Done|DONE" "$build/$t.log" | tail -1 || true)"
+  fi
+}
+for t in "${targets[@]}"; do
+  if [ ${#running[@]} -ge "$parallel" ]; then reap; fi
+  echo "Fuzzing $t for $seconds s"
+  fuzz_one "$t" &
+  running[$!]=$t
 done
+while [ ${#running[@]} -gt 0 ]; do reap; done
+for t in "${failed[@]}"; do
+  tail -60 "$build/$t.log"
+  echo "Fuzz target $t found a fault"
+done
+[ ${#failed[@]} -eq 0 ]

@@ -45,6 +45,10 @@ class Header:
         self.bits = {}        # name -> set of positions (a name may recur)
         self.values = {}      # other plain defines (RAMEND, SIGNATURE_1 ...)
         text = (HEADERS / name).read_text(encoding="latin-1")
+        # A name the header undefines is one the chip lacks, even where a
+        # block that the headers of a family share defines it again
+        # (io1200.h undefines EEMWE: the AT90S1200 writes with EEWE alone).
+        self.undefined = set(re.findall(r"^#\s*undef\s+(\w+)", text, re.M))
         for m in re.finditer(r"^#\s*define\s+(\w+)\s+_SFR_(IO|MEM)(8|16)\s*\(\s*(0x[0-9A-Fa-f]+|\d+)\s*\)",
                              text, re.M):
             number = int(m.group(4), 0)
@@ -68,6 +72,8 @@ class Header:
         return self.registers[name][0]
 
     def bit(self, name, register):
+        if name in self.undefined:
+            sys.exit(f"{self.name}: the header undefines bit {name} of {register}: the chip has no such bit")
         positions = self.bits.get(name)
         if not positions or len(positions) != 1:
             sys.exit(f"{self.name}: bit {name} of {register} is {positions}; write NAME@position")
@@ -118,6 +124,8 @@ def full_port(letter, bits=range(8), **kw):
 
 
 EEPROM_SMALL = [("EEAR", "."), ("EEDR", "."), ("EECR", "EEMWE EEWE EERE")]
+# The AT90S1200 has no master write enable: EEWE alone starts a write.
+EEPROM_1200 = [("EEAR", "."), ("EEDR", "."), ("EECR", "EEWE EERE")]
 EEPROM_SMALL_IRQ = [("EEAR", "."), ("EEDR", "."), ("EECR", "EERIE EEMWE EEWE EERE")]
 EEPROM_LARGE = [("EEAR", ".."), ("EEARL", "."), ("EEARH", "."), ("EEDR", "."),
                 ("EECR", "EERIE EEMWE EEWE EERE")]
@@ -283,8 +291,7 @@ def chip(name, **facts):
 chip("AT90S1200", header="io1200.h", family="AT90S1200", code=0x0190, mode=0, ext=0,
      registers=[("SREG", SREG_BITS), ("GIMSK", "INT0"), ("TIMSK", "TOIE0"), ("TIFR", "TOV0"),
                 ("MCUCR", "SE SM ISC01 ISC00")] + TIMER0 + [("WDTCR", "WDE WDP2 WDP1 WDP0")] +
-               # EEMWE is written before every EEPROM write; the AT90S1200 ignores it.
-               EEPROM_SMALL + full_port("B") + full_port("D", range(7)) + ACSR_BASIC,
+               EEPROM_1200 + full_port("B") + full_port("D", range(7)) + ACSR_BASIC,
      clocks=[CLOCK_SYNC, [], []], sleep=SLEEP_1, adc=[], adps=0,
      interrupts=[irq(1, "EXT_INT0", "INT0", "INT0", "-PIN"), irq(2, "TIMER0_OVF", "TOIE0", "TOV0"),
                  irq(3, "ANA_COMP", "ACIE", "ACI")],
@@ -849,44 +856,68 @@ with RJMP (AT90S, ATtiny) or JMP (ATmega) vectors.""",
   are OC0A, OC1A, OC1B and OC2A.""",
     },
     "ru": {
-        "title": "# Поддерживаемые микросхемы",
-        "intro": """Для каждой микросхемы ниже есть описание, которое при сборке получается
-из её текстовой базы в `data/chips/` (обычный текстовый файл: его можно
-скопировать и исправить, чтобы описать свою микросхему, и преобразовать
-командой генерации файла микросхемы). Формы команд, которые понимает
-микросхема, определяет её семейство (см. описание записи операторов);
-семейство же решает, начинается ли программа с векторов RJMP (AT90S,
-ATtiny) или JMP (ATmega).""",
-        "head": "| Микросхема | Семейство | Программа | ОЗУ | EEPROM | Выводы (порты) | Периферия | Программирование |",
-        "words": "{w} слов", "bytes": "{b} байт", "none": "нет",
+        "title": "# Поддерживаемые кристаллы",
+        "intro": """Для каждого кристалла ниже есть описание, которое при сборке получается из
+его текстовой базы в `data/chips/`. Текстовая база — обычный текстовый
+файл: его можно скопировать и исправить, чтобы описать свой кристалл, а
+затем преобразовать командой **Файл / Generate Chip**. Формы команд,
+которые понимает кристалл, определяются его семейством (см.
+[Запись операторов](notation.md)); от семейства зависит и то, начинается
+ли программа с векторов RJMP (AT90S, ATtiny) или JMP (ATmega).""",
+        "head": "| Кристалл | Семейство | Программа | SRAM | EEPROM | Выводы (порты) | Периферия | Программирование |",
+        "words": lambda w: f"{w} " + russian_plural(w, "слово", "слова", "слов"),
+        "bytes": lambda b: f"{b} " + russian_plural(b, "байт", "байта", "байт"),
+        "none": "нет",
         "timer": "таймер {n}", "timers": "таймеры {n}", "spi": "SPI", "uart": "UART", "uarts": "UART 0 и 1",
-        "adc": "АЦП ({n} входов)", "ac": "аналоговый компаратор", "wdt": "сторожевой таймер",
-        "ext": "внешних прерываний: {n}", "ext1": "1 внешнее прерывание", "pcint": "прерывание по изменению выводов",
-        "serial": "последовательно, по байтам", "page128": "последовательно, страницами по 128 слов",
+        "adc": lambda n: f"АЦП ({n} " + russian_plural(n, "вход", "входа", "входов") + ")",
+        "ac": "аналоговый компаратор", "wdt": "сторожевой таймер",
+        "ext": lambda n: f"{n} " + russian_plural(n, "внешнее прерывание", "внешних прерывания",
+                                                   "внешних прерываний"),
+        "ext1": "1 внешнее прерывание",
+        "pcint": "прерывание по изменению состояния выводов",
+        "serial": "последовательно, побайтно", "page128": "последовательно, страницами по 128 слов",
         "page64": "последовательно, страницами по 64 слова", "noserial": "через последовательный интерфейс нельзя",
-        "notes": """- ATtiny10 — однократно программируемый вариант ATtiny11; обе можно
-  моделировать, ни одну нельзя запрограммировать через последовательный
-  интерфейс.
+        "notes": """- ATtiny10 — однократно программируемый вариант ATtiny11; оба кристалла
+  можно моделировать, но ни один из них нельзя запрограммировать через
+  последовательный интерфейс.
 - ATmega603 — это ATmega103 с 64 КБ памяти программ и 2 КБ EEPROM, без
   команды ELPM.
-- Объём программы указан в 16-битных словах; ОЗУ — внутреннее ОЗУ с адреса
-  60h.
-- Метки прерываний носят имена прерываний микросхемы: RESET, EXT_INT0,
+- Объём программы указан в 16-битных словах; SRAM — внутренняя SRAM,
+  начиная с адреса 60h.
+- Метки прерываний носят имена прерываний кристалла: RESET, EXT_INT0,
   EXT_INT1, ..., TIMER0_OVF, TIMER1_CAPT, TIMER1_COMPA (TIMER1_COMP у
-  микросхем с одним регистром сравнения), TIMER1_COMPB, TIMER1_OVF,
+  кристаллов с одним регистром сравнения), TIMER1_COMPB, TIMER1_OVF,
   TIMER2_COMP, TIMER2_OVF, SPI_STC, UART_RX, UART_UDRE, UART_TX (UART0_... и
   UART1_... у ATmega161), ADC, EE_RDY, ANA_COMP, PIN_CHANGE и TWI.
-- Имена регистров и битов — как в документации на микросхемы, кроме
-  следующих, которых ждут модели периферии симулятора: бит переполнения
-  UART называется OR; старший регистр скорости UART — UBRRHI, его биты UBRR8
-  — UBRR11 (UBRR08 — UBRR011 и UBRR18 — UBRR111 у ATmega161); биты UART
-  микросхемы ATmega161 несут номер UART (RXC0, RXC1, ...); биты портов
-  называются PORTB3, DDB3 и PINB3; 8-битный указатель стека — SP; у
-  16-битных регистров есть имя для пары (TCNT1, ADCW, EEAR, SP) наряду с
-  именами байтов; входы аналогового компаратора — выводы AC+ и AC-, выходы
-  сравнения — OC0A, OC1A, OC1B и OC2A.""",
+- Имена регистров и битов — как в документации на кристаллы, за
+  исключением следующих, на которые рассчитаны модели периферии
+  симулятора: бит переполнения UART называется OR; старший регистр
+  скорости UART — UBRRHI, его биты — UBRR8 … UBRR11 (UBRR08 … UBRR011 и
+  UBRR18 … UBRR111 у ATmega161); биты UART кристалла ATmega161 содержат
+  номер UART (RXC0, RXC1, ...); биты портов называются PORTB3, DDB3 и
+  PINB3; 8-битный указатель стека — SP; у 16-битных регистров кроме имён
+  байтов есть имя для пары (TCNT1, ADCW, EEAR, SP); входы аналогового
+  компаратора — выводы AC+ и AC-, выходы сравнения — OC0A, OC1A, OC1B и
+  OC2A.""",
     },
 }
+
+
+def russian_plural(n, one, few, many):
+    """The form of a Russian noun after the number n: 1, 21 ... one; 2-4,
+    22-24 ... few; 5-20, 25-30 ... many."""
+    if n % 10 == 1 and n % 100 != 11:
+        return one
+    if 2 <= n % 10 <= 4 and not 12 <= n % 100 <= 14:
+        return few
+    return many
+
+
+def text(T, key, **values):
+    """A help text with its number: a format text, or a function of the
+    number where the words change with it."""
+    t = T[key]
+    return t(*values.values()) if callable(t) else t.format(**values)
 
 
 def chip_summary(c):
@@ -918,25 +949,25 @@ def help_page(lang):
         f = chip_summary(c)
         per = []
         if f["timers"]:
-            per.append((T["timers"] if len(f["timers"]) > 1 else T["timer"]).format(
-                n=", ".join(str(n) for n in f["timers"])))
+            per.append(text(T, "timers" if len(f["timers"]) > 1 else "timer",
+                            n=", ".join(str(n) for n in f["timers"])))
         if f["spi"]:
             per.append(T["spi"])
         if f["uarts"]:
             per.append(T["uarts"] if f["uarts"] == 2 else T["uart"])
         if f["adc"]:
-            per.append(T["adc"].format(n=f["adc"]))
+            per.append(text(T, "adc", n=f["adc"]))
         if f["ac"]:
             per.append(T["ac"])
         if f["wdt"]:
             per.append(T["wdt"])
         if f["ext"]:
-            per.append(T["ext1"] if f["ext"] == 1 else T["ext"].format(n=f["ext"]))
+            per.append(T["ext1"] if f["ext"] == 1 else text(T, "ext", n=f["ext"]))
         if f["pcint"]:
             per.append(T["pcint"])
         mode = {0: "serial", 1: "page128", 2: "page64"}.get(c["mode"], "noserial")
-        size = lambda b: T["bytes"].format(b=b) if b else T["none"]
-        out.append(f"| {name} | {c['family']} | {T['words'].format(w=f['words'])} | {size(f['sram'])} | "
+        size = lambda b: text(T, "bytes", b=b) if b else T["none"]
+        out.append(f"| {name} | {c['family']} | {text(T, 'words', w=f['words'])} | {size(f['sram'])} | "
                    f"{size(f['eeprom'])} | {f['pins']} ({', '.join(f['ports'])}) | {', '.join(per)} | {T[mode]} |")
     out += ["", T["notes"], ""]
     return "\n".join(out).encode("utf-8")

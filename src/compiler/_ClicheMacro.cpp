@@ -664,7 +664,9 @@ void TClicheMacro::EmitEepromAccess(const TMacroOperand& op, int b, bool write, 
     GoBetween(17);
     Gen("SREG->r17");
     Gen("0->I");
-    Gen("1->EEMWE");
+    // The AT90S1200 has no master write enable: EEWE alone starts a write.
+    if (C.Model.FindIOBitExact("EEMWE", true) >= 0)
+        Gen("1->EEMWE");
     Gen("1->EEWE");
     Gen("r17->SREG");
     // Until the write has finished.

@@ -39,6 +39,11 @@ private:
     int fd_;
 };
 
+// No file has a name with a zero byte in it: the system would take the
+// name up to that byte, another file's. Such a name is refused wherever a
+// name reaches the system.
+bool HoldsZeroByte(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 std::size_t LastSeparator(const std::string& path)
 {
     return path.find_last_of("/\\");
@@ -50,6 +55,8 @@ std::size_t LastSeparator(const std::string& path)
 // non-blocking and refused by its kind before a byte is read.
 int OpenPlainFile(const std::string& path, std::uint64_t& size)
 {
+    if (HoldsZeroByte(path))
+        throw EInOutError(SystemError("Can not open", path, ENOENT));
     TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         throw EInOutError(SystemError("Can not open", path, errno));
@@ -96,6 +103,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::uint64_t l
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
+    if (HoldsZeroByte(path))
+        throw EInOutError(SystemError("Can not write", path, EINVAL));
     std::string dir = ExtractFileDir(path);
     std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(path) + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -214,6 +223,8 @@ bool SameNameCI(std::string_view a, std::string_view b)
 
 bool Exists(const std::string& path)
 {
+    if (HoldsZeroByte(path))
+        return false;
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
@@ -222,6 +233,8 @@ bool Exists(const std::string& path)
 // case ignored; empty when none.
 std::string FindEntryCI(const std::string& dir, const std::string& component)
 {
+    if (HoldsZeroByte(dir))
+        return {};
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d)
         return {};

@@ -1,6 +1,9 @@
 #pragma once
 // Whole-file reads and atomic writes. File names are held in the file
 // system's own encoding (UTF-8); FileNameText converts one for a message.
+// A name with a zero byte in it names no file: reads and writes refuse it
+// (EInOutError) rather than reach the file named by its part before that
+// byte.
 
 #include <cstdint>
 #include <limits>

@@ -453,6 +453,12 @@ void TAlgorithmTools::UpdateCommands()
     const bool stop = Controller.CanToggleStopPoint();
     EnableAll({C::AddDeleteStopPointMenu, C::DeleteAllStopPointsMenu}, stop);
     Enable(C::InterruptVectorsMenu, Controller.IsVertexOrLabel());
+    // Without a project (at start-up, after the project was closed) the
+    // commands that need one stay disabled, whatever key was pressed.
+    if (!DB.Current) {
+        DisableProjectCommands();
+        return;
+    }
     ShowPanels();
 }
 

@@ -589,6 +589,8 @@ bool TController::CloseCurrentPage()
         return false;
     if (Pages.SelectedTab() < 0) {
         DB.Clear();
+        // No project, no chip: as at start-up.
+        Operations.SetChipName("");
         Tools.DisableProjectCommands();
         StateValue = TControllerState::NoProject;
         Window.SetCaption(Operations.GetProductCaption());

@@ -10,13 +10,32 @@
 #include "shell/MainWindow.h"
 #include "shell/_DBPages.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
-// A name of the layout file's page list must be a bare file name of the
-// project's folder.
-bool IsBareName(const std::string& name)
+// The name a page is listed under in the layout file: its path from the
+// project's folder ("Toggle.alg", "lib/Toggle.alg", "../common/Toggle.alg"),
+// which the reading resolves against that folder again. The folders are
+// taken as the file system has them, links resolved, so that ".." leads
+// where it led; the page's own name is kept.
+std::string ListedName(const std::string& projectFolder, const std::string& file)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path page = fs::absolute(fs::path(file), ec);
+    if (ec)
+        return file;
+    const fs::path project = fs::absolute(projectFolder.empty() ? fs::path(".") : fs::path(projectFolder), ec);
+    const fs::path base = ec ? fs::path() : fs::weakly_canonical(project, ec);
+    if (ec)
+        return page.generic_string();
+    const fs::path folder = fs::weakly_canonical(page.parent_path(), ec);
+    if (ec)
+        return page.generic_string();
+    const fs::path relative = (folder / page.filename()).lexically_relative(base);
+    return relative.empty() ? page.generic_string() : relative.generic_string();
 }
 
 } // namespace
@@ -122,6 +141,7 @@ std::vector<std::string> TRFile::BuildLines()
         lines.push_back(std::to_string(v));
     // The pages of tabs 1 and on, in tab order. A page without a name yet
     // has none to give.
+    const std::string folder = ExtractFileDir(DB.PageFileName(0));
     for (std::int32_t tab = 1;; ++tab) {
         const TPg* page = nullptr;
         for (std::int32_t i = 0; i <= DB.LastIndex() && !page; ++i)
@@ -130,7 +150,7 @@ std::vector<std::string> TRFile::BuildLines()
         if (!page)
             break;
         if (!page->FileName.empty())
-            lines.push_back(FileNameText(ExtractFileName(page->FileName)));
+            lines.push_back(FileNameText(ListedName(folder, page->FileName)));
     }
     lines.emplace_back();
     DataTable.WriteWidths(lines);
@@ -181,6 +201,10 @@ std::string TRFile::ReadErrorText(const std::string& buildFile)
 void TRFile::LoadBuild()
 {
     Operations.NewProject();
+    // The project has the chip its layout file names, or none, so that the
+    // chip choice opens at the next compile: never the chip of the project
+    // open before, which the next save would write into this layout file.
+    Operations.SetChipName("");
     const std::string name = BuildFileName();
     const std::string folder = ExtractFileDir(DB.PageFileName(0));
     try {
@@ -204,9 +228,17 @@ void TRFile::LoadBuild()
             const std::string page = in.ReadLine();
             if (page.empty())
                 break;
-            if (!IsBareName(page))
-                throw EDamagedFile("A page that is not in the project's folder: " + page);
-            OpenFile(ResolveProjectFile(folder, page));
+            // The widths' heading where a page should stand: the list's
+            // empty line is gone, and the lines below are no pages.
+            if (page == TDataTable::WidthsHeading)
+                throw EDamagedFile("The page list has no end");
+            try {
+                OpenFile(ResolveProjectFile(folder, page));
+            } catch (const EAbort&) {
+                // The page has said why it can not be opened; the rest of
+                // the project (its other pages, the chip, the clock, the
+                // windows) is read all the same.
+            }
         }
         DataTable.ReadWidths(lines, in.At);
         Operations.ReadProjectOptions(lines, in.At);

@@ -7,12 +7,14 @@
 // position and state of every simulator window.
 //
 // Layout file, one item a line, lines ended by CR LF: "Main Window:", Left,
-// Top, Width, Height; the file names (without folder) of the pages of
-// tabs 1 and on, in tab order; an empty line; the data table's widths
-// block; then the main window's project options (the chip and the 28
-// simulator-window blocks). It is written atomically; a write that fails
-// is silent. Reading stops at the first fault with the box "Can not read
-// file" and the quoted name; what was read before stays applied.
+// Top, Width, Height; the pages of tabs 1 and on, in tab order, each by
+// its path from the project's folder; an empty line; the data table's
+// widths block; then the main window's project options (the chip and the
+// 28 simulator-window blocks). It is written atomically; a write that
+// fails is silent. A page that can not be opened says so in its own box
+// and the reading goes on; any other fault stops the reading with the box
+// "Can not read file" and the quoted name, and what was read before stays
+// applied.
 
 #include <cstdint>
 #include <string>

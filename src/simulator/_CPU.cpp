@@ -18,7 +18,7 @@ constexpr std::uint8_t fT = 0x40;
 constexpr std::uint8_t fI = 0x80;
 
 // N, Z and S from a result whose N and V are known; S is always N xor V.
-[[gnu::always_inline]] constexpr std::uint8_t NZS(std::uint8_t flags, unsigned n, unsigned v, bool zero)
+TRELMIX_FORCE_INLINE constexpr std::uint8_t NZS(std::uint8_t flags, unsigned n, unsigned v, bool zero)
 {
     return static_cast<std::uint8_t>(flags | (n ? fN : 0) | (v ? fV : 0) | ((n ^ v) ? fS : 0) | (zero ? fZ : 0));
 }
@@ -32,7 +32,7 @@ constexpr std::array<std::uint8_t, 256> ResultFlags = [] {
 }();
 
 // N, Z, S and V of an 8-bit result: V set flips S, so S stays N xor V.
-[[gnu::always_inline]] inline std::uint8_t NVZS(unsigned r, bool v)
+TRELMIX_FORCE_INLINE inline std::uint8_t NVZS(unsigned r, bool v)
 {
     return static_cast<std::uint8_t>(ResultFlags[r & 0xFF] ^ (v ? fV | fS : 0));
 }
@@ -40,7 +40,7 @@ constexpr std::array<std::uint8_t, 256> ResultFlags = [] {
 // Flags of sum := a + b (+ carry), the sum taken to 9 bits: C is the carry
 // out of bit 7, H the carry out of bit 3 (into bit 4), V a sum whose sign
 // differs from that of two operands of equal signs.
-[[gnu::always_inline]] inline std::uint8_t AddFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned sum)
+TRELMIX_FORCE_INLINE inline std::uint8_t AddFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned sum)
 {
     const unsigned h = (a ^ b ^ sum) & 0x10;
     const bool v = (~(a ^ b) & (a ^ sum) & 0x80) != 0;
@@ -51,7 +51,7 @@ constexpr std::array<std::uint8_t, 256> ResultFlags = [] {
 // is the borrow out of bit 7, bit 4 of a ^ b ^ difference the borrow out of
 // bit 3); chained: Z stays 1 only when the result is 0 and Z was 1 (the
 // high bytes of a multi-byte subtraction or compare).
-[[gnu::always_inline]] inline std::uint8_t SubFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned difference,
+TRELMIX_FORCE_INLINE inline std::uint8_t SubFlags(std::uint8_t sreg, unsigned a, unsigned b, unsigned difference,
     bool chained)
 {
     const unsigned h = (a ^ b ^ difference) & 0x10;
@@ -63,14 +63,14 @@ constexpr std::array<std::uint8_t, 256> ResultFlags = [] {
 }
 
 // AND, OR, EOR and their immediate forms: V := 0; H and C stay.
-[[gnu::always_inline]] inline std::uint8_t LogicFlags(std::uint8_t sreg, unsigned r)
+TRELMIX_FORCE_INLINE inline std::uint8_t LogicFlags(std::uint8_t sreg, unsigned r)
 {
     return static_cast<std::uint8_t>((sreg & (fT | fI | fH | fC)) | ResultFlags[r & 0xFF]);
 }
 
 // The multiplications: C := bit 15 of the product (before the fractional
 // shift), Z from the result; N and V stay, S is made N xor V again.
-[[gnu::always_inline]] inline std::uint8_t MulFlags(std::uint8_t sreg, unsigned carryBit, unsigned result)
+TRELMIX_FORCE_INLINE inline std::uint8_t MulFlags(std::uint8_t sreg, unsigned carryBit, unsigned result)
 {
     const std::uint8_t f = static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (carryBit ? fC : 0));
     return NZS(f, (sreg & fN) != 0, (sreg & fV) != 0, (result & 0xFFFF) == 0);
@@ -611,20 +611,20 @@ constexpr std::array<bool, 256> AfterAny = [] {
 
 } // namespace
 
-__attribute__((always_inline)) inline bool TCPU::ViewIsCurrent() const
+TRELMIX_FORCE_INLINE inline bool TCPU::ViewIsCurrent() const
 {
     const TPgm& pgm = Model.Pgm;
     const TSRAM& sram = Model.SRAM;
     // The ends compared as addresses: with the starts equal, the same as
     // comparing the sizes.
-    auto end = [](const auto& v) __attribute__((always_inline)) {
+    auto end = [](const auto& v) TRELMIX_FORCE_INLINE {
         return reinterpret_cast<std::uintptr_t>(v.data() + v.size());
     };
     return pgm.Words.data() == View.WordsFor && end(pgm.Words) == View.WordsEnd && sram.Data.data() == View.DataFor &&
            end(sram.Data) == View.DataEnd;
 }
 
-__attribute__((always_inline)) inline bool TCPU::BoundsAreCurrent() const
+TRELMIX_FORCE_INLINE inline bool TCPU::BoundsAreCurrent() const
 {
     const TPgm& pgm = Model.Pgm;
     return ViewIsCurrent() && pgm.Size == View.PgmSize && pgm.Highest == View.Highest;
@@ -703,7 +703,7 @@ std::int32_t TCPU::PerformOne(TCPU& cpu, const TDecoded& e)
     constexpr int writes = RegisterWrites(Op);
     if constexpr (writes > 0) {
         const TMachine& m = cpu.View.Machine;
-        auto plain = [&m](std::uint32_t a) __attribute__((always_inline)) {
+        auto plain = [&m](std::uint32_t a) TRELMIX_FORCE_INLINE {
             return m.Implemented[a] == 0xFF && m.OneToClear[a] == 0 && !m.WriteHooks[a] && !m.Synced[a];
         };
         const std::uint32_t a = m.RegisterBase + e.D;
@@ -728,7 +728,7 @@ void TCPU::PCBeyondProgram() const
 // The fetch at PC once the view and the bounds hold (entry 101 beyond
 // program memory; one cycle while the core sleeps) and the instruction.
 // Its rare ways are calls at its end, so that the usual way saves nothing.
-__attribute__((always_inline)) inline std::int32_t TCPU::FetchAndPerform()
+TRELMIX_FORCE_INLINE inline std::int32_t TCPU::FetchAndPerform()
 {
     const std::uint32_t pc = PC;
     if (pc >= View.FetchLimit) [[unlikely]]
@@ -936,17 +936,17 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     // hook, so nothing but the run reads or changes it.
     std::int64_t cycleCounter = CycleCounter;
     // A byte the instruction reaches: inside the data space and not watched.
-    auto free = [&](std::uint32_t a) __attribute__((always_inline)) { return a < size && !watched[a]; };
-    auto pointer = [&](unsigned low) __attribute__((always_inline)) {
+    auto free = [&](std::uint32_t a) TRELMIX_FORCE_INLINE { return a < size && !watched[a]; };
+    auto pointer = [&](unsigned low) TRELMIX_FORCE_INLINE {
         return static_cast<std::uint32_t>(regs[low] | regs[low + 1] << 8);
     };
-    auto stackPointer = [&]() __attribute__((always_inline)) -> std::uint32_t {
+    auto stackPointer = [&]() TRELMIX_FORCE_INLINE -> std::uint32_t {
         const std::uint32_t low = data[m.SPL];
         return m.SPH >= 0 ? low | data[m.SPH] << 8 : low;
     };
     // The bytes an instruction of the reach class r reaches are all free
     // (r is known at compile time in every case of the dispatch below).
-    auto plain = [&](TReach r, const TDecoded& e, std::uint32_t pc) __attribute__((always_inline)) -> bool {
+    auto plain = [&](TReach r, const TDecoded& e, std::uint32_t pc) TRELMIX_FORCE_INLINE -> bool {
         switch (r) {
         case TReach::None: return true;
         case TReach::Machine: return false;
@@ -983,7 +983,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     // when an instruction fails (its message then finds the state it
     // always found).
     std::uint32_t pc = PC;
-    auto leave = [&](TPlainEnd end) __attribute__((always_inline)) {
+    auto leave = [&](TPlainEnd end) TRELMIX_FORCE_INLINE {
         PC = pc;
         CycleCounter = cycleCounter;
         steps = count;
@@ -1045,7 +1045,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     }
 }
 
-__attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e, const TMachine& m,
+TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e, const TMachine& m,
     bool plainRegisters, bool plainMemory, std::uint32_t& pc)
 {
     TSRAM& sram = *m.SRAM;
@@ -1060,7 +1060,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
 
     // The data space's write and read (masks, hooks, last access) at an
     // address inside the data space.
-    auto write = [&](std::uint32_t a, std::uint8_t v) __attribute__((always_inline)) {
+    auto write = [&](std::uint32_t a, std::uint8_t v) TRELMIX_FORCE_INLINE {
         if (!plainMemory && (m.Synced[a] & TSRAM::SyncWrites)) [[unlikely]] {
             // The data space's own write, which brings the models up to it.
             sram.Write(static_cast<std::int32_t>(a), v);
@@ -1077,7 +1077,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
             hook(v);
         }
     };
-    auto read = [&](std::uint32_t a) __attribute__((always_inline)) -> std::uint8_t {
+    auto read = [&](std::uint32_t a) TRELMIX_FORCE_INLINE -> std::uint8_t {
         if (plainMemory)
             return data[a];
         if (m.Synced[a] & TSRAM::SyncReads) [[unlikely]]
@@ -1091,17 +1091,17 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     // The same at any address the instruction gives: in a plain run the
     // byte is inside the data space and has no hook; elsewhere the data
     // space's own checks of the address apply.
-    auto dataRead = [&](std::uint32_t a) __attribute__((always_inline)) -> std::uint8_t {
+    auto dataRead = [&](std::uint32_t a) TRELMIX_FORCE_INLINE -> std::uint8_t {
         return plainMemory ? data[a] : sram.Read(static_cast<std::int32_t>(a));
     };
-    auto dataWrite = [&](std::uint32_t a, std::uint8_t v) __attribute__((always_inline)) {
+    auto dataWrite = [&](std::uint32_t a, std::uint8_t v) TRELMIX_FORCE_INLINE {
         if (plainMemory)
             write(a, v);
         else
             sram.Write(static_cast<std::int32_t>(a), v);
     };
     // The same for a register.
-    auto setReg = [&](unsigned reg, unsigned value) __attribute__((always_inline)) {
+    auto setReg = [&](unsigned reg, unsigned value) TRELMIX_FORCE_INLINE {
         const std::uint32_t a = rb + reg;
         const auto v = static_cast<std::uint8_t>(value);
         if (plainRegisters) [[likely]] {
@@ -1115,19 +1115,19 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     // the chip has a stack pointer and the stack's bytes lie strictly
     // between the stack limit and the end of the data space; the general
     // ways (and their messages) otherwise.
-    auto stackPointer = [&]() __attribute__((always_inline)) -> std::uint32_t {
+    auto stackPointer = [&]() TRELMIX_FORCE_INLINE -> std::uint32_t {
         const std::uint32_t low = data[m.SPL];
         return m.SPH >= 0 ? low | data[m.SPH] << 8 : low;
     };
-    auto setStackPointer = [&](std::uint32_t sp) __attribute__((always_inline)) {
+    auto setStackPointer = [&](std::uint32_t sp) TRELMIX_FORCE_INLINE {
         data[m.SPL] = static_cast<std::uint8_t>(sp);
         if (m.SPH >= 0)
             data[m.SPH] = static_cast<std::uint8_t>(sp >> 8);
     };
-    auto onStack = [&](std::uint32_t sp) __attribute__((always_inline)) {
+    auto onStack = [&](std::uint32_t sp) TRELMIX_FORCE_INLINE {
         return sp < sram.Size && static_cast<std::int64_t>(sp) > Processor.StackLimit;
     };
-    auto push = [&](std::uint8_t value) __attribute__((always_inline)) {
+    auto push = [&](std::uint8_t value) TRELMIX_FORCE_INLINE {
         if (m.SPL >= 0) [[likely]] {
             const std::uint32_t sp = stackPointer();
             if (onStack(sp)) [[likely]] {
@@ -1138,7 +1138,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         }
         Push(value);
     };
-    auto pop = [&]() __attribute__((always_inline)) -> std::uint8_t {
+    auto pop = [&]() TRELMIX_FORCE_INLINE -> std::uint8_t {
         if (m.SPL >= 0) [[likely]] {
             const std::uint32_t sp = (stackPointer() + 1) & m.SPMask;
             if (onStack(sp)) [[likely]] {
@@ -1150,7 +1150,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
     };
     // Without hooks on the two bytes, so that nothing can fail between the
     // checks and the writes.
-    auto pushPC = [&](std::uint32_t length) __attribute__((always_inline)) {
+    auto pushPC = [&](std::uint32_t length) TRELMIX_FORCE_INLINE {
         if (m.SPL >= 0) [[likely]] {
             const std::uint32_t sp = stackPointer(), next = (sp - 1) & m.SPMask;
             if (onStack(sp) && onStack(next) && !m.WriteHooks[sp] && !m.WriteHooks[next] && !m.Synced[sp] &&
@@ -1167,7 +1167,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         PushPC(length);
         pc = PC;
     };
-    auto popPC = [&]() __attribute__((always_inline)) {
+    auto popPC = [&]() TRELMIX_FORCE_INLINE {
         if (m.SPL >= 0) [[likely]] {
             const std::uint32_t high = (stackPointer() + 1) & m.SPMask, low = (high + 1) & m.SPMask;
             if (onStack(high) && onStack(low) && !m.ReadHooks[high] && !m.ReadHooks[low] && !m.Synced[high] &&
@@ -1187,36 +1187,36 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         pc = PC;
     };
     // SetPC, with the bounds of the machine.
-    auto jump = [&](std::uint32_t target) __attribute__((always_inline)) {
+    auto jump = [&](std::uint32_t target) TRELMIX_FORCE_INLINE {
         if (target >= m.End) [[unlikely]]
             PCOutOfProgram(target);
         pc = target;
     };
-    auto pointer = [&](unsigned low) __attribute__((always_inline)) -> unsigned { return regs[low] | (regs[low + 1] << 8); };
-    auto setPointer = [&](unsigned low, unsigned value) __attribute__((always_inline)) {
+    auto pointer = [&](unsigned low) TRELMIX_FORCE_INLINE -> unsigned { return regs[low] | (regs[low + 1] << 8); };
+    auto setPointer = [&](unsigned low, unsigned value) TRELMIX_FORCE_INLINE {
         regs[low] = static_cast<std::uint8_t>(value);
         regs[low + 1] = static_cast<std::uint8_t>(value >> 8);
     };
-    auto load = [&](unsigned address) __attribute__((always_inline)) {
+    auto load = [&](unsigned address) TRELMIX_FORCE_INLINE {
         setReg(d, dataRead(address));
     };
-    auto store = [&](unsigned address) __attribute__((always_inline)) { dataWrite(address, regs[d]); };
+    auto store = [&](unsigned address) TRELMIX_FORCE_INLINE { dataWrite(address, regs[d]); };
     // X, Y or Z (the pair from the low register p) moved after the access,
     // or before it; the pointer is stored directly.
-    auto postIncrement = [&](unsigned p, auto access) __attribute__((always_inline)) {
+    auto postIncrement = [&](unsigned p, auto access) TRELMIX_FORCE_INLINE {
         const unsigned address = pointer(p);
         access(address);
         setPointer(p, address + 1);
     };
-    auto preDecrement = [&](unsigned p, auto access) __attribute__((always_inline)) {
+    auto preDecrement = [&](unsigned p, auto access) TRELMIX_FORCE_INLINE {
         const unsigned address = (pointer(p) - 1) & 0xFFFF;
         setPointer(p, address);
         access(address);
     };
     // The register as stored, for the flags of the one-operand group.
-    auto stored = [&](unsigned reg) __attribute__((always_inline)) -> unsigned { return regs[reg]; };
+    auto stored = [&](unsigned reg) TRELMIX_FORCE_INLINE -> unsigned { return regs[reg]; };
     // NextPC.
-    auto advance = [&]() __attribute__((always_inline)) {
+    auto advance = [&]() TRELMIX_FORCE_INLINE {
         const std::uint32_t next = pc + 1;
         if (next >= m.End) [[unlikely]]
             PCOutOfProgram(next);
@@ -1225,13 +1225,13 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
 
     // The program memory's byte at the byte address z, and DecodeK22
     // where it does not fail (its message where it does).
-    auto programByte = [&](std::uint32_t z) __attribute__((always_inline)) {
+    auto programByte = [&](std::uint32_t z) TRELMIX_FORCE_INLINE {
         const std::uint32_t word = z / 2;
         if (word >= m.End) [[unlikely]]
             PCOutOfProgram(word);
         return static_cast<std::uint8_t>(pgm.Words[word] >> (8 * (z & 1)));
     };
-    auto k22 = [&]() __attribute__((always_inline)) {
+    auto k22 = [&]() TRELMIX_FORCE_INLINE {
         if (pc + 1 >= m.End) [[unlikely]]
             return DecodeK22(k, pc);
         const std::uint32_t target = static_cast<std::uint32_t>(k) * 65536u + pgm.Words[pc + 1];
@@ -1240,7 +1240,7 @@ __attribute__((always_inline)) inline std::int32_t TCPU::Perform(TOp op, const T
         return target;
     };
     // Past the instruction at pc (Skip's): the extra cycles it took.
-    auto skip = [&]() __attribute__((always_inline)) -> std::int32_t {
+    auto skip = [&]() TRELMIX_FORCE_INLINE -> std::int32_t {
         const std::uint16_t skipped = pgm.Words[pc];
         advance();
         if ((skipped & 0xFC0F) == 0x9000 || (skipped & 0xFE0C) == 0x940C) { // IsTwoWord

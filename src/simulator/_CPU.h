@@ -37,6 +37,15 @@
 #include <string>
 #include <vector>
 
+// The hot path's small helpers are forced inline. A build that defines
+// TRELMIX_NO_FORCED_INLINE (the sanitizer build) leaves inlining to the
+// compiler, which compiles the core much faster there.
+#ifdef TRELMIX_NO_FORCED_INLINE
+#define TRELMIX_FORCE_INLINE
+#else
+#define TRELMIX_FORCE_INLINE __attribute__((always_inline))
+#endif
+
 // The return stack of chips without a stack pointer.
 class THardwareStack {
 public:

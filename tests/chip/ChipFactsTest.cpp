@@ -64,7 +64,9 @@ struct TDefine {
 
 // The #define lines of one header, in order, #undef honoured. Only plain
 // numbers and the _SFR_ register forms are understood; the headers of these
-// chips use nothing else for registers, bits and sizes.
+// chips use nothing else for registers, bits and sizes. Every name a header
+// undefines is kept apart as well: io1200.h undefines EEMWE before a block
+// shared with its family's headers defines it again.
 class THeader {
 public:
     void Parse(const std::string& text)
@@ -85,6 +87,7 @@ public:
             if (hash == "#undef") {
                 words >> name;
                 Defines.erase(name);
+                Undefined.insert(name);
                 continue;
             }
             if (hash != "#define" || !(words >> name) || name.find('(') != std::string::npos)
@@ -129,6 +132,7 @@ public:
     }
 
     std::map<std::string, TDefine> Defines;
+    std::set<std::string> Undefined;
 
 private:
     static TDefine Value(std::string text)
@@ -852,6 +856,57 @@ TEST_P(ChipFactsTest, BitPositionsAreTheHeaders)
                     + Ref->Header + " has " + name + " = " + std::to_string(d->Value));
         }
     }
+}
+
+// The EEPROM control register names the bits the chip has: EERE and EEWE;
+// EEMWE unless the header undefines it (the AT90S1200 starts a write with
+// EEWE alone, and a model that looks for EEMWE would clear EEWE at once);
+// EERIE only where the header has an EEPROM-ready vector. The headers of
+// the chips without that interrupt (AT90S1200, 2313, 2323, 2343, 4414,
+// 8515, ATtiny22) define EERIE all the same, in a block their family's
+// headers share, so the vector tells, not that define.
+TEST_P(ChipFactsTest, EEPROMControlBitsAreTheHeaders)
+{
+    REQUIRE_HEADER();
+    const TChipIORegister* eecr = nullptr;
+    for (const TChipIORegister& r : Base.IORegisters)
+        if (r.Name == "EECR")
+            eecr = &r;
+    const TDefine* header = Header.Find("EECR");
+    if (!header || !IoRegisterOf(*header)) {
+        if (eecr)
+            F.Faults.push_back("the text base names EECR, which " + std::string(Ref->Header) + " has not");
+        return;
+    }
+    if (!eecr) {
+        if (Base.Sizes.EEPROMSize != 0)
+            F.Faults.push_back(std::string(Ref->Header) + " has EECR, the text base does not name it");
+        return;
+    }
+    std::set<std::string> want;
+    for (const char* bit : {"EERE", "EEWE", "EEMWE"})
+        if (Header.Number(bit) && !Header.Undefined.contains(bit))
+            want.insert(bit);
+    bool ready = false;
+    for (const auto& [number, names] : Header.Vectors())
+        for (const std::string& name : names)
+            ready = ready || name == "EE_RDY" || name == "EE_READY";
+    if (ready)
+        want.insert("EERIE");
+    std::set<std::string> have;
+    for (const std::string& bit : eecr->Bits)
+        if (TChipIORegister::BitExists(bit))
+            have.insert(bit);
+    auto list = [](const std::set<std::string>& names) {
+        std::string text;
+        for (const std::string& n : names)
+            text += (text.empty() ? "" : " ") + n;
+        return text.empty() ? std::string("none") : text;
+    };
+    if (have != want)
+        F.Faults.push_back("EECR names the bits " + list(have) + "; " + Ref->Header + " gives " + list(want)
+            + (ready ? "" : " (no EEPROM-ready vector, so no EERIE)")
+            + (Header.Undefined.contains("EEMWE") ? " (it undefines EEMWE)" : ""));
 }
 
 TEST_P(ChipFactsTest, MemorySizesAreTheHeaders)

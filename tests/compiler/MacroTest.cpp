@@ -487,4 +487,8 @@ TEST_F(MacroTest1200, ZWithoutDisplacementIsTheOnlyPointerForm)
     EXPECT_EQ(Operation("Cnt + Pair"), "r20+r18 ; r21+r19+");
     // 64 bytes of EEPROM: one address byte.
     EXPECT_EQ(Operation("EVar -> r5"), "16->r17 ; r17->eear ; 1->eere ; eedr->r5");
+    // No master write enable: EEWE alone starts each byte's write.
+    EXPECT_EQ(Operation("r5 -> EVar"),
+        "16->r17 ; r17->eear ; r5->eedr ; SREG->r17 ; 0->I ; 1->EEWE ; r17->SREG ; Skip:EEWE=0 ; RJMP>7 ; "
+        "0->r16 ; 17->r17 ; r17->eear ; r16->eedr ; SREG->r17 ; 0->I ; 1->EEWE ; r17->SREG ; Skip:EEWE=0 ; RJMP>17");
 }

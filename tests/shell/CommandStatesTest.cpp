@@ -121,17 +121,27 @@ TEST_F(CommandStates, TheSubsystemsNotBuiltStayDisabled)
 
 TEST_F(CommandStates, WithoutAProjectOnlyTheFileCommandsThatNeedNoneRemain)
 {
+    Rig.Core->Chip.LoadFromFile("AT90S2313");
+    Rig.Core->Controller.UpdateCommands();
+    ASSERT_EQ(Rig.Core->States.Panel(2), "AT90S2313");
     Rig.UI.Answers = {TModalResult::mrYes};
     Rig.Core->Controller.CloseProject();
     ASSERT_EQ(Rig.Core->DB.Current, nullptr);
-    for (TCommand c : {C::CloseMenu, C::CloseProjectMenu, C::SaveMenu, C::SaveAsMenu, C::SaveAllMenu, C::EditMenu,
-             C::SearchMenu, C::ObjectMenu, C::RunMenu, C::ViewMenu, C::ToggleAlgorithmDataMenu, C::UndoMenu,
-             C::EnviromentOptionsMenu, C::ProjectOptionsMenu, C::ProjectOptionsPopUpMenu, C::InterruptVectorsMenu,
-             C::SaveToolButton, C::SaveAllToolButton, C::ToggleAlgorithmDataToolButton, C::TextObjToolButton,
-             C::CompileToolButton, C::UndoToolButton})
-        EXPECT_FALSE(Enabled(c)) << CommandInfo(c).Name;
-    for (TCommand c : {C::FileMenu, C::NewMenu, C::OpenMenu, C::OpenToolButton, C::ExitMenu})
-        EXPECT_TRUE(Rig.Core->States.Usable(c)) << CommandInfo(c).Name;
+    // Also after a key, which recomputes the states.
+    for (const char* keys : {"", "{Down}x"}) {
+        SCOPED_TRACE(std::string("after \"") + keys + "\"");
+        Rig.Keys(keys);
+        for (TCommand c : {C::CloseMenu, C::CloseProjectMenu, C::SaveMenu, C::SaveAsMenu, C::SaveAllMenu, C::EditMenu,
+                 C::SearchMenu, C::ObjectMenu, C::RunMenu, C::ViewMenu, C::ToggleAlgorithmDataMenu, C::UndoMenu,
+                 C::EnviromentOptionsMenu, C::ProjectOptionsMenu, C::ProjectOptionsPopUpMenu, C::InterruptVectorsMenu,
+                 C::SaveToolButton, C::SaveAllToolButton, C::ToggleAlgorithmDataToolButton, C::TextObjToolButton,
+                 C::CompileToolButton, C::RunWithSimulatorToolButton, C::UndoToolButton})
+            EXPECT_FALSE(Enabled(c)) << CommandInfo(c).Name;
+        for (TCommand c : {C::FileMenu, C::NewMenu, C::OpenMenu, C::OpenToolButton, C::ExitMenu})
+            EXPECT_TRUE(Rig.Core->States.Usable(c)) << CommandInfo(c).Name;
+        EXPECT_EQ(Rig.Core->Chip.GetName(), "") << "no project, no chip";
+        EXPECT_EQ(Rig.Core->States.Panel(2), "");
+    }
 }
 
 TEST_F(CommandStates, TheDebuggersStates)

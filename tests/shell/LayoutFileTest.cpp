@@ -1,6 +1,7 @@
 // The project's layout file: read and written again byte for byte, cut at
-// every kind of place, and names of pages that are not in the project's
-// folder refused.
+// every kind of place, pages that can not be opened passed over, pages of
+// other folders listed so that they open again, and never the chip of the
+// project open before.
 #include "support/ShellRig.h"
 
 #include "platform/CodePage.h"
@@ -12,9 +13,12 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <string_view>
 
 using ::testing::ElementsAre;
+using namespace std::string_view_literals;
 
 // The example projects (support/Examples.h, whose page type the editor
 // harness's shares a name with).
@@ -212,13 +216,8 @@ struct TBadLineCase {
 void PrintTo(const TBadLineCase& c, std::ostream* os) { *os << c.Name; }
 
 const TBadLineCase BadLines[] = {
-    {"PageInAFolder", 5, "sub/A.alg", OnePage, 4000000},
-    {"PageInAWindowsFolder", 5, "sub\\A.alg", OnePage, 4000000},
-    {"PageAbove", 6, "../B.alg", {"Project", "A"}, 4000000},
-    {"PageAboveWindows", 6, "..\\B.alg", {"Project", "A"}, 4000000},
-    {"AbsolutePage", 5, "/tmp/A.alg", OnePage, 4000000},
-    {"MissingPage", 6, "Gone.alg", {"Project", "A"}, 4000000},
     {"LeftNotANumber", 1, "fifty", OnePage, 4000000},
+    {"PageListWithoutItsEnd", 7, "DataTableWidths", AllPages, 4000000},
     {"NoClock", 47, "0", AllPages, 4000000},
     {"NegativeClock", 47, "-5", AllPages, 4000000},
     // A negative size is refused like any other bad number, for the main
@@ -290,14 +289,166 @@ TEST_P(LayoutFileBounds, ArePulledIntoTheScreen)
 INSTANTIATE_TEST_SUITE_P(Table, LayoutFileBounds, ::testing::ValuesIn(BoundsCases),
     [](const ::testing::TestParamInfo<TBoundsCase>& i) { return std::string(i.param.Name); });
 
-TEST(LayoutFile, AMissingPageIsNamedBeforeTheReadIsReported)
+// ---------------------------------------------------------------- pages that can not be opened
+
+// A page of the list that can not be opened says why in its own box; the
+// other pages, the widths, the chip, the clock and the windows are read
+// all the same, and the layout file is not reported.
+struct TPageCase {
+    const char* Name;
+    std::size_t Line; // of the page list, replaced
+    std::string_view Text;
+    std::function<void(TShellRig&)> Prepare;
+    std::vector<std::string> Tabs;
+    std::string_view Box; // the page's box, "" for none; {} stands for the rig's folder
+};
+
+void PrintTo(const TPageCase& c, std::ostream* os) { *os << c.Name; }
+
+const TPageCase PageCases[] = {
+    {"Missing", 5, "Gone.alg", {}, {"Project", "B"}, "Can not open file:\"{}/Gone.alg\""},
+    {"MissingFolder", 6, "sub/B.alg", {}, {"Project", "A"}, "Can not open file:\"{}/sub/B.alg\""},
+    {"Damaged", 5, "Bad.alg", [](TShellRig& r) { WriteFileAtomic(r.File("Bad.alg"), "no page at all"); },
+        {"Project", "B"}, "*"},
+    {"TheProjectPageItself", 5, "Project.alp", {}, {"Project", "B"}, ""},
+    {"ListedTwice", 6, "A.alg", {}, {"Project", "A"}, ""},
+    // The system would take the name up to the zero byte and open A.alg
+    // under a name that is not its own.
+    {"ZeroByteInTheName", 5, "A.alg\0B.alg"sv, {}, {"Project", "B"},
+        "Can not open file:\"{}/A.alg\0B.alg\""sv},
+};
+
+class LayoutFilePage : public ::testing::TestWithParam<TPageCase> {};
+
+TEST_P(LayoutFilePage, IsPassedOverAndTheRestIsRead)
 {
+    const TPageCase& c = GetParam();
     std::vector<std::string> lines = GoldenLines();
-    lines[6] = "Gone.alg";
+    lines[c.Line] = c.Text;
     TShellRig rig;
-    rig.Open(WriteProject(rig, JoinLines(lines)));
-    ASSERT_EQ(rig.UI.Boxes.size(), 2u);
-    EXPECT_EQ(Box(rig.UI, 0), "Can not open file:\"" + rig.File("Gone.alg") + "\"");
+    const std::string project = WriteProject(rig, JoinLines(lines));
+    if (c.Prepare)
+        c.Prepare(rig);
+    rig.Open(project);
+    TShellCore& k = *rig.Core;
+    EXPECT_EQ(rig.Tabs.Captions, c.Tabs);
+    std::string box(c.Box);
+    if (const std::size_t at = box.find("{}"); at != std::string::npos)
+        box.replace(at, 2, rig.Folder.Path());
+    if (box.empty()) {
+        EXPECT_TRUE(rig.UI.Boxes.empty()) << Box(rig.UI);
+    } else {
+        ASSERT_EQ(rig.UI.Boxes.size(), 1u) << Box(rig.UI, 1);
+        if (box != "*")
+            EXPECT_EQ(Box(rig.UI), box);
+    }
+    EXPECT_EQ(k.DataTable.Widths[0][0], 30);
+    EXPECT_EQ(k.Chip.GetName(), "AT90S2313");
+    EXPECT_EQ(k.Processor.ClockFrequency, 8000000);
+    EXPECT_EQ(k.Operations.Layouts.WorkingRegisters->Registers.size(), 32u);
+    EXPECT_EQ(k.Operations.Layouts.EEPROMControl->WriteCycles, 12345);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutFilePage, ::testing::ValuesIn(PageCases),
+    [](const ::testing::TestParamInfo<TPageCase>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------- the chip of the project
+
+// The project open before had the AT90S1200. A project whose layout file
+// does not name its chip has none afterwards (the chip choice opens at the
+// next compile), and its layout file is written with its own chip or none.
+struct TChipCase {
+    const char* Name;
+    std::function<void(std::vector<std::string>&)> Damage; // null: no layout file at all
+    const char* Chip;
+};
+
+void PrintTo(const TChipCase& c, std::ostream* os) { *os << c.Name; }
+
+const TChipCase ChipCases[] = {
+    {"NoLayoutFile", {}, ""},
+    {"CutInThePageList", [](std::vector<std::string>& l) { l.resize(6); }, ""},
+    {"CutBeforeTheChip", [](std::vector<std::string>& l) { l.resize(34); }, ""},
+    {"WidthNotANumber", [](std::vector<std::string>& l) { l[10] = "wide"; }, ""},
+    {"NoChipNamed", [](std::vector<std::string>& l) { l[35] = ""; }, ""},
+    {"AMissingPage", [](std::vector<std::string>& l) { l[5] = "Gone.alg"; }, "AT90S2313"},
+    {"Whole", [](std::vector<std::string>&) {}, "AT90S2313"},
+};
+
+class LayoutFileChip : public ::testing::TestWithParam<TChipCase> {};
+
+TEST_P(LayoutFileChip, IsThisProjectsOrNone)
+{
+    const TChipCase& c = GetParam();
+    TShellRig rig;
+    // The project before, with its chip.
+    std::filesystem::create_directory(rig.File("before"));
+    std::vector<std::string> before = GoldenLines();
+    before.erase(before.begin() + 5, before.begin() + 7); // no further pages
+    before[33] = "AT90S1200";
+    WriteFileAtomic(rig.File("before/Before.bld"), JoinLines(before));
+    rig.Open(rig.Page("before/Before.alp", OneChainPage));
+    TShellCore& k = *rig.Core;
+    ASSERT_EQ(k.Chip.GetName(), "AT90S1200");
+    rig.UI.Answers = {TModalResult::mrYes};
+    k.Controller.CloseProject();
+    ASSERT_EQ(k.DB.Current, nullptr);
+
+    std::vector<std::string> lines = GoldenLines();
+    if (c.Damage)
+        c.Damage(lines);
+    const std::string project = WriteProject(rig, JoinLines(lines));
+    if (!c.Damage)
+        std::filesystem::remove(rig.File("Project.bld"));
+    rig.Open(project);
+    EXPECT_EQ(k.Chip.GetName(), c.Chip);
+    std::string written;
+    k.RFile.SaveBuild();
+    ASSERT_TRUE(TRFile::LayoutChip(SplitLines(ReadTextFile(rig.File("Project.bld"))), written));
+    EXPECT_EQ(written, c.Chip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutFileChip, ::testing::ValuesIn(ChipCases),
+    [](const ::testing::TestParamInfo<TChipCase>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------- pages of other folders
+
+// Pages opened from other folders (File / Open) are listed by their paths
+// from the project's folder, and the project opens them again, also from a
+// file written on Windows.
+TEST(LayoutFile, PagesOfOtherFoldersAreListedSoThatTheyOpenAgain)
+{
+    TShellRig rig;
+    std::filesystem::create_directories(rig.File("project/sub"));
+    std::filesystem::create_directories(rig.File("lib"));
+    WriteFileAtomic(rig.File("project/Project.bld"), JoinLines(GoldenLines()));
+    const std::string project = rig.Page("project/Project.alp", OneChainPage);
+    rig.Page("project/A.alg", OneChainPage);
+    rig.Page("project/B.alg", OneChainPage);
+    rig.Open(project);
+    ASSERT_TRUE(rig.UI.Boxes.empty()) << Box(rig.UI);
+    rig.Open(rig.Page("lib/Shared.alg", OneChainPage));
+    rig.Open(rig.Page("project/sub/Inner.alg", OneChainPage));
+    TShellCore& k = *rig.Core;
+    const std::vector<std::string> lines = k.RFile.BuildLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 10),
+        (std::vector<std::string>{"A.alg", "B.alg", "../lib/Shared.alg", "sub/Inner.alg", ""}));
+
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "written on Windows" : "as written");
+        std::vector<std::string> file = lines;
+        if (windows) {
+            file[7] = "..\\lib\\Shared.alg";
+            file[8] = "sub\\Inner.alg";
+        }
+        WriteFileAtomic(rig.File("project/Project.bld"), JoinLines(file));
+        TShellRig again;
+        std::filesystem::copy(rig.Folder.Path(), again.Folder.Path(), std::filesystem::copy_options::recursive);
+        again.Open(again.File("project/Project.alp"));
+        EXPECT_TRUE(again.UI.Boxes.empty()) << Box(again.UI);
+        EXPECT_THAT(again.Tabs.Captions, ElementsAre("Project", "A", "B", "Shared", "Inner"));
+        EXPECT_EQ(again.Core->Chip.GetName(), "AT90S2313");
+    }
 }
 
 TEST(LayoutFile, AnOlderEEPROMBlockWithoutItsLineIsReadWithoutError)

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -93,17 +92,44 @@ std::vector<TSvgText> SvgTexts(const std::string& svg)
     return texts;
 }
 
+namespace {
+
+// The numbers of a path's data, as the pattern -?[0-9]+(\.[0-9]+)? finds
+// them from left to right.
+std::vector<double> PathNumbers(const std::string& d)
+{
+    auto digit = [&](std::size_t i) { return i < d.size() && d[i] >= '0' && d[i] <= '9'; };
+    std::vector<double> values;
+    for (std::size_t i = 0; i < d.size();) {
+        const std::size_t from = i;
+        if (d[i] == '-' && digit(i + 1))
+            ++i;
+        if (!digit(i)) {
+            i = from + 1;
+            continue;
+        }
+        while (digit(i))
+            ++i;
+        if (i < d.size() && d[i] == '.' && digit(i + 1)) {
+            ++i;
+            while (digit(i))
+                ++i;
+        }
+        values.push_back(std::stod(d.substr(from, i - from)));
+    }
+    return values;
+}
+
+} // namespace
+
 std::vector<TSvgPath> SvgPaths(const std::string& svg)
 {
     std::vector<TSvgPath> paths;
-    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
     for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) {
         const std::string element = svg.substr(at, svg.find('>', at) - at);
         const std::string d = Attribute(element, "d");
         TSvgPath path{{}, Attribute(element, "stroke")};
-        std::vector<double> values;
-        for (auto it = std::sregex_iterator(d.begin(), d.end(), number); it != std::sregex_iterator(); ++it)
-            values.push_back(std::stod(it->str()));
+        const std::vector<double> values = PathNumbers(d);
         for (std::size_t i = 0; i + 1 < values.size(); i += 2)
             path.Points.emplace_back(values[i], values[i + 1]);
         paths.push_back(path);

@@ -166,6 +166,52 @@ TEST_F(TrelmixFormTest, MadeAndDestroyedWithAndWithoutAProject)
     EXPECT_TRUE(form->close());
 }
 
+// After Close Project every command is as it is at start-up without a
+// project: usable or not (its action and every menu above it enabled), and
+// the status panels; a key typed then changes none of it.
+TEST_F(TrelmixFormTest, CloseProjectReturnsTheCommandsToTheirStateWithoutAProject)
+{
+    auto states = [](TTrelmixForm& form) {
+        std::vector<std::string> out;
+        for (const TCommandInfo& info : CommandTable()) {
+            bool usable = form.Action(info.Command) && form.Action(info.Command)->isEnabled();
+            for (TCommand c = info.Parent; usable && c != info.Command;) {
+                usable = form.Action(c) && form.Action(c)->isEnabled();
+                const TCommand up = CommandInfo(c).Parent;
+                if (up == c)
+                    break;
+                c = up;
+            }
+            out.push_back(std::string(info.Name) + (usable ? " usable" : " not usable"));
+        }
+        for (int panel = 0; panel < 3; ++panel)
+            out.push_back("panel " + std::to_string(panel) + " " + form.StatusPanelText(panel).toStdString());
+        return out;
+    };
+    std::vector<std::string> atStart;
+    {
+        auto form = MakeForm();
+        form->Startup();
+        form->show();
+        QApplication::processEvents();
+        atStart = states(*form);
+    }
+    auto form = OpenBlink();
+    ASSERT_TRUE(form->Action(TCommand::CompileToolButton)->isEnabled());
+    Answers = {TModalResult::mrYes};
+    form->Action(TCommand::CloseProjectMenu)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(form->Core().DB.Current, nullptr);
+    EXPECT_THAT(states(*form), ::testing::ElementsAreArray(atStart));
+    for (const TCommand c : {TCommand::CompileMenu, TCommand::RunwithSimulatorMenu, TCommand::SaveMenu,
+             TCommand::EditMenu, TCommand::ViewMenu, TCommand::SearchMenu, TCommand::ObjectMenu, TCommand::RunMenu,
+             TCommand::CompileToolButton, TCommand::RunWithSimulatorToolButton, TCommand::SaveToolButton})
+        EXPECT_FALSE(form->Core().States.Usable(c)) << CommandInfo(c).Name;
+    Key(*form, Qt::Key_Down);
+    Type(*form, "x");
+    EXPECT_THAT(states(*form), ::testing::ElementsAreArray(atStart));
+}
+
 // A layout file from a larger screen, or a damaged one: the window opens
 // inside the screen, and nothing is painted on a surface too large to be
 // made (Qt warns "Painter not active" then).
