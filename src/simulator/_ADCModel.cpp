@@ -7,6 +7,7 @@
 void TADCModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
+    Available = false;
     const TWComponents& m = machine.Model;
     Aden = Adsc = Adfr = Adif = Adie = Adlar = {};
     Adps = Mux = Refs = MuxField = {};
@@ -177,7 +178,7 @@ struct TPrescale {
 std::int64_t TADCModel::NextExactTick() const
 {
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (!(data[Aden.Address] & Aden.Mask)) {
+    if (!Aden.Get(data)) {
         // Off, a tick clears what is left of a conversion and ADSC.
         const bool idle = !(Adsc.Address >= 0 && (data[Adsc.Address] & Adsc.Mask)) && !Converting &&
             !PrescalerCount && !ClockCount && !SampledValue && FirstConversion;
@@ -205,7 +206,7 @@ void TADCModel::AdvanceTo(std::int64_t cycle)
         const std::int64_t last = std::min(exact - 1, cycle);
         if (last > Now) {
             // Cycles of ADC clocks that only count.
-            if (data[Aden.Address] & Aden.Mask) {
+            if (Aden.Get(data)) {
                 const std::int64_t n = last - Now;
                 const TPrescale p(TickDivider(data), PrescalerCount);
                 if (n < p.First) {

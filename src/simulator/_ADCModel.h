@@ -46,7 +46,7 @@ public:
     void Tick()
     {
         std::uint8_t* data = Machine->Model.SRAM.Data.data();
-        if (data[Aden.Address] & Aden.Mask)
+        if (Aden.Get(data))
             Clock(data);
         else
             SwitchedOff(data);
