@@ -395,7 +395,15 @@ void TMachine::CarefulStep()
 void TMachine::Step()
 {
     Resume();
-    CarefulStep();
+    try {
+        CarefulStep();
+    } catch (...) {
+        // The pins show what the failing instruction drove, as after a
+        // run that ends with the same error.
+        if (Pins)
+            Pins->Settle();
+        throw;
+    }
     AdvanceAll();
     if (Pins)
         Pins->Settle();
