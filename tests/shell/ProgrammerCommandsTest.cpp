@@ -60,6 +60,9 @@ TEST_F(ProgrammerCommands, AreLiveWithAChipOnTheSimulatedPort)
 TEST_F(ProgrammerCommands, AChipWithoutSerialProgrammingOffersNoneOfThem)
 {
     TShellCore& core = *Rig.Core;
+    // The chip commands need a project, as the run commands do.
+    std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.Path(), std::filesystem::copy_options::recursive);
+    Rig.Open(Folder.File("Blink.alp"));
     for (const char* chip : {"ATtiny11", "AT90S2313", "ATtiny10"}) {
         SCOPED_TRACE(chip);
         core.Chip.LoadFromFile(chip);

@@ -91,7 +91,7 @@ TEST(EepromCounterExample, CountsEveryReset)
         SCOPED_TRACE("run " + std::to_string(count));
         TMachine::TRun run;
         run.MaxSteps = budget;
-        run.CycleLimit = rig.Machine.CPU.CycleCounter + budget;
+        run.CycleLimit = rig.Machine.TotalCycles() + budget;
         rig.Machine.Run(run);
         EXPECT_EQ(rig.Data(eecr) & eewe, 0) << "the write has ended";
         EXPECT_EQ(rig.Chip.Model.EEPROM.Data[0], count);

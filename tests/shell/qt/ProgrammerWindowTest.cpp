@@ -121,6 +121,9 @@ TEST(ProgrammerWindowWithoutAPort, TheChipCommandsSayWhyInTheStatusBar)
     // The pointer on the disabled menu item.
     auto* menu = qobject_cast<QMenu*>(item->parent());
     ASSERT_NE(menu, nullptr);
+    // Without a project the menu itself is disabled, as at start-up; it is
+    // enabled as a project would enable it, to reach the item inside.
+    menu->menuAction()->setEnabled(true);
     form.menuBar()->setActiveAction(menu->menuAction());
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
     const QPoint at = menu->actionGeometry(item).center();
