@@ -56,12 +56,12 @@ public:
             return;
         }
         Made = true;
-        itimerspec spec{};
+        itimerspec timing{};
         const std::uint64_t first = microseconds > 0 ? microseconds : 1;
-        spec.it_value.tv_sec = static_cast<time_t>(first / 1000000);
-        spec.it_value.tv_nsec = static_cast<long>(first % 1000000 * 1000);
-        spec.it_interval.tv_nsec = 10000000;
-        ::timer_settime(Id, 0, &spec, nullptr);
+        timing.it_value.tv_sec = static_cast<time_t>(first / 1000000);
+        timing.it_value.tv_nsec = static_cast<long>(first % 1000000 * 1000);
+        timing.it_interval.tv_nsec = 10000000;
+        ::timer_settime(Id, 0, &timing, nullptr);
     }
     ~TWakeTimer()
     {

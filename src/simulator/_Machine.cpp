@@ -392,6 +392,13 @@ void TMachine::CarefulStep()
     EndInstruction();
 }
 
+void TMachine::SettleAll()
+{
+    AdvanceAll();
+    if (Pins)
+        Pins->Settle();
+}
+
 void TMachine::Step()
 {
     Resume();
@@ -400,13 +407,10 @@ void TMachine::Step()
     } catch (...) {
         // The pins show what the failing instruction drove, as after a
         // run that ends with the same error.
-        if (Pins)
-            Pins->Settle();
+        SettleAll();
         throw;
     }
-    AdvanceAll();
-    if (Pins)
-        Pins->Settle();
+    SettleAll();
 }
 
 void TMachine::PassCycles(std::int64_t cycles)
@@ -423,9 +427,7 @@ void TMachine::PassCycles(std::int64_t cycles)
             AdvanceAll();
         DoPendingReset();
     }
-    AdvanceAll();
-    if (Pins)
-        Pins->Settle();
+    SettleAll();
 }
 
 bool TMachine::Ends(TRun& run, TRunEnd& end)
@@ -538,13 +540,9 @@ TMachine::TRunEnd TMachine::Run(TRun& run)
                 break;
         }
     } catch (...) {
-        AdvanceAll();
-        if (Pins)
-            Pins->Settle();
+        SettleAll();
         throw;
     }
-    AdvanceAll();
-    if (Pins)
-        Pins->Settle();
+    SettleAll();
     return end;
 }

@@ -252,6 +252,9 @@ private:
     void TakeWatched();
     // A step that runs the instruction at the counter the general way.
     void CarefulStep();
+    // Every model up to the counter and the pins' levels as of it: how a
+    // step, a run and passed cycles end.
+    void SettleAll();
     bool Ends(TRun& run, TRunEnd& end);
 
     std::vector<TPeripheralModel*> All;
