@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
             libbenchmark-dev fonts-liberation2 binutils-avr qt6-translations-l10n)
 # Test-only references, never linked into the product.
-test_pkgs=(gcc-avr avr-libc avrdude simavr libsimavr-dev libelf-dev clang-14 libclang-rt-14-dev xvfb xauth
+test_pkgs=(gcc-avr avr-libc avrdude simavr libsimavr-dev libelf-dev clang-14 libclang-rt-14-dev lld xvfb xauth
            emf2svg poppler-utils x11-utils x11-apps xdotool xclip desktop-file-utils)
 
 case "${1:-build}" in

@@ -242,8 +242,14 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
         ASSERT_EQ(State(*stepped), State(*run)) << "after run " << runs << ", step " << steps;
         const std::vector<std::uint8_t>& a = stepped->Chip.Model.SRAM.Data;
         const std::vector<std::uint8_t>& b = run->Chip.Model.SRAM.Data;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            ASSERT_EQ(int(a[i]), int(b.at(i))) << "data 0x" << std::hex << i << std::dec << " after run " << runs;
+        if (a != b) {
+            // The first byte that differs names itself.
+            std::size_t i = 0;
+            while (i < a.size() && i < b.size() && a[i] == b[i])
+                ++i;
+            ASSERT_EQ(a.size(), b.size()) << "after run " << runs;
+            ASSERT_EQ(int(a[i]), int(b[i])) << "data 0x" << std::hex << i << std::dec << " after run " << runs;
+        }
         ASSERT_EQ(stepped->Chip.Model.EEPROM.Data, run->Chip.Model.EEPROM.Data) << "after run " << runs;
         if (run->Machine.StopRequest) {
             // What the debugger does at a stop: the state shown, the

@@ -155,11 +155,20 @@ protected:
     void Keys(const std::string& keys) { Run("xdotool key --delay 40 " + keys); }
     void Type(const std::string& text) { Run("xdotool type --delay 40 '" + text + "'"); }
 
-    // Gives a window the keyboard focus and waits until it has it.
+    // Gives a window the keyboard focus and waits until it has it. A window
+    // found by its name may not be mapped yet, and the X server refuses the
+    // focus to an unmapped window: the request is made again until it holds.
     ::testing::AssertionResult FocusOn(const std::string& id)
     {
         Run("timeout 20 xdotool windowfocus --sync " + id);
-        if (WaitFor([&] { return !id.empty() && Focus() == id; }))
+        if (WaitFor([&] {
+                if (id.empty())
+                    return false;
+                if (Focus() == id)
+                    return true;
+                Run("timeout 20 xdotool windowfocus " + id);
+                return Focus() == id;
+            }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "window " << id << " did not take the focus: " << Seen();
     }
