@@ -166,8 +166,6 @@ private:
     // sends back.
     std::uint32_t Shift = 0;
     std::uint8_t EchoBit = 0;
-    // The byte being received.
-    std::uint8_t Incoming = 0;
     // The program's stack pointer as the last read left it.
     std::int64_t ReadSPValue = -1;
 };

@@ -23,6 +23,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RecordingUserServices.h"
 #include "platform/SysUtils.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ std::string ReadFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("can not read " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadTextFile(path);
 }
 
 std::vector<std::string> Split(std::string_view text, char separator)

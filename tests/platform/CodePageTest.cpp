@@ -5,22 +5,40 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Asks iconv, the independent reference, for the code point of one byte;
-// 0 when iconv finds the byte undefined. -1 when iconv is not there.
-long IconvCodePoint(unsigned char byte)
+// Asks iconv, the independent reference, for the code point of every byte
+// but NUL (which cannot pass through the shell): one shell runs iconv on
+// each byte, four zero bytes standing for a byte iconv finds undefined,
+// and one od prints them all. The test program is built with the
+// sanitizers, and each process it starts itself costs a good part of a
+// second. Element b is 0 where iconv finds the byte undefined; empty when
+// iconv could not be run.
+std::vector<long> IconvCodePoints()
 {
-    char cmd[128];
-    std::snprintf(cmd, sizeof cmd, "printf '\\%03o' | iconv -f CP1251 -t UTF-32BE 2>/dev/null | od -An -tx1", byte);
-    FILE* p = popen(cmd, "r");
+    std::string cmd = "for o in";
+    for (int b = 1; b < 256; ++b) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, " %03o", b);
+        cmd += octal;
+    }
+    cmd += "; do printf \"\\\\$o\" | iconv -f CP1251 -t UTF-32BE 2>/dev/null || printf '\\0\\0\\0\\0'; done"
+           " | od -An -v -tx1";
+    FILE* p = popen(cmd.c_str(), "r");
     if (!p)
-        return -1;
-    unsigned a, b, c, d;
-    int n = std::fscanf(p, "%x %x %x %x", &a, &b, &c, &d);
+        return {};
+    std::vector<unsigned> bytes;
+    for (unsigned byte; std::fscanf(p, "%x", &byte) == 1;)
+        bytes.push_back(byte);
     pclose(p);
-    return n == 4 ? long((a << 24) | (b << 16) | (c << 8) | d) : 0;
+    if (bytes.size() != 255 * 4)
+        return {};
+    std::vector<long> points(1, 0);
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+        points.push_back(long((bytes[i] << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3]));
+    return points;
 }
 
 } // namespace
@@ -29,13 +47,10 @@ TEST(CodePage, AgreesWithIconvForEveryByte)
 {
     if (std::system("command -v iconv >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "iconv is not installed";
-    for (int b = 0; b < 256; ++b) {
-        if (b == 0)
-            continue; // a NUL byte cannot pass through the shell
-        long ref = IconvCodePoint(static_cast<unsigned char>(b));
-        ASSERT_GE(ref, 0) << "iconv could not be run";
-        EXPECT_EQ(long(Cp1251ToCodePoint(static_cast<unsigned char>(b))), ref) << "byte " << b;
-    }
+    const std::vector<long> reference = IconvCodePoints();
+    ASSERT_EQ(reference.size(), 256u) << "iconv could not be run";
+    for (int b = 1; b < 256; ++b)
+        EXPECT_EQ(long(Cp1251ToCodePoint(static_cast<unsigned char>(b))), reference[b]) << "byte " << b;
 }
 
 TEST(CodePage, RoundTripsEveryDefinedByte)

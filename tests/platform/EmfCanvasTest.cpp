@@ -40,8 +40,9 @@ TEST(EmfCanvas, HeaderRecordsAndEnd)
         const std::uint32_t size = U32(b, at + 4);
         ASSERT_GT(size, 0u);
         ASSERT_EQ(size % 4, 0u);
-        if (U32(b, at) == 14)
+        if (U32(b, at) == 14) {
             EXPECT_EQ(at + size, b.size()) << "the end record last";
+        }
         at += size;
         ++records;
     }

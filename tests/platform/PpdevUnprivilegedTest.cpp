@@ -67,10 +67,11 @@ TEST(PpdevPortUnprivileged, RefusesWithItsMessageAndNeverNeedsRoot)
 
     EXPECT_EQ(AsOrdinaryUser(Open, "/dev/parport-not-here"),
         "inactive: Can not open the parallel port /dev/parport-not-here: No such file or directory");
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         EXPECT_EQ(AsOrdinaryUser(Open, locked), "inactive: Can not open the parallel port " + locked +
                                                     ": Permission denied (the user must be in the device's group, "
                                                     "usually \"lp\")");
+    }
     const std::string notAPort = AsOrdinaryUser(Open, "/dev/null");
     EXPECT_EQ(notAPort.rfind("inactive: Can not use the parallel port /dev/null: ", 0), 0u) << notAPort;
 }

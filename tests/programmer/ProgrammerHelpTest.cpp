@@ -101,8 +101,9 @@ TEST_P(ProgrammerHelp, QuotesTheProgramsOwnTexts)
     inUse.Kind = TPortError::InUse;
     for (const std::string& text : {messages[avCancelProcess], PortErrorText(inUse, letter), ProgrammerText(ptFuseReadFailed, letter)})
         EXPECT_NE(page.find("\"" + Cp1251ToUtf8(text) + "\""), std::string::npos) << Cp1251ToUtf8(text);
-    if (language == "ru")
+    if (language == "ru") {
         EXPECT_EQ(page.find("Cancel process?"), std::string::npos) << "the Russian program asks in Russian";
+    }
 }
 
 } // namespace

@@ -108,10 +108,12 @@ TEST_P(ShiftByteWaveform, DataMovesOnlyWhileTheClockIsLowAndEachBitIsSampledOnce
         EXPECT_EQ(port & 0xF8, 0xF8);
         EXPECT_EQ(e.Value & 1, 0) << "RESET stays low";
         if (last) {
-            if ((*last ^ e.Value) & 2)
+            if ((*last ^ e.Value) & 2) {
                 EXPECT_FALSE((*last | e.Value) & 4) << "data changed while the clock was high";
-            if (!(*last & 4) && (e.Value & 4))
+            }
+            if (!(*last & 4) && (e.Value & 4)) {
                 EXPECT_TRUE(sampledThisBit) << "a rising edge before the bit's sample";
+            }
             if ((*last & 4) && !(e.Value & 4))
                 sampledThisBit = false;
         }

@@ -283,8 +283,9 @@ TEST_P(Failures, EndTheRunWithTheirMessageAndReleaseTheLines)
         if (ch == '\r' || ch == '\n')
             ch = ' ';
     EXPECT_EQ(rig.UI.StatusTexts.back(), "Programming failed: " + flat);
-    if (std::string(c.Name).find("Chip") != std::string::npos)
+    if (std::string(c.Name).find("Chip") != std::string::npos) {
         EXPECT_EQ(rig.Device.Flash, before) << "a refused chip keeps its contents";
+    }
 }
 
 void Signature(TProgrammerRig& r, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) { r.Device.Signature = {b0, b1, b2}; }

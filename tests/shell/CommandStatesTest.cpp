@@ -332,8 +332,9 @@ TEST(CommandCaptionsAll, EveryMenuItemAndToolButtonHasItsTexts)
     for (const TCaptionCase& c : Hints)
         listed.insert(c.Command);
     for (const TCommandInfo& info : CommandTable())
-        if (info.Command != C::AsMacrooperatorMenu) // its caption is the object's state
+        if (info.Command != C::AsMacrooperatorMenu) { // its caption is the object's state
             EXPECT_TRUE(listed.count(info.Command)) << info.Name << " has no row";
+        }
 }
 
 } // namespace

@@ -157,9 +157,10 @@ TEST_P(CloseWindow, AsksAboutEveryModifiedPage)
         EXPECT_NE(ReadTextFile(rig.File("p.alp")).find("xHead"), std::string::npos);
         EXPECT_NE(ReadTextFile(rig.File("c.alg")).find("yHead"), std::string::npos);
     }
-    if (c.Action == TCloseAction::caNone)
+    if (c.Action == TCloseAction::caNone) {
         EXPECT_EQ(rig.Core->DB.Current, rig.TabPage(c.Questions == 1 ? 0 : 2))
             << "the page asked about last is shown";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseWindow, ::testing::ValuesIn(CloseCases),

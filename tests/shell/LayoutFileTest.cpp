@@ -339,8 +339,9 @@ TEST_P(LayoutFilePage, IsPassedOverAndTheRestIsRead)
         EXPECT_TRUE(rig.UI.Boxes.empty()) << Box(rig.UI);
     } else {
         ASSERT_EQ(rig.UI.Boxes.size(), 1u) << Box(rig.UI, 1);
-        if (box != "*")
+        if (box != "*") {
             EXPECT_EQ(Box(rig.UI), box);
+        }
     }
     EXPECT_EQ(k.DataTable.Widths[0][0], 30);
     EXPECT_EQ(k.Chip.GetName(), "AT90S2313");

@@ -224,8 +224,9 @@ TEST_P(AdcInOneGo, EqualsTheCycleRule)
                 r->Data(ADMUX) ^= ADLAR;
         }
     }
-    if ((c.Adcsr & ADEN) && (c.Adcsr & ADSC))
+    if ((c.Adcsr & ADEN) && (c.Adcsr & ADSC)) {
         EXPECT_GE(ends, 1);
+    }
 }
 
 const TOneGoCase OneGoCases[] = {

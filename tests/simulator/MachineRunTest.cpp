@@ -234,8 +234,9 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
             stepped->Machine.Step();
             resets += stepped->Machine.CPU.CycleCounter < before;
             // A stop asked for ends the run right after its step.
-            if (i + 1 < r.Steps)
+            if (i + 1 < r.Steps) {
                 ASSERT_FALSE(stepped->Machine.StopRequest) << "step " << steps + i << " asked for a stop";
+            }
         }
         steps += r.Steps;
         ++runs;
@@ -261,10 +262,12 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
             ++stops;
         }
     }
-    if (budget == c.Steps)
+    if (budget == c.Steps) {
         EXPECT_GE(resets, c.Resets);
-    if (c.Setup)
+    }
+    if (c.Setup) {
         EXPECT_GT(stops, 2);
+    }
 }
 
 const char* const ComparatorSource = R"(

@@ -271,8 +271,9 @@ TEST_P(MonitorFarEnd, StopsReportsTakesEditsAndContinues)
     for (std::uint32_t a : {pc.ReportedSP - 1, pc.ReportedSP, 0x2Cu, 0x2Fu})
         moving.push_back(a);
     for (std::uint32_t a = 0; a < chipData.size(); ++a)
-        if (std::find(moving.begin(), moving.end(), a) == moving.end())
+        if (std::find(moving.begin(), moving.end(), a) == moving.end()) {
             EXPECT_EQ(pc.Data[a], chipData[a]) << "data-space address " << a;
+        }
     EXPECT_EQ(pc.EEPROM, chip.Model.EEPROM.Data);
     EXPECT_EQ(pc.EEPROM, eeprom); // the 0x22 sent while reading wrote nothing
 

@@ -7,6 +7,7 @@
 
 #include "support/ProgrammerRig.h"
 #include "support/ShellRig.h"
+#include "support/TempDir.h"
 
 #include "chip/_Chip.h"
 #include "model/_XStr.h"
@@ -58,8 +59,7 @@ bool HostsMonitor(const std::string& chip, const TChipDescription& d)
 
 std::string ReadPage(const std::string& language)
 {
-    std::ifstream page(std::string(TRELMIX_TEST_DATA) + "/../../data/help/" + language + "/monitor.md");
-    return {std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    return ReadTextFile(std::string(TRELMIX_TEST_DATA) + "/../../data/help/" + language + "/monitor.md");
 }
 
 class MonitorHelp : public ::testing::TestWithParam<std::string> {};

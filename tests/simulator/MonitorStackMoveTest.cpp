@@ -188,7 +188,7 @@ constexpr std::uint8_t ProgramSREG = 0x35;
 std::string Project(std::uint32_t sp, bool oneByte)
 {
     std::string lines = "V 2 2 \"Start\"\n";
-    char text[64];
+    char text[128];
     if (oneByte) {
         std::snprintf(text, sizeof text, "F \"#h%02X -> r16\"\nF \"r16 -> SP\"\n", sp);
     } else {

@@ -3,12 +3,15 @@
 #include "TempDir.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <fstream>
+
+extern char** environ;
 
 namespace {
 
@@ -27,18 +30,20 @@ TRun RunProgram(const std::vector<std::string>& argv, const std::string& errFile
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            ::dup2(fd, 2);
-            ::dup2(fd, 1);
-        }
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
+    // posix_spawn, not fork: the test programs are built with the
+    // sanitizers, whose memory maps a fork copies, which made starting the
+    // assembler most of what the tests that use it spent.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    if (spawned != 0)
+        run.ExitCode = 127;
+    else if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.ExitCode = WEXITSTATUS(status);
     run.Errors = ReadTextFile(errFile);
     return run;

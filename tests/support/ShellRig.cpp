@@ -130,7 +130,7 @@ void TShellRig::Keys(std::string_view script)
             bool taken = false;
             if (letter)
                 taken = Core->Routing.KeyDown(static_cast<TKey>(c >= 'a' && c <= 'z' ? c - 32 : c),
-                    (c >= 'A' && c <= 'Z') ? ssShift : 0);
+                    (c >= 'A' && c <= 'Z') ? TShiftState(ssShift) : TShiftState(0));
             if (!taken)
                 Core->Routing.KeyPress(c);
         });

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <csignal>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -12,8 +12,13 @@
 
 std::string ReadTextFile(const std::string& path)
 {
+    // The stream's own copy: the tests are compiled without optimisation,
+    // and a character iterator's loop made reading archives most of their time.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    if (in && in.peek() != std::ifstream::traits_type::eof())
+        text << in.rdbuf();
+    return text.str();
 }
 
 TTempDir::TTempDir()
