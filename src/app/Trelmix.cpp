@@ -5,6 +5,7 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtUserServices.h"
 #include "shell/ShellCore.h"
+#include "shell/ShellSettings.h"
 #include "shell/_UnInstall.h"
 #include "shell/qt/_TrelmixForm.h"
 
@@ -31,7 +32,10 @@ int main(int argc, char** argv)
         TQtUserServices ui;
         bool uninstalling = false;
         try {
-            UnInstall({ui, currentUser, start}, uninstalling);
+            // The language the environment was last left in.
+            const char language = ReadShellSettings(currentUser).Language == "R" ? 'R' : 'E';
+            ui.SetLanguage(language);
+            UnInstall({ui, currentUser, start, nullptr, language}, uninstalling);
         } catch (const std::exception& e) {
             ShowErrorBox(ui, e.what());
         }
@@ -40,7 +44,8 @@ int main(int argc, char** argv)
 
     TTrelmixForm form(currentUser);
     form.Core().Routing.OnUninstall = [&] {
-        return UnInstall({form.Core().UI, currentUser, start, [&] { return form.Core().Controller.QueryModifiedPages(); }},
+        return UnInstall({form.Core().UI, currentUser, start, [&] { return form.Core().Controller.QueryModifiedPages(); },
+                             form.Core().Operations.Language()},
             form.Uninstalling);
     };
     form.Startup();

@@ -316,6 +316,7 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The monitor program needs a chip with the pins PB4, PB5, PB6 and PB7 for its link to the PC",
     "The clock frequency must be above 0 Hz",
     "Not a hexadecimal byte: ",
+    "The monitor link can not use the parallel port: ",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -328,6 +329,7 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Программе монитора нужен кристалл с выводами PB4, PB5, PB6 и PB7 для связи с компьютером",
     "Тактовая частота должна быть больше 0 Гц",
     "Не шестнадцатеричный байт: ",
+    "Связь с монитором не может использовать параллельный порт: ",
 };
 
 const TBilingualTable<axCount>& ExtraTables()
@@ -345,8 +347,10 @@ void TAVRMessages::SetLanguage(char letter)
     if (letter == 'E') {
         Messages = &Tables().English;
         Extras = &ExtraTables().English;
+        Letter = letter;
     } else if (letter == 'R') {
         Messages = &Tables().Russian;
         Extras = &ExtraTables().Russian;
+        Letter = letter;
     }
 }

@@ -182,6 +182,9 @@ enum TAVRExtra : int {
     // A byte the UART's terminal cannot read as hexadecimal; the text
     // follows.
     axNotHexByte,
+    // The monitor link's port can not be opened or claimed: the port's
+    // reason follows.
+    axMonitorPortUnusable,
     axCount
 };
 
@@ -195,6 +198,8 @@ public:
 
     // "E" selects English, "R" Russian; any other letter changes nothing.
     void SetLanguage(char letter);
+    // The letter of the current language, for texts kept elsewhere.
+    char Language() const { return Letter; }
 
     // Texts are Windows-1251.
     const std::string& operator[](TAVRMessage id) const { return (*Messages)[static_cast<std::size_t>(id)]; }
@@ -206,6 +211,7 @@ public:
 private:
     const TTable* Messages;
     const TExtraTable* Extras;
+    char Letter = 'E';
 };
 
 // An error in the user's program, the chip or the programming run. Creating

@@ -1,5 +1,6 @@
 #include "shell/_UnInstall.h"
 
+#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Settings.h"
 #include "platform/UserServices.h"
@@ -12,8 +13,11 @@
 
 bool UnInstall(const TUnInstallParts& p, bool& uninstalling)
 {
-    if (p.UI.MessageBox("Do you want to uninstall Varkoda?", "Uninstall", TMsgDlgType::mtInformation,
-            mbYes | mbNo) != TModalResult::mrYes)
+    const bool ru = p.Language == 'R';
+    const std::string question = ru ? Utf8ToCp1251("Вы хотите деинсталлировать Varkoda?")
+                                    : std::string("Do you want to uninstall Varkoda?");
+    const std::string caption = ru ? Utf8ToCp1251("Деинсталляция") : std::string("Uninstall");
+    if (p.UI.MessageBox(question, caption, TMsgDlgType::mtInformation, mbYes | mbNo) != TModalResult::mrYes)
         return false;
     // The pages are asked about now: once the uninstaller runs, the window
     // closes without a question.

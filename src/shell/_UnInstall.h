@@ -22,6 +22,8 @@ struct TUnInstallParts {
     // Asks about the modified pages; false when the user cancels. None
     // when there are no pages (the uninstall-only run).
     std::function<bool()> QueryModifiedPages = nullptr;
+    // The language of the question: 'E' or 'R'.
+    char Language = 'E';
 };
 
 // The uninstaller in the program's folder, and its copy's name.

@@ -44,7 +44,7 @@ void ForEachInWindowOrder(const std::array<IDebugView*, DebugWindowCount>& views
 
 TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
     IDebugController& controller)
-    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller)
+    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller), Messages(msgs)
 {
     Machine.OnResetRequest = [this](TMachine::TResetKind kind) { Reset(kind); };
 }
@@ -361,8 +361,9 @@ bool TDebug::HoldPort()
         return true;
     IParallelPort* port = Link.GetPort();
     if (!port || !port->ActiveHW() || !port->Claim()) {
-        ShowErrorBox(UI, std::string("The monitor link can not use the parallel port: ") +
-                             (port ? port->OpenError() : std::string("No parallel port")));
+        const char language = Messages.Language();
+        ShowErrorBox(UI, Messages.Extra(axMonitorPortUnusable) +
+                             (port ? port->ErrorText(language) : TNullPort().ErrorText(language)));
         return false;
     }
     PortHeld = true;

@@ -223,6 +223,7 @@ private:
 
     IUserServices& UI;
     IDebugController& Controller;
+    const TAVRMessages& Messages;
     std::array<IDebugView*, DebugWindowCount> Views{};
 
     bool Started = false;

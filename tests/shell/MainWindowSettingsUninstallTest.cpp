@@ -1,5 +1,6 @@
 // The main window's bounds on the screen, its settings, the shortcut
 // texts and the uninstall command.
+#include "platform/CodePage.h"
 #include "platform/MemorySettings.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RecordingUserServices.h"
@@ -95,14 +96,14 @@ protected:
         else
             ::setenv("TMPDIR", OldTemp.c_str(), 1);
     }
-    bool Run(std::function<bool()> queryModifiedPages = nullptr)
+    bool Run(std::function<bool()> queryModifiedPages = nullptr, char language = 'E')
     {
         return UnInstall({UI, CurrentUser,
                              [this](const std::string& p, const std::vector<std::string>& arguments) {
                                  Started.push_back(p);
                                  Arguments.push_back(arguments);
                              },
-                             std::move(queryModifiedPages)},
+                             std::move(queryModifiedPages), language},
             Uninstalling);
     }
     std::vector<std::filesystem::path> TempEntries() const
@@ -135,6 +136,15 @@ TEST_F(Uninstall, NoChangesNothing)
     EXPECT_FALSE(CurrentUser.KeyExists(VersionsKey));
     EXPECT_TRUE(TempEntries().empty());
     EXPECT_TRUE(Started.empty());
+}
+
+TEST_F(Uninstall, AsksInTheEnvironmentsLanguage)
+{
+    UI.Answers = {TModalResult::mrNo};
+    EXPECT_FALSE(Run(nullptr, 'R'));
+    ASSERT_EQ(UI.Boxes.size(), 1u);
+    EXPECT_EQ(Cp1251ToUtf8(UI.Boxes[0].Text), "Вы хотите деинсталлировать Varkoda?");
+    EXPECT_EQ(Cp1251ToUtf8(UI.Boxes[0].Caption), "Деинсталляция");
 }
 
 TEST_F(Uninstall, YesRecordsTheVersionAndStartsACopyInAPrivateFolder)

@@ -8,6 +8,7 @@
 #include "simulator/_Debug.h"
 
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "support/CompilerRig.h"
 #include "support/FakeMonitorChip.h"
 
@@ -257,6 +258,18 @@ TEST_P(MonitorDebugging, WithoutAPortTheLinkIsRefusedWithItsMessage)
     EXPECT_EQ(Controller.Commands, "reset only");
     ASSERT_FALSE(C.UI.Boxes.empty());
     EXPECT_NE(C.UI.Boxes.back().Text.find("/dev/parport0: No such file"), std::string::npos);
+    Debug.Finish();
+}
+
+TEST_P(MonitorDebugging, WithoutAPortTheRefusalIsInTheMessagesLanguage)
+{
+    C.AVRMessages.SetLanguage('R');
+    TNullPort none;
+    Debug.SetMonitorPort(&none);
+    Debug.Start();
+    ASSERT_FALSE(C.UI.Boxes.empty());
+    EXPECT_EQ(Cp1251ToUtf8(C.UI.Boxes.back().Text),
+        "Связь с монитором не может использовать параллельный порт: Нет параллельного порта");
     Debug.Finish();
 }
 

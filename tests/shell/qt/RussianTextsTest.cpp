@@ -126,6 +126,8 @@ const TRussianText Texts[] = {
     // ---- the simulator windows' messages
     {"Processor_ClockNotAboveZero", "Тактовая частота должна быть больше 0 Гц", AvrExtra(axClockNotAboveZero)},
     {"UART_NotHexByte", "Не шестнадцатеричный байт: ", AvrExtra(axNotHexByte)},
+    {"Debug_MonitorPortUnusable", "Связь с монитором не может использовать параллельный порт: ",
+        AvrExtra(axMonitorPortUnusable)},
 
     // ---- the message boxes: titles and buttons from our table, the file
     // dialogs from Qt's Russian translation
