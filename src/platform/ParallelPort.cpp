@@ -9,8 +9,8 @@ namespace {
 constexpr std::uint8_t CableOutputs = 0x07; // data bits 0 to 2
 constexpr std::uint8_t CableInput = 0x40;   // status bit 6
 
-// The system's reason in Russian for the errors a port meets; others keep
-// the system's own (English) text.
+// The system's reason in Russian for the errors opening and using a port
+// meets; others keep the system's own (English) text.
 std::string SystemText(int e, bool russian)
 {
     if (russian) {
@@ -25,6 +25,17 @@ std::string SystemText(int e, bool russian)
         case EINVAL: text = "недопустимый аргумент"; break;
         case EBUSY: text = "устройство занято"; break;
         case EIO: text = "ошибка ввода-вывода"; break;
+        case ENOTDIR: text = "часть пути не является папкой"; break;
+        case EISDIR: text = "это папка"; break;
+        case ELOOP: text = "слишком много символических ссылок"; break;
+        case ENAMETOOLONG: text = "слишком длинное имя файла"; break;
+        case EROFS: text = "файловая система только для чтения"; break;
+        case EMFILE: text = "слишком много открытых файлов"; break;
+        case ENFILE: text = "слишком много открытых файлов в системе"; break;
+        case ENOMEM: text = "недостаточно памяти"; break;
+        case EAGAIN: text = "ресурс временно недоступен"; break;
+        case EINTR: text = "вызов прерван"; break;
+        case ETIMEDOUT: text = "время ожидания истекло"; break;
         default: break;
         }
         if (text)

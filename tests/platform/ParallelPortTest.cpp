@@ -219,6 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "group, usually \"lp\")",
                     "Не удалось открыть параллельный порт /dev/parport0: доступ запрещён (пользователь должен входить в "
                     "группу устройства, обычно \"lp\")"},
+        TReasonCase{"PathThroughAFile", {TPortError::CanNotOpen, "/etc/passwd/x", ENOTDIR, "", ""},
+                    "Can not open the parallel port /etc/passwd/x: Not a directory",
+                    "Не удалось открыть параллельный порт /etc/passwd/x: часть пути не является папкой"},
         TReasonCase{"NotAPort", {TPortError::NotAPort, "/dev/null", ENOTTY, "", ""},
                     "Can not use the parallel port /dev/null: Inappropriate ioctl for device",
                     "Не удалось использовать параллельный порт /dev/null: устройство не понимает запросов параллельного "
