@@ -121,7 +121,7 @@ TModalResult TQtUserServices::MessageBox(
 {
     if (Answer)
         return Answer(text, type, buttons);
-    auto box = MakeMessageBox(text, type, buttons, Parent);
+    auto box = MakeMessageBox(text, type, buttons, Parent, LanguageLetter);
     box->setWindowTitle(FromCp1251(caption));
     box->exec();
     QAbstractButton* clicked = box->clickedButton();

@@ -3,7 +3,7 @@
 // holds blanks, quotes and "$"), the environment starts from the installed
 // folder on a virtual X display (Xvfb), opens an installed example and
 // ends, its settings still in Russian; then the environment's "Uninstall"
-// parameter asks, the uninstaller runs from its private copy, says it is
+// parameter asks in Russian, the language it was left in, the uninstaller runs from its private copy, says it is
 // done, and the home folder holds nothing of the installation any more
 // but the example's layout file, which the environment rewrote.
 //
@@ -187,12 +187,13 @@ TEST_F(InstallEndToEnd, InstallStartAnExampleAndUninstall)
         EXPECT_EQ(settings.ReadString(GeneralKey, "Language"), "R") << "the environment read the language back";
     }
 
-    // The uninstall parameter: the question, answered Yes.
+    // The uninstall parameter: the question, in the language the
+    // environment was left in, answered Yes.
     TProcess uninstall;
     ASSERT_TRUE(uninstall.Start({program + "/Trelmix", "Uninstall"}, Environment()));
-    ASSERT_TRUE(WaitFor([&] { return !Shown("Uninstall").empty(); }, 30s)) << "no question";
+    ASSERT_TRUE(WaitFor([&] { return !Shown("Деинсталляция").empty(); }, 30s)) << "no question";
     Picture("Installed_UninstallQuestion.png");
-    KeysTo(Shown("Uninstall"), "Return");
+    KeysTo(Shown("Деинсталляция"), "Return");
     ASSERT_TRUE(uninstall.WaitForExit(30s));
     // The uninstaller's own box, once it has removed the installation.
     ASSERT_TRUE(WaitFor([&] { return !Shown("Деинсталляция").empty(); }, 60s))

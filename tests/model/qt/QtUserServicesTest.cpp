@@ -144,6 +144,21 @@ TEST(QtUserServices, BoxTitlesAndButtonsInBothLanguages)
         TModalResult::mrYes);
     EXPECT_EQ(shownTitle.toStdString(), "Подтверждение");
     EXPECT_EQ(shownYes.toStdString(), "&Да");
+
+    // A box with a caption of its own (the uninstall question) keeps the
+    // caption and has its buttons in the language set.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownTitle = box->windowTitle();
+        shownYes = box->button(QMessageBox::Yes)->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(ui.MessageBox(Utf8ToCp1251("Вы хотите деинсталлировать Varkoda?"), Utf8ToCp1251("Деинсталляция"),
+                  TMsgDlgType::mtInformation, mbYes | mbNo),
+        TModalResult::mrNo);
+    EXPECT_EQ(shownTitle.toStdString(), "Деинсталляция");
+    EXPECT_EQ(shownYes.toStdString(), "&Да");
 }
 
 // In Russian, Qt's own texts (the file dialogs') come from Qt's Russian
