@@ -59,6 +59,7 @@ const TPair Pairs[] = {
     {TInstallerText::OutsideTheInstallation, "The file %1 names %2, which is outside the installation: nothing was removed",
         "Файл %1 называет %2 вне установки: ничего не удалено"},
     {TInstallerText::UninstallCaption, "Uninstall", "Деинсталляция"},
+    {TInstallerText::UninstallQuestion, "Do you want to uninstall Varkoda?", "Вы хотите деинсталлировать Varkoda?"},
     {TInstallerText::UninstallDone, "The uninstallation of Varkoda is done.", "Деинсталляция Varkoda завершена."},
     {TInstallerText::ChangedFilesKept, "These files were changed after the installation and were kept:",
         "Эти файлы изменены после установки и оставлены:"},

@@ -49,6 +49,7 @@ enum class TInstallerText {
     DamagedList,        // %1 the list
     OutsideTheInstallation, // %1 the list, %2 the entry
     UninstallCaption,
+    UninstallQuestion, // the environment's, before it starts the uninstaller
     UninstallDone,
     ChangedFilesKept,
 };

@@ -1,6 +1,6 @@
 #include "shell/_UnInstall.h"
 
-#include "platform/CodePage.h"
+#include "installer/InstallerTexts.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Settings.h"
 #include "platform/UserServices.h"
@@ -13,11 +13,10 @@
 
 bool UnInstall(const TUnInstallParts& p, bool& uninstalling)
 {
-    const bool ru = p.Language == 'R';
-    const std::string question = ru ? Utf8ToCp1251("Вы хотите деинсталлировать Varkoda?")
-                                    : std::string("Do you want to uninstall Varkoda?");
-    const std::string caption = ru ? Utf8ToCp1251("Деинсталляция") : std::string("Uninstall");
-    if (p.UI.MessageBox(question, caption, TMsgDlgType::mtInformation, mbYes | mbNo) != TModalResult::mrYes)
+    const int language = p.Language == 'R' ? 1 : 0;
+    if (p.UI.MessageBox(InstallerText(language, TInstallerText::UninstallQuestion),
+            InstallerText(language, TInstallerText::UninstallCaption), TMsgDlgType::mtInformation,
+            mbYes | mbNo) != TModalResult::mrYes)
         return false;
     // The pages are asked about now: once the uninstaller runs, the window
     // closes without a question.

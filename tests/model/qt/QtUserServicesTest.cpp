@@ -132,14 +132,18 @@ TEST(QtUserServices, BoxTitlesAndButtonsInBothLanguages)
     ui.SetLanguage('R');
     ui.SetLanguage('X');
     EXPECT_EQ(ui.Language(), 'R');
+    // The next box shown: its title and Yes caption kept, then answered.
     QString shownTitle, shownYes;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shownTitle = box->windowTitle();
-        shownYes = box->button(QMessageBox::Yes)->text();
-        box->button(QMessageBox::Yes)->click();
-    });
+    const auto answerNextBox = [&](QMessageBox::StandardButton answer) {
+        QTimer::singleShot(0, [&, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownTitle = box->windowTitle();
+            shownYes = box->button(QMessageBox::Yes)->text();
+            box->button(answer)->click();
+        });
+    };
+    answerNextBox(QMessageBox::Yes);
     EXPECT_EQ(ui.MessageDlg(Utf8ToCp1251("Закрыть проект?"), TMsgDlgType::mtConfirmation, mbYes | mbNo),
         TModalResult::mrYes);
     EXPECT_EQ(shownTitle.toStdString(), "Подтверждение");
@@ -147,13 +151,7 @@ TEST(QtUserServices, BoxTitlesAndButtonsInBothLanguages)
 
     // A box with a caption of its own (the uninstall question) keeps the
     // caption and has its buttons in the language set.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shownTitle = box->windowTitle();
-        shownYes = box->button(QMessageBox::Yes)->text();
-        box->button(QMessageBox::No)->click();
-    });
+    answerNextBox(QMessageBox::No);
     EXPECT_EQ(ui.MessageBox(Utf8ToCp1251("Вы хотите деинсталлировать Varkoda?"), Utf8ToCp1251("Деинсталляция"),
                   TMsgDlgType::mtInformation, mbYes | mbNo),
         TModalResult::mrNo);
