@@ -202,5 +202,10 @@ TRELMIX_BENCH_BOTH(GccCrcWithEveryPeripheralSpiByteARound, "crcperiphspi.hex");
 // port every round.
 TRELMIX_BENCH_BOTH(GccLcgWithTimersAdcAndUart, "lcgperiph.hex");
 TRELMIX_BENCH_BOTH(GccPollingUartSpiAndPort, "polling.hex");
+// Interrupts about every 100 cycles from Timer 0's overflow and Timer 2's
+// compare match while the main loop sums an array and polls the UART; and
+// every peripheral at work and polled with a port written every round.
+TRELMIX_BENCH_BOTH(GccInterruptsFromTwoTimersUartPolled, "isrtimers.hex");
+TRELMIX_BENCH_BOTH(GccEveryPeripheralPolledPortEachRound, "periphpoll.hex");
 
 } // namespace

@@ -250,7 +250,7 @@ void TSRAM::ClearSynced()
 
 std::uint8_t TSRAM::SyncedRead(std::size_t a) const
 {
-    Sync.Before(Sync.Self, static_cast<std::uint32_t>(a));
+    Sync.Before(Sync.Self, static_cast<std::uint32_t>(a), false);
     std::uint8_t value = Data[a];
     if (const TReadAction& hook = ReadActions[a]) {
         ++Generation;

@@ -215,10 +215,11 @@ using TWriteActions = std::vector<TWriteAction>;
 // The simulated machine's call-back for the data-space bytes whose value
 // or meaning a peripheral model keeps (TSRAM::Synced): Before runs before
 // the program's access of such a byte (the models bring themselves up to
-// it), After once the access and its hook are done (they plan again).
+// it; write tells whether a write follows), After once the access and its
+// hook are done (they plan again).
 struct TAccessSync {
     void* Self = nullptr;
-    void (*Before)(void* self, std::uint32_t address) = nullptr;
+    void (*Before)(void* self, std::uint32_t address, bool write) = nullptr;
     void (*After)(void* self, std::uint32_t address, bool write) = nullptr;
 };
 
@@ -282,7 +283,7 @@ public:
         const auto a = static_cast<std::size_t>(address);
         const bool synced = (Synced[a] & SyncWrites) != 0;
         if (synced) [[unlikely]]
-            Sync.Before(Sync.Self, static_cast<std::uint32_t>(a));
+            Sync.Before(Sync.Self, static_cast<std::uint32_t>(a), true);
         const std::uint8_t m = W1CMask[a];
         if (m != 0)
             value = static_cast<std::uint8_t>((value & ~m) | (~value & Data[a] & m));

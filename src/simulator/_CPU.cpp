@@ -1385,7 +1385,7 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         // The register as it stands at the access: the models that keep it
         // come up to it before its bits are read.
         if (m.Synced[address] & TSRAM::SyncReads) [[unlikely]]
-            sram.Sync.Before(sram.Sync.Self, address);
+            sram.Sync.Before(sram.Sync.Self, address, false);
         const unsigned value = op == TOp::SBI ? (data[address] | mask) : (data[address] & ~mask);
         sram.Write(static_cast<std::int32_t>(address), static_cast<std::uint8_t>(value));
         cycles = 2;

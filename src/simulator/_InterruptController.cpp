@@ -129,7 +129,20 @@ void TInterruptController::SetupForChip()
     }
 }
 
-bool TInterruptController::DispatchPending()
+const TInterruptController::TResolved* TInterruptController::Chosen() const
+{
+    // SREG's I read where the set-up found it (the data space not sized
+    // anew since); the core's own byte on a chip without SREG.
+    const bool i = SREGByte && Model.SRAM.Data.data() == SREGBase ? (*SREGByte & 0x80) != 0
+                                                                  : (CPU.GetSREG() & 0x80) != 0;
+    if (!i || CPU.InterruptsHeld || Resolved.empty())
+        return nullptr;
+    if (CPU.Sleeping && !AnyPending())
+        return nullptr;
+    return Pending();
+}
+
+const TInterruptController::TResolved* TInterruptController::Pending() const
 {
     const std::uint8_t* data = Model.SRAM.Data.data();
     for (const TResolved& r : Resolved) {
@@ -144,10 +157,9 @@ bool TInterruptController::DispatchPending()
             continue;
         if (level != r.ActiveHigh)
             continue;
-        Enter(r);
-        return true;
+        return &r;
     }
-    return false;
+    return nullptr;
 }
 
 TInterruptController::TSleepMode TInterruptController::SleepMode() const

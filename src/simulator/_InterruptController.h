@@ -54,15 +54,20 @@ public:
     // cleared, the program counter restored).
     bool Dispatch()
     {
-        // SREG's I read where the set-up found it (the data space not
-        // sized anew since); the core's own byte on a chip without SREG.
-        const bool i = SREGByte && Model.SRAM.Data.data() == SREGBase ? (*SREGByte & 0x80) != 0
-                                                                      : (CPU.GetSREG() & 0x80) != 0;
-        if (!i || CPU.InterruptsHeld || Resolved.empty())
+        const TResolved* r = Chosen();
+        if (!r)
             return false;
-        if (CPU.Sleeping && !AnyPending())
-            return false;
-        return DispatchPending();
+        Enter(*r);
+        return true;
+    }
+    // The data-space address of the flag that Dispatch would clear now:
+    // NoEntry when it would enter none, -1 when the one it would enter
+    // has no flag (a level on a pin).
+    static constexpr std::int32_t NoEntry = -2;
+    std::int32_t EntryFlag() const
+    {
+        const TResolved* r = Chosen();
+        return !r ? NoEntry : r->ClearOnEntry && r->ActiveHigh ? r->FlagAddress : -1;
     }
 
     // Some interrupt could be entered if SREG's I allowed it: its enable
@@ -138,7 +143,9 @@ private:
     };
     // The entry may end the core's sleep in the sleep mode.
     bool Wakes(const TResolved& r, TSleepMode mode, const std::uint8_t* data) const;
-    bool DispatchPending();
+    // The interrupt Dispatch enters now, null when none.
+    const TResolved* Chosen() const;
+    const TResolved* Pending() const;
     void Enter(const TResolved& r);
     std::int32_t BitAddress(std::int32_t bit) const;
     std::uint8_t BitMask(std::int32_t bit) const;

@@ -142,9 +142,12 @@ void TMachine::Reset(TResetKind kind)
     StallCycles = 0;
     for (TPeripheralModel* p : All) {
         p->Now = 0;
-        p->Look = false;
         p->Reset();
         p->Now = 0;
+        // The registers are cleared: a model that looks once per
+        // instruction takes them at the first boundary (the comparator's
+        // output bit shows its inputs again).
+        p->Look = p->LooksAtBoundaries();
     }
     if (Next.size() != All.size())
         Next.assign(All.size(), TPeripheralModel::Never);
@@ -165,6 +168,12 @@ bool TMachine::DoPendingReset()
     if (!ResetPending)
         return false;
     ResetPending = false;
+    // What the models keep across the reset (a prescaler's count, say, or
+    // the level of a pin left to itself) is as of the reset's cycle, also
+    // for a model that has run behind.
+    AdvanceAll();
+    if (Pins)
+        Pins->Settle();
     if (OnResetRequest)
         OnResetRequest(PendingKind);
     else
@@ -275,15 +284,29 @@ void TMachine::AdvanceAll()
         }
 }
 
-void TMachine::BeforeAccess(void* self, std::uint32_t address)
+void TMachine::BringUpOwners(std::uint32_t address)
+{
+    const std::int64_t now = CPU.CycleCounter;
+    HandleEventsThrough(now);
+    for (std::uint64_t owners = Owners[address]; owners != 0; owners &= owners - 1)
+        All[static_cast<std::size_t>(std::countr_zero(owners))]->BringUpFor(address, now);
+}
+
+void TMachine::BeforeAccess(void* self, std::uint32_t address, bool write)
 {
     TMachine& m = *static_cast<TMachine*>(self);
     if (address >= m.Owners.size())
         return;
     const std::int64_t now = m.CPU.CycleCounter;
-    m.HandleEventsThrough(now);
-    for (std::uint64_t owners = m.Owners[address]; owners != 0; owners &= owners - 1)
-        m.All[static_cast<std::size_t>(std::countr_zero(owners))]->BringUpFor(address, now);
+    m.BringUpOwners(address);
+    // A write that may free a pin: the pins it reaches show, before it,
+    // what the registers and their drivers give them, so that a pin left
+    // to itself keeps the level it had, however long nothing looked.
+    if (write && m.Pins && m.Pins->Index < 64) {
+        const std::uint64_t owners = m.Owners[address];
+        if (owners & ((std::uint64_t{1} << m.Pins->Index) | m.PinDrivers))
+            m.Pins->BeforeWrite(address, owners & m.PinDrivers, now);
+    }
 }
 
 void TMachine::AfterAccess(void* self, std::uint32_t address, bool write)
@@ -372,16 +395,25 @@ void TMachine::CarefulStep()
     CPU.BeginStep();
     InterruptEntered = false;
     try {
-        // An entry clears a flag: every model has made its ticks up to the
-        // boundary first, as in a single step.
-        if (Pending)
-            AdvanceAll();
-        InterruptEntered = Interrupts.Dispatch();
-        if (InterruptEntered) {
-            // The entry cleared a flag behind its model's back: what each
-            // model waits for is asked again.
-            for (TPeripheralModel* p : All)
-                Replan(*p);
+        // An entry clears a flag: the models that keep it have made their
+        // ticks up to the boundary first, as in a single step, and are
+        // asked again what they wait for after it.
+        if (Pending) {
+            const std::int32_t flag = Interrupts.EntryFlag();
+            if (flag != TInterruptController::NoEntry) {
+                // A flag no model keeps: every model, as the rule of one
+                // cycle has them.
+                const std::uint64_t owners = OneCycleAtATime ? 0 : OwnersOf(flag);
+                if (owners != 0)
+                    BringUpOwners(static_cast<std::uint32_t>(flag));
+                else if (flag >= 0)
+                    AdvanceAll();
+                InterruptEntered = Interrupts.Dispatch();
+                if (InterruptEntered && flag >= 0)
+                    for (TPeripheralModel* p : All)
+                        if (owners == 0 || ((owners >> p->Index) & 1u))
+                            Replan(*p);
+            }
         }
         CPU.RunInstruction();
     } catch (...) {

@@ -233,8 +233,11 @@ public:
     TPinModel* Pins = nullptr;
 
 private:
+    // Every event up to the counter handled, then the owners of the byte
+    // brought up to it.
+    void BringUpOwners(std::uint32_t address);
     // The data space's call-backs for the owned bytes.
-    static void BeforeAccess(void* self, std::uint32_t address);
+    static void BeforeAccess(void* self, std::uint32_t address, bool write);
     static void AfterAccess(void* self, std::uint32_t address, bool write);
     // After the steps' instruction: the events up to the counter, the
     // looks, a reset asked for.

@@ -126,19 +126,28 @@ TPinState TPinModel::Classified(const TPinEntry& e, const std::uint8_t* data, TP
     return s;
 }
 
-void TPinModel::Apply(std::int32_t i, std::int64_t at)
+void TPinModel::Apply(std::int32_t i, std::int64_t at, bool inTick)
 {
     TPinEntry& e = Entries[static_cast<std::size_t>(i)];
     BringDriver(e, at);
     std::uint8_t* data = Data();
     TPinDrive drive;
     const TPinState next = Classified(e, data, drive, at);
-    const bool changed = next.Level != e.State.Level || next.Analog != e.State.Analog;
+    // A watcher may tell a driven pin from a free one at the same level
+    // (the SPI's SS).
+    const bool changed = next.Level != e.State.Level || next.Analog != e.State.Analog ||
+                         next.Driven != e.State.Driven || next.FromChip != e.State.FromChip;
     if (changed && Machine) {
-        // The watchers' ticks before the change saw the old level.
+        // The watchers' ticks before the change saw the old level: within
+        // the pins' tick, a watcher before them in a cycle's order (a
+        // timer) also its tick of the change's cycle.
         for (TPeripheralModel* w : e.Watchers)
-            if (w->WatchesPin(i))
-                Machine->Advance(*w, at - 1);
+            if (w->WatchesPin(i)) {
+                if (inTick && w->Index < Index)
+                    Machine->AdvanceDriver(*w, at);
+                else
+                    Machine->Advance(*w, at - 1);
+            }
     }
     const bool levelChanged = next.Level != e.State.Level;
     e.State = next;
@@ -185,7 +194,7 @@ void TPinModel::AdvanceTo(std::int64_t cycle)
             TPinEntry& e = Entries[i];
             if (e.DueAt == at) {
                 e.DueAt = Never;
-                Apply(static_cast<std::int32_t>(i), at);
+                Apply(static_cast<std::int32_t>(i), at, true);
             }
         }
         for (const TPinEntry& e : Entries)
@@ -259,21 +268,66 @@ void TPinModel::Resume()
         Due(i, at);
 }
 
+void TPinModel::Show(std::int32_t i, std::int64_t at)
+{
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    std::uint8_t* data = Data();
+    TPinDrive drive;
+    const TPinState next = Classified(e, data, drive, at);
+    if (next.Level != e.State.Level)
+        ++LevelChanges;
+    e.State = next;
+    e.Drive = drive;
+    e.Pin.Set(data, e.State.Level != 0);
+}
+
+void TPinModel::BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::int64_t cycle)
+{
+    const auto a = static_cast<std::int32_t>(address);
+    const std::uint8_t* data = Data();
+    auto show = [&](std::int32_t i) {
+        if (Watched(i))
+            return;
+        BringDriver(Entries[static_cast<std::size_t>(i)], cycle);
+        Show(i, cycle);
+    };
+    if (a == Pud.Address) {
+        for (std::int32_t i = 0; i < Count(); ++i)
+            show(i);
+        return;
+    }
+    for (std::size_t k = 0; k < RegisterAddresses.size(); ++k) {
+        if (RegisterAddresses[k] != a)
+            continue;
+        for (const std::int32_t i : PinsOf[k]) {
+            const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+            // A direction write may free the pin. A port write changes
+            // only the pull-up of a free pin, whose state is stale only
+            // while an earlier change waits.
+            if (a == e.Dir.Address) {
+                show(i);
+            } else if (a == e.Port.Address && e.DueAt != Never) {
+                TPinDrive drive;
+                if (Kind(e, data, drive, cycle) == PinFree)
+                    show(i);
+            }
+        }
+    }
+    if (drivers != 0)
+        for (std::int32_t i = 0; i < Count(); ++i) {
+            const TPeripheralModel* d = Entries[static_cast<std::size_t>(i)].Driver;
+            if (d && d->Index < 64 && ((drivers >> d->Index) & 1u))
+                show(i);
+        }
+}
+
 void TPinModel::Settle()
 {
-    std::uint8_t* data = Data();
     for (std::int32_t i = 0; i < Count(); ++i) {
         if (Watched(i))
             continue;
-        TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-        TPinDrive drive;
-        const TPinState next = Classified(e, data, drive, Now);
-        if (next.Level != e.State.Level)
-            ++LevelChanges;
-        e.State = next;
-        e.Drive = drive;
-        e.Pin.Set(data, e.State.Level != 0);
-        e.DueAt = Never;
+        Show(i, Now);
+        Entries[static_cast<std::size_t>(i)].DueAt = Never;
     }
     FirstDue = Never;
     for (const TPinEntry& e : Entries)
@@ -358,7 +412,7 @@ TPinState TPinModel::GetPinState(std::int32_t i)
 {
     if (!Valid(i))
         return {};
-    Apply(i, Machine ? Machine->CPU.CycleCounter + 1 : 0);
+    Apply(i, Machine ? Machine->CPU.CycleCounter + 1 : 0, false);
     return Entry(i).State;
 }
 

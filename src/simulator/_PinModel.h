@@ -133,6 +133,13 @@ public:
     // The pin's driver (its getter's model) says that what its getter
     // gives changes from cycle at on.
     void OutputChanged(std::int32_t pin, std::int64_t at);
+    // Before the program writes the byte at address (a port register, PUD,
+    // or a register of the drivers given, bit i for model i) at cycle: the
+    // pins the write may leave to themselves that no model watches
+    // classified as the registers and their drivers stand, so that such a
+    // pin keeps the level it had before the write in a run as after a
+    // single step.
+    void BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::int64_t cycle);
     // The registers of the drivers (bit i for model i) were written: their
     // pins are classified again at cycle at.
     void DriversWritten(std::uint64_t drivers, std::int64_t at);
@@ -206,8 +213,13 @@ private:
     void BringDriver(const TPinEntry& e, std::int64_t at);
     // The pin classified as of cycle at and stored with its PIN bit; when
     // its level changes, the models that watch it are brought up to the
-    // cycle before first and asked again after.
-    void Apply(std::int32_t i, std::int64_t at);
+    // cycle before first (in the pins' tick of that cycle, inTick, the
+    // models before the pins in a cycle's order to the cycle itself) and
+    // asked again after.
+    void Apply(std::int32_t i, std::int64_t at, bool inTick);
+    // An unwatched pin classified as of cycle at and stored with its PIN
+    // bit, its due change left as it is (what Settle does for one pin).
+    void Show(std::int32_t i, std::int64_t at);
     void Due(std::int32_t i, std::int64_t at);
     bool PullUpsOff(const std::uint8_t* data) const { return Pud.Get(data); }
 

@@ -104,8 +104,10 @@ void TTimerModel::SetupForChip(TMachine& machine)
     for (const std::int32_t a : {Cs.Address, Pwm.Address, ComARef.Address, ComBRef.Address, Ctc.Address, Ices.Address,
              Icnc.Address, FocA.Address, FocB.Address, As.Address})
         machine.Own(a, *this, R | W);
+    // A write of 1s clears a flag the timer may have set in the very
+    // cycle of the write: the timer is brought up to writes too.
     for (const std::int32_t a : {Tov.Address, OcfA.Address, OcfB.Address, Icf.Address})
-        machine.Own(a, *this, R);
+        machine.Own(a, *this, R | W);
     for (const std::int32_t a : {TovEnable.Address, OcfAEnable.Address, OcfBEnable.Address, IcfEnable.Address})
         machine.Own(a, *this, W);
     if (Pins) {
@@ -171,12 +173,13 @@ void TTimerModel::BindTemp(TWComponents& m)
 
 void TTimerModel::BringUpFor(std::uint32_t address, std::int64_t cycle)
 {
+    // The byte saved is the one the timer's ticks up to the write leave.
+    Machine->Advance(*this, cycle);
     const auto a = static_cast<std::int32_t>(address);
     if (CounterWidth == 2 && (a == Tcnt.High || a == Icr.High || a == OcrARef.High || a == OcrBRef.High)) {
         SavedAddress = a;
         SavedByte = Machine->Model.SRAM.Data[address];
     }
-    Machine->Advance(*this, cycle);
 }
 
 std::uint8_t TTimerModel::ReadCounterLow()
@@ -620,8 +623,11 @@ void TTimerModel::AdvanceTo(std::int64_t cycle)
         }
         PassTo(exact - 1, data);
         TickAt = exact;
-        Tick();
+        // The tick counts as made while it runs: what it moves (an output
+        // that another timer counts) may bring the models up to its cycle
+        // from inside it.
         Now = exact;
+        Tick();
     }
 }
 
@@ -650,7 +656,7 @@ void TTimerModel::Accessed(std::uint32_t address, bool write)
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
     const bool edges = CountsEdges(data);
     if (write && edges && !CountedEdges)
-        TLevelPrev = Pins->Entry(TPin).State.Level;
+        TLevelPrev = Pins->PresentLevel(TPin);
     CountedEdges = edges;
 }
 

@@ -2,29 +2,28 @@
 // programs that write random values into the chip's I/O registers (and
 // read them, test their bits, sleep, reset the watchdog, turn interrupts
 // on and off), with analog values and pin levels set from outside at
-// random moments, run three ways: in runs of random length, step by step,
-// and step by step with every model advanced one cycle at a time (the
-// models' rule of one cycle, without their counting in one go). After
-// every run the three machines hold the same data space, EEPROM, core and
-// model state, or fail with the same message at the same step.
+// random moments, run three ways: in runs of 1 to 3,000 steps, step by
+// step, and step by step with every model advanced one cycle at a time
+// (the models' rule of one cycle, without their counting in one go):
+// 40 programs a chip of 100,000 steps each. After every run the three
+// machines hold the same data space, EEPROM, core and model state, or fail
+// with the same message at the same step.
 
-#include "support/MachineState.h"
+#include "support/MachineCompare.h"
 
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-const char* const Chips[] = {"AT90S1200", "AT90S2313", "AT90S2323", "AT90S2333", "AT90S2343", "AT90S4414",
-    "AT90S4433", "AT90S4434", "AT90S8515", "AT90S8535", "ATmega103", "ATmega161", "ATmega163", "ATmega603",
-    "ATtiny10", "ATtiny11", "ATtiny12", "ATtiny15", "ATtiny22"};
 
 class TRig : public TChipMachine {
 public:
@@ -37,8 +36,11 @@ public:
     }
 };
 
-// A random program for the chip: RETI at every vector, then a loop of
-// blocks that reach the I/O registers.
+// A random program for the chip: RETI at every vector, then a loop of 100
+// to 250 blocks that reach the I/O registers: reads and writes (16-bit
+// pairs in the order the chips' TEMP registers ask for, and against it),
+// SBI and CBI, skips on I/O bits, SEI and CLI, SLEEP, WDR and delay loops
+// of up to 255 turns.
 std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
 {
     const TWComponents& m = r.Model;
@@ -51,12 +53,21 @@ std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
     words[0] = static_cast<std::uint16_t>(0xC000 | ((main - 1) & 0x0FFF)); // RJMP main
     if (main > 1)
         words[1] = 0x9518;
-    // The registers the chip names, but the stack pointer.
+    // The registers the chip names, but the stack pointer; and the pairs
+    // whose names end in H and L.
     std::vector<std::uint32_t> io;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     for (std::int32_t i = 0; i < m.IORegisters.ChipNameCount && i < m.IORegisters.Names.GetCount(); ++i) {
         const TPortNameRecord& reg = m.IORegisters.Names[i];
-        if (reg.Number < 64 && reg.Name != "SPL" && reg.Name != "SPH")
-            io.push_back(reg.Number);
+        if (reg.Number >= 64 || reg.Name == "SPL" || reg.Name == "SPH")
+            continue;
+        io.push_back(reg.Number);
+        if (!reg.Name.empty() && reg.Name.back() == 'H')
+            for (std::int32_t j = 0; j < m.IORegisters.ChipNameCount && j < m.IORegisters.Names.GetCount(); ++j) {
+                const TPortNameRecord& low = m.IORegisters.Names[j];
+                if (low.Number < 64 && low.Name == reg.Name.substr(0, reg.Name.size() - 1) + "L")
+                    pairs.emplace_back(reg.Number, low.Number);
+            }
     }
     if (io.empty())
         io.push_back(0x3F);
@@ -81,9 +92,10 @@ std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
         }
     }
     const std::size_t loop = words.size();
-    const std::size_t limit = std::min<std::size_t>(m.Pgm.Words.size(), 400);
-    while (words.size() + 8 < limit) {
-        switch (below(12)) {
+    const std::size_t limit = std::min<std::size_t>(m.Pgm.Words.size(), 1200);
+    const unsigned blocks = 100 + below(151);
+    for (unsigned b = 0; b < blocks && words.size() + 8 < limit; ++b) {
+        switch (below(13)) {
         case 0:
         case 1:
         case 2: {
@@ -112,8 +124,8 @@ std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
             break;
         }
         case 6:
-            // A short wait: ldi r18, n; dec r18; brne .-2
-            ldi(18, 1 + below(40));
+            // A wait: ldi r18, n; dec r18; brne .-2
+            ldi(18, 1 + below(255));
             words.push_back(0x952A);
             words.push_back(0xF7F1);
             break;
@@ -123,12 +135,28 @@ std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
         case 8:
             words.push_back(below(4) == 0 ? 0x9588 : 0x95A8); // SLEEP / WDR
             break;
-        case 9:
+        case 9: {
             // A read of a register followed by a write of what it gave.
-            {
-                const unsigned a = ioReg() & 63;
-                in(19, a);
-                out(a, 19);
+            const unsigned a = ioReg() & 63;
+            in(19, a);
+            out(a, 19);
+            break;
+        }
+        case 10:
+            if (!pairs.empty()) {
+                // A 16-bit pair: written high byte first or read low byte
+                // first, as a program does, or the other way round.
+                const auto [high, low] = pairs[below(static_cast<unsigned>(pairs.size()))];
+                const unsigned how = below(4);
+                if (how < 2) {
+                    ldi(16, below(256));
+                    ldi(17, below(256));
+                    out(how == 0 ? high : low, 16);
+                    out(how == 0 ? low : high, 17);
+                } else {
+                    in(20, how == 2 ? low : high);
+                    in(21, how == 2 ? high : low);
+                }
             }
             break;
         default:
@@ -160,37 +188,15 @@ void Outside(TRig& r, std::mt19937::result_type roll)
                 u.Send(std::string(1, static_cast<char>(roll >> 16)));
 }
 
-struct TOutcome {
-    std::int64_t Steps = 0;
-    std::string Error;
-};
-
-// n steps on the machine, in runs or one by one; an error ends them.
-TOutcome Steps(TRig& r, std::int64_t n, bool inRuns)
-{
-    TOutcome o;
-    TMachine::TRun run;
-    run.MaxSteps = n;
-    try {
-        if (inRuns) {
-            r.Machine.Run(run);
-        } else {
-            for (; o.Steps < n; ++o.Steps)
-                r.Machine.Step();
-        }
-    } catch (const Exception& e) {
-        o.Error = e.Message;
-    }
-    if (inRuns)
-        o.Steps = run.Steps;
-    return o;
-}
-
 struct TScheduleCase {
     const char* Chip;
     unsigned Seed;
 };
 void PrintTo(const TScheduleCase& c, std::ostream* os) { *os << c.Chip << "_" << c.Seed; }
+
+// Steps each program runs at least (unless its program stops with an
+// error), in runs of 1 to 3,000 steps.
+constexpr std::int64_t StepsAProgram = 100000;
 
 class MachineSchedule : public ::testing::TestWithParam<TScheduleCase> {};
 
@@ -210,39 +216,36 @@ TEST_P(MachineSchedule, RunsStepsAndTheCycleRuleEndAlike)
         r->Models.EEPROM.WriteCycles = 50 + static_cast<std::int32_t>(c.Seed % 300);
     }
     std::int64_t steps = 0;
-    for (int batch = 0; batch < 60 && steps < 6000; ++batch) {
+    for (int batch = 0; steps < StepsAProgram; ++batch) {
         const std::mt19937::result_type roll = random();
         if (roll % 3 == 0)
             for (TRig* r : rigs)
                 Outside(*r, roll / 3);
-        const std::int64_t n = 1 + static_cast<std::int64_t>(random() % 300);
-        const TOutcome a = Steps(*run, n, true);
-        const TOutcome b = Steps(*stepped, a.Steps + (a.Error.empty() ? 0 : 1), false);
-        const TOutcome r = Steps(*reference, a.Steps + (a.Error.empty() ? 0 : 1), false);
+        const std::int64_t n = 1 + static_cast<std::int64_t>(random() % 3000);
+        const TStepsOutcome a = TakeSteps(*run, n, true);
+        const std::int64_t taken = a.Steps + (a.Error.empty() ? 0 : 1);
+        const TStepsOutcome b = TakeSteps(*stepped, taken, false);
+        const TStepsOutcome r = TakeSteps(*reference, taken, false);
+        ASSERT_EQ(Difference(*run, a, *stepped, b), "")
+            << "run against steps, batch " << batch << ", steps " << steps << " + " << n;
+        ASSERT_EQ(Difference(*run, a, *reference, r), "")
+            << "run against the cycle rule, batch " << batch << ", steps " << steps << " + " << n;
         steps += a.Steps;
-        ASSERT_EQ(a.Error, b.Error) << "batch " << batch << ", step " << steps;
-        ASSERT_EQ(a.Error, r.Error) << "batch " << batch << ", step " << steps;
-        const std::string state = MachineState(*run);
-        ASSERT_EQ(state, MachineState(*stepped)) << "run against steps, batch " << batch << ", step " << steps;
-        ASSERT_EQ(state, MachineState(*reference)) << "run against the cycle rule, batch " << batch << ", step " << steps;
-        for (std::size_t i = 0; i < run->Model.SRAM.Data.size(); ++i) {
-            ASSERT_EQ(int(run->Model.SRAM.Data[i]), int(stepped->Model.SRAM.Data[i]))
-                << "data 0x" << std::hex << i << std::dec << ", run against steps, batch " << batch;
-            ASSERT_EQ(int(run->Model.SRAM.Data[i]), int(reference->Model.SRAM.Data[i]))
-                << "data 0x" << std::hex << i << std::dec << ", run against the cycle rule, batch " << batch;
-        }
-        ASSERT_EQ(run->Model.EEPROM.Data, stepped->Model.EEPROM.Data) << "batch " << batch;
-        ASSERT_EQ(run->Model.EEPROM.Data, reference->Model.EEPROM.Data) << "batch " << batch;
         if (!a.Error.empty())
             break;
     }
 }
 
+// 40 programs a chip; TRELMIX_SCHEDULE_PROGRAMS sets another number for a
+// long run (--gtest_filter='EveryChip/MachineSchedule.*').
 std::vector<TScheduleCase> ScheduleCases()
 {
+    unsigned programs = 40;
+    if (const char* n = std::getenv("TRELMIX_SCHEDULE_PROGRAMS"))
+        programs = static_cast<unsigned>(std::max(1, std::atoi(n)));
     std::vector<TScheduleCase> cases;
-    for (const char* chip : Chips)
-        for (unsigned seed = 1; seed <= 4; ++seed)
+    for (const char* chip : EveryChip)
+        for (unsigned seed = 1; seed <= programs; ++seed)
             cases.push_back({chip, seed * 7919u});
     return cases;
 }
@@ -333,8 +336,8 @@ TEST_P(OwnPinChanges, AreSeenInARunAsInSingleSteps)
     run.LoadProgram(program);
     stepped.LoadProgram(program);
     const std::int64_t steps = static_cast<std::int64_t>(program.size()) + 40;
-    ASSERT_TRUE(Steps(run, steps, true).Error.empty());
-    ASSERT_TRUE(Steps(stepped, steps, false).Error.empty());
+    ASSERT_TRUE(TakeSteps(run, steps, true).Error.empty());
+    ASSERT_TRUE(TakeSteps(stepped, steps, false).Error.empty());
     EXPECT_EQ(int(stepped.Model.SRAM.Data[c.Register]), c.Expected) << "single steps";
     EXPECT_EQ(int(run.Model.SRAM.Data[c.Register]), c.Expected) << "a run";
     EXPECT_EQ(MachineState(run), MachineState(stepped));
