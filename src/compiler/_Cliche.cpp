@@ -78,7 +78,10 @@ bool TCliche::CompileTemplate(std::string_view statement, std::string_view kind)
     const std::int32_t found = PatternIndex[static_cast<std::size_t>(k)].Find(State.Signature);
     if (found < 0)
         return false;
-    return EmitTemplate(TemplateLists[static_cast<std::size_t>(k)][static_cast<std::size_t>(found)]);
+    if (!EmitTemplate(TemplateLists[static_cast<std::size_t>(k)][static_cast<std::size_t>(found)]))
+        return false;
+    ++Instructions;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -663,6 +663,7 @@ void TCompiler::InitPass()
     SourceCounter = -1;
     Section = scProgram;
     Model.StopCount = 0;
+    SkipPending = false;
 }
 
 void TCompiler::AddLabelName(std::int32_t target)
@@ -878,6 +879,9 @@ void TCompiler::CompileObject()
     ErrorInSecondText = 0;
     if (o.ObjType == 0 || (o.Flags() & ofDisabled))
         return;
+    const std::uint64_t instructions = Cliche.Instructions;
+    const std::uint64_t placed = Model.Pgm.Placed;
+    CompiledSkip = false;
     switch (o.ObjType) {
     case 'C':
         CompileCondition();
@@ -902,6 +906,25 @@ void TCompiler::CompileObject()
     default:
         break;
     }
+    CheckSkippedObject(instructions, placed);
+    if (CompiledSkip)
+        SkipPending = true;
+}
+
+void TCompiler::CheckSkippedObject(std::uint64_t instructionsBefore, std::uint64_t placedBefore)
+{
+    // Objects that place nothing (labels, declarations, empty fields) leave
+    // the skip to the next one.
+    const std::uint64_t placed = Model.Pgm.Placed - placedBefore;
+    if (!SkipPending || placed == 0)
+        return;
+    SkipPending = false;
+    // Data words count one each, as the skip would take them.
+    const std::uint64_t instructions = Cliche.Instructions - instructionsBefore;
+    if ((instructions > 0 ? instructions : placed) <= 1)
+        return;
+    XStr.SetText(Model.Cursor.Text);
+    Fail(AVRMessages.Extra(axSkipOverSeveral));
 }
 
 void TCompiler::SaveImages()
@@ -1020,6 +1043,7 @@ void TCompiler::CompileCondition()
         if (!macro && (empty || (XStr.MatchTextCI("Skip") && CheckEmptyText()))) {
             if (!Cliche.CompileTemplate(o.Text, TCliche::SkipsKind))
                 FailInSecondText(AVRMessages[avSkipConditionExpected]);
+            CompiledSkip = true;
             return;
         }
         // An address: a branch to it. The whole second text must be the

@@ -185,6 +185,9 @@ enum TAVRExtra : int {
     // The monitor link's port can not be opened or claimed: the port's
     // reason follows.
     axMonitorPortUnusable,
+    // An object of more than one instruction after a condition that skips
+    // the next instruction (no arrow, no target).
+    axSkipOverSeveral,
     axCount
 };
 

@@ -418,6 +418,62 @@ TEST_F(Driver, ConditionsAndJumps)
     }
 }
 
+// A condition without arrow or target skips the next instruction only: the
+// next object that makes code must be one instruction, or the compile stops
+// at it. Objects that make nothing pass the skip on.
+TEST_F(Driver, ASkipIsFollowedByOneInstruction)
+{
+    const std::string refusal = "The condition before this object has no arrow and no target, so it skips only the "
+                                "next instruction, and this object is more than one: let an arrow of the condition "
+                                "lead past it";
+    struct TCase {
+        const char* Name;
+        const char* Lines; // after a vertex at word 0 and the skip "PINB.0 = 0"
+        int Refused;       // the record refused (in the whole page), or -1: compiles
+    } cases[] = {
+        {"OneStatement", "F \"r16 ++\"", -1},
+        {"TwoWordInstruction", "F \"[#h60] -> r16\"\nF \"NOP\"", -1},
+        {"MacroOfOneInstruction", "F \"r16 -> r17\" flags=0x20", -1},
+        {"AnotherSkip", "C \"PINB.1 = 1\"\nF \"NOP\"", -1},
+        {"BranchCondition", "C \"Z = 1\" to=\"Top\"", -1},
+        {"JumpVector", "J to=\"Top\"", -1},
+        {"OneDataWord", "F \"DW: #h1234\"", -1},
+        {"LabelThenOneStatement", "L \"There\"\nF \"NOP\"\nF \"1000 -> r16:Int16\" flags=0x20", -1},
+        {"DisabledAndEmptyThenOne", "F \"1000 -> r16:Int16\" flags=0x60\nF \"// note\"\nF \"NOP\"", -1},
+        {"MacroStatement", "F \"1000 -> r16:Int16\" flags=0x20", 2},
+        {"Setter", "S kind=5 payload=01,01,00", 2},
+        {"LabelThenMacro", "L \"There\"\nF \"1000 -> r16:Int16\" flags=0x20", 3},
+        {"EmptyThenMacro", "F \"\"\nF \"1000 -> r16:Int16\" flags=0x20", 3},
+        {"InvertedSkipOverAJump", "C \"PINB.1 = 1\" path=2,-2,-2", 2},
+        {"InvertedSkipOverAnOperation", "C \"PINB.1 = 1\" to=\"NOP\"", 2},
+        {"MacroCondition", "C \"r16 = 5\" to=\"Top\" flags=0x20", 2},
+        {"TwoDataWords", "F \"DW: #h1234, #h5678\"", 2},
+        {"SkipThenSkipThenMacro", "C \"PINB.1 = 1\"\nF \"1000 -> r16:Int16\" flags=0x20", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPg& page = C.SetProject(std::string("V 2 2 \"Top\"\nC \"PINB.0 = 0\"\n") + c.Lines + "\nV 10 10 \"After\"\n");
+        const std::string message = C.Run();
+        if (c.Refused < 0) {
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        EXPECT_EQ(message, refusal);
+        ASSERT_NE(C.Place(), nullptr);
+        EXPECT_EQ(TCompilerRig::RecordIndex(&page, C.Place()->ObjectPosition), c.Refused);
+        EXPECT_FALSE(C.Place()->InSecondText);
+        EXPECT_EQ(C.Place()->Column, 1);
+    }
+
+    // The same skip by its second text "Skip", and in Russian.
+    C.SetProject("V 2 2\nC \"r16.7 = 1\" to=\"Skip\"\nF \"1000 -> r16:Int16\" flags=0x20\n");
+    C.AVRMessages.SetLanguage('R');
+    EXPECT_EQ(C.Run(), "У условия перед этим объектом нет ни стрелки, ни цели, поэтому оно пропускает только "
+                       "следующую команду, а этот объект — больше одной команды: проведите стрелку условия мимо "
+                       "него");
+    C.AVRMessages.SetLanguage('E');
+}
+
 TEST_F(Driver, LeadingNumberMovesTheAddress)
 {
     C.SetProject(R"(
