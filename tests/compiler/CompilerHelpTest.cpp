@@ -64,6 +64,64 @@ TEST_P(CompilerHelp, TheSkipsRefusalIsQuoted)
     EXPECT_TRUE(Quotes(Paragraphs(GetParam(), "objects.md"), Extra(axSkipOverSeveral)));
 }
 
+// How far a condition on the ATmega163 branches, measured through the
+// driver: the greatest distances ahead and back, in words from the word
+// after the jumping instruction, that still compile. flags: the
+// condition's, 0x30 for a macro condition with the long-branch mark.
+struct TReach {
+    int Ahead = 0, Back = 0;
+};
+TReach MeasureReach(int flags)
+{
+    // "r5--" as a macro condition: the decrement, then the branch, or a
+    // branch over an RJMP; the jump is the last word.
+    const int last = flags & 0x10 ? 2 : 1;
+    auto compiles = [&](int distance) {
+        TCompilerRig c("ATmega163");
+        const int from = 3000 + last + 1;
+        const int target = from + distance;
+        c.SetProject("V 2 2 \"" + std::to_string(target) + " Target\"\nF \"NOP\"\nV 6 6 \"3000\"\nC \"r5--\" flags=" +
+                     std::to_string(flags) + " to=\"Target\"\n");
+        return c.Run().empty();
+    };
+    TReach reach;
+    const int limit = flags & 0x10 ? 2040 : 56;
+    for (int d = limit; d < limit + 16; ++d)
+        if (compiles(d))
+            reach.Ahead = d;
+    for (int d = limit; d < limit + 16; ++d)
+        if (compiles(-d))
+            reach.Back = d;
+    return reach;
+}
+
+// What the pages say of a long branch's reach, beside a branch's, is the
+// compiler's.
+TEST(CompilerHelpReach, BranchReachesAreTheCompilers)
+{
+    const TReach branch = MeasureReach(0x20), longBranch = MeasureReach(0x30);
+    // The instructions' own: BREQ takes -64 to 63, RJMP -2048 to 2047.
+    EXPECT_EQ(branch.Ahead, 63);
+    EXPECT_EQ(branch.Back, 64);
+    EXPECT_EQ(longBranch.Ahead, 2047);
+    EXPECT_EQ(longBranch.Back, 2048);
+    for (const char* language : {"en", "ru"})
+        for (const char* page : {"notation.md", "macros.md", "objects.md"}) {
+            SCOPED_TRACE(std::string(language) + "/" + page);
+            int found = 0;
+            for (const std::string& p : Paragraphs(language, page)) {
+                const bool english = std::string(language) == "en";
+                if (p.find("RJMP") == std::string::npos || p.find(english ? "long" : "длинн") == std::string::npos ||
+                    p.find(english ? "reaches" : "дальность") == std::string::npos)
+                    continue;
+                ++found;
+                for (int n : {branch.Ahead, branch.Back, longBranch.Ahead, longBranch.Back})
+                    EXPECT_NE(p.find(std::to_string(n)), std::string::npos) << n << " not in: " << p;
+            }
+            EXPECT_EQ(found, 1);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, CompilerHelp, ::testing::Values("en", "ru"),
     [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
