@@ -951,10 +951,14 @@ void TCompiler::BuildReport()
     const auto percent = [](std::int64_t part, std::int64_t whole) {
         return whole > 0 ? std::to_string(part * 100 / whole) : std::string("0");
     };
-    const std::int64_t size = Model.Pgm.Size;
+    // No instruction goes into the last word of program memory, so the
+    // free words and their share are of the words before it; only a data
+    // list may fill that word as well.
     const std::int64_t used = std::int64_t{Model.Pgm.Highest} + 1;
-    std::string r = AVRMessages[avProgramSize] + std::to_string(used) + AVRMessages[avWordsFree] + std::to_string(size - used) +
-                    AVRMessages[avWords] + "( " + percent(size - used, size) + " % ).\r\n\r\n";
+    const std::int64_t usable = std::max(std::int64_t{Model.Pgm.Size} - 1, used);
+    std::string r = AVRMessages[avProgramSize] + std::to_string(used) + AVRMessages[avWordsFree] +
+                    std::to_string(usable - used) + AVRMessages[avWords] + "( " + percent(usable - used, usable) +
+                    " % ).\r\n\r\n";
     const TEEPROM& ee = Model.EEPROM;
     if (ee.Size > 0) {
         const std::int64_t eeUsed = std::int64_t{ee.Highest} + 1;

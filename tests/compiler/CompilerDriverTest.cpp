@@ -61,7 +61,7 @@ TEST_F(Driver, CompilesTheProjectAndWritesItsImages)
     EXPECT_EQ(C.Progress.Steps, (std::vector<std::string>{"Start", "HalfDone", "Finish"}));
     // The status message is cleared; percentages are truncated.
     EXPECT_EQ(C.UI.StatusTexts.back(), "");
-    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 5 words.\r\nFree: 1019 words ( 99 % ).\r\n\r\n"
+    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 5 words.\r\nFree: 1018 words ( 99 % ).\r\n\r\n"
                                          "EEPROM Data Size: 0 bytes.\n\rFree: 128 bytes ( 100 % ).\r\n\r\n"
                                          "SRAM Data Size: 0 bytes.\n\rFree: 128 bytes ( 100 % ).");
 }
@@ -77,10 +77,43 @@ V 2 4
 F "NOP"
 )");
     ASSERT_EQ(C.Run(), "");
-    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 1 words.\r\nFree: 1023 words ( 99 % ).\r\n\r\n"
+    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 1 words.\r\nFree: 1022 words ( 99 % ).\r\n\r\n"
                                          "EEPROM Data Size: 3 bytes.\n\rFree: 125 bytes ( 97 % ).\r\n\r\n"
                                          "SRAM Data Size: 10 bytes.\n\rFree: 118 bytes ( 92 % ).");
     EXPECT_EQ(ReadTextFile(C.File("EE_Main.bin")), std::string("\x01\x02\x03", 3));
+}
+
+// The last word of program memory takes no instruction: the report counts
+// the words before it, and a full program has none free. A data list may
+// fill the last word too.
+TEST(DriverReport, CountsTheWordsAProgramCanUse)
+{
+    TCompilerRig c("AT90S1200");
+    ASSERT_TRUE(c.Loaded());
+    auto nops = [](int n) {
+        std::string lines = "V 2 2\n";
+        for (int i = 0; i < n; ++i)
+            lines += "F \"NOP\"\n";
+        return lines;
+    };
+    auto programPart = [&] { return Utf8(c.Compiler.Report().substr(0, c.Compiler.Report().find("\r\n\r\n"))); };
+    struct TCase {
+        const char* Name;
+        std::string Lines;
+        const char* Outcome; // the error, or the report's program part
+    } cases[] = {
+        {"Empty", nops(0), "Program size: 0 words.\r\nFree: 511 words ( 100 % )."},
+        {"Half", nops(255), "Program size: 255 words.\r\nFree: 256 words ( 50 % )."},
+        {"Full", nops(511), "Program size: 511 words.\r\nFree: 0 words ( 0 % )."},
+        {"OneTooMany", nops(512), "Program address: 512, out of limit: 511"},
+        {"DataToTheLastWord", nops(510) + "F \"DB: 1, 2, 3\"\n", "Program size: 512 words.\r\nFree: 0 words ( 0 % )."},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        c.SetProject(k.Lines);
+        const std::string error = c.Run();
+        EXPECT_EQ(error.empty() ? programPart() : error, k.Outcome);
+    }
 }
 
 // ---------------------------------------------------------------- the compiled mark

@@ -5,10 +5,12 @@
 
 #include "support/CompilerRig.h"
 
+#include "support/Examples.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +64,63 @@ protected:
 TEST_P(CompilerHelp, TheSkipsRefusalIsQuoted)
 {
     EXPECT_TRUE(Quotes(Paragraphs(GetParam(), "objects.md"), Extra(axSkipOverSeveral)));
+}
+
+// The list of chips gives each chip's program memory as its description
+// has it, and what the compiler says when code reaches the last word.
+TEST_P(CompilerHelp, ProgramSizesAndTheLastWord)
+{
+    const std::vector<std::string> chips = Paragraphs(GetParam(), "chips.md");
+    int rows = 0;
+    std::istringstream table(ReadTextFile(HelpDir + GetParam() + "/chips.md"));
+    for (std::string line; std::getline(table, line);) {
+        if (!line.starts_with("| AT"))
+            continue;
+        std::istringstream cells(line.substr(2));
+        std::string name, family, program;
+        std::getline(cells, name, '|');
+        std::getline(cells, family, '|');
+        std::getline(cells, program, '|');
+        name = name.substr(0, name.find(' '));
+        SCOPED_TRACE(name);
+        TCompilerRig c;
+        ASSERT_TRUE(c.Load(name));
+        EXPECT_EQ(std::stoll(program), c.Model.Pgm.Size);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 19);
+
+    TCompilerRig c("AT90S1200");
+    ASSERT_TRUE(c.Loaded());
+    c.AVRMessages.SetLanguage(GetParam() == "ru" ? 'R' : 'E');
+    std::string nops = "V 2 2\n";
+    for (int i = 0; i < 512; ++i)
+        nops += "F \"NOP\"\n";
+    c.SetProject(nops);
+    const std::string message = c.Run();
+    EXPECT_NE(message.find("512"), std::string::npos) << message;
+    EXPECT_TRUE(Quotes(chips, message)) << message;
+}
+
+// The walk through the LED blinker shows the size report its compile gives.
+TEST_P(CompilerHelp, TheBlinkersReportIsTheCompilers)
+{
+    TTempDir dir;
+    std::filesystem::copy(ExamplesFolder() + "/Blink", dir.Path(), std::filesystem::copy_options::recursive);
+    TCompilerRig c;
+    ASSERT_TRUE(c.Load(ReadExample("Blink").Chip));
+    c.AVRMessages.SetLanguage(GetParam() == "ru" ? 'R' : 'E');
+    c.OpenProject(dir.File("Blink.alp"));
+    ASSERT_EQ(c.Run(), "");
+    std::string report = Cp1251ToUtf8(c.Compiler.Report());
+    for (const char* pair : {"\r\n", "\n\r"})
+        for (std::size_t at; (at = report.find(pair)) != std::string::npos;)
+            report.replace(at, 2, "\n");
+    // The page's block that starts with the report's first words.
+    const std::string page = ReadTextFile(HelpDir + GetParam() + "/start.md");
+    const std::size_t start = page.find("```\n" + report.substr(0, report.find(':'))) + 4;
+    ASSERT_NE(start, std::string::npos + 4) << "no report on the page";
+    EXPECT_EQ(page.substr(start, page.find("\n```", start) - start), report);
 }
 
 // How far a condition on the ATmega163 branches, measured through the
