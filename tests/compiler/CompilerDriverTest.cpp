@@ -507,6 +507,34 @@ TEST_F(Driver, ASkipIsFollowedByOneInstruction)
     C.AVRMessages.SetLanguage('E');
 }
 
+// A text block's names are known to what is compiled after it (the chains
+// after it in the page's order, pages brought in later); the data table's
+// everywhere.
+TEST_F(Driver, TextBlockNamesAreKnownAfterTheBlock)
+{
+    C.AddPageFile("lib.alg", "Y 0 \"Constants:\"\nT \"10 Ten\"\n");
+    struct TCase {
+        const char* Name;
+        const char* Lines;
+        const char* Rows;
+        const char* Message;
+    } cases[] = {
+        {"BlockFirst", "Y 0 \"Constants:\"\nT \"10 Ten\"\nV 2 4\nF \"Ten -> r16\"", "", ""},
+        // Drawn above the chain, made after it.
+        {"BlockAfterTheChain", "V 2 4\nF \"Ten -> r16\"\nY 0 \"Constants:\"\nT \"10 Ten\"", "", "Template not found"},
+        {"RegisterAfterTheChain", "V 2 4\nF \"Cnt ++\"\nY 0 \"Working Registers:\"\nT \"16 Cnt\"", "",
+            "Template not found"},
+        {"PageBroughtInFirst", "Y 0 \"Compile: lib\"\nV 2 4\nF \"Ten -> r16\"", "", ""},
+        {"PageBroughtInAfter", "V 2 4\nF \"Ten -> r16\"\nY 0 \"Compile: lib\"", "", "Template not found"},
+        {"DataTableName", "V 2 4\nF \"Ten -> r16\"", "5: Ten|10", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        C.SetProject(c.Lines, c.Rows);
+        EXPECT_EQ(C.Run(), c.Message);
+    }
+}
+
 TEST_F(Driver, LeadingNumberMovesTheAddress)
 {
     C.SetProject(R"(
