@@ -181,6 +181,60 @@ TEST(CompilerHelpReach, BranchReachesAreTheCompilers)
         }
 }
 
+// The notation's table of what a condition's second text becomes: each
+// refusal a row names is what the compiler says of a condition of that
+// row, and the conditions it says compile do.
+TEST_P(CompilerHelp, TheSecondTextTableIsTheCompilers)
+{
+    const bool english = GetParam() == "en";
+    std::istringstream page(ReadTextFile(HelpDir + GetParam() + "/notation.md"));
+    std::vector<std::string> rows;
+    std::string after; // the paragraph after the table
+    bool section = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.starts_with("#"))
+            section = line == (english ? "### The second text" : "### Второй текст");
+        else if (section && line.starts_with("| ") && !line.starts_with(english ? "| Arrow" : "| Стрелка"))
+            rows.push_back(line);
+        else if (section && !rows.empty() && !line.empty() && !line.starts_with("|"))
+            after += line + " ";
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    rows.push_back(after);
+
+    struct TCase {
+        const char* Condition; // after a vertex "Top" and a NOP
+        std::size_t Row;
+        bool Compiles;
+    } cases[] = {
+        {"C \"Z = 1\" path=2,-2,-2", 0, true},
+        {"C \"PINB.0 = 1\" path=2,-2,-2", 0, true},
+        {"C \"Z = 1\" path=9,9 to=\"Top\"", 1, true},
+        {"C \"PINB.0 = 1\"\nF \"NOP\"", 2, true},
+        {"C \"PINB.0 = 1\" to=\"Skip\"\nF \"NOP\"", 2, true},
+        {"C \"Z = 1\"", 2, false},
+        {"C \"Z = 1\" to=\"Top\"", 3, true},
+        {"C \"<\" to=\"Top+1\"", 3, true},
+        {"C \"PINB.0 = 1\" to=\"Top\"", 3, false},
+        {"C \"r16.7 = 1\" to=\"r17++\"", 4, true},
+        {"C \"Z = 1\" to=\"r17++\"", 4, false},
+        {"C \"r16 = 5\" flags=0x20", 5, false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Condition);
+        TCompilerRig c("AT90S2313");
+        c.AVRMessages.SetLanguage(english ? 'E' : 'R');
+        c.SetProject(std::string("V 2 2 \"Top\"\nF \"NOP\"\n") + k.Condition + "\n");
+        const std::string message = c.Run();
+        if (k.Compiles) {
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        ASSERT_NE(message, "");
+        EXPECT_NE(rows[k.Row].find(message), std::string::npos) << message << " not in: " << rows[k.Row];
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, CompilerHelp, ::testing::Values("en", "ru"),
     [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
