@@ -475,8 +475,12 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
         if (o & optN)
             v = ~v;
         if (o & optM) {
+            // The message gives the value as the statement writes it, with
+            // the range that its negation fitting a byte leaves.
             v = Negated(v);
-            CheckByte(v);
+            if (v < -128 || v > 255)
+                FailAt(State.ConstantPosition,
+                    AVRMessages[avConstantIs] + std::to_string(c0) + AVRMessages.Extra(axNegatedConstantRange));
         }
         const auto b = static_cast<std::uint32_t>(v & 0xFF);
         word ^= (b & 0x0F) | ((b & 0xF0) << 4);

@@ -319,6 +319,7 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The monitor link can not use the parallel port: ",
     "The condition before this object has no arrow and no target, so it skips only the next instruction, "
     "and this object is more than one: let an arrow of the condition lead past it",
+    ", can be from -255 to 128 here",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -334,6 +335,7 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Связь с монитором не может использовать параллельный порт: ",
     "У условия перед этим объектом нет ни стрелки, ни цели, поэтому оно пропускает только следующую команду, "
     "а этот объект — больше одной команды: проведите стрелку условия мимо него",
+    ", здесь может быть от -255 до 128",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

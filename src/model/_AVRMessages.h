@@ -188,6 +188,10 @@ enum TAVRExtra : int {
     // An object of more than one instruction after a condition that skips
     // the next instruction (no arrow, no target).
     axSkipOverSeveral,
+    // The range of a constant that an instruction takes negated (an
+    // addition is a subtraction of the negation); follows entry 55 and the
+    // value as written.
+    axNegatedConstantRange,
     axCount
 };
 

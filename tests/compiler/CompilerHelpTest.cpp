@@ -66,6 +66,24 @@ TEST_P(CompilerHelp, TheSkipsRefusalIsQuoted)
     EXPECT_TRUE(Quotes(Paragraphs(GetParam(), "objects.md"), Extra(axSkipOverSeveral)));
 }
 
+// The notation's page gives the refusal of an addition beyond the range as
+// the compiler words it: the value as the statement writes it.
+TEST_P(CompilerHelp, TheAdditionsRefusalIsQuoted)
+{
+    TCompilerRig c("ATmega163");
+    ASSERT_TRUE(c.Loaded());
+    c.AVRMessages.SetLanguage(GetParam() == "ru" ? 'R' : 'E');
+    std::string message;
+    try {
+        c.Cliche.CompileTemplate("r16 + 129", "");
+    } catch (const EAVRMessage& e) {
+        message = Cp1251ToUtf8(e.Message);
+    }
+    ASSERT_NE(message, "") << "r16 + 129 compiles";
+    EXPECT_NE(message.find("129"), std::string::npos) << message;
+    EXPECT_TRUE(Quotes(Paragraphs(GetParam(), "notation.md"), message)) << message;
+}
+
 // The list of chips gives each chip's program memory as its description
 // has it, and what the compiler says when code reaches the last word.
 TEST_P(CompilerHelp, ProgramSizesAndTheLastWord)
