@@ -154,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     archive.Language = size % 2;
     if (archive.Open(archiveFile)) {
         Expect(PlainName(archive.FolderName));
+        Expect(archive.RequiredSize >= 0);
         archive.DestDir = scratch.Dest;
         const bool whole = Whole(std::string_view(reinterpret_cast<const char*>(data), size), archive.Position);
         bool checked = true;

@@ -11,11 +11,13 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RecordingUserServices.h"
 
+#include "ScratchFolder.h"
+
 #include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <string>
@@ -66,10 +68,9 @@ void SetUpFolder()
     if (done)
         return;
     done = true;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "fuzz-expression-XXXXXX").string();
-    Check(mkdtemp(tmpl.data()) != nullptr);
-    SetProgramFolderForTests(tmpl);
-    std::FILE* f = std::fopen((tmpl + "/t.dcd").c_str(), "wb");
+    const std::string& folder = ScratchFolder("fuzz-expression");
+    SetProgramFolderForTests(folder);
+    std::FILE* f = std::fopen((folder + "/t.dcd").c_str(), "wb");
     Check(f != nullptr);
     std::fputs("\"a\"=\"A\"\n62=00\n", f);
     std::fclose(f);

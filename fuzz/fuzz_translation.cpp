@@ -9,23 +9,24 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RecordingUserServices.h"
 
+#include "ScratchFolder.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace {
 
+// The program folder, where the decoder looks for its tables.
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "fuzz-translation-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        SetProgramFolderForTests(tmpl);
-        return tmpl;
+    static const std::string& folder = []() -> const std::string& {
+        const std::string& f = ScratchFolder("fuzz-translation");
+        SetProgramFolderForTests(f);
+        return f;
     }();
     return folder;
 }

@@ -18,12 +18,20 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 # One target on a copy of its corpus; its output goes to build-fuzz/TARGET.log.
+# It runs with a temporary folder of its own, which it must leave empty.
 fuzz_one() {
-  local t=$1 corpus rc=0
+  local t=$1 corpus scratch left rc=0
   corpus=$(mktemp -d)
+  scratch=$(mktemp -d)
   [ -d "$root/fuzz/corpus/${t#fuzz_}" ] && cp -r "$root/fuzz/corpus/${t#fuzz_}/." "$corpus/"
-  (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" -print_final_stats=0 "$corpus" >"$build/$t.log" 2>&1) || rc=$?
-  rm -rf "$corpus"
+  (cd "$build/fuzz" && TMPDIR="$scratch" "./$t" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \
+    >"$build/$t.log" 2>&1) || rc=$?
+  left=$(ls -A "$scratch")
+  if [ "$rc" -eq 0 ] && [ -n "$left" ]; then
+    echo "left in its temporary folder: $left" >>"$build/$t.log"
+    rc=1
+  fi
+  rm -rf "$corpus" "$scratch"
   return $rc
 }
 

@@ -840,6 +840,11 @@ with RJMP (AT90S, ATtiny) or JMP (ATmega) vectors.""",
   EEPROM, without ELPM.
 - Program sizes are in 16-bit words; SRAM is the internal SRAM from address
   60h.
+- The last word of program memory takes no instruction: code fills at most
+  one word less than the size given (511 of the AT90S1200's 512 words;
+  "Program address: 512, out of limit: 511" for one more), and the size
+  report counts the free words before that last one. Only a data list
+  (`DB:`, `DW:`) may fill the last word too.
 - Interrupt labels take the names of the chip's interrupts: RESET, EXT_INT0,
   EXT_INT1, ..., TIMER0_OVF, TIMER1_CAPT, TIMER1_COMPA (TIMER1_COMP on chips
   with one compare register), TIMER1_COMPB, TIMER1_OVF, TIMER2_COMP,
@@ -884,6 +889,11 @@ with RJMP (AT90S, ATtiny) or JMP (ATmega) vectors.""",
   команды ELPM.
 - Объём программы указан в 16-битных словах; SRAM — внутренняя SRAM,
   начиная с адреса 60h.
+- Последнее слово памяти программ команды не занимают: код заполняет не
+  больше чем на одно слово меньше указанного объёма (511 из 512 слов
+  AT90S1200; на одно слово больше — «Адрес программы: 512, выходит за предел:
+  511»), и отчёт о размерах считает свободные слова до этого последнего.
+  Только список данных (`DB:`, `DW:`) может заполнить и последнее слово.
 - Метки прерываний носят имена прерываний кристалла: RESET, EXT_INT0,
   EXT_INT1, ..., TIMER0_OVF, TIMER1_CAPT, TIMER1_COMPA (TIMER1_COMP у
   кристаллов с одним регистром сравнения), TIMER1_COMPB, TIMER1_OVF,

@@ -344,6 +344,7 @@ void TPgm::Place(std::uint16_t word, std::int32_t objectLink)
     if (Address > Highest)
         Highest = Address;
     ++Address;
+    ++Placed;
 }
 
 bool TPins::HasName(std::int32_t pin, std::string_view name) const

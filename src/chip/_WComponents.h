@@ -411,6 +411,9 @@ public:
     std::vector<TPg*> PageLinks;           // null: produced on no page
     std::int32_t Address = 0;
     std::int32_t Highest = -1;
+    // The words Place has stored, counted on across Reset: the compiler
+    // tells by the difference how many an object placed.
+    std::uint64_t Placed = 0;
 
 private:
     // The n words from Address end at or below limit and are free.

@@ -78,7 +78,10 @@ bool TCliche::CompileTemplate(std::string_view statement, std::string_view kind)
     const std::int32_t found = PatternIndex[static_cast<std::size_t>(k)].Find(State.Signature);
     if (found < 0)
         return false;
-    return EmitTemplate(TemplateLists[static_cast<std::size_t>(k)][static_cast<std::size_t>(found)]);
+    if (!EmitTemplate(TemplateLists[static_cast<std::size_t>(k)][static_cast<std::size_t>(found)]))
+        return false;
+    ++Instructions;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -472,8 +475,12 @@ bool TCliche::EmitTemplate(const TChipTemplate& entry)
         if (o & optN)
             v = ~v;
         if (o & optM) {
+            // The message gives the value as the statement writes it, with
+            // the range that its negation fitting a byte leaves.
             v = Negated(v);
-            CheckByte(v);
+            if (v < -128 || v > 255)
+                FailAt(State.ConstantPosition,
+                    AVRMessages[avConstantIs] + std::to_string(c0) + AVRMessages.Extra(axNegatedConstantRange));
         }
         const auto b = static_cast<std::uint32_t>(v & 0xFF);
         word ^= (b & 0x0F) | ((b & 0xF0) << 4);

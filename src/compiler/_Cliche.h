@@ -161,6 +161,11 @@ public:
     // Null, or the seam that hears every generated statement.
     IMacroRecorder* Recorder = nullptr;
 
+    // The instructions emitted so far, every one counted once (a macro
+    // statement's each); the compiler tells by the difference how many an
+    // object made.
+    std::uint64_t Instructions = 0;
+
     // The four lists, indexed by TTemplateKind.
     const TChipTemplates& Templates() const { return TemplateLists; }
     TClicheState State;

@@ -663,6 +663,7 @@ void TCompiler::InitPass()
     SourceCounter = -1;
     Section = scProgram;
     Model.StopCount = 0;
+    SkipPending = false;
 }
 
 void TCompiler::AddLabelName(std::int32_t target)
@@ -878,6 +879,9 @@ void TCompiler::CompileObject()
     ErrorInSecondText = 0;
     if (o.ObjType == 0 || (o.Flags() & ofDisabled))
         return;
+    const std::uint64_t instructions = Cliche.Instructions;
+    const std::uint64_t placed = Model.Pgm.Placed;
+    CompiledSkip = false;
     switch (o.ObjType) {
     case 'C':
         CompileCondition();
@@ -902,6 +906,25 @@ void TCompiler::CompileObject()
     default:
         break;
     }
+    CheckSkippedObject(instructions, placed);
+    if (CompiledSkip)
+        SkipPending = true;
+}
+
+void TCompiler::CheckSkippedObject(std::uint64_t instructionsBefore, std::uint64_t placedBefore)
+{
+    // Objects that place nothing (labels, declarations, empty fields) leave
+    // the skip to the next one.
+    const std::uint64_t placed = Model.Pgm.Placed - placedBefore;
+    if (!SkipPending || placed == 0)
+        return;
+    SkipPending = false;
+    // Data words count one each, as the skip would take them.
+    const std::uint64_t instructions = Cliche.Instructions - instructionsBefore;
+    if ((instructions > 0 ? instructions : placed) <= 1)
+        return;
+    XStr.SetText(Model.Cursor.Text);
+    Fail(AVRMessages.Extra(axSkipOverSeveral));
 }
 
 void TCompiler::SaveImages()
@@ -928,10 +951,14 @@ void TCompiler::BuildReport()
     const auto percent = [](std::int64_t part, std::int64_t whole) {
         return whole > 0 ? std::to_string(part * 100 / whole) : std::string("0");
     };
-    const std::int64_t size = Model.Pgm.Size;
+    // No instruction goes into the last word of program memory, so the
+    // free words and their share are of the words before it; only a data
+    // list may fill that word as well.
     const std::int64_t used = std::int64_t{Model.Pgm.Highest} + 1;
-    std::string r = AVRMessages[avProgramSize] + std::to_string(used) + AVRMessages[avWordsFree] + std::to_string(size - used) +
-                    AVRMessages[avWords] + "( " + percent(size - used, size) + " % ).\r\n\r\n";
+    const std::int64_t usable = std::max(std::int64_t{Model.Pgm.Size} - 1, used);
+    std::string r = AVRMessages[avProgramSize] + std::to_string(used) + AVRMessages[avWordsFree] +
+                    std::to_string(usable - used) + AVRMessages[avWords] + "( " + percent(usable - used, usable) +
+                    " % ).\r\n\r\n";
     const TEEPROM& ee = Model.EEPROM;
     if (ee.Size > 0) {
         const std::int64_t eeUsed = std::int64_t{ee.Highest} + 1;
@@ -1020,6 +1047,7 @@ void TCompiler::CompileCondition()
         if (!macro && (empty || (XStr.MatchTextCI("Skip") && CheckEmptyText()))) {
             if (!Cliche.CompileTemplate(o.Text, TCliche::SkipsKind))
                 FailInSecondText(AVRMessages[avSkipConditionExpected]);
+            CompiledSkip = true;
             return;
         }
         // An address: a branch to it. The whole second text must be the

@@ -295,6 +295,9 @@ private:
     // The page a "Compile:" name opens is on the include chain.
     bool OnIncludeChain(const std::string& name, const std::string& path) const;
     void CompileObject();
+    // After a condition that skips the next instruction, the next object
+    // that places words must be one instruction: refused otherwise.
+    void CheckSkippedObject(std::uint64_t instructionsBefore, std::uint64_t placedBefore);
     // The second text of the current object fails with the message.
     [[noreturn]] void FailInSecondText(const std::string& text);
     void SaveImages();
@@ -323,6 +326,11 @@ private:
     std::int32_t SourceCounter = -1;
     std::int32_t LabelCounter = 0;
     std::uint8_t Declaring = 0;
+    // The last condition compiled to a skip of the next instruction, and
+    // no object has placed words since.
+    bool SkipPending = false;
+    // The condition being compiled became such a skip.
+    bool CompiledSkip = false;
     std::string ReportText;
     bool Compiling = false;
     // The type of output file the images on disk were written in.

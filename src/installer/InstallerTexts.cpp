@@ -22,6 +22,7 @@ const TPair Pairs[] = {
     {TInstallerText::TitleHasNoEnd, "the title has no end", "у заголовка нет конца"},
     {TInstallerText::FolderNameHasNoEnd, "the folder name has no end", "у имени папки нет конца"},
     {TInstallerText::RequiredSizeMissing, "the required size is missing", "нет необходимого размера"},
+    {TInstallerText::NegativeRequiredSize, "a negative required size: %1", "отрицательный необходимый размер: %1"},
     {TInstallerText::BadProductFolder, "the product folder: %1", "папка продукта: %1"},
     {TInstallerText::FolderNameNoEnd, "a folder name without its end", "имя папки без конца"},
     {TInstallerText::FileNameNoEnd, "a file name without its end", "имя файла без конца"},

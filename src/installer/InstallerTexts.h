@@ -15,6 +15,7 @@ enum class TInstallerText {
     TitleHasNoEnd,
     FolderNameHasNoEnd,
     RequiredSizeMissing,
+    NegativeRequiredSize, // %1 the size
     BadProductFolder,   // %1 what is wrong with the name
     FolderNameNoEnd,
     FileNameNoEnd,

@@ -125,6 +125,10 @@ bool TUnPack::Open(const std::string& name)
             Damaged(InstallerText(Language, T::RequiredSizeMissing));
         RequiredSize = Int32At(Buffer.data() + Position);
         Position += 4;
+        // No archive needs less than nothing: such a size was made up, and
+        // Setup would count it as room enough anywhere.
+        if (RequiredSize < 0)
+            Damaged(InstallerText(Language, T::NegativeRequiredSize, {std::to_string(RequiredSize)}));
     } catch (const EUnPackError& e) {
         ShowErrorBox(UI, e.Message);
         Buffer.clear();

@@ -317,6 +317,9 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The clock frequency must be above 0 Hz",
     "Not a hexadecimal byte: ",
     "The monitor link can not use the parallel port: ",
+    "The condition before this object has no arrow and no target, so it skips only the next instruction, "
+    "and this object is more than one: let an arrow of the condition lead past it",
+    ", can be from -255 to 128 here",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -330,6 +333,9 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Тактовая частота должна быть больше 0 Гц",
     "Не шестнадцатеричный байт: ",
     "Связь с монитором не может использовать параллельный порт: ",
+    "У условия перед этим объектом нет ни стрелки, ни цели, поэтому оно пропускает только следующую команду, "
+    "а этот объект — больше одной команды: проведите стрелку условия мимо него",
+    ", здесь может быть от -255 до 128",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -185,6 +185,13 @@ enum TAVRExtra : int {
     // The monitor link's port can not be opened or claimed: the port's
     // reason follows.
     axMonitorPortUnusable,
+    // An object of more than one instruction after a condition that skips
+    // the next instruction (no arrow, no target).
+    axSkipOverSeveral,
+    // The range of a constant that an instruction takes negated (an
+    // addition is a subtraction of the negation); follows entry 55 and the
+    // value as written.
+    axNegatedConstantRange,
     axCount
 };
 

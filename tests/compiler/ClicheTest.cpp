@@ -451,8 +451,12 @@ TEST_F(ClicheTest, ValuesBeyondTheirFieldAreRefused)
     const TCase cases[] = {
         {"256 -> r16", Entry("#->R", 0xE000, "K"), "Constant is: 256, can be less or equal then 255", 0},
         {"-129 -> r16", Entry("#->R", 0xE000, "K"), "Constant is: -129, can be less or equal then 255", 0},
-        {"r24-256", Entry("R#", 0x5000, "KM"), "Constant is: 256, can be less or equal then 255", 3},
-        {"r24+129", Entry("R#", 0x5000, "KM"), "Constant is: -129, can be less or equal then 255", 3},
+        // A negated constant is shown as written, with the range written
+        // values have.
+        {"r24-256", Entry("R#", 0x5000, "KM"), "Constant is: -256, can be from -255 to 128 here", 3},
+        {"r24+129", Entry("R#", 0x5000, "KM"), "Constant is: 129, can be from -255 to 128 here", 3},
+        {"r16 + 129", Entry("R+#", 0x5000, "KM"), "Constant is: 129, can be from -255 to 128 here", 6},
+        {"r17-300-", Entry("R#-", 0x4000, "KM"), "Constant is: -300, can be from -255 to 128 here", 3},
         {"r16&~256", Entry("R&~#", 0x7000, "KN"), "Constant is: 256, can be less or equal then 255", 5},
         {"[Y+64] -> r3", Entry("[Y#]->R", 0x8008, "q"), "Constant is: 64, can be less or equal then 63", 2},
         {"[Y-1] -> r3", Entry("[Y#]->R", 0x8008, "q"), "Constant is: -1, can be less or equal then 63", 2},

@@ -61,7 +61,7 @@ TEST_F(Driver, CompilesTheProjectAndWritesItsImages)
     EXPECT_EQ(C.Progress.Steps, (std::vector<std::string>{"Start", "HalfDone", "Finish"}));
     // The status message is cleared; percentages are truncated.
     EXPECT_EQ(C.UI.StatusTexts.back(), "");
-    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 5 words.\r\nFree: 1019 words ( 99 % ).\r\n\r\n"
+    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 5 words.\r\nFree: 1018 words ( 99 % ).\r\n\r\n"
                                          "EEPROM Data Size: 0 bytes.\n\rFree: 128 bytes ( 100 % ).\r\n\r\n"
                                          "SRAM Data Size: 0 bytes.\n\rFree: 128 bytes ( 100 % ).");
 }
@@ -77,10 +77,43 @@ V 2 4
 F "NOP"
 )");
     ASSERT_EQ(C.Run(), "");
-    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 1 words.\r\nFree: 1023 words ( 99 % ).\r\n\r\n"
+    EXPECT_EQ(Utf8(C.Compiler.Report()), "Program size: 1 words.\r\nFree: 1022 words ( 99 % ).\r\n\r\n"
                                          "EEPROM Data Size: 3 bytes.\n\rFree: 125 bytes ( 97 % ).\r\n\r\n"
                                          "SRAM Data Size: 10 bytes.\n\rFree: 118 bytes ( 92 % ).");
     EXPECT_EQ(ReadTextFile(C.File("EE_Main.bin")), std::string("\x01\x02\x03", 3));
+}
+
+// The last word of program memory takes no instruction: the report counts
+// the words before it, and a full program has none free. A data list may
+// fill the last word too.
+TEST(DriverReport, CountsTheWordsAProgramCanUse)
+{
+    TCompilerRig c("AT90S1200");
+    ASSERT_TRUE(c.Loaded());
+    auto nops = [](int n) {
+        std::string lines = "V 2 2\n";
+        for (int i = 0; i < n; ++i)
+            lines += "F \"NOP\"\n";
+        return lines;
+    };
+    auto programPart = [&] { return Utf8(c.Compiler.Report().substr(0, c.Compiler.Report().find("\r\n\r\n"))); };
+    struct TCase {
+        const char* Name;
+        std::string Lines;
+        const char* Outcome; // the error, or the report's program part
+    } cases[] = {
+        {"Empty", nops(0), "Program size: 0 words.\r\nFree: 511 words ( 100 % )."},
+        {"Half", nops(255), "Program size: 255 words.\r\nFree: 256 words ( 50 % )."},
+        {"Full", nops(511), "Program size: 511 words.\r\nFree: 0 words ( 0 % )."},
+        {"OneTooMany", nops(512), "Program address: 512, out of limit: 511"},
+        {"DataToTheLastWord", nops(510) + "F \"DB: 1, 2, 3\"\n", "Program size: 512 words.\r\nFree: 0 words ( 0 % )."},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        c.SetProject(k.Lines);
+        const std::string error = c.Run();
+        EXPECT_EQ(error.empty() ? programPart() : error, k.Outcome);
+    }
 }
 
 // ---------------------------------------------------------------- the compiled mark
@@ -415,6 +448,90 @@ TEST_F(Driver, ConditionsAndJumps)
         C.SetProject(std::string("V 2 2 \"Top\"\nF \"NOP\"\n") + c.Lines + "\nV 10 10 \"After\"\n");
         ASSERT_EQ(C.Run(), "");
         EXPECT_EQ(C.Words(1), c.Words);
+    }
+}
+
+// A condition without arrow or target skips the next instruction only: the
+// next object that makes code must be one instruction, or the compile stops
+// at it. Objects that make nothing pass the skip on.
+TEST_F(Driver, ASkipIsFollowedByOneInstruction)
+{
+    const std::string refusal = "The condition before this object has no arrow and no target, so it skips only the "
+                                "next instruction, and this object is more than one: let an arrow of the condition "
+                                "lead past it";
+    struct TCase {
+        const char* Name;
+        const char* Lines; // after a vertex at word 0 and the skip "PINB.0 = 0"
+        int Refused;       // the record refused (in the whole page), or -1: compiles
+    } cases[] = {
+        {"OneStatement", "F \"r16 ++\"", -1},
+        {"TwoWordInstruction", "F \"[#h60] -> r16\"\nF \"NOP\"", -1},
+        {"MacroOfOneInstruction", "F \"r16 -> r17\" flags=0x20", -1},
+        {"AnotherSkip", "C \"PINB.1 = 1\"\nF \"NOP\"", -1},
+        {"BranchCondition", "C \"Z = 1\" to=\"Top\"", -1},
+        {"JumpVector", "J to=\"Top\"", -1},
+        {"OneDataWord", "F \"DW: #h1234\"", -1},
+        {"LabelThenOneStatement", "L \"There\"\nF \"NOP\"\nF \"1000 -> r16:Int16\" flags=0x20", -1},
+        {"DisabledAndEmptyThenOne", "F \"1000 -> r16:Int16\" flags=0x60\nF \"// note\"\nF \"NOP\"", -1},
+        {"MacroStatement", "F \"1000 -> r16:Int16\" flags=0x20", 2},
+        {"Setter", "S kind=5 payload=01,01,00", 2},
+        {"LabelThenMacro", "L \"There\"\nF \"1000 -> r16:Int16\" flags=0x20", 3},
+        {"EmptyThenMacro", "F \"\"\nF \"1000 -> r16:Int16\" flags=0x20", 3},
+        {"InvertedSkipOverAJump", "C \"PINB.1 = 1\" path=2,-2,-2", 2},
+        {"InvertedSkipOverAnOperation", "C \"PINB.1 = 1\" to=\"NOP\"", 2},
+        {"MacroCondition", "C \"r16 = 5\" to=\"Top\" flags=0x20", 2},
+        {"TwoDataWords", "F \"DW: #h1234, #h5678\"", 2},
+        {"SkipThenSkipThenMacro", "C \"PINB.1 = 1\"\nF \"1000 -> r16:Int16\" flags=0x20", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPg& page = C.SetProject(std::string("V 2 2 \"Top\"\nC \"PINB.0 = 0\"\n") + c.Lines + "\nV 10 10 \"After\"\n");
+        const std::string message = C.Run();
+        if (c.Refused < 0) {
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        EXPECT_EQ(message, refusal);
+        ASSERT_NE(C.Place(), nullptr);
+        EXPECT_EQ(TCompilerRig::RecordIndex(&page, C.Place()->ObjectPosition), c.Refused);
+        EXPECT_FALSE(C.Place()->InSecondText);
+        EXPECT_EQ(C.Place()->Column, 1);
+    }
+
+    // The same skip by its second text "Skip", and in Russian.
+    C.SetProject("V 2 2\nC \"r16.7 = 1\" to=\"Skip\"\nF \"1000 -> r16:Int16\" flags=0x20\n");
+    C.AVRMessages.SetLanguage('R');
+    EXPECT_EQ(C.Run(), "У условия перед этим объектом нет ни стрелки, ни цели, поэтому оно пропускает только "
+                       "следующую команду, а этот объект — больше одной команды: проведите стрелку условия мимо "
+                       "него");
+    C.AVRMessages.SetLanguage('E');
+}
+
+// A text block's names are known to what is compiled after it (the chains
+// after it in the page's order, pages brought in later); the data table's
+// everywhere.
+TEST_F(Driver, TextBlockNamesAreKnownAfterTheBlock)
+{
+    C.AddPageFile("lib.alg", "Y 0 \"Constants:\"\nT \"10 Ten\"\n");
+    struct TCase {
+        const char* Name;
+        const char* Lines;
+        const char* Rows;
+        const char* Message;
+    } cases[] = {
+        {"BlockFirst", "Y 0 \"Constants:\"\nT \"10 Ten\"\nV 2 4\nF \"Ten -> r16\"", "", ""},
+        // Drawn above the chain, made after it.
+        {"BlockAfterTheChain", "V 2 4\nF \"Ten -> r16\"\nY 0 \"Constants:\"\nT \"10 Ten\"", "", "Template not found"},
+        {"RegisterAfterTheChain", "V 2 4\nF \"Cnt ++\"\nY 0 \"Working Registers:\"\nT \"16 Cnt\"", "",
+            "Template not found"},
+        {"PageBroughtInFirst", "Y 0 \"Compile: lib\"\nV 2 4\nF \"Ten -> r16\"", "", ""},
+        {"PageBroughtInAfter", "V 2 4\nF \"Ten -> r16\"\nY 0 \"Compile: lib\"", "", "Template not found"},
+        {"DataTableName", "V 2 4\nF \"Ten -> r16\"", "5: Ten|10", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        C.SetProject(c.Lines, c.Rows);
+        EXPECT_EQ(C.Run(), c.Message);
     }
 }
 

@@ -277,6 +277,11 @@ const TRefusal Refusals[] = {
     {"SmallerThanEightBytes", I32(1) + "ab", DamagedBox("the title has no end"), ""},
     {"NoVersionAtAll", "\1\0", "Bad version of file: " + Quoted, ""},
     {"HeaderWithoutRequiredSize", I32(1) + Z("T") + Z("F") + "\0\0", DamagedBox("the required size is missing"), ""},
+    // A size below nothing would count as room enough on any disk.
+    {"NegativeRequiredSize", I32(1) + Z("T") + Z("F") + I32(-2'000'000'000) + Enter("A") + Up,
+        DamagedBox("a negative required size: -2000000000"), ""},
+    {"RequiredSizeMinusOne", I32(1) + Z("T") + Z("F") + I32(-1) + Enter("A") + Up,
+        DamagedBox("a negative required size: -1"), ""},
     // The header's folder name: the product folder made in the chosen one.
     {"ProductFolderDotDot", Header(1, "..") + Enter("A") + Up, DamagedBox("the product folder: the name \"..\""), ""},
     {"ProductFolderEscaping", Header(1, "../../../outside/escaped") + Enter("A") + Up,
@@ -344,6 +349,8 @@ const TRefusal Refusals[] = {
     {"RussianControlCharacter", Header() + Enter("A") + File("x\ny", "1") + Up, "",
         "Поврежденный файл: " + Quoted + " (имя с управляющим символом)", nullptr, 1},
     {"RussianBadCommand", Header() + "\x07", "", "Неверная команда: 07", nullptr, 1},
+    {"RussianNegativeRequiredSize", I32(1) + Z("T") + Z("F") + I32(-5) + Enter("A") + Up,
+        "Поврежденный файл: " + Quoted + " (отрицательный необходимый размер: -5)", "", nullptr, 1},
     {"RussianFileLinkPlanted", Header() + Enter("A") + File("x", "inside") + Up, "",
         "Не удается записать файл @dest/A/x: символическая ссылка не допускается",
         [](const TPlace& p) {

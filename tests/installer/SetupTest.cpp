@@ -179,7 +179,6 @@ const TSpaceCase Spaces[] = {
     {"UnknownFreeSpace", -1, 6'000, 1, "Free: 0 kb (SETUP IMPOSSIBLE!!!)", "Required: 6 kb", false},
     {"JustEnough", 6'000, 6'000, 1, "Free: 6 kb", "Required: 6 kb", true},
     {"MoreThan32Bits", 5'000'000'000'000, 2'000'000'000, 1, "Free: 5000000000 kb", "Required: 2000000 kb", true},
-    {"NegativeRequiredSize", -1, -1500, 1, "Free: 0 kb", "Required: -1 kb", true},
 };
 
 class FreeSpace : public ::testing::TestWithParam<TSpaceCase> {};
@@ -210,6 +209,21 @@ TEST_P(FreeSpace, LabelAndStart)
 
 INSTANTIATE_TEST_SUITE_P(Table, FreeSpace, ::testing::ValuesIn(Spaces),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// An archive that claims to need less than nothing is damaged: Setup says
+// so in a box and ends before a page with a Start shows.
+TEST(FreeSpace, ANegativeRequiredSizeIsADamagedArchive)
+{
+    TSetupRig rig(SmallArchive(-2'000'000'000));
+    rig.Free = -1;
+    TSetup& s = rig.Make();
+    EXPECT_FALSE(s.Start(rig.Home.File("data.z")));
+    ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+    EXPECT_EQ(U(rig.UI.Boxes[0].Text),
+        "Damaged file: \"" + rig.Home.File("data.z") + "\" (a negative required size: -2000000000)");
+    EXPECT_EQ(rig.UI.Boxes[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(s.Archive.Size, 0u) << "nothing kept to install from";
+}
 
 TEST(FreeSpace, FromTheFileSystemOfTheNearestFolderThatExists)
 {
