@@ -225,10 +225,19 @@ void TPinModel::Accessed(std::uint32_t address, bool write)
             Due(i, at);
         return;
     }
+    const auto a = static_cast<std::int32_t>(address);
+    const std::uint8_t changed = a == WrittenAddress ? static_cast<std::uint8_t>(WrittenBefore ^ Data()[address]) : 0xFF;
+    WrittenAddress = -1;
     for (std::size_t k = 0; k < RegisterAddresses.size(); ++k)
-        if (RegisterAddresses[k] == static_cast<std::int32_t>(address))
-            for (const std::int32_t i : PinsOf[k])
-                Due(i, at);
+        if (RegisterAddresses[k] == a)
+            for (const std::int32_t i : PinsOf[k]) {
+                const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+                // A pin's classification takes its own PORT and DD bits: a
+                // write that leaves them changes nothing for it.
+                const std::uint8_t mask = a == e.Port.Address ? e.Port.Mask : a == e.Dir.Address ? e.Dir.Mask : 0xFF;
+                if (changed & mask)
+                    Due(i, at);
+            }
 }
 
 void TPinModel::BringUpFor(std::uint32_t address, std::int64_t cycle)
@@ -285,6 +294,10 @@ void TPinModel::BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::i
 {
     const auto a = static_cast<std::int32_t>(address);
     const std::uint8_t* data = Data();
+    // What the byte held, so that the write makes only the pins whose bit
+    // it changes due.
+    WrittenAddress = a;
+    WrittenBefore = data[address];
     auto show = [&](std::int32_t i) {
         if (Watched(i))
             return;

@@ -232,4 +232,7 @@ private:
     std::vector<std::int32_t> RegisterAddresses;
     // The earliest DueAt of all pins.
     std::int64_t FirstDue = Never;
+    // The port register being written and its byte before the write.
+    std::int32_t WrittenAddress = -1;
+    std::uint8_t WrittenBefore = 0;
 };

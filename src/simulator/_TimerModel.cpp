@@ -223,6 +223,8 @@ void TTimerModel::Reset()
     Temp = 0;
     SavedAddress = -1;
     TLevelPrev = 0;
+    // The registers are cleared: no edges are counted.
+    CountedEdges = false;
     Direction = 1;
     OcrALatch = OcrBLatch = 0;
     CaptureHistory = 0;
@@ -508,6 +510,9 @@ std::int64_t TTimerModel::PlainCounts(const std::uint8_t* data) const
     if (pwm != 0) {
         candidate(0, true);
         candidate(1, true);
+        // Counting down from above the top (the counter written past it):
+        // the count that reaches top + 1 turns as the top does.
+        candidate(top + 2, true);
     }
     if (c < 0 || c >= width)
         return 0;
