@@ -105,6 +105,20 @@ TEST(UARTWindow, ShowsTheUartsStateAndEditsItsBits)
     EXPECT_TRUE(r.Layouts[26].Showed);
 }
 
+    // A session closed while the windows were disabled (a monitor session
+    // waiting for its chip): the next one shows the window usable at once.
+    r.Debug.Start();
+    ASSERT_TRUE(form.isVisible());
+    r.Debug.EnableWindows(false);
+    r.Debug.Finish();
+    r.Debug.Start();
+    ASSERT_TRUE(form.isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(form.ReceiverPage), static_cast<QWidget*>(form.TransmitterPage),
+             static_cast<QWidget*>(form.CHR9CheckBox), static_cast<QWidget*>(form.U2XCheckBox)})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form.Table->Enabled);
+    r.Debug.Finish();
+
 TEST(UARTWindow, BytesTypedInComeBackFromTheEchoProgram)
 {
     TUartWindowsRig r;
