@@ -992,3 +992,52 @@ TEST_F(EndToEnd, RussianBoxesAndFileDialog)
     EXPECT_NE(Title().find(" - Blink.alp"), std::string::npos) << "No keeps the project open";
     App.Stop();
 }
+
+// A UART setter's description as its hint: the receiver's and the
+// transmitter's parts on lines of their own, a blank line between.
+TEST_F(EndToEnd, TheUartSettersHintBreaksItsLines)
+{
+    std::filesystem::copy(ExamplesFolder() + "/UartEcho", Folder.File("UartEcho"), std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("UartEcho/UartEcho.alp");
+    std::ofstream(project, std::ios::binary) << ExamplePageImage({"UartEcho.alp", R"(
+Y 0 "// The UART set up by its setter: receiver and transmitter enabled."
+V 8 3 "Start"
+S kind=11 payload=01,00,00,01,00,00,00,00,01
+F "NOP"
+)", ""});
+    ASSERT_TRUE(OpenThroughTheDialog(project));
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - UartEcho.alp") != std::string::npos; }, 120s)) << Seen();
+    ASSERT_TRUE(FocusMain());
+    // The setter's silver box on the screen; the pointer rests on it.
+    Grab(Folder.File("page.png"));
+    const QImage page(QString::fromStdString(Folder.File("page.png")));
+    int sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xFFFFFF) == 0xC0C0C0) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    ASSERT_GT(n, 50) << "no setter drawn";
+    const std::size_t shown = Shown().size();
+    std::string tip;
+    EXPECT_TRUE(WaitFor([&] {
+        Run("xdotool mousemove " + std::to_string(sx / n) + " " + std::to_string(sy / n + 1));
+        Run("xdotool mousemove " + std::to_string(sx / n + 1) + " " + std::to_string(sy / n));
+        return Shown().size() > shown;
+    }, 60s)) << "no hint: " << Seen();
+    for (const std::string& id : Shown())
+        if (id != Window())
+            tip = id;
+    ASSERT_FALSE(tip.empty());
+    ASSERT_TRUE(WaitFor([&] { return Painted(Display, tip); })) << Seen();
+    EXPECT_EQ(KeepScreen(Display, "EndToEnd-uart-setter-hint.png", tip), "");
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-uart-setter-hint-screen.png").toStdString(), "").empty());
+    // Four lines of text and a blank one: taller than two lines would be.
+    const std::string geometry = Run("xdotool getwindowgeometry --shell " + tip);
+    int height = 0;
+    std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+    EXPECT_GE(height, 70) << "the hint's lines were not broken";
+    App.Stop();
+}
