@@ -17,8 +17,8 @@ constexpr std::array<const char*, ptCount> EnglishSource = {
     " EEPROM byte",
     " EEPROM bytes",
     " EEPROM bytes",
-    "; lock bits written, not verified (the chip can not read them back)",
-    "; fuse bits written: power the chip off and on before verifying them",
+    "; not verified (the chip can not read them back)",
+    "; power the chip off and on before verifying them",
     "Programming cancelled",
     "Programming failed: ",
     "The fuse bits could not be read from the chip",
@@ -58,6 +58,14 @@ constexpr std::array<const char*, ptCount> EnglishSource = {
     "Is not allowed to update by SPM",
     "LPM and SPM prohibited",
     "It is not allowed to read",
+    "Fuse bits: not written",
+    "Fuse bits written and verified, programmed: ",
+    "Fuse bits written, programmed: ",
+    "Lock bits: not written",
+    "Lock bits written and verified, programmed: ",
+    "Lock bits written, programmed: ",
+    "none",
+    "Can not Open Port Driver",
 };
 // UTF-8 here; converted once to the code page.
 constexpr std::array<const char*, ptCount> RussianSource = {
@@ -70,8 +78,8 @@ constexpr std::array<const char*, ptCount> RussianSource = {
     " байт EEPROM",
     " байта EEPROM",
     " байт EEPROM",
-    "; биты защиты записаны, но не проверены (кристалл не даёт их прочитать)",
-    "; фьюз-биты записаны: выключите и снова включите питание кристалла, прежде чем их проверять",
+    "; не проверены (кристалл не даёт их прочитать)",
+    "; выключите и снова включите питание кристалла, прежде чем их проверять",
     "Программирование отменено",
     "Программирование не удалось: ",
     "Не удалось прочитать фьюз-биты кристалла",
@@ -111,6 +119,14 @@ constexpr std::array<const char*, ptCount> RussianSource = {
     "Is not allowed to update by SPM",
     "LPM and SPM prohibited",
     "It is not allowed to read",
+    "Fuse биты: не записывались",
+    "Fuse биты записаны и проверены, запрограммированы: ",
+    "Fuse биты записаны, запрограммированы: ",
+    "Блокирующие биты: не записывались",
+    "Блокирующие биты записаны и проверены, запрограммированы: ",
+    "Блокирующие биты записаны, запрограммированы: ",
+    "нет",
+    "Невозможно открыть драйвер порта",
 };
 
 std::array<std::string, ptCount> Convert(const std::array<const char*, ptCount>& source)

@@ -340,7 +340,8 @@ TEST_P(EveryFuseBit, IsWrittenAsTheBoxSaysAndVerifiedBothWays)
     for (const auto& [name, cell] : before)
         EXPECT_EQ(rig.Device.CellOf(name), name == c.Bit ? 1 - cell : cell) << name;
     const bool powerCycle = ProgrammingDelaysOf(c.Chip).PowerOffAfterFuseWrite;
-    EXPECT_EQ(rig.Run.Outcome.find("; fuse bits written: power the chip off and on before verifying them") != std::string::npos,
+    EXPECT_EQ(rig.Run.Outcome.find("\r\nFuse bits written, programmed: ") != std::string::npos &&
+                  rig.Run.Outcome.find("; power the chip off and on before verifying them") != std::string::npos,
               powerCycle);
     if (powerCycle) {
         // Only after power off and on does the chip show the change.
@@ -469,7 +470,8 @@ TEST_P(EveryLockSetting, IsProgrammedAndVerifiedWhereTheChipCanReadIt)
     rig.Bits.MapLockLists();
     for (const TProgrammerBit& b : rig.Bits.LockBits)
         EXPECT_EQ(rig.Device.CellOf(b.Name), b.Checked ? 0 : 1) << b.Name;
-    EXPECT_EQ(rig.Run.Outcome.find("; lock bits written, not verified (the chip can not read them back)") != std::string::npos,
+    EXPECT_EQ(rig.Run.Outcome.find("\r\nLock bits written, programmed: ") != std::string::npos &&
+                  rig.Run.Outcome.find("; not verified (the chip can not read them back)") != std::string::npos,
               !readable);
 
     // Unprogramming them needs the erase.

@@ -100,6 +100,8 @@ std::vector<std::string> FieldTexts(const std::string& file)
     return texts;
 }
 
+bool Painted(const std::string& display, const std::string& window);
+
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -295,9 +297,26 @@ protected:
         ASSERT_TRUE(App.Start({Program}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb",
                                              "XDG_CONFIG_HOME=" + Folder.File("config"), "HOME=" + Folder.Path(),
                                              "XDG_RUNTIME_DIR=" + Folder.Path()}));
+        // The first start without a parallel port says so in a box before
+        // the window shows; it is kept as a picture and answered.
+        std::string box;
+        ASSERT_TRUE(WaitFor([&] {
+            box = ShownNamed("^Error$");
+            return !box.empty() || !VisibleWindow("Varkoda for AVR.*").empty();
+        })) << "no main window: " << Seen();
+        if (!box.empty()) {
+            EXPECT_TRUE(WaitFor([&] { return Painted(Display, box); })) << Seen();
+            EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-port-advice.png").toStdString(), "").empty());
+            PortAdviceBoxes.push_back(box);
+            ASSERT_TRUE(FocusOn(box));
+            Keys("Return");
+            ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Error$").empty(); })) << Seen();
+        }
         ASSERT_TRUE(WaitFor([&] { return !Window().empty(); })) << "no main window: " << Seen();
         ASSERT_TRUE(FocusMain());
     }
+    // The boxes that start-up showed.
+    std::vector<std::string> PortAdviceBoxes;
 
     TTempDir Folder;
     std::string Program;
@@ -477,9 +496,17 @@ TEST_F(RunWithChipEndToEnd, ProgramsTheSimulatedChipWithTheExamplesProgram)
     EXPECT_EQ(KeepScreen(Display, "RunWithChip-screen.png"), "");
     OnDisplay(Display, "xdotool windowfocus --sync " + Find("^Programming chip$"));
     Keys("Return");
+    // The outcome, whole, in a box: the counts and the lock bits.
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = Find("^Information$")).empty() && Painted(Display, box); }, 60s))
+        << "no outcome box";
+    EXPECT_EQ(KeepScreen(Display, "RunWithChip-outcome.png"), "");
+    EXPECT_EQ(KeepScreen(Display, "RunWithChip-outcome-box.png", box), "");
+    OnDisplay(Display, "xdotool windowfocus --sync " + box);
+    Keys("Return");
     ASSERT_TRUE(WaitFor([&] { return Find("^Programming chip$").empty(); }, 60s)) << "the window stayed";
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Folder.File("chip.bin")); }));
-    // The outcome stands in the status bar.
+    // The outcome stands in the status bar too.
     EXPECT_EQ(KeepScreen(Display, "RunWithChip-done.png"), "");
 
     const std::string image = HexImage(Folder.File("Blink/Blink.hex"));
@@ -939,6 +966,10 @@ TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
     }, 120s)) << "no programming window: " << Seen();
     ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
     Keys("Return");
+    // The programming's outcome box, answered.
+    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Information$").empty(); }, 120s)) << "no outcome box: " << Seen();
+    ASSERT_TRUE(FocusOn(ShownNamed("^Information$")));
+    Keys("Return");
     ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Programming with monitor chip$").empty(); }, 120s)) << "the window stayed";
     // The execution point: the blue box at the stop's field.
     int after = 0;
@@ -990,6 +1021,18 @@ TEST_F(EndToEnd, RussianBoxesAndFileDialog)
     Keys("Escape");
     EXPECT_TRUE(WaitFor([&] { return ShownNamed("^Подтверждение$").empty(); })) << Seen();
     EXPECT_NE(Title().find(" - Blink.alp"), std::string::npos) << "No keeps the project open";
+    App.Stop();
+}
+
+// The first start without a parallel port (the fixture's) told why in a
+// box, whole; the next start leaves it in the status bar.
+TEST_F(EndToEnd, TheFirstStartWithoutAPortTellsWhyInABoxOnce)
+{
+    EXPECT_EQ(PortAdviceBoxes.size(), 1u);
+    App.Stop();
+    StartProgram();
+    EXPECT_EQ(PortAdviceBoxes.size(), 1u) << "the second start asked again";
+    Grab(ArtefactPath("EndToEnd-second-start.png").toStdString());
     App.Stop();
 }
 

@@ -45,6 +45,8 @@
 #include <QWheelEvent>
 
 #include <gmock/gmock.h>
+#include "shell/ShellSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,6 +74,8 @@ protected:
     std::unique_ptr<TTrelmixForm> MakeForm()
     {
         auto form = std::make_unique<TTrelmixForm>(Settings);
+        // Not the first start without a port, which tells of it in a box.
+        MarkPortAdviceShown(Settings, form->Core().Programmer.Device());
         form->Services().Answer = [this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
             Boxes.push_back(Cp1251ToUtf8(text));
             if (Answers.empty())
