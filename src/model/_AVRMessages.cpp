@@ -317,6 +317,12 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The clock frequency must be above 0 Hz",
     "Not a hexadecimal byte: ",
     "The monitor link can not use the parallel port: ",
+    "The chip has not reported at a stop point in the ",
+    " seconds since its reset.\r\nLikely causes:\r\n"
+    "- the program does not set the stack pointer before its first stop point (the monitor's call needs a stack);\r\n"
+    "- the cable: not connected, on other pins, or the chip without power;\r\n"
+    "- the chip's clock does not run.\r\n"
+    "The debugger goes on waiting: Reset starts the chip again, Close ends the debugging.",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -330,6 +336,12 @@ const char* const ExtraRussianUtf8[axCount] = {
     "Тактовая частота должна быть больше 0 Гц",
     "Не шестнадцатеричный байт: ",
     "Связь с монитором не может использовать параллельный порт: ",
+    "Кристалл не сообщил об остановке в точке останова за ",
+    " секунд после сброса.\r\nВероятные причины:\r\n"
+    "- программа не устанавливает указатель стека до первой точки останова (вызову монитора нужен стек);\r\n"
+    "- кабель: не подключен, подключен к другим выводам или у кристалла нет питания;\r\n"
+    "- не работает тактовый генератор кристалла.\r\n"
+    "Отладчик продолжает ждать: Сброс запускает кристалл заново, Закрыть завершает отладку.",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

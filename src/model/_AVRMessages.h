@@ -185,6 +185,11 @@ enum TAVRExtra : int {
     // The monitor link's port can not be opened or claimed: the port's
     // reason follows.
     axMonitorPortUnusable,
+    // A chip that has not reported at a stop point within a few seconds of
+    // its reset: the first text, the seconds, the second text with the
+    // likely causes.
+    axMonitorNoReport,
+    axMonitorNoReportCauses,
     axCount
 };
 

@@ -336,13 +336,14 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
         << "the title is \"" << Title() << "\": " << Seen();
     ASSERT_TRUE(FocusMain());
 
-    // The first field, "1 -> r16", becomes "3 -> r16"; File / Save.
-    Keys("Down Down Down Down Home Delete");
+    // The third field, "1 -> r16" (after the two that set the stack
+    // pointer), becomes "3 -> r16"; File / Save.
+    Keys("Down Down Down Down Down Down Home Delete");
     Type("3");
     const auto saved = std::filesystem::last_write_time(project);
     ASSERT_TRUE(FileMenu(2));
     ASSERT_TRUE(Saved(project, saved));
-    EXPECT_EQ(FieldTexts(project).front(), "3 -> r16");
+    EXPECT_EQ(FieldTexts(project).at(2), "3 -> r16");
 
     // Ctrl+F9 compiles: the HEX file holds what avr-gcc makes of the
     // source with the same change.
@@ -361,7 +362,7 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     EXPECT_EQ(HexImage(hex), HexImage(reference));
     EXPECT_FALSE(HexImage(hex).empty());
 
-    // An error: the third field, "0 -> r19", becomes "(1 -> r19", which
+    // An error: the fifth field, "0 -> r19", becomes "(1 -> r19", which
     // lacks its closing bracket after "1". The compile stops there with the
     // caret at the error's column, where the next typed character goes;
     // File / Save shows where that was. The program takes its events in
@@ -375,8 +376,8 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     ASSERT_TRUE(Saved(project, before));
     EXPECT_TRUE(ShownNamed("^Information$").empty()) << "a success box after an error: " << Seen();
     const std::vector<std::string> fields = FieldTexts(project);
-    ASSERT_GE(fields.size(), 3u);
-    EXPECT_EQ(fields[2], "(1Q -> r19") << "the caret stood behind the bracket's contents";
+    ASSERT_GE(fields.size(), 5u);
+    EXPECT_EQ(fields[4], "(1Q -> r19") << "the caret stood behind the bracket's contents";
 
     App.Stop();
 }
@@ -541,7 +542,7 @@ TEST_F(EndToEnd, DebugsTheBlinkerInTheSimulator)
     // A stop point on "r19 ^ r16", the first field of the loop; F9 runs to
     // it: the program counter has moved.
     OnDisplay(Display, "xdotool windowfocus --sync " + Window());
-    Keys("Down Down Down Down Down Down Down Down F5 F9");
+    Keys("Down Down Down Down Down Down Down Down Down Down F5 F9");
     std::string atStop;
     ASSERT_TRUE(WaitFor([&] {
         atStop = SteadyPicture(Folder.File("processor-stop.png"), processor);
@@ -609,9 +610,9 @@ TEST_F(EndToEnd, StepsAndEditsThroughTheRegisterMapAndWatchWindows)
     EXPECT_FALSE(
         SteadyPicture(ArtefactPath("EndToEnd-labels-watch.png").toStdString(), VisibleWindow("Program Watch")).empty());
 
-    // "1 -> r16": the registers shown change.
+    // The stack pointer set, then "1 -> r16": the registers shown change.
     OnDisplay(Display, "xdotool windowfocus --sync " + Window());
-    Keys("F7");
+    Keys("F7 F7 F7");
     std::string stepped;
     ASSERT_TRUE(WaitFor([&] {
         stepped = SteadyPicture(Folder.File("registers-step.png"), registers);
@@ -626,11 +627,11 @@ TEST_F(EndToEnd, StepsAndEditsThroughTheRegisterMapAndWatchWindows)
         return !plain.empty() && plain != stepped;
     }));
 
-    // Again from the reset, with r16 edited to 3 after the first step:
+    // Again from the reset, with r16 edited to 3 after "1 -> r16":
     // after the same steps the window shows other values than without
     // the edit.
-    Keys("F10 F7");
-    // The reset leaves the registers; the step marks r16 again.
+    Keys("F10 F7 F7 F7");
+    // The reset leaves the registers; the steps mark r16 again.
     ASSERT_TRUE(WaitFor([&] {
         const std::string again = SteadyPicture(Folder.File("registers-again.png"), registers);
         return !again.empty() && again != plain;
@@ -1024,6 +1025,25 @@ TEST_F(EndToEnd, RussianBoxesAndFileDialog)
     App.Stop();
 }
 
+namespace {
+
+// Pixels darker than the greyed text of a disabled control in the upper
+// part of a window (its controls' captions when enabled).
+int DarkPixels(const std::string& display, const std::string& window, int height)
+{
+    std::string error;
+    const QImage image = Screen(display, error, window);
+    int n = 0;
+    for (int y = 0; y < std::min(height, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) < 0x40 && qGreen(p) < 0x40 && qBlue(p) < 0x40;
+        }
+    return n;
+}
+
+} // namespace
+
 // The first start without a parallel port (the fixture's) told why in a
 // box, whole; the next start leaves it in the status bar.
 TEST_F(EndToEnd, TheFirstStartWithoutAPortTellsWhyInABoxOnce)
@@ -1033,6 +1053,88 @@ TEST_F(EndToEnd, TheFirstStartWithoutAPortTellsWhyInABoxOnce)
     StartProgram();
     EXPECT_EQ(PortAdviceBoxes.size(), 1u) << "the second start asked again";
     Grab(ArtefactPath("EndToEnd-second-start.png").toStdString());
+    App.Stop();
+}
+
+// The UART echo on the monitor, its stop point on "r17 -> UDR", which only
+// a received byte reaches: the chip does not report, and a few seconds
+// after its reset a box says so with the likely causes; then the windows
+// are usable again. After that session the simulator's UART window is
+// live at once, not greyed until the first run.
+TEST_F(EndToEnd, AMonitorChipThatDoesNotReportIsToldOfAndTheNextSimulationIsLive)
+{
+    if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
+        GTEST_SKIP() << "the monitor pieces are not built";
+    App.Stop();
+    std::filesystem::copy(ExamplesFolder() + "/UartEcho", Folder.File("UartEcho"), std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("UartEcho/UartEcho.alp");
+    {
+        TModelFixture m;
+        TPg page(m.Ctx);
+        page.LoadFromFile(project);
+        TPg* current = &page;
+        TPObj o(&current);
+        o.Pos = 0;
+        o.Read();
+        bool found = false;
+        do {
+            if (o.ObjType == 'F' && std::string(o.Text) == "r17 -> UDR") {
+                o.SetFlags(static_cast<std::uint16_t>(o.Flags() | ofBreakPoint));
+                found = true;
+            }
+        } while (!found && o.Next());
+        ASSERT_TRUE(found);
+        page.SaveToFile("Varkoda for AVR. Version " + VersionText);
+    }
+    {
+        TQtSettings settings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"));
+        settings.WriteString(GeneralKey, "AutoLoad", project);
+        settings.WriteString(TProgrammerOptions::Key, TChipProgrammer::DeviceValue, "simulated:" + Folder.File("chip.bin"));
+    }
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - UartEcho.alp") != std::string::npos; }, 120s)) << Seen();
+    ASSERT_TRUE(FocusMain());
+
+    Keys("shift+F9");
+    ASSERT_TRUE(WaitFor([&] {
+        if (!ShownNamed("^Information$").empty())
+            Keys("Return");
+        return !ShownNamed("^Programming with monitor chip$").empty();
+    }, 120s)) << "no programming window: " << Seen();
+    ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Information$").empty(); }, 120s)) << "no outcome box: " << Seen();
+    ASSERT_TRUE(FocusOn(ShownNamed("^Information$")));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("UART").empty(); }, 120s)) << "no UART window: " << Seen();
+    const std::string uart = VisibleWindow("UART");
+    // While the chip is waited for, the windows are disabled.
+    int greyed = 0;
+    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Warning$").empty() || (greyed = DarkPixels(Display, uart, 170), false); },
+        120s)) << "no box about the silent chip: " << Seen();
+    const std::string box = ShownNamed("^Warning$");
+    ASSERT_TRUE(WaitFor([&] { return Painted(Display, box); })) << Seen();
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-monitor-no-report.png").toStdString(), "").empty());
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-monitor-no-report-box.png").toStdString(), box).empty());
+    ASSERT_TRUE(FocusOn(box));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Warning$").empty(); })) << Seen();
+    int usable = 0;
+    EXPECT_TRUE(WaitFor([&] { return (usable = DarkPixels(Display, uart, 170)) > 2 * greyed + 50; }))
+        << "the UART window stayed greyed: " << greyed << " dark pixels before the box, " << usable << " after";
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-monitor-after-box.png").toStdString(), "").empty());
+
+    // Debug / Close, then Run with Simulator: the UART window is live.
+    ASSERT_TRUE(FileMenu(0));
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindow("UART").empty(); })) << "the UART window stayed: " << Seen();
+    ASSERT_TRUE(FocusMain());
+    Keys("F9");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("UART").empty(); }, 120s)) << "no UART window: " << Seen();
+    const std::string again = VisibleWindow("UART");
+    int live = 0;
+    EXPECT_TRUE(WaitFor([&] { return (live = DarkPixels(Display, again, 170)) * 10 >= usable * 9; }))
+        << "the UART window is greyed: " << live << " dark pixels, " << usable << " when usable";
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-uart-after-monitor.png").toStdString(), "").empty());
     App.Stop();
 }
 
