@@ -1138,6 +1138,64 @@ TEST_F(EndToEnd, AMonitorChipThatDoesNotReportIsToldOfAndTheNextSimulationIsLive
     App.Stop();
 }
 
+// An edit saved by File / Save, or by a compile, with the cursor still on
+// the object: File / Exit ends the program without asking about the page.
+TEST_F(EndToEnd, ExitAfterASaveOrACompileAsksNothing)
+{
+    const std::string project = Folder.File("Blink/Blink.alp");
+    TQtSettings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"))
+        .WriteString(GeneralKey, "AutoLoad", project);
+    for (const bool compile : {false, true}) {
+        SCOPED_TRACE(compile ? "compile" : "save");
+        if (compile) {
+            StartProgram();
+            ASSERT_TRUE(WaitFor([&] { return Title().find(" - Blink.alp") != std::string::npos; }, 120s)) << Seen();
+        } else {
+            OpenProject(project);
+        }
+        ASSERT_TRUE(FocusMain());
+        // "20 -> r18" becomes "10 -> r18" (or back).
+        Keys("Down Down Down Down Down Down Down Down Down Down Down Down Home Delete");
+        Type(compile ? "2" : "1");
+        const auto before = std::filesystem::last_write_time(project);
+        if (compile) {
+            Keys("ctrl+F9");
+            ASSERT_TRUE(ConfirmBox());
+        } else {
+            ASSERT_TRUE(FileMenu(2));
+        }
+        ASSERT_TRUE(Saved(project, before));
+        const std::vector<std::string> fields = FieldTexts(project);
+        ASSERT_GE(fields.size(), 8u);
+        EXPECT_EQ(fields[7], compile ? "20 -> r18" : "10 -> r18");
+        Grab(ArtefactPath(QString::fromStdString(std::string("EndToEnd-exit-after-") + (compile ? "compile" : "save") + ".png"))
+                 .toStdString());
+        // File / Exit, the menu's last item.
+        ASSERT_TRUE(FocusMain());
+        const std::size_t shown = Shown().size();
+        const std::string geometry = Run("xdotool getwindowgeometry --shell " + Window());
+        int x = 0, y = 0;
+        std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
+        std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
+        Run("xdotool mousemove " + std::to_string(x + 15) + " " + std::to_string(y + 10) + " click 1");
+        ASSERT_TRUE(WaitFor([&] { return Shown().size() > shown; })) << "the File menu did not open: " << Seen();
+        Keys("Up Return");
+        std::string question;
+        bool ended = false;
+        EXPECT_TRUE(WaitFor([&] {
+            ended = App.WaitForExit(std::chrono::milliseconds(200));
+            return ended || !(question = ShownNamed("^Confirm")).empty();
+        }, 60s));
+        if (!question.empty()) {
+            ADD_FAILURE() << "asked about the saved page";
+            Grab(ArtefactPath("EndToEnd-exit-question.png").toStdString());
+            ASSERT_TRUE(FocusOn(question));
+            Keys("Escape");
+        }
+        ASSERT_TRUE(ended || App.WaitForExit(60s)) << "the program did not end: " << Seen();
+    }
+}
+
 // A UART setter's description as its hint: the receiver's and the
 // transmitter's parts on lines of their own, a blank line between.
 TEST_F(EndToEnd, TheUartSettersHintBreaksItsLines)
