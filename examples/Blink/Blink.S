@@ -4,6 +4,8 @@
 #include <avr/io.h>
 
 Start:
+        ldi     r16, 0xDF       ; the stack at the top of the SRAM
+        out     SPL, r16
         ldi     r16, 1
         out     DDRB, r16
         ldi     r19, 0

@@ -5,6 +5,10 @@
 #include <avr/io.h>
 
 Start:
+        ldi     r16, 0x04       ; the stack at the top of the SRAM
+        out     SPH, r16
+        ldi     r16, 0x5F
+        out     SPL, r16
         ldi     r16, 25
         out     UBRR, r16
         ldi     r16, 0b00011000         ; RXEN, TXEN

@@ -348,8 +348,12 @@ void TEditor::StoreEditString(bool redraw)
     const std::int32_t delta = Cur.Replace();
     if (delta != 0)
         Selector.ShiftRanges(Cur.Pos, delta);
-    if (bound && EStr.Modified)
+    if (bound && EStr.Modified) {
         DB.SetModified(true);
+        // The page holds the change now: a save that follows clears the
+        // page's mark, and storing the same text again must not set it.
+        EStr.Modified = false;
+    }
     if (redraw)
         RequestRepaint();
 }

@@ -251,7 +251,7 @@ const char* const RussianUtf8[TAVRMessages::Count] = {
     "Прервать процесс?", // 93
     "Запись в EEPROM", // 94
     "Запись в память программ", // 95
-    "Невозможно записать биты защиты", // 96
+    "Невозможно записать блокирующие биты", // 96
     "имя бита регистра ввода-вывода", // 97
     "Должно быть имя регистра ввода-вывода", // 98
     "Должна быть \" . \"", // 99
@@ -282,7 +282,7 @@ const char* const RussianUtf8[TAVRMessages::Count] = {
     "Неизвестная макрооперация", // 124
     "Форматы операндов должны совпадать", // 125
     "Константа не может быть приемником результата", // 126
-    "Невозможно записать фьюз-бит", // 127
+    "Невозможно записать fuse бит", // 127
     "Должно быть имя регистра ввода-вывода", // 128
     "Должна быть строка", // 129
     "Должна быть (\")", // 130
@@ -320,6 +320,12 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "The condition before this object has no arrow and no target, so it skips only the next instruction, "
     "and this object is more than one: let an arrow of the condition lead past it",
     ", can be from -255 to 128 here",
+    "The chip has not reported at a stop point in the ",
+    " seconds since its reset.\r\nLikely causes:\r\n"
+    "- the program does not set the stack pointer before its first stop point (the monitor's call needs a stack);\r\n"
+    "- the cable: not connected, on other pins, or the chip without power;\r\n"
+    "- the chip's clock does not run.\r\n"
+    "The debugger goes on waiting: Reset starts the chip again, Close ends the debugging.",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -336,6 +342,12 @@ const char* const ExtraRussianUtf8[axCount] = {
     "У условия перед этим объектом нет ни стрелки, ни цели, поэтому оно пропускает только следующую команду, "
     "а этот объект — больше одной команды: проведите стрелку условия мимо него",
     ", здесь может быть от -255 до 128",
+    "Кристалл не сообщил об остановке в точке останова за ",
+    " секунд после сброса.\r\nВероятные причины:\r\n"
+    "- программа не устанавливает указатель стека до первой точки останова (вызову монитора нужен стек);\r\n"
+    "- кабель: не подключен, подключен к другим выводам или у кристалла нет питания;\r\n"
+    "- не работает тактовый генератор кристалла.\r\n"
+    "Отладчик продолжает ждать: Сброс запускает кристалл заново, Закрыть завершает отладку.",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

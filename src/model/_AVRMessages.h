@@ -192,6 +192,11 @@ enum TAVRExtra : int {
     // addition is a subtraction of the negation); follows entry 55 and the
     // value as written.
     axNegatedConstantRange,
+    // A chip that has not reported at a stop point within a few seconds of
+    // its reset: the first text, the seconds, the second text with the
+    // likely causes.
+    axMonitorNoReport,
+    axMonitorNoReportCauses,
     axCount
 };
 

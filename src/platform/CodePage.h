@@ -19,3 +19,8 @@ std::string Cp1251ToUtf8(std::string_view text);
 
 // Characters the code page lacks, and malformed UTF-8, become '?'.
 std::string Utf8ToCp1251(std::string_view text);
+
+// The line breaks of a text written for the desktop the material knew,
+// where a carriage return alone breaks a line as well as one followed by a
+// line feed ("\r\r" is two breaks), as Qt breaks lines: at line feeds.
+std::string WithLineFeeds(std::string_view text);

@@ -226,11 +226,20 @@ TProgrammerBits::TOutcome TProgrammerBits::WriteFuseAndLockBits(TProgrammerLink&
         if (!FusesKnown)
             link.Fail(ProgrammerText(ptFusesNotRead, link.Language));
         FusePass(link, outcome);
+        outcome.FusesWritten = true;
+        for (const TProgrammerBit& b : FuseBits)
+            if (Shown(b) && b.Checked)
+                outcome.FusesProgrammed.push_back(b.Name);
     }
     MapLockLists();
     ResetWorking();
-    if (writeLocks && !LockBits.empty())
+    if (writeLocks && !LockBits.empty()) {
         LockPass(link, outcome);
+        outcome.LocksWritten = true;
+        for (const TProgrammerBit& b : LockBits)
+            if (b.Checked)
+                outcome.LocksProgrammed.push_back(b.Name);
+    }
     return outcome;
 }
 

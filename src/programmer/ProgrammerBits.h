@@ -71,6 +71,11 @@ public:
     struct TOutcome {
         bool LocksNotVerified = false;    // the chip can not read its lock bits back
         bool FusesNeedPowerCycle = false; // written; they read back only after a power cycle
+        // Each pass that ran, with the names of the bits it programmed.
+        bool FusesWritten = false;
+        bool LocksWritten = false;
+        std::vector<std::string> FusesProgrammed;
+        std::vector<std::string> LocksProgrammed;
     };
     // The last step of a run: the fuse pass and the lock pass, each
     // verified by reading back, programmed and unprogrammed bits alike.

@@ -16,8 +16,8 @@ enum TProgrammerText : int {
     ptByteOne,
     ptByteFew,
     ptByteMany,
-    ptLocksNotVerified, // lock bits written that the chip can not read back
-    ptPowerCycle,       // fuse bits written on a chip that shows them after a power cycle
+    ptLocksNotVerified, // after the lock line: the chip can not read them back
+    ptPowerCycle,       // after the fuse line: the chip shows them after a power cycle
     ptCancelled,
     ptFailed,          // a run that failed; the reason follows
     ptFuseReadFailed,
@@ -36,6 +36,14 @@ enum TProgrammerText : int {
     ptNoMemoryLock, ptFurtherProgramming, ptFurtherProgrammingAndVerify,
     ptBootLock0, ptBootLock1,
     ptNoRestrictions, ptNoSPMUpdate, ptLPMSPMProhibited, ptNoRead,
+    // A run's outcome, a line each for the fuse and the lock bits: not
+    // written, or written with the names of the bits programmed (or
+    // ptNone) following.
+    ptFusesNotWritten, ptFusesWritten, ptFusesWrittenUnverified,
+    ptLocksNotWritten, ptLocksWritten, ptLocksWrittenUnverified, ptNone,
+    // The start-up box without a port; the port's reason and ptChoosePort
+    // follow on the next line.
+    ptCanNotOpenPortDriver,
     ptCount
 };
 

@@ -221,12 +221,7 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
             Link.Fail(Text(ptPortError));
         }
         outcome = TRunOutcome::Succeeded;
-        Outcome = Text(ptDone) + CountText(WordsWritten, ptWordOne, Link.Language) + ", " +
-                  CountText(EEPROMWritten, ptByteOne, Link.Language);
-        if (bits.FusesNeedPowerCycle)
-            Outcome += Text(ptPowerCycle);
-        if (bits.LocksNotVerified && choices.WriteLockBits)
-            Outcome += Text(ptLocksNotVerified);
+        Outcome = OutcomeText(bits);
     } catch (const ERunCancelled&) {
         outcome = TRunOutcome::Cancelled;
         Outcome = Text(ptCancelled);
@@ -237,8 +232,45 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
         Outcome = Text(ptFailed) + reason;
     }
     Link.ReleasePort();
-    ui.SetStatusText(Outcome);
+    // The status bar has one line for it; the box shows it whole.
+    std::string line = Outcome;
+    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)
+        line.replace(at, 2, "; ");
+    ui.SetStatusText(line);
+    if (outcome == TRunOutcome::Succeeded)
+        ui.MessageDlg(Outcome, TMsgDlgType::mtInformation, mbOK);
     return outcome;
+}
+
+std::string TProgrammingRun::OutcomeText(const TProgrammerBits::TOutcome& bits) const
+{
+    auto names = [this](const std::vector<std::string>& list) {
+        std::string s;
+        for (const std::string& name : list)
+            s += (s.empty() ? "" : ", ") + name;
+        return s.empty() ? Text(ptNone) : s;
+    };
+    std::string text = Text(ptDone) + CountText(WordsWritten, ptWordOne, Link.Language) + ", " +
+                       CountText(EEPROMWritten, ptByteOne, Link.Language);
+    if (Bits.HasWritableFuses()) {
+        text += "\r\n";
+        if (!bits.FusesWritten)
+            text += Text(ptFusesNotWritten);
+        else if (bits.FusesNeedPowerCycle)
+            text += Text(ptFusesWrittenUnverified) + names(bits.FusesProgrammed) + Text(ptPowerCycle);
+        else
+            text += Text(ptFusesWritten) + names(bits.FusesProgrammed);
+    }
+    if (!Bits.LockBits.empty()) {
+        text += "\r\n";
+        if (!bits.LocksWritten)
+            text += Text(ptLocksNotWritten);
+        else if (bits.LocksNotVerified)
+            text += Text(ptLocksWrittenUnverified) + names(bits.LocksProgrammed) + Text(ptLocksNotVerified);
+        else
+            text += Text(ptLocksWritten) + names(bits.LocksProgrammed);
+    }
+    return text;
 }
 
 void ReadProgrammerOptions(const ISettings& s, TProgrammerOptions& o)

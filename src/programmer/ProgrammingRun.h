@@ -6,7 +6,9 @@
 //
 // Every run ends with a visible outcome: the status text says the chip was
 // programmed and verified, or the run was cancelled, or it failed (its
-// error box already shown). Retries are bounded: a run that can never
+// error box already shown). A run that succeeded shows its outcome whole in
+// a box too: the counts, and a line each for what was done to the fuse and
+// the lock bits (those the chip has). Retries are bounded: a run that can never
 // succeed ends with a message.
 
 #include "programmer/ProgrammerBits.h"
@@ -60,7 +62,7 @@ public:
     TRunOutcome Run(const TProgrammingImages& images, const TProgrammingChoices& choices, const TProgrammingTarget& target);
 
     // Filled by Run.
-    std::string Outcome;      // the status text it ended with
+    std::string Outcome;      // the outcome, a line for each part ("\r\n" between)
     int ProgressSteps = 0;
     std::int32_t WordsWritten = 0;
     std::int32_t EEPROMWritten = 0;
@@ -72,6 +74,7 @@ public:
     static bool NoAnswer(const std::array<std::uint8_t, 3>& signature);
 
 private:
+    std::string OutcomeText(const TProgrammerBits::TOutcome& bits) const;
     void ProgressStep();
     void Progress(const std::string& caption, std::int64_t done, std::int64_t last);
     void EnterAndEnable();

@@ -70,6 +70,12 @@ int TSerialProgrammingChip::ReadCell(char symbol) const
     return c == Cells.end() ? 1 : c->second;
 }
 
+bool TSerialProgrammingChip::MemoryLocked() const
+{
+    auto s = SymbolOf.find("LockBit1");
+    return s != SymbolOf.end() && Cells.at(s->second) == 0;
+}
+
 int TSerialProgrammingChip::CellOf(const std::string& bitName) const
 {
     auto s = SymbolOf.find(bitName);
@@ -294,6 +300,13 @@ void TSerialProgrammingChip::Execute(std::uint64_t now)
         return;
     if (Busy(now)) {
         ++WritesWhileBusy;
+        return;
+    }
+    // The memory lock: only a chip erase opens the memories again. Loading
+    // a page buffer changes no memory; writing the page is refused.
+    const bool bufferLoad = flash && PageWords > 0;
+    if ((flash || page || eeprom) && !bufferLoad && MemoryLocked()) {
+        ++LockedWrites;
         return;
     }
     TPending p;

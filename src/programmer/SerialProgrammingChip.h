@@ -16,7 +16,10 @@
 // is erased, the first half of the write, and another after), further
 // writes are not taken, and RESET going high ends it with the cells as
 // they were. The AT90S2333 and AT90S4433 read their fuse bits as they were
-// at power-up until PowerCycle.
+// at power-up until PowerCycle. A programmed LockBit1 (the memory lock
+// modes "further programming" and "further programming and verify")
+// disables the writes of program memory and EEPROM until a chip erase
+// clears it; the lock bits themselves can still be programmed.
 //
 // Faults for the error paths: a chip that is absent, out of step by some
 // bits, never ready, or whose cells do not take.
@@ -87,6 +90,7 @@ public:
     std::vector<std::array<std::uint8_t, 4>> Log; // kept when LogInstructions
     bool LogInstructions = false;
     int WritesWhileBusy = 0; // write instructions that came while a write ran, not taken
+    int LockedWrites = 0;    // memory writes the memory lock refused
     int AbortedWrites = 0;   // writes and erases that RESET ended before they were done
 
     // The cell of the bit named (lock or fuse), -1 when the chip has none.
@@ -124,6 +128,8 @@ private:
     std::uint8_t BusyValue(const TWriteDelay& delay, std::uint64_t now) const;
     // A bit's cell as a read shows it.
     int ReadCell(char symbol) const;
+    // LockBit1 is programmed: program memory and EEPROM take no writes.
+    bool MemoryLocked() const;
     void ByteReceived(std::uint8_t byte, std::uint64_t now);
     std::uint8_t ReadReply(std::uint64_t now) const;
     void Execute(std::uint64_t now);

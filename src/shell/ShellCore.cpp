@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Settings.h"
+#include "programmer/ProgrammerTexts.h"
 #include "shell/ShellSettings.h"
 #include "shell/Version.h"
 #include "simulator/MonitorChipDevice.h"
@@ -171,6 +172,16 @@ void TShellCore::WriteSettings() { WriteShellSettings(Settings, DB.PageFileName(
 void TShellCore::Startup()
 {
     Controller.Startup([this] { return ReadSettings(); });
-    if (!Operations.PortActive)
-        UI.SetStatusText(Programmer.NoPortText(Operations.Language()));
+    if (Operations.PortActive)
+        return;
+    const char language = Operations.Language();
+    const std::string advice = Programmer.NoPortText(language);
+    UI.SetStatusText(advice);
+    // The first start without this port says it in a box, where it can be
+    // read whole; later starts leave it in the status bar and the chip
+    // commands' tips, and do not ask for a click each time.
+    if (PortAdviceShown(Settings, Programmer.Device()))
+        return;
+    MarkPortAdviceShown(Settings, Programmer.Device());
+    ShowErrorBox(UI, ProgrammerText(ptCanNotOpenPortDriver, language) + "\r\n" + advice);
 }

@@ -41,3 +41,18 @@ bool WriteShellSettings(ISettings& settings, const std::string& autoLoad, char l
         return false;
     }
 }
+
+bool PortAdviceShown(const ISettings& settings, const std::string& device)
+{
+    return settings.KeyExists(GeneralKey) && ReadText(settings, "Port Advice Shown") == FileNameText(device);
+}
+
+void MarkPortAdviceShown(ISettings& settings, const std::string& device)
+{
+    try {
+        settings.CreateKey(GeneralKey);
+        settings.WriteString(GeneralKey, "Port Advice Shown", FileNameText(device));
+    } catch (const ERegistryException&) {
+        // Settings that cannot be written show the box again next time.
+    }
+}

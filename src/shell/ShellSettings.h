@@ -21,3 +21,8 @@ TShellSettings ReadShellSettings(const ISettings& settings);
 // Creates the key when missing and writes both values; false when the
 // store could not be written.
 bool WriteShellSettings(ISettings& settings, const std::string& autoLoad, char language);
+
+// "Port Advice Shown" holds the port device for which the start-up box
+// without a port was shown, so that it comes once per device.
+bool PortAdviceShown(const ISettings& settings, const std::string& device);
+void MarkPortAdviceShown(ISettings& settings, const std::string& device);

@@ -88,6 +88,7 @@ void TDebug::Reset(TMachine::TResetKind kind)
     UI.SetStatusText("");
     ChipHalted = false;
     AbortWait = true;
+    AwaitingFirstReport = false;
     Link.Abort();
 }
 
@@ -104,6 +105,8 @@ void TDebug::AfterReset()
         AbortWait = false;
         Link.ResetChip();
         RunOnChip();
+        AwaitingFirstReport = true;
+        FirstReportDue = WaitClock->Now() + NoReportSeconds * 1000000;
         return;
     }
     Controller.SetTraceCommands(false);
@@ -199,6 +202,7 @@ void TDebug::Finish()
     TraceOutMode = false;
     SingleStepMode = false;
     Link.Abort();
+    AwaitingFirstReport = false;
     ReleasePort();
     ChipHalted = false;
     ForEachInWindowOrder(Views, [](IDebugView& v) { v.CloseAtFinish(); });
@@ -326,6 +330,7 @@ void TDebug::Stop()
     if (Link.Busy()) {
         // The wait is given up; Reset and Close remain.
         AbortWait = true;
+        AwaitingFirstReport = false;
         Link.Abort();
     }
 }
@@ -394,6 +399,7 @@ void TDebug::RunOnChip()
 
 void TDebug::ChipStopped()
 {
+    AwaitingFirstReport = false;
     ChipHalted = true;
     StoppedByError = Link.StateError;
     RefreshWindows();
@@ -402,6 +408,19 @@ void TDebug::ChipStopped()
     else
         Controller.SetResetAndRunCommands();
     EnableWindows(true);
+}
+
+void TDebug::CheckFirstReport()
+{
+    if (!AwaitingFirstReport || !Link.Busy() || WaitClock->Now() < FirstReportDue)
+        return;
+    // Once per reset. The box may run the event loop, and with it further
+    // batches of this wait: the flag is cleared first.
+    AwaitingFirstReport = false;
+    EnableWindows(true);
+    UI.MessageDlg(Messages.Extra(axMonitorNoReport) + std::to_string(NoReportSeconds) +
+                      Messages.Extra(axMonitorNoReportCauses),
+        TMsgDlgType::mtWarning, mbOK);
 }
 
 void TDebug::StartRun()
@@ -422,6 +441,7 @@ void TDebug::RunBatch()
 {
     if (Link.Busy()) {
         Link.Poll(LinkSlice);
+        CheckFirstReport();
         return;
     }
     if (!InRun)

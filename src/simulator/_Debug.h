@@ -37,13 +37,17 @@
 // pending wait up, and every command that talks to the chip starts a new
 // job, so no older wait ever goes on. While the chip is halted, an edit
 // in a window (Refresh) writes the whole state to the chip and reads it
-// back.
+// back. A chip that has not reported within NoReportSeconds of its reset
+// is told of once in a box with the likely causes (a program that sets no
+// stack pointer, the cable, the chip's clock); the windows are enabled
+// again and the wait goes on.
 
 #include "simulator/DebugWindows.h"
 #include "simulator/_Machine.h"
 #include "simulator/_MonitorLink.h"
 
 #include "model/_Obj.h"
+#include "platform/Clock.h"
 
 #include <array>
 #include <cstdint>
@@ -191,6 +195,11 @@ public:
     // The monitor-mode run: the chip continues (when halted) and the
     // next stop report and state are waited for.
     void RunOnChip();
+    // How long a chip may take from its reset to its first report before
+    // the box says so, and the clock that measures it (real time unless
+    // set).
+    static constexpr std::uint64_t NoReportSeconds = 5;
+    void SetClock(IClock& clock) { WaitClock = &clock; }
 
     TMachine Machine;
     TMonitorLink Link;
@@ -244,6 +253,12 @@ private:
     void ReleasePort();
     bool Monitor = false;
     bool PortHeld = false;
+    // From a reset until the chip's first report: when the box is due.
+    void CheckFirstReport();
+    bool AwaitingFirstReport = false;
+    std::uint64_t FirstReportDue = 0;
+    TSystemClock SystemClock;
+    IClock* WaitClock = &SystemClock;
 
     // One bit per program word; the distinct objects that produced words,
     // each with the words it covers, so that a rebuild reads every object

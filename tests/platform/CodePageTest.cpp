@@ -88,3 +88,24 @@ TEST(CodePage, UnmappableAndMalformedBecomeQuestionMarks)
     EXPECT_EQ(Utf8ToCp1251("\xD0"), "?"); // cut short
     EXPECT_EQ(Utf8ToCp1251("\xF0\x9F\x98\x80"), "?");
 }
+
+TEST(CodePage, LineBreaksBecomeLineFeeds)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"", ""},
+        {"one line", "one line"},
+        {"a\r\nb", "a\nb"},
+        {"a\rb", "a\nb"},
+        // The UART setter's description between its receiver and its
+        // transmitter: two breaks.
+        {"Receiver:\r\n   Enabled\r\rTransmitter:", "Receiver:\n   Enabled\n\nTransmitter:"},
+        {"a\r\r\nb", "a\n\nb"},
+        {"a\n\rb", "a\n\nb"},
+        {"end\r", "end\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithLineFeeds(c.text), c.shown) << c.text;
+}

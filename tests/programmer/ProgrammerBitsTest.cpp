@@ -340,7 +340,8 @@ TEST_P(EveryFuseBit, IsWrittenAsTheBoxSaysAndVerifiedBothWays)
     for (const auto& [name, cell] : before)
         EXPECT_EQ(rig.Device.CellOf(name), name == c.Bit ? 1 - cell : cell) << name;
     const bool powerCycle = ProgrammingDelaysOf(c.Chip).PowerOffAfterFuseWrite;
-    EXPECT_EQ(rig.Run.Outcome.find("; fuse bits written: power the chip off and on before verifying them") != std::string::npos,
+    EXPECT_EQ(rig.Run.Outcome.find("\r\nFuse bits written, programmed: ") != std::string::npos &&
+                  rig.Run.Outcome.find("; power the chip off and on before verifying them") != std::string::npos,
               powerCycle);
     if (powerCycle) {
         // Only after power off and on does the chip show the change.
@@ -469,7 +470,8 @@ TEST_P(EveryLockSetting, IsProgrammedAndVerifiedWhereTheChipCanReadIt)
     rig.Bits.MapLockLists();
     for (const TProgrammerBit& b : rig.Bits.LockBits)
         EXPECT_EQ(rig.Device.CellOf(b.Name), b.Checked ? 0 : 1) << b.Name;
-    EXPECT_EQ(rig.Run.Outcome.find("; lock bits written, not verified (the chip can not read them back)") != std::string::npos,
+    EXPECT_EQ(rig.Run.Outcome.find("\r\nLock bits written, programmed: ") != std::string::npos &&
+                  rig.Run.Outcome.find("; not verified (the chip can not read them back)") != std::string::npos,
               !readable);
 
     // Unprogramming them needs the erase.
@@ -494,5 +496,74 @@ INSTANTIATE_TEST_SUITE_P(Chips, EveryLockSetting, ::testing::ValuesIn(LockCases(
     return info.param.Chip + "_Memory" + std::to_string(info.param.Memory) + "_Boot" + std::to_string(info.param.Boot0) +
            std::to_string(info.param.Boot1);
 });
+
+std::vector<std::string> MemoryLockChips()
+{
+    std::vector<std::string> chips;
+    for (const std::string& chip : ProgrammableChipNames()) {
+        TProgrammerBits bits;
+        bits.LoadChipBits(ChipDescriptionOf(chip).Bits);
+        if (bits.HasMemoryLock())
+            chips.push_back(chip);
+    }
+    return chips;
+}
+
+class MemoryLock : public ::testing::TestWithParam<std::string> {};
+
+// The lock mode that disables further programming: the chip takes no write
+// of its program memory or EEPROM until a chip erase, so a run without the
+// erase fails to verify and leaves the memories as they were. The second
+// images only clear bits of the first, which an unlocked chip takes
+// without an erase; the erase opens the locked chip again.
+TEST_P(MemoryLock, RefusesEveryMemoryWriteUntilAChipErase)
+{
+    const std::vector<std::uint16_t> first = {0x1234, 0x5678, 0xFFFF, 0x0F0F};
+    const std::vector<std::uint16_t> second = {0x1230, 0x5678, 0x00FF, 0x0F0F};
+    const std::vector<std::uint8_t> firstBytes = {0x11, 0x22}, secondBytes = {0x10, 0x22};
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "not locked");
+        TProgrammerRig rig(GetParam());
+        const bool eeprom = !rig.Device.EEPROM.empty();
+        rig.Bits.MemoryLock = locked ? 1 : 0;
+        TProgrammingChoices choices;
+        choices.WriteLockBits = true;
+        ASSERT_EQ(rig.Program(first, firstBytes, choices), TRunOutcome::Succeeded) << rig.Run.Outcome;
+        EXPECT_EQ(rig.Device.CellOf("LockBit1"), locked ? 0 : 1);
+
+        choices.ChipErase = false;
+        choices.WriteLockBits = false;
+        rig.UI.Boxes.clear();
+        const TRunOutcome again = rig.Program(second, secondBytes, choices);
+        EXPECT_EQ(std::vector<std::uint16_t>(rig.Device.Flash.begin(), rig.Device.Flash.begin() + 4), locked ? first : second);
+        if (eeprom) {
+            EXPECT_EQ(rig.Device.EEPROM[0], locked ? 0x11 : 0x10);
+        }
+        if (locked) {
+            EXPECT_EQ(again, TRunOutcome::Failed);
+            EXPECT_GT(rig.Device.LockedWrites, 0);
+            ASSERT_FALSE(rig.UI.Boxes.empty());
+            EXPECT_NE(rig.UI.Boxes.back().Text.find("program memory"), std::string::npos) << rig.UI.Boxes.back().Text;
+            // An EEPROM write alone is refused too.
+            choices.WriteProgram = false;
+            EXPECT_EQ(rig.Program({}, secondBytes, choices), eeprom ? TRunOutcome::Failed : TRunOutcome::Succeeded);
+            if (eeprom) {
+                EXPECT_EQ(rig.Device.EEPROM[0], 0x11);
+            }
+            choices.WriteProgram = true;
+        } else {
+            EXPECT_EQ(again, TRunOutcome::Succeeded) << rig.Run.Outcome;
+            EXPECT_EQ(rig.Device.LockedWrites, 0);
+        }
+
+        choices.ChipErase = true;
+        ASSERT_EQ(rig.Program(second, secondBytes, choices), TRunOutcome::Succeeded) << rig.Run.Outcome;
+        EXPECT_EQ(std::vector<std::uint16_t>(rig.Device.Flash.begin(), rig.Device.Flash.begin() + 4), second);
+        EXPECT_EQ(rig.Device.CellOf("LockBit1"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, MemoryLock, ::testing::ValuesIn(MemoryLockChips()),
+    [](const auto& info) { return info.param; });
 
 } // namespace

@@ -104,6 +104,13 @@ TEST_P(ProgrammerHelp, QuotesTheProgramsOwnTexts)
     if (language == "ru") {
         EXPECT_EQ(page.find("Cancel process?"), std::string::npos) << "the Russian program asks in Russian";
     }
+    // The window's captions, named as it shows them, and no other term for
+    // lock and fuse bits.
+    for (const TProgrammerText id : {ptLockBitsTab, ptWriteLockBits, ptWriteFuseBits, ptChipErase})
+        EXPECT_NE(page.find("**" + Cp1251ToUtf8(ProgrammerText(id, letter)) + "**"), std::string::npos)
+            << Cp1251ToUtf8(ProgrammerText(id, letter));
+    for (const char* other : {"биты защиты", "битов защиты", "фьюз"})
+        EXPECT_EQ(page.find(other), std::string::npos) << other;
 }
 
 } // namespace

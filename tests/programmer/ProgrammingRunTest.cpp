@@ -87,9 +87,14 @@ TEST_P(FullChip, ImagesThatFillTheMemoriesAreWrittenAndReadBack)
     EXPECT_EQ(rig.Device.WritesWhileBusy, 0);
     EXPECT_EQ(rig.Device.AbortedWrites, 0);
     EXPECT_TRUE(rig.Device.Running) << "the lines are released at the end";
-    EXPECT_TRUE(rig.UI.Boxes.empty());
-    EXPECT_EQ(rig.UI.StatusTexts.back(), "Chip programmed and verified: " + std::to_string(words.size()) +
-                                             " program words, " + std::to_string(bytes.size()) + " EEPROM bytes");
+    // The outcome's box only; the status bar begins with the same counts.
+    ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+    EXPECT_EQ(rig.UI.Boxes[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(rig.UI.Boxes[0].Text, rig.Run.Outcome);
+    EXPECT_EQ(rig.UI.StatusTexts.back().rfind("Chip programmed and verified: " + std::to_string(words.size()) +
+                                                  " program words, " + std::to_string(bytes.size()) + " EEPROM bytes",
+                  0),
+        0u);
     const std::int32_t page = TProgrammingRun::PageSize(rig.Description.ProgrammerMode);
     const std::size_t steps = page ? (words.size() + page - 1) / page + bytes.size() / 128 : words.size() / 128 + bytes.size() / 128;
     EXPECT_EQ(rig.Run.ProgressSteps, static_cast<int>(steps));
@@ -392,7 +397,9 @@ TEST_P(PortErrors, AreRetriedInTheProgramAndBitPhasesAndEndTheRunWithTheirTextEl
         EXPECT_EQ(rig.Device.Flash[299], words[299]);
         EXPECT_EQ(rig.Device.EEPROM[19], bytes[19]);
         EXPECT_EQ(rig.Device.CellOf("BOOTRST"), 0);
-        EXPECT_TRUE(rig.UI.Boxes.empty());
+        // The outcome's box only.
+        ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+        EXPECT_EQ(rig.UI.Boxes[0].Type, TMsgDlgType::mtInformation);
     } else {
         ASSERT_EQ(rig.UI.Boxes.size(), 1u);
         EXPECT_EQ(rig.UI.Boxes[0].Text, "Parallel port error");
@@ -421,7 +428,8 @@ TEST(Cancel, NoGoesOnAndOKEndsTheRunAtOnce)
         rig.UI.Answers.push_back(confirm ? TModalResult::mrOk : TModalResult::mrNo);
         const auto words = RandomWords(1000, 9);
         const TRunOutcome outcome = rig.Program(words, {});
-        ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+        // No goes on to the outcome's box.
+        ASSERT_EQ(rig.UI.Boxes.size(), confirm ? 1u : 2u);
         EXPECT_EQ(rig.UI.Boxes[0].Text, "Cancel process?");
         EXPECT_EQ(rig.UI.Boxes[0].Buttons, static_cast<TMsgDlgButtons>(mbNo | mbOK));
         EXPECT_TRUE(rig.Device.Running);

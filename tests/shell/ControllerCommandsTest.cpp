@@ -340,6 +340,8 @@ TEST(ControllerErrorPlace, AnIncludedPageGetsATabAndTheCaretStandsAtTheColumn)
 TEST(ControllerStartup, WithoutSettingsTheWindowTakesItsDefaultBounds)
 {
     TShellRig rig(true);
+    // Not the first start without the port, which tells of it in a box.
+    MarkPortAdviceShown(rig.Settings, rig.Core->Programmer.Device());
     rig.Core->Startup();
     EXPECT_EQ(rig.Window.WindowBounds, (TWindowBounds{160, 128, 960, 768}));
     EXPECT_EQ(rig.Core->DB.Current, nullptr);
@@ -355,6 +357,7 @@ TEST(ControllerStartup, AMissingProjectIsNamedAndTheEnvironmentGoesOn)
 {
     TShellRig rig;
     WriteShellSettings(rig.Settings, rig.File("gone.alp"), 'R');
+    MarkPortAdviceShown(rig.Settings, rig.Core->Programmer.Device());
     rig.Core->Startup();
     EXPECT_THAT(BoxTexts(rig.UI), ElementsAre("Невозможно открыть файл:\"" + rig.File("gone.alp") + "\""));
     EXPECT_EQ(rig.Window.WindowBounds, (TWindowBounds{160, 128, 960, 768}));

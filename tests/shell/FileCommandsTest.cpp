@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -165,6 +166,45 @@ TEST_P(CloseWindow, AsksAboutEveryModifiedPage)
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseWindow, ::testing::ValuesIn(CloseCases),
     [](const ::testing::TestParamInfo<TCloseCase>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------- closing after a save
+
+// An edit saved by File / Save or by a compile, with the cursor still on
+// the object edited: the file holds the edit, closing asks nothing. A
+// further edit of the same object is asked about again.
+class ClosingAfterASave : public ::testing::TestWithParam<TCommand> {};
+
+TEST_P(ClosingAfterASave, AsksNothingWhileTheFileHoldsTheEdit)
+{
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    {
+        TShellRig rig;
+        rig.Open(rig.Page("p.alp", R"(
+    Y 0 "// Head"
+    V 5 2 "A"
+    F "r16 ++"
+)"));
+        rig.Core->Ops.SetChipName("AT90S2313");
+        ASSERT_EQ(rig.Core->Chip.GetName(), "AT90S2313");
+        rig.Keys("{Down}{Down}{End}{BS}{BS}--");
+        rig.Core->Routing.Execute(GetParam());
+        ASSERT_FALSE(rig.Core->DB.Modified()) << ::testing::PrintToString(BoxTexts(rig.UI)) << ::testing::PrintToString(rig.UI.StatusTexts);
+        EXPECT_NE(ReadTextFile(rig.File("p.alp")).find("r16 --"), std::string::npos) << "saved as edited";
+        rig.UI.Boxes.clear();
+        EXPECT_EQ(rig.Core->Controller.CloseQuery(false), TCloseAction::caFree);
+        EXPECT_EQ(BoxTexts(rig.UI), std::vector<std::string>{});
+
+        rig.Keys("x");
+        rig.UI.Boxes.clear();
+        rig.UI.Answers = {TModalResult::mrCancel};
+        EXPECT_EQ(rig.Core->Controller.CloseQuery(false), TCloseAction::caNone);
+        EXPECT_EQ(BoxTexts(rig.UI), std::vector<std::string>{Question});
+    }
+    SetProgramFolderForTests("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ClosingAfterASave, ::testing::Values(TCommand::SaveMenu, TCommand::CompileMenu),
+    [](const ::testing::TestParamInfo<TCommand>& i) { return std::string(CommandInfo(i.param).Name); });
 
 // ---------------------------------------------------------------- the dialogs
 

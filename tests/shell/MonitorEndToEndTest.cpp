@@ -11,11 +11,15 @@
 
 #include "platform/ProgramFolder.h"
 #include "simulator/MonitorChipDevice.h"
+#include "platform/CodePage.h"
+#include "support/Examples.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -212,3 +216,174 @@ TEST_P(MonitorEndToEnd, StopsEditsContinuesAndResets)
 INSTANTIATE_TEST_SUITE_P(Families, MonitorEndToEnd,
     ::testing::Values(TChipCase{"AT90S8515", "02"}, TChipCase{"ATmega163", "04"}),
     [](const ::testing::TestParamInfo<TChipCase>& i) { return std::string(i.param.Chip); });
+
+namespace {
+
+// Records what the debugger does to a window.
+struct TEnableRecorder : IDebugView {
+    void EnableControls(bool enabled) override { Enabled = enabled; }
+    bool Enabled = true;
+};
+
+// The shell on the simulated port with the real monitor pieces, the
+// chip's wait measured on a clock the test moves.
+struct MonitorShell : ::testing::Test {
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
+            GTEST_SKIP() << "the monitor pieces are not built";
+        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+        Rig = std::make_unique<TShellRig>();
+        Rig->Core->Operations.OnRunProgrammer = [](bool) {};
+        Rig->Core->Debug.SetClock(Clock);
+        Rig->Core->Debug.SetView(TDebugWindow::Processor, &View);
+    }
+    void TearDown() override
+    {
+        Rig.reset();
+        SetProgramFolderForTests("");
+    }
+    TShellCore& Core() { return *Rig->Core; }
+    // The object with the text gets a stop point; false when there is none.
+    bool StopPointOn(const std::string& text)
+    {
+        // On the project page.
+        TPg* page = Core().DB.Page(0);
+        T_PObj o(&page);
+        o.Pos = 0;
+        o.Read();
+        do
+            if (std::string(o.Text) == text) {
+                o.SetFlags(static_cast<std::uint16_t>(o.Flags() | ofBreakPoint));
+                StopAt = o.Pos;
+                return true;
+            }
+        while (o.Next());
+        return false;
+    }
+    void Batches(int n)
+    {
+        for (int i = 0; i < n && Core().Debug.Running(); ++i)
+            Core().Debug.RunBatch();
+    }
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : Rig->UI.Boxes)
+            if (box.Type == TMsgDlgType::mtWarning)
+                texts.push_back(box.Text);
+        return texts;
+    }
+
+    TPortVariable Variable;
+    TVirtualClock Clock;
+    TEnableRecorder View;
+    std::unique_ptr<TShellRig> Rig;
+    std::int32_t StopAt = -1;
+    TTempDir Folder;
+};
+
+const std::string NoReport =
+    "The chip has not reported at a stop point in the 5 seconds since its reset.\r\nLikely causes:\r\n"
+    "- the program does not set the stack pointer before its first stop point (the monitor's call needs a stack);\r\n"
+    "- the cable: not connected, on other pins, or the chip without power;\r\n"
+    "- the chip's clock does not run.\r\n"
+    "The debugger goes on waiting: Reset starts the chip again, Close ends the debugging.";
+
+} // namespace
+
+// A program that sets no stack pointer: the monitor's call has no stack,
+// and the chip never reports. Five seconds after the reset a box says so
+// with the likely causes, once; the windows are enabled again and the wait
+// goes on, with Reset and Close; a Reset waits afresh and tells again.
+TEST_F(MonitorShell, AChipThatDoesNotReportIsToldOfInABoxAndTheWindowsStayUsable)
+{
+    Rig->Open(Rig->Page("NoStack.alp", R"(
+V 2 2 "Start"
+F "#h21 -> r21"
+F "r18 ++"
+J to="Start"
+)"));
+    Core().Ops.SetChipName("AT90S8515");
+    ASSERT_TRUE(StopPointOn("r18 ++"));
+    Core().AlgorithmTools.UpdateCommands();
+    Core().Routing.RunWithMonitorChip();
+    ASSERT_TRUE(Core().Debug.MonitorMode());
+    Batches(300);
+    ASSERT_TRUE(Core().Debug.Running()) << "waiting for the chip";
+    EXPECT_FALSE(View.Enabled);
+    Clock.Time = TDebug::NoReportSeconds * 1000000 - 1;
+    Batches(20);
+    EXPECT_TRUE(Warnings().empty()) << "not yet";
+
+    Clock.Time += 1;
+    Batches(1);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{NoReport});
+    EXPECT_TRUE(View.Enabled);
+    EXPECT_TRUE(Core().Debug.Running()) << "the wait goes on";
+    EXPECT_FALSE(Core().Debug.ChipHalted);
+    EXPECT_TRUE(Core().States.Enabled(TCommand::ResetDebugMenu));
+    EXPECT_TRUE(Core().States.Enabled(TCommand::CloseDebugMenu));
+    EXPECT_FALSE(Core().States.Enabled(TCommand::RunDebugMenu));
+    Clock.Time += 60 * 1000000;
+    Batches(50);
+    EXPECT_EQ(Warnings().size(), 1u) << "once for each reset";
+
+    Core().Ops.ResetSimulator();
+    EXPECT_FALSE(View.Enabled);
+    Clock.Time += TDebug::NoReportSeconds * 1000000;
+    Batches(1);
+    EXPECT_EQ(Warnings().size(), 2u);
+    EXPECT_TRUE(View.Enabled);
+
+    // In Russian, the Russian text.
+    Core().Ops.SetLanguage('R');
+    Core().Ops.ResetSimulator();
+    Clock.Time += TDebug::NoReportSeconds * 1000000;
+    Batches(1);
+    ASSERT_EQ(Warnings().size(), 3u);
+    EXPECT_EQ(Cp1251ToUtf8(Warnings().back()).rfind("Кристалл не сообщил об остановке в точке останова за 5 секунд", 0), 0u);
+
+    Core().Controller.CloseDebug();
+    EXPECT_FALSE(Core().Debug.Active());
+}
+
+class ExampleUnderTheMonitor : public MonitorShell, public ::testing::WithParamInterface<std::string> {};
+
+// The examples a user is told to try set their stack pointer first: with a
+// stop point on the last field before their main loop, the chip stops
+// there, before any box is due.
+TEST_P(ExampleUnderTheMonitor, StopsAtItsStopPoint)
+{
+    const TExample e = ReadExample(GetParam());
+    std::filesystem::copy(ExamplesFolder() + "/" + GetParam(), Folder.Path(), std::filesystem::copy_options::recursive);
+    Rig->Open(Folder.File(e.Pages.front().FileName));
+    ASSERT_EQ(Core().Chip.GetName(), e.Chip);
+    // The last field of the first chain.
+    std::string last;
+    {
+        std::istringstream lines(e.Pages.front().Lines);
+        int vertices = 0;
+        for (std::string line; std::getline(lines, line) && vertices < 2;) {
+            if (line.rfind("V ", 0) == 0)
+                ++vertices;
+            else if (line.rfind("F \"", 0) == 0 && vertices == 1)
+                last = line.substr(3, line.rfind('"') - 3);
+        }
+    }
+    ASSERT_TRUE(StopPointOn(last)) << last;
+    Core().AlgorithmTools.UpdateCommands();
+    Core().Routing.RunWithMonitorChip();
+    ASSERT_TRUE(Core().Debug.MonitorMode());
+    Clock.Time = TDebug::NoReportSeconds * 1000000 - 1;
+    Batches(3000);
+    ASSERT_TRUE(Core().Debug.ChipHalted) << last;
+    EXPECT_FALSE(Core().Debug.StoppedByError);
+    EXPECT_EQ(Core().Editor.ExePos, StopAt);
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_TRUE(View.Enabled);
+    Core().Controller.CloseDebug();
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleUnderTheMonitor, ::testing::Values("Blink", "UartEcho", "AdcReading",
+    "TimerInterrupt", "FarCall"), [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });

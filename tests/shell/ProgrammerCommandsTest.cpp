@@ -101,14 +101,28 @@ TEST(ProgrammerCommandsWithoutAPort, AreDisabledAndSayWhyInTheirStatusTipsAndAtS
     }
     EXPECT_EQ(core.States.StatusTip(TCommand::CompileMenu), "");
 
+    // The first start without the port says it whole in a box, once.
     core.Startup();
     ASSERT_FALSE(rig.UI.StatusTexts.empty());
+    EXPECT_EQ(rig.UI.StatusTexts.back(), why);
+    ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+    EXPECT_EQ(rig.UI.Boxes[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(rig.UI.Boxes[0].Text, "Can not Open Port Driver\r\n" + why);
+    core.Startup();
+    EXPECT_EQ(rig.UI.Boxes.size(), 1u) << "the next start leaves it in the status bar";
     EXPECT_EQ(rig.UI.StatusTexts.back(), why);
 
     core.Ops.SetLanguage('R');
     EXPECT_EQ(Cp1251ToUtf8(core.States.StatusTip(TCommand::ResetChipMenu)),
         "Не удалось открыть параллельный порт /dev/parport-not-here: нет такого файла или устройства. Командам "
         "кристалла нужен параллельный порт: выберите его параметром \"Port Device\" или TRELMIX_PARPORT=simulated");
+
+    // Another port that can not be opened is told of again.
+    core.Programmer.OpenPort("/dev/parport-nor-here");
+    core.Startup();
+    ASSERT_EQ(rig.UI.Boxes.size(), 2u);
+    EXPECT_EQ(rig.UI.Boxes[1].Text.rfind("Can not Open Port Driver\r\nCan not open the parallel port /dev/parport-nor-here", 0),
+        0u);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ void TPaintBox::ShowHint(const std::string& text)
     if (text.empty())
         QToolTip::hideText();
     else
-        QToolTip::showText(QCursor::pos(), QString::fromStdString(Cp1251ToUtf8(text)), this);
+        QToolTip::showText(QCursor::pos(), QString::fromStdString(Cp1251ToUtf8(WithLineFeeds(text))), this);
 }
 
 void TPaintBox::Redraw()

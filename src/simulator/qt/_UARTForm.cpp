@@ -356,7 +356,10 @@ void TUARTForm::SendClick()
 
 void TUARTForm::EnableControls(bool enabled)
 {
-    if (!isVisible() || !Available)
+    // Hidden windows follow too: the debugger enables the windows once more
+    // as it closes them, and a window closed while disabled (a monitor
+    // session that ends during a wait) must come back usable.
+    if (!Available)
         return;
     // The far end of the line is not the chip's: it stays usable in a run.
     for (QWidget* w : {ReceiverPage, TransmitterPage, static_cast<QWidget*>(CHR9CheckBox),

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -169,3 +170,18 @@ TEST_F(PaintBoxTest, TheWidgetShowsItsBufferAndRedrawsAfterAResize)
 }
 
 } // namespace
+
+// A setter's description as its hint: its carriage returns break the
+// lines, also the two between the UART's receiver and its transmitter.
+TEST_F(PaintBoxTest, TheHintBreaksItsLinesWhereTheTextDoes)
+{
+    TPaintBox box;
+    box.resize(300, 200);
+    box.show();
+    QApplication::processEvents();
+    box.ShowHint("Receiver:\r\n   Enabled\r\rTransmitter:\r\n   Enabled\r\n");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Receiver:\n   Enabled\n\nTransmitter:\n   Enabled\n");
+    box.ShowHint("");
+    EXPECT_EQ(box.Hint(), "");
+}

@@ -90,6 +90,20 @@ protected:
         OnDisplay(Display, "timeout 20 xdotool windowfocus --sync " + window);
         OnDisplay(Display, "xdotool key --delay 60 " + keys);
     }
+    // The first start without a parallel port tells why in a box (in the
+    // language set up) before its window shows: answered.
+    void AnswerThePortAdvice()
+    {
+        std::string box;
+        ASSERT_TRUE(WaitFor([&] {
+            box = Shown("(Error|Ошибка)");
+            return !box.empty() || !Shown("Varkoda for AVR.*").empty();
+        }, 30s)) << "no window";
+        if (!box.empty()) {
+            Picture("Installed_PortAdvice.png");
+            KeysTo(box, "Return");
+        }
+    }
     // The environment's menu bar, opened at "File" with a click, then keys.
     void MenuKeys(pid_t environment, const std::string& keys)
     {
@@ -169,6 +183,7 @@ TEST_F(InstallEndToEnd, InstallStartAnExampleAndUninstall)
     }
     TProcess app;
     ASSERT_TRUE(app.Start({program + "/Trelmix"}, Environment()));
+    AnswerThePortAdvice();
     ASSERT_TRUE(WaitFor([&] { return !Window("^Varkoda for AVR - Blink.alp$").empty(); }, 30s)) << "no example open";
     Picture("Installed_Environment.png");
     // File / Exit (the menu's last item).
@@ -240,6 +255,7 @@ TEST_F(InstallEndToEnd, UninstallFromTheRunningEnvironmentWithAModifiedPage)
     }
     TProcess app;
     ASSERT_TRUE(app.Start({program + "/Trelmix"}, Environment()));
+    AnswerThePortAdvice();
     ASSERT_TRUE(WaitFor([&] { return !Window("^Varkoda for AVR - Blink.alp$").empty(); }, 30s)) << "no example open";
     // The first field's statement changed: the page is modified.
     KeysTo(Window("^Varkoda for AVR"), "Down Down Down Down Home Delete 3");

@@ -139,7 +139,10 @@ TEST(ProgrammerForm, StartProgramsTheChipAndTheWindowCloses)
         ASSERT_EQ(chip.Flash[i], rig.Model.Pgm.Words[i]) << i;
     for (std::size_t i = 0; i < 40; ++i)
         ASSERT_EQ(chip.EEPROM[i], rig.Model.EEPROM.Data[i]) << i;
-    EXPECT_EQ(rig.UI.StatusTexts.back(), "Chip programmed and verified: 700 program words, 40 EEPROM bytes");
+    // The outcome in the status bar and whole in its box, over the window.
+    EXPECT_EQ(rig.UI.StatusTexts.back(), "Chip programmed and verified: 700 program words, 40 EEPROM bytes; Lock bits: not written");
+    ASSERT_EQ(rig.UI.Boxes.size(), 1u);
+    EXPECT_EQ(rig.UI.Boxes[0].Text, "Chip programmed and verified: 700 program words, 40 EEPROM bytes\r\nLock bits: not written");
     EXPECT_EQ(f.ProgressBar->value(), 0) << "an EEPROM below 128 bytes leaves its phase's bar at 0";
     EXPECT_EQ(f.PortErrorLabel->text(), "");
 }

@@ -3,6 +3,8 @@
 #include "shell/qt/_AboutForm.h"
 
 #include "platform/MemorySettings.h"
+#include "shell/ShellCore.h"
+#include "shell/ShellSettings.h"
 #include "shell/qt/_TrelmixForm.h"
 #include "support/qt/QtTestApp.h"
 
@@ -94,6 +96,8 @@ TEST(AboutBox, FromTheMainWindowsMenu)
     TMemorySettings settings;
     settings.WriteString("Software\\Varkoda\\General\\", "Language", "R");
     TTrelmixForm form(settings);
+    // Not the first start without a port, which tells of it in a box.
+    MarkPortAdviceShown(settings, form.Core().Programmer.Device());
     form.Startup();
     std::vector<TAboutForm*> shown;
     const auto answer = [&] {

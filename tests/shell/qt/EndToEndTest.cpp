@@ -100,6 +100,8 @@ std::vector<std::string> FieldTexts(const std::string& file)
     return texts;
 }
 
+bool Painted(const std::string& display, const std::string& window);
+
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -295,9 +297,26 @@ protected:
         ASSERT_TRUE(App.Start({Program}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb",
                                              "XDG_CONFIG_HOME=" + Folder.File("config"), "HOME=" + Folder.Path(),
                                              "XDG_RUNTIME_DIR=" + Folder.Path()}));
+        // The first start without a parallel port says so in a box before
+        // the window shows; it is kept as a picture and answered.
+        std::string box;
+        ASSERT_TRUE(WaitFor([&] {
+            box = ShownNamed("^Error$");
+            return !box.empty() || !VisibleWindow("Varkoda for AVR.*").empty();
+        })) << "no main window: " << Seen();
+        if (!box.empty()) {
+            EXPECT_TRUE(WaitFor([&] { return Painted(Display, box); })) << Seen();
+            EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-port-advice.png").toStdString(), "").empty());
+            PortAdviceBoxes.push_back(box);
+            ASSERT_TRUE(FocusOn(box));
+            Keys("Return");
+            ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Error$").empty(); })) << Seen();
+        }
         ASSERT_TRUE(WaitFor([&] { return !Window().empty(); })) << "no main window: " << Seen();
         ASSERT_TRUE(FocusMain());
     }
+    // The boxes that start-up showed.
+    std::vector<std::string> PortAdviceBoxes;
 
     TTempDir Folder;
     std::string Program;
@@ -317,13 +336,14 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
         << "the title is \"" << Title() << "\": " << Seen();
     ASSERT_TRUE(FocusMain());
 
-    // The first field, "1 -> r16", becomes "3 -> r16"; File / Save.
-    Keys("Down Down Down Down Home Delete");
+    // The third field, "1 -> r16" (after the two that set the stack
+    // pointer), becomes "3 -> r16"; File / Save.
+    Keys("Down Down Down Down Down Down Home Delete");
     Type("3");
     const auto saved = std::filesystem::last_write_time(project);
     ASSERT_TRUE(FileMenu(2));
     ASSERT_TRUE(Saved(project, saved));
-    EXPECT_EQ(FieldTexts(project).front(), "3 -> r16");
+    EXPECT_EQ(FieldTexts(project).at(2), "3 -> r16");
 
     // Ctrl+F9 compiles: the HEX file holds what avr-gcc makes of the
     // source with the same change.
@@ -342,7 +362,7 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     EXPECT_EQ(HexImage(hex), HexImage(reference));
     EXPECT_FALSE(HexImage(hex).empty());
 
-    // An error: the third field, "0 -> r19", becomes "(1 -> r19", which
+    // An error: the fifth field, "0 -> r19", becomes "(1 -> r19", which
     // lacks its closing bracket after "1". The compile stops there with the
     // caret at the error's column, where the next typed character goes;
     // File / Save shows where that was. The program takes its events in
@@ -356,8 +376,8 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     ASSERT_TRUE(Saved(project, before));
     EXPECT_TRUE(ShownNamed("^Information$").empty()) << "a success box after an error: " << Seen();
     const std::vector<std::string> fields = FieldTexts(project);
-    ASSERT_GE(fields.size(), 3u);
-    EXPECT_EQ(fields[2], "(1Q -> r19") << "the caret stood behind the bracket's contents";
+    ASSERT_GE(fields.size(), 5u);
+    EXPECT_EQ(fields[4], "(1Q -> r19") << "the caret stood behind the bracket's contents";
 
     App.Stop();
 }
@@ -477,9 +497,17 @@ TEST_F(RunWithChipEndToEnd, ProgramsTheSimulatedChipWithTheExamplesProgram)
     EXPECT_EQ(KeepScreen(Display, "RunWithChip-screen.png"), "");
     OnDisplay(Display, "xdotool windowfocus --sync " + Find("^Programming chip$"));
     Keys("Return");
+    // The outcome, whole, in a box: the counts and the lock bits.
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = Find("^Information$")).empty() && Painted(Display, box); }, 60s))
+        << "no outcome box";
+    EXPECT_EQ(KeepScreen(Display, "RunWithChip-outcome.png"), "");
+    EXPECT_EQ(KeepScreen(Display, "RunWithChip-outcome-box.png", box), "");
+    OnDisplay(Display, "xdotool windowfocus --sync " + box);
+    Keys("Return");
     ASSERT_TRUE(WaitFor([&] { return Find("^Programming chip$").empty(); }, 60s)) << "the window stayed";
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Folder.File("chip.bin")); }));
-    // The outcome stands in the status bar.
+    // The outcome stands in the status bar too.
     EXPECT_EQ(KeepScreen(Display, "RunWithChip-done.png"), "");
 
     const std::string image = HexImage(Folder.File("Blink/Blink.hex"));
@@ -514,7 +542,7 @@ TEST_F(EndToEnd, DebugsTheBlinkerInTheSimulator)
     // A stop point on "r19 ^ r16", the first field of the loop; F9 runs to
     // it: the program counter has moved.
     OnDisplay(Display, "xdotool windowfocus --sync " + Window());
-    Keys("Down Down Down Down Down Down Down Down F5 F9");
+    Keys("Down Down Down Down Down Down Down Down Down Down F5 F9");
     std::string atStop;
     ASSERT_TRUE(WaitFor([&] {
         atStop = SteadyPicture(Folder.File("processor-stop.png"), processor);
@@ -582,9 +610,9 @@ TEST_F(EndToEnd, StepsAndEditsThroughTheRegisterMapAndWatchWindows)
     EXPECT_FALSE(
         SteadyPicture(ArtefactPath("EndToEnd-labels-watch.png").toStdString(), VisibleWindow("Program Watch")).empty());
 
-    // "1 -> r16": the registers shown change.
+    // The stack pointer set, then "1 -> r16": the registers shown change.
     OnDisplay(Display, "xdotool windowfocus --sync " + Window());
-    Keys("F7");
+    Keys("F7 F7 F7");
     std::string stepped;
     ASSERT_TRUE(WaitFor([&] {
         stepped = SteadyPicture(Folder.File("registers-step.png"), registers);
@@ -599,11 +627,11 @@ TEST_F(EndToEnd, StepsAndEditsThroughTheRegisterMapAndWatchWindows)
         return !plain.empty() && plain != stepped;
     }));
 
-    // Again from the reset, with r16 edited to 3 after the first step:
+    // Again from the reset, with r16 edited to 3 after "1 -> r16":
     // after the same steps the window shows other values than without
     // the edit.
-    Keys("F10 F7");
-    // The reset leaves the registers; the step marks r16 again.
+    Keys("F10 F7 F7 F7");
+    // The reset leaves the registers; the steps mark r16 again.
     ASSERT_TRUE(WaitFor([&] {
         const std::string again = SteadyPicture(Folder.File("registers-again.png"), registers);
         return !again.empty() && again != plain;
@@ -939,6 +967,10 @@ TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
     }, 120s)) << "no programming window: " << Seen();
     ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
     Keys("Return");
+    // The programming's outcome box, answered.
+    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Information$").empty(); }, 120s)) << "no outcome box: " << Seen();
+    ASSERT_TRUE(FocusOn(ShownNamed("^Information$")));
+    Keys("Return");
     ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Programming with monitor chip$").empty(); }, 120s)) << "the window stayed";
     // The execution point: the blue box at the stop's field.
     int after = 0;
@@ -990,5 +1022,225 @@ TEST_F(EndToEnd, RussianBoxesAndFileDialog)
     Keys("Escape");
     EXPECT_TRUE(WaitFor([&] { return ShownNamed("^Подтверждение$").empty(); })) << Seen();
     EXPECT_NE(Title().find(" - Blink.alp"), std::string::npos) << "No keeps the project open";
+    App.Stop();
+}
+
+namespace {
+
+// Pixels darker than the greyed text of a disabled control in the upper
+// part of a window (its controls' captions when enabled).
+int DarkPixels(const std::string& display, const std::string& window, int height)
+{
+    std::string error;
+    const QImage image = Screen(display, error, window);
+    int n = 0;
+    for (int y = 0; y < std::min(height, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) < 0x40 && qGreen(p) < 0x40 && qBlue(p) < 0x40;
+        }
+    return n;
+}
+
+} // namespace
+
+// The first start without a parallel port (the fixture's) told why in a
+// box, whole; the next start leaves it in the status bar.
+TEST_F(EndToEnd, TheFirstStartWithoutAPortTellsWhyInABoxOnce)
+{
+    EXPECT_EQ(PortAdviceBoxes.size(), 1u);
+    App.Stop();
+    StartProgram();
+    EXPECT_EQ(PortAdviceBoxes.size(), 1u) << "the second start asked again";
+    Grab(ArtefactPath("EndToEnd-second-start.png").toStdString());
+    App.Stop();
+}
+
+// The UART echo on the monitor, its stop point on "r17 -> UDR", which only
+// a received byte reaches: the chip does not report, and a few seconds
+// after its reset a box says so with the likely causes; then the windows
+// are usable again. After that session the simulator's UART window is
+// live at once, not greyed until the first run.
+TEST_F(EndToEnd, AMonitorChipThatDoesNotReportIsToldOfAndTheNextSimulationIsLive)
+{
+    if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
+        GTEST_SKIP() << "the monitor pieces are not built";
+    App.Stop();
+    std::filesystem::copy(ExamplesFolder() + "/UartEcho", Folder.File("UartEcho"), std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("UartEcho/UartEcho.alp");
+    {
+        TModelFixture m;
+        TPg page(m.Ctx);
+        page.LoadFromFile(project);
+        TPg* current = &page;
+        TPObj o(&current);
+        o.Pos = 0;
+        o.Read();
+        bool found = false;
+        do {
+            if (o.ObjType == 'F' && std::string(o.Text) == "r17 -> UDR") {
+                o.SetFlags(static_cast<std::uint16_t>(o.Flags() | ofBreakPoint));
+                found = true;
+            }
+        } while (!found && o.Next());
+        ASSERT_TRUE(found);
+        page.SaveToFile("Varkoda for AVR. Version " + VersionText);
+    }
+    {
+        TQtSettings settings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"));
+        settings.WriteString(GeneralKey, "AutoLoad", project);
+        settings.WriteString(TProgrammerOptions::Key, TChipProgrammer::DeviceValue, "simulated:" + Folder.File("chip.bin"));
+    }
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - UartEcho.alp") != std::string::npos; }, 120s)) << Seen();
+    ASSERT_TRUE(FocusMain());
+
+    Keys("shift+F9");
+    ASSERT_TRUE(WaitFor([&] {
+        if (!ShownNamed("^Information$").empty())
+            Keys("Return");
+        return !ShownNamed("^Programming with monitor chip$").empty();
+    }, 120s)) << "no programming window: " << Seen();
+    ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Information$").empty(); }, 120s)) << "no outcome box: " << Seen();
+    ASSERT_TRUE(FocusOn(ShownNamed("^Information$")));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("UART").empty(); }, 120s)) << "no UART window: " << Seen();
+    const std::string uart = VisibleWindow("UART");
+    // While the chip is waited for, the windows are disabled.
+    int greyed = 0;
+    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Warning$").empty() || (greyed = DarkPixels(Display, uart, 170), false); },
+        120s)) << "no box about the silent chip: " << Seen();
+    const std::string box = ShownNamed("^Warning$");
+    ASSERT_TRUE(WaitFor([&] { return Painted(Display, box); })) << Seen();
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-monitor-no-report.png").toStdString(), "").empty());
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-monitor-no-report-box.png").toStdString(), box).empty());
+    ASSERT_TRUE(FocusOn(box));
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Warning$").empty(); })) << Seen();
+    int usable = 0;
+    EXPECT_TRUE(WaitFor([&] { return (usable = DarkPixels(Display, uart, 170)) > 2 * greyed + 50; }))
+        << "the UART window stayed greyed: " << greyed << " dark pixels before the box, " << usable << " after";
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-monitor-after-box.png").toStdString(), "").empty());
+
+    // Debug / Close, then Run with Simulator: the UART window is live.
+    ASSERT_TRUE(FileMenu(0));
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindow("UART").empty(); })) << "the UART window stayed: " << Seen();
+    ASSERT_TRUE(FocusMain());
+    Keys("F9");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("UART").empty(); }, 120s)) << "no UART window: " << Seen();
+    const std::string again = VisibleWindow("UART");
+    int live = 0;
+    EXPECT_TRUE(WaitFor([&] { return (live = DarkPixels(Display, again, 170)) * 10 >= usable * 9; }))
+        << "the UART window is greyed: " << live << " dark pixels, " << usable << " when usable";
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-uart-after-monitor.png").toStdString(), "").empty());
+    App.Stop();
+}
+
+// An edit saved by File / Save, or by a compile, with the cursor still on
+// the object: File / Exit ends the program without asking about the page.
+TEST_F(EndToEnd, ExitAfterASaveOrACompileAsksNothing)
+{
+    const std::string project = Folder.File("Blink/Blink.alp");
+    TQtSettings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"))
+        .WriteString(GeneralKey, "AutoLoad", project);
+    for (const bool compile : {false, true}) {
+        SCOPED_TRACE(compile ? "compile" : "save");
+        if (compile) {
+            StartProgram();
+            ASSERT_TRUE(WaitFor([&] { return Title().find(" - Blink.alp") != std::string::npos; }, 120s)) << Seen();
+        } else {
+            OpenProject(project);
+        }
+        ASSERT_TRUE(FocusMain());
+        // "20 -> r18" becomes "10 -> r18" (or back).
+        Keys("Down Down Down Down Down Down Down Down Down Down Down Down Home Delete");
+        Type(compile ? "2" : "1");
+        const auto before = std::filesystem::last_write_time(project);
+        if (compile) {
+            Keys("ctrl+F9");
+            ASSERT_TRUE(ConfirmBox());
+        } else {
+            ASSERT_TRUE(FileMenu(2));
+        }
+        ASSERT_TRUE(Saved(project, before));
+        const std::vector<std::string> fields = FieldTexts(project);
+        ASSERT_GE(fields.size(), 8u);
+        EXPECT_EQ(fields[7], compile ? "20 -> r18" : "10 -> r18");
+        Grab(ArtefactPath(QString::fromStdString(std::string("EndToEnd-exit-after-") + (compile ? "compile" : "save") + ".png"))
+                 .toStdString());
+        // File / Exit, the menu's last item.
+        ASSERT_TRUE(FocusMain());
+        const std::size_t shown = Shown().size();
+        const std::string geometry = Run("xdotool getwindowgeometry --shell " + Window());
+        int x = 0, y = 0;
+        std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
+        std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
+        Run("xdotool mousemove " + std::to_string(x + 15) + " " + std::to_string(y + 10) + " click 1");
+        ASSERT_TRUE(WaitFor([&] { return Shown().size() > shown; })) << "the File menu did not open: " << Seen();
+        Keys("Up Return");
+        std::string question;
+        bool ended = false;
+        EXPECT_TRUE(WaitFor([&] {
+            ended = App.WaitForExit(std::chrono::milliseconds(200));
+            return ended || !(question = ShownNamed("^Confirm")).empty();
+        }, 60s));
+        if (!question.empty()) {
+            ADD_FAILURE() << "asked about the saved page";
+            Grab(ArtefactPath("EndToEnd-exit-question.png").toStdString());
+            ASSERT_TRUE(FocusOn(question));
+            Keys("Escape");
+        }
+        ASSERT_TRUE(ended || App.WaitForExit(60s)) << "the program did not end: " << Seen();
+    }
+}
+
+// A UART setter's description as its hint: the receiver's and the
+// transmitter's parts on lines of their own, a blank line between.
+TEST_F(EndToEnd, TheUartSettersHintBreaksItsLines)
+{
+    std::filesystem::copy(ExamplesFolder() + "/UartEcho", Folder.File("UartEcho"), std::filesystem::copy_options::recursive);
+    const std::string project = Folder.File("UartEcho/UartEcho.alp");
+    std::ofstream(project, std::ios::binary) << ExamplePageImage({"UartEcho.alp", R"(
+Y 0 "// The UART set up by its setter: receiver and transmitter enabled."
+V 8 3 "Start"
+S kind=11 payload=01,00,00,01,00,00,00,00,01
+F "NOP"
+)", ""});
+    ASSERT_TRUE(OpenThroughTheDialog(project));
+    ASSERT_TRUE(WaitFor([&] { return Title().find(" - UartEcho.alp") != std::string::npos; }, 120s)) << Seen();
+    ASSERT_TRUE(FocusMain());
+    // The setter's silver box on the screen; the pointer rests on it.
+    Grab(Folder.File("page.png"));
+    const QImage page(QString::fromStdString(Folder.File("page.png")));
+    int sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xFFFFFF) == 0xC0C0C0) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    ASSERT_GT(n, 50) << "no setter drawn";
+    const std::size_t shown = Shown().size();
+    std::string tip;
+    EXPECT_TRUE(WaitFor([&] {
+        Run("xdotool mousemove " + std::to_string(sx / n) + " " + std::to_string(sy / n + 1));
+        Run("xdotool mousemove " + std::to_string(sx / n + 1) + " " + std::to_string(sy / n));
+        return Shown().size() > shown;
+    }, 60s)) << "no hint: " << Seen();
+    for (const std::string& id : Shown())
+        if (id != Window())
+            tip = id;
+    ASSERT_FALSE(tip.empty());
+    ASSERT_TRUE(WaitFor([&] { return Painted(Display, tip); })) << Seen();
+    EXPECT_EQ(KeepScreen(Display, "EndToEnd-uart-setter-hint.png", tip), "");
+    EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-uart-setter-hint-screen.png").toStdString(), "").empty());
+    // Four lines of text and a blank one: taller than two lines would be.
+    const std::string geometry = Run("xdotool getwindowgeometry --shell " + tip);
+    int height = 0;
+    std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+    EXPECT_GE(height, 70) << "the hint's lines were not broken";
     App.Stop();
 }

@@ -86,8 +86,16 @@ TEST_F(ProgrammerWindow, FollowsTheMainWindowsLanguage)
 {
     Core().Operations.SetLanguage('R');
     EXPECT_EQ(Window().StartButton->text(), QString::fromUtf8("Старт"));
+    // The captions as they stand, the label's typo included.
+    EXPECT_EQ(Window().PageControl->tabText(TProgrammerForm::tabLockBits).toStdString(), "Блокирующие биты");
+    EXPECT_EQ(Window().WriteLockBitsCheckBox->text().toStdString(), "Запись блокирующих битов");
+    EXPECT_EQ(Window().WriteFuseBitsCheckBox->text().toStdString(), "Запись fuse битов");
+    EXPECT_EQ(Window().MemoryLockLabel->text().toStdString(), "Бокировка программы");
     Core().Operations.SetLanguage('E');
     EXPECT_EQ(Window().StartButton->text(), "Start");
+    EXPECT_EQ(Window().PageControl->tabText(TProgrammerForm::tabLockBits).toStdString(), "Lock bits");
+    EXPECT_EQ(Window().WriteLockBitsCheckBox->text().toStdString(), "Write lock bits");
+    EXPECT_EQ(Window().WriteFuseBitsCheckBox->text().toStdString(), "Write fuse bits");
 }
 
 TEST(ProgrammerWindowWithoutAPort, TheChipCommandsSayWhyInTheStatusBar)

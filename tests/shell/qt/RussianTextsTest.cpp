@@ -128,6 +128,14 @@ const TRussianText Texts[] = {
     {"UART_NotHexByte", "Не шестнадцатеричный байт: ", AvrExtra(axNotHexByte)},
     {"Debug_MonitorPortUnusable", "Связь с монитором не может использовать параллельный порт: ",
         AvrExtra(axMonitorPortUnusable)},
+    {"Debug_MonitorNoReport", "Кристалл не сообщил об остановке в точке останова за ", AvrExtra(axMonitorNoReport)},
+    {"Debug_MonitorNoReportCauses",
+        " секунд после сброса.\r\nВероятные причины:\r\n"
+        "- программа не устанавливает указатель стека до первой точки останова (вызову монитора нужен стек);\r\n"
+        "- кабель: не подключен, подключен к другим выводам или у кристалла нет питания;\r\n"
+        "- не работает тактовый генератор кристалла.\r\n"
+        "Отладчик продолжает ждать: Сброс запускает кристалл заново, Закрыть завершает отладку.",
+        AvrExtra(axMonitorNoReportCauses)},
 
     // ---- the message boxes: titles and buttons from our table, the file
     // dialogs from Qt's Russian translation

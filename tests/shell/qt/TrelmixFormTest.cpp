@@ -45,6 +45,8 @@
 #include <QWheelEvent>
 
 #include <gmock/gmock.h>
+#include "shell/ShellSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,6 +74,8 @@ protected:
     std::unique_ptr<TTrelmixForm> MakeForm()
     {
         auto form = std::make_unique<TTrelmixForm>(Settings);
+        // Not the first start without a port, which tells of it in a box.
+        MarkPortAdviceShown(Settings, form->Core().Programmer.Device());
         form->Services().Answer = [this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
             Boxes.push_back(Cp1251ToUtf8(text));
             if (Answers.empty())
@@ -249,9 +253,10 @@ TEST_F(TrelmixFormTest, KeysGoThroughTheKeyMapAndTheMenusShortcuts)
     auto form = OpenBlink();
     TShellCore& core = form->Core();
     TPg& page = *core.DB.Current;
-    // Down moves the cursor (past the comment's lines and the vertex);
-    // Del takes the field's text away, typing writes a new one.
-    for (int i = 0; i < 4; ++i)
+    // Down moves the cursor (past the comment's lines, the vertex and the
+    // two fields that set the stack pointer, to "1 -> r16"); Del takes the
+    // field's text away, typing writes a new one.
+    for (int i = 0; i < 6; ++i)
         Key(*form, Qt::Key_Down);
     const std::int32_t field = core.Editor.Cur.Pos;
     EXPECT_EQ(core.Editor.Cur.ObjType, 'F');
@@ -284,7 +289,7 @@ TEST_F(TrelmixFormTest, KeysGoThroughTheKeyMapAndTheMenusShortcuts)
     // Ctrl+F9 compiles, saves and tells of the success.
     Key(*form, Qt::Key_F9, Qt::ControlModifier);
     ASSERT_FALSE(Boxes.empty());
-    EXPECT_THAT(Boxes.back(), ::testing::StartsWith("Compiled succeful.\r\r\nProgram size: 12 words."));
+    EXPECT_THAT(Boxes.back(), ::testing::StartsWith("Compiled succeful.\r\r\nProgram size: 14 words."));
     EXPECT_TRUE(std::filesystem::exists(Folder.File("Blink.hex")));
     EXPECT_EQ(form->StatusPanelText(1), "") << "saved";
     // F9 opens the simulator in the debugging layout, whose menu's
@@ -306,12 +311,12 @@ TEST_F(TrelmixFormTest, TheMouseReachesTheControllerAndTheEditor)
 {
     auto form = OpenBlink();
     TShellCore& core = form->Core();
-    // The field "r16 -> DDRB" on row 6, column 8 of the Blink example.
-    const int x = 8 * 18, y = 6 * 18 + 9;
+    // The field "r16 -> DDRB" on row 8, column 8 of the Blink example.
+    const int x = 8 * 18, y = 8 * 18 + 9;
     QTest::mouseClick(form->AlgorithmPanel->PaintBox(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     QApplication::processEvents();
     EXPECT_EQ(Cp1251ToUtf8(core.Editor.Cur.Text), "r16 -> DDRB");
-    EXPECT_EQ(form->StatusPanelText(0).toStdString(), "6");
+    EXPECT_EQ(form->StatusPanelText(0).toStdString(), "8");
 }
 
 // The drawing area is the editor's flow-chart view, one paint box for both
@@ -678,7 +683,7 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
     EXPECT_EQ(processor.Table->GetValue(row("Program counter")), 0);
 
     // A stop point on "r19 ^ r16" (the first field after "Loop").
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 10; ++i)
         Key(*form, Qt::Key_Down);
     const std::int32_t target = core.Editor.Cur.Pos;
     {

@@ -72,8 +72,9 @@ TEST(UARTWindow, ShowsTheUartsStateAndEditsItsBits)
     EXPECT_TRUE(form.UDRECheckBox->isChecked()) << "UDRE after the reset";
     EXPECT_FALSE(form.U2XCheckBox->isHidden());
 
-    // The program's first four instructions set UBRR and enable both ends.
-    for (int i = 0; i < 4; ++i)
+    // The program's first eight instructions set the stack pointer and
+    // UBRR and enable both ends.
+    for (int i = 0; i < 8; ++i)
         r.Debug.TraceInto();
     EXPECT_TRUE(form.RXENCheckBox->isChecked());
     EXPECT_TRUE(form.TXENCheckBox->isChecked());
@@ -103,6 +104,20 @@ TEST(UARTWindow, ShowsTheUartsStateAndEditsItsBits)
     EXPECT_TRUE(form.ReceiverPage->isEnabled());
     r.Debug.Finish();
     EXPECT_TRUE(r.Layouts[26].Showed);
+
+    // A session closed while the windows were disabled (a monitor session
+    // waiting for its chip): the next one shows the window usable at once.
+    r.Debug.Start();
+    ASSERT_TRUE(form.isVisible());
+    r.Debug.EnableWindows(false);
+    r.Debug.Finish();
+    r.Debug.Start();
+    ASSERT_TRUE(form.isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(form.ReceiverPage), static_cast<QWidget*>(form.TransmitterPage),
+             static_cast<QWidget*>(form.CHR9CheckBox), static_cast<QWidget*>(form.U2XCheckBox)})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form.Table->Enabled);
+    r.Debug.Finish();
 }
 
 TEST(UARTWindow, BytesTypedInComeBackFromTheEchoProgram)
