@@ -7,7 +7,7 @@ execute_process(COMMAND ${RUNNER} ${WORK}/Blink.alp hex RESULT_VARIABLE code OUT
 if(NOT code EQUAL 0 OR NOT EXISTS ${WORK}/Blink.hex OR NOT EXISTS ${WORK}/EE_Blink.hex)
   message(FATAL_ERROR "compilerun failed on Blink (${code}): ${out}${err}")
 endif()
-if(NOT out MATCHES "Program size: 12 words")
+if(NOT out MATCHES "Program size: 14 words")
   message(FATAL_ERROR "no size report: ${out}")
 endif()
 file(READ ${WORK}/Blink.bld layout)

@@ -1108,10 +1108,17 @@ TEST_F(EndToEnd, AMonitorChipThatDoesNotReportIsToldOfAndTheNextSimulationIsLive
     Keys("Return");
     ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("UART").empty(); }, 120s)) << "no UART window: " << Seen();
     const std::string uart = VisibleWindow("UART");
-    // While the chip is waited for, the windows are disabled.
-    int greyed = 0;
-    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Warning$").empty() || (greyed = DarkPixels(Display, uart, 170), false); },
-        120s)) << "no box about the silent chip: " << Seen();
+    // While the chip is waited for, the windows are disabled: the fewest
+    // dark pixels seen before the box (the windows are enabled again just
+    // before it shows, which a loaded machine may let a look see).
+    int greyed = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!ShownNamed("^Warning$").empty())
+            return true;
+        const int dark = DarkPixels(Display, uart, 170);
+        greyed = greyed < 0 ? dark : std::min(greyed, dark);
+        return false;
+    }, 120s)) << "no box about the silent chip: " << Seen();
     const std::string box = ShownNamed("^Warning$");
     ASSERT_TRUE(WaitFor([&] { return Painted(Display, box); })) << Seen();
     EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-monitor-no-report.png").toStdString(), "").empty());
