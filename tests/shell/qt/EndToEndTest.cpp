@@ -318,6 +318,40 @@ protected:
     // The boxes that start-up showed.
     std::vector<std::string> PortAdviceBoxes;
 
+    // The example copied into the test's folder with a stop point on the
+    // field whose text is statement, opened at start-up, with the
+    // programmer's port the simulated one: the project file, empty when the
+    // page has no such field.
+    std::string MonitorProject(const std::string& example, const std::string& statement)
+    {
+        std::filesystem::copy(
+            ExamplesFolder() + "/" + example, Folder.File(example), std::filesystem::copy_options::recursive);
+        const std::string project = Folder.File(example + "/" + example + ".alp");
+        {
+            TModelFixture m;
+            TPg page(m.Ctx);
+            page.LoadFromFile(project);
+            TPg* current = &page;
+            TPObj o(&current);
+            o.Pos = 0;
+            o.Read();
+            bool found = false;
+            do {
+                if (o.ObjType == 'F' && std::string(o.Text) == statement) {
+                    o.SetFlags(static_cast<std::uint16_t>(o.Flags() | ofBreakPoint));
+                    found = true;
+                }
+            } while (!found && o.Next());
+            if (!found)
+                return {};
+            page.SaveToFile("Varkoda for AVR. Version " + VersionText);
+        }
+        TQtSettings settings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"));
+        settings.WriteString(GeneralKey, "AutoLoad", project);
+        settings.WriteString(TProgrammerOptions::Key, TChipProgrammer::DeviceValue, "simulated:" + Folder.File("chip.bin"));
+        return project;
+    }
+
     TTempDir Folder;
     std::string Program;
     std::string Display;
@@ -916,33 +950,8 @@ TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
     if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
         GTEST_SKIP() << "the monitor pieces are not built";
     App.Stop();
-    std::filesystem::copy(ExamplesFolder() + "/TimerInterrupt", Folder.File("TimerInterrupt"),
-        std::filesystem::copy_options::recursive);
-    const std::string project = Folder.File("TimerInterrupt/TimerInterrupt.alp");
-    {
-        TModelFixture m;
-        TPg page(m.Ctx);
-        page.LoadFromFile(project);
-        TPg* current = &page;
-        TPObj o(&current);
-        o.Pos = 0;
-        o.Read();
-        bool found = false;
-        do {
-            if (o.ObjType == 'F' && std::string(o.Text) == "1 -> r20") {
-                o.SetFlags(static_cast<std::uint16_t>(o.Flags() | ofBreakPoint));
-                found = true;
-            }
-        } while (!found && o.Next());
-        ASSERT_TRUE(found);
-        page.SaveToFile("Varkoda for AVR. Version " + VersionText);
-    }
-    {
-        TQtSettings settings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"));
-        settings.WriteString(GeneralKey, "AutoLoad", project);
-        settings.WriteString(TProgrammerOptions::Key, TChipProgrammer::DeviceValue,
-            "simulated:" + Folder.File("chip.bin"));
-    }
+    const std::string project = MonitorProject("TimerInterrupt", "1 -> r20");
+    ASSERT_FALSE(project.empty());
     StartProgram();
     ASSERT_TRUE(WaitFor([&] { return Title().find(" - TimerInterrupt.alp") != std::string::npos; }, 120s))
         << "the title is \"" << Title() << "\": " << Seen();
@@ -1066,31 +1075,8 @@ TEST_F(EndToEnd, AMonitorChipThatDoesNotReportIsToldOfAndTheNextSimulationIsLive
     if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
         GTEST_SKIP() << "the monitor pieces are not built";
     App.Stop();
-    std::filesystem::copy(ExamplesFolder() + "/UartEcho", Folder.File("UartEcho"), std::filesystem::copy_options::recursive);
-    const std::string project = Folder.File("UartEcho/UartEcho.alp");
-    {
-        TModelFixture m;
-        TPg page(m.Ctx);
-        page.LoadFromFile(project);
-        TPg* current = &page;
-        TPObj o(&current);
-        o.Pos = 0;
-        o.Read();
-        bool found = false;
-        do {
-            if (o.ObjType == 'F' && std::string(o.Text) == "r17 -> UDR") {
-                o.SetFlags(static_cast<std::uint16_t>(o.Flags() | ofBreakPoint));
-                found = true;
-            }
-        } while (!found && o.Next());
-        ASSERT_TRUE(found);
-        page.SaveToFile("Varkoda for AVR. Version " + VersionText);
-    }
-    {
-        TQtSettings settings(QString::fromStdString(Folder.File("config") + "/Varkoda/CurrentUser.ini"));
-        settings.WriteString(GeneralKey, "AutoLoad", project);
-        settings.WriteString(TProgrammerOptions::Key, TChipProgrammer::DeviceValue, "simulated:" + Folder.File("chip.bin"));
-    }
+    const std::string project = MonitorProject("UartEcho", "r17 -> UDR");
+    ASSERT_FALSE(project.empty());
     StartProgram();
     ASSERT_TRUE(WaitFor([&] { return Title().find(" - UartEcho.alp") != std::string::npos; }, 120s)) << Seen();
     ASSERT_TRUE(FocusMain());
