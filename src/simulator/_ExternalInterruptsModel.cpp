@@ -1,5 +1,7 @@
 #include "simulator/_ExternalInterruptsModel.h"
 
+#include <algorithm>
+
 void TExternalInterruptsModel::SetInterruptType(std::uint32_t type)
 {
     InterruptType = type;
@@ -20,6 +22,7 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
     const TWComponents& m = machine.Model;
     Records.clear();
     Sensed.clear();
+    LevelPins.clear();
     PCIEBit = PCIFBit = -1;
     PINBRegister = -1;
     PinB = -1;
@@ -77,6 +80,8 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
         // Without a pin or sense bits a record is never flagged.
         if (r.Level && (r.Sense.Exists() || r.Edge.Exists()))
             Sensed.push_back(&r);
+        else if (r.Level)
+            LevelPins.push_back(r.PinIndex);
     }
     // Every bit of PINB counts, so only the flag needs a place.
     PCIF.Resolve(m, PCIFBit);
@@ -90,6 +95,8 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
         }
     for (TExternalInterruptRecord* r : Sensed)
         Pins->MayWatch(r->PinIndex, *this);
+    for (const std::int32_t pin : LevelPins)
+        Pins->MayWatch(pin, *this);
     // The flags are set as the pins move; the sense bits and the enable
     // bits (a level interrupt's flag follows its enable bit) say what is
     // seen at once.
@@ -174,7 +181,9 @@ bool TExternalInterruptsModel::WatchesPin(std::int32_t pin) const
     for (const TExternalInterruptRecord* r : Sensed)
         if (r->PinIndex == pin)
             return true;
-    return false;
+    // The interrupt controller reads a level-only interrupt's pin (INT0 to
+    // INT3 of the ATmega103): its level must be the cycle's.
+    return std::find(LevelPins.begin(), LevelPins.end(), pin) != LevelPins.end();
 }
 
 void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* data)

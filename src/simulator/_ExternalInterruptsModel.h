@@ -115,4 +115,8 @@ private:
     std::int32_t PinB = -1;
     // The records that can be flagged, in order.
     std::vector<TExternalInterruptRecord*> Sensed;
+    // The pins of the interrupts that have neither sense nor edge bits
+    // (they request while the pin is low), which the interrupt controller
+    // reads.
+    std::vector<std::int32_t> LevelPins;
 };

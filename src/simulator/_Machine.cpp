@@ -401,12 +401,13 @@ void TMachine::CarefulStep()
         if (Pending) {
             const std::int32_t flag = Interrupts.EntryFlag();
             if (flag != TInterruptController::NoEntry) {
-                // A flag no model keeps: every model, as the rule of one
-                // cycle has them.
+                // A flag no model keeps, or a level on a pin (which the
+                // pins may not have taken yet): every model, as the rule
+                // of one cycle has them.
                 const std::uint64_t owners = OneCycleAtATime ? 0 : OwnersOf(flag);
                 if (owners != 0)
                     BringUpOwners(static_cast<std::uint32_t>(flag));
-                else if (flag >= 0)
+                else
                     AdvanceAll();
                 InterruptEntered = Interrupts.Dispatch();
                 if (InterruptEntered && flag >= 0)
