@@ -278,9 +278,10 @@ void TSPIModel::AdvanceTo(std::int64_t cycle)
             Now = last;
         }
         if (Now < cycle) {
-            TickAt = Now + 1;
+            // The tick's cycle is done before it runs: a pin it moves may
+            // bring its watchers up, this model among them, within it.
+            TickAt = ++Now;
             Tick();
-            ++Now;
         }
     }
 }
@@ -290,6 +291,13 @@ std::int64_t TSPIModel::NextEvent()
     const std::uint8_t* data = Data();
     if (!Spe.Get(data))
         return Never;
+    if (Mstr.Get(data)) {
+        // A mode fault gives the master's lines back to the port, whoever
+        // looks: a pin then left to itself keeps the level of that cycle.
+        const TPinState ss = PinState(SSPin, true);
+        if (!ss.FromChip && !ss.Level)
+            return Now + 1;
+    }
     const bool watched = Pins && (Pins->Watched(SCKPin, this) || Pins->Watched(MOSIPin, this) ||
                                      Pins->Watched(MISOPin, this));
     if (watched)

@@ -434,9 +434,10 @@ void TUARTModel::AdvanceTo(std::int64_t cycle)
             Now = last;
         }
         if (Now < cycle) {
-            TickAt = Now + 1;
+            // The tick's cycle is done before it runs: a pin it moves may
+            // bring its watchers up, this model among them, within it.
+            TickAt = ++Now;
             Tick();
-            ++Now;
         }
     }
     if (StatusAddress >= 0)
