@@ -429,6 +429,12 @@ TPinState TPinModel::GetPinState(std::int32_t i)
     return Entry(i).State;
 }
 
+void TPinModel::TakeNextCycle(std::int32_t i)
+{
+    if (Valid(i) && Machine && Entry(i).DueAt <= Machine->CPU.CycleCounter + 1)
+        GetPinState(i);
+}
+
 bool TPinModel::GetPin(std::int32_t i, TPinState& state) const
 {
     if (!Valid(i))

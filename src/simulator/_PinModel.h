@@ -161,6 +161,11 @@ public:
     // Classifies now, updates the state, writes the PIN bit, returns a copy
     // (all zero for an index outside the table).
     TPinState GetPinState(std::int32_t i);
+    // A change the next cycle brings the pin (a write of its port
+    // registers in the last one) taken now, as GetPinState does: a window
+    // then shows what the program's next read gives, also for a pin a
+    // model watches (whose changes wait for their cycle).
+    void TakeNextCycle(std::int32_t i);
     // The state as last stored; false (state untouched) outside the table.
     bool GetPin(std::int32_t i, TPinState& state) const;
     // Levels set from outside the chip (a window, a test) between steps.

@@ -83,6 +83,13 @@ void TPortModel::SetValue(TRegister r, std::int32_t value)
         Model->SRAM.Data[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
+void TPortModel::TakeNextCycle()
+{
+    if (Pins)
+        for (const std::int32_t pin : Pins_)
+            Pins->TakeNextCycle(pin);
+}
+
 bool TPortModel::BitValue(TRegister r, int b) const { return Model && Model->GetIOBit(BitIndex(r, b)); }
 
 void TPortModel::SetBit(TRegister r, int b, bool value)

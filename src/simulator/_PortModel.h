@@ -41,6 +41,9 @@ public:
     std::int32_t BitIndex(TRegister r, int b) const { return Bits[r][static_cast<std::size_t>(b & 7)]; }
     bool BitValue(TRegister r, int b) const;
     void SetBit(TRegister r, int b, bool value);
+    // The port's pins take the change the next cycle brings them, so that
+    // the PIN row shows what the program's next read gives.
+    void TakeNextCycle();
     // The pin of bit b in the pin model, -1 when none.
     std::int32_t PinIndex(int b) const { return Pins_[static_cast<std::size_t>(b & 7)]; }
 

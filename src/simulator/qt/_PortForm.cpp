@@ -123,6 +123,7 @@ void TPortForm::RefreshView()
 {
     if (!Available || !isVisible())
         return;
+    Port.TakeNextCycle();
     int width = 0;
     for (int r = 0; r < 3; ++r) {
         const auto reg = static_cast<TPortModel::TRegister>(r);

@@ -342,6 +342,34 @@ TEST(PortWindow, BoxesWriteTheRegistersAndThePinsAndPinxFollowsThePins)
     EXPECT_TRUE(KeepPicture(port, "PortWindow-B-after-edits.png"));
 }
 
+// Right after a port write the Pin row shows what the program's next read
+// gives, also for the pins a model watches (PB0 and PB1, the comparator's
+// inputs on the AT90S2313), with only the port's window open.
+TEST(PortWindow, ThePinRowShowsAPortWriteAtOnce)
+{
+    TPinRig r;
+    r.Compile("V 2 2 \"Start\"\nF \"#hFF -> r16\"\nF \"r16 -> DDRB\"\nF \"#hFE -> r19\"\n"
+              "F \"r19 -> PORTB\"\nF \"#h01 -> r19\"\nF \"r19 -> PORTB\"\nF \"PINB -> r20\"\nF \"NOP\"\n");
+    r.Debug.Start();
+    TPortForm& port = r.Port('B');
+    port.ShowForm();
+    ASSERT_FALSE(r.PinsWindow().isVisible());
+    for (int i = 0; i < 4; ++i)
+        r.Debug.TraceInto();
+    EXPECT_EQ(port.StaticTexts[TPortModel::Pin]->text().toStdString(), "FE");
+    EXPECT_FALSE(port.Boxes[TPortModel::Pin][0]->isChecked());
+    EXPECT_TRUE(port.Boxes[TPortModel::Pin][1]->isChecked());
+    EXPECT_TRUE(KeepPicture(port, "PortWindow-B-after-port-write.png"));
+    r.Debug.TraceInto();
+    r.Debug.TraceInto();
+    EXPECT_EQ(port.StaticTexts[TPortModel::Pin]->text().toStdString(), "01");
+    EXPECT_TRUE(port.Boxes[TPortModel::Pin][0]->isChecked());
+    EXPECT_FALSE(port.Boxes[TPortModel::Pin][1]->isChecked());
+    // The program reads what the row showed.
+    r.Debug.TraceInto();
+    EXPECT_EQ(r.R(20), 0x01);
+}
+
 TEST(PortWindow, RegisterEditAndRadixMenu)
 {
     TPinRig r;
