@@ -258,10 +258,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     static_cast<std::int32_t>(eeprom.size()) - 1};
     const TRunOutcome outcome = run.Run(images, choices, {name, d.ProgrammerMode, d.ChipCode});
 
-    // The outcome is shown; a failure has its box; the lines are released.
-    if (run.Outcome.empty() || ui.StatusTexts.empty() || ui.StatusTexts.back() != run.Outcome)
+    // The outcome is shown, in the status bar on one line; a failure and a
+    // success have their box; the lines are released.
+    if (run.Outcome.empty() || ui.StatusTexts.empty() ||
+        ui.StatusTexts.back() != TProgrammingRun::StatusLine(run.Outcome))
         std::abort();
-    if (outcome == TRunOutcome::Failed && ui.Boxes.empty())
+    if ((outcome == TRunOutcome::Failed || outcome == TRunOutcome::Succeeded) && ui.Boxes.empty())
         std::abort();
     if (outcome == TRunOutcome::Cancelled && run.Outcome != ProgrammerText(ptCancelled, 'E'))
         std::abort();

@@ -233,13 +233,18 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
     }
     Link.ReleasePort();
     // The status bar has one line for it; the box shows it whole.
-    std::string line = Outcome;
-    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)
-        line.replace(at, 2, "; ");
-    ui.SetStatusText(line);
+    ui.SetStatusText(StatusLine(Outcome));
     if (outcome == TRunOutcome::Succeeded)
         ui.MessageDlg(Outcome, TMsgDlgType::mtInformation, mbOK);
     return outcome;
+}
+
+std::string TProgrammingRun::StatusLine(const std::string& outcome)
+{
+    std::string line = outcome;
+    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)
+        line.replace(at, 2, "; ");
+    return line;
 }
 
 std::string TProgrammingRun::OutcomeText(const TProgrammerBits::TOutcome& bits) const

@@ -67,6 +67,9 @@ public:
     std::int32_t WordsWritten = 0;
     std::int32_t EEPROMWritten = 0;
 
+    // The outcome as the status bar shows it: its parts on one line.
+    static std::string StatusLine(const std::string& outcome);
+
     static std::int32_t PageSize(std::int32_t programmerMode);
     // The signature read from no chip, or from one out of step: all three
     // bytes alike, or, with a first byte other than the maker's 0x1E, one
