@@ -328,6 +328,16 @@ void TUARTModel::Receive(std::uint8_t* data)
     const std::uint32_t half = SamplesPerBit / 2;
     if (SampleCount + 1 >= half && SampleCount <= half + 1)
         SampleSum = static_cast<std::uint8_t>(SampleSum + RXDLevel);
+    // A start bit whose three middle samples are mostly 1 was a spike on
+    // the line: the receiver drops it at its third sample and waits for
+    // the next falling edge from the cycle after.
+    if (ReceivedBits == 0 && SampleCount == half + 1 && SampleSum >= 2) {
+        Receiving = false;
+        ReceivePrescaler = 0;
+        SampleCount = 0;
+        SampleSum = 0;
+        return;
+    }
     // The stop bit ends the frame once its three samples are taken, so
     // that the next start bit may follow it right away.
     const bool stopBit = ReceivedBits + 1 >= FrameBits(NineBits);
@@ -340,6 +350,8 @@ void TUARTModel::Receive(std::uint8_t* data)
     if (++ReceivedBits < FrameBits(NineBits))
         return;
     Receiving = false;
+    // A frame completed while the last one is unread overruns; UDR then
+    // gives the new byte.
     if (Rxc.Get(data))
         Or.Set(data, true);
     Rxc.Set(data, true);

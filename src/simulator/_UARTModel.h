@@ -8,13 +8,16 @@
 // 1. A byte written to UDR while a frame is on the line waits in the data
 // register (UDRE 0) and follows at once; otherwise the frame's end sets
 // TXC. The receiver waits for a falling edge on RXD, samples every bit
-// three times in its middle at 16 (or 8) samples per bit, decides it by
-// the majority of the three, and once the stop bit's samples are taken
-// moves the byte into its receive buffer: RXC, FE, OR and RXB8 follow, and
-// the receiver waits for the next start bit. Reading UDR gives the
-// buffer (the last complete byte, never the frame being received) and
-// clears RXC and OR; writing UDR starts a transmission. Both reach the
-// model through the data space's hooks of UDR.
+// three times in its middle at 16 (or 8) samples per bit and decides it
+// by the majority of the three; a start bit so decided 1 was a spike,
+// and the receiver waits for the next falling edge. Once the stop bit's
+// samples are taken it moves the byte into its receive buffer: RXC, FE,
+// OR and RXB8 follow, and the receiver waits for the next start bit. A
+// frame completed while RXC is still set sets OR and replaces the unread
+// byte. Reading UDR gives the buffer (the last complete byte, never the
+// frame being received) and clears RXC and OR; writing UDR starts a
+// transmission. Both reach the model through the data space's hooks of
+// UDR.
 //
 // RXC, UDRE, FE and OR are the UART's own: a program's write to the status
 // register leaves them as they were (TXC keeps its write-one-to-clear),

@@ -387,6 +387,198 @@ TEST(UartModel, OldUartOfTheAt90s2313SendsAndReceivesAlike)
     EXPECT_EQ(Probe(r), "RXC 5A");
 }
 
+// ---------------------------------------------------------------- every chip's receiver
+
+// One UART of a chip: its model's index (0 the single UART, 1 and 2 the
+// ATmega161's UART0 and UART1) and what its status register has, as
+// avr-libc's headers give them: MPCM on the AT90S2333, AT90S4433,
+// ATmega161 and ATmega163, U2X on the ATmega161 and ATmega163.
+struct TChipUart {
+    const char* Chip;
+    std::size_t Index;
+    bool Mpcm, U2x;
+};
+
+const TChipUart ChipUarts[] = {
+    {"AT90S2313", 0, false, false},
+    {"AT90S2333", 0, true, false},
+    {"AT90S4414", 0, false, false},
+    {"AT90S4433", 0, true, false},
+    {"AT90S4434", 0, false, false},
+    {"AT90S8515", 0, false, false},
+    {"AT90S8535", 0, false, false},
+    {"ATmega103", 0, false, false},
+    {"ATmega161", 1, true, true},
+    {"ATmega161", 2, true, true},
+    {"ATmega163", 0, true, true},
+    {"ATmega603", 0, false, false},
+};
+
+// What a case needs of the chip's UART.
+enum class TNeeds { Any, Mpcm, NoMpcm, U2x };
+
+// A program's access between two cycles of the line.
+enum class TAccess { ReadUdr, ClearMpcm };
+
+struct TRuleCase {
+    const char* Name;
+    TNeeds Needs;
+    bool Mpcm, U2x, NineBits, Rxb8;
+    std::int32_t Ubrr;
+    std::string Line; // RXD's level per cycle, after an idle 1
+    std::vector<std::pair<std::size_t, TAccess>> Accesses; // before the tick of that cycle of the line
+    std::string Expected;
+};
+
+class ChipUartRig : public TChipMachineRig {
+public:
+    ChipUartRig(const TChipUart& c) : TChipMachineRig(c.Chip), U(Models.UARTs[c.Index]) {}
+    TUARTModel& U;
+    const TCustomUART& D() const { return *U.Description; }
+    void SetRXD(bool level) { Models.Pins.SetPinLevel(U.RXDPin, level); }
+    std::int32_t AddressOf(std::int32_t slot) const
+    {
+        return static_cast<std::int32_t>(Model.IORegisters.IOBase) + Model.IOBits[slot].Register;
+    }
+    std::uint8_t MaskOf(std::int32_t slot) const { return static_cast<std::uint8_t>(1u << Model.IOBits[slot].Bit); }
+};
+
+struct TChipUartCase {
+    TChipUart Uart;
+    TRuleCase Case;
+};
+void PrintTo(const TChipUartCase& c, std::ostream* os)
+{
+    *os << c.Uart.Chip << (c.Uart.Index ? " UART" + std::to_string(c.Uart.Index - 1) : "") << " " << c.Case.Name;
+}
+
+class ChipUartRule : public ::testing::TestWithParam<TChipUartCase> {};
+
+// The line's levels go in on the RXD pin cycle by cycle (UBRR 0: 16 cycles
+// a bit); afterwards the flags, RXB8, the cycle of the line at which RXC
+// was first set and, when it is set, UDR as the program reads it.
+TEST_P(ChipUartRule, ReceiverFollowsTheDataSheet)
+{
+    const TChipUart& chip = GetParam().Uart;
+    const TRuleCase& c = GetParam().Case;
+    ChipUartRig r(chip);
+    ASSERT_TRUE(r.Loaded()) << r.Error;
+    ASSERT_TRUE(r.U.Available);
+    ASSERT_EQ(r.D().MPCM >= 0, chip.Mpcm) << "MPCM as avr-libc has it";
+    ASSERT_EQ(r.D().U2X >= 0, chip.U2x) << "U2X as avr-libc has it";
+    r.U.SetUBRR(c.Ubrr);
+    r.U.SetBit(r.D().U2X, c.U2x);
+    r.U.SetBit(r.D().MPCM, c.Mpcm);
+    r.U.SetBit(r.D().CHR9, c.NineBits);
+    r.U.SetBit(r.D().RXB8, c.Rxb8);
+    r.U.SetBit(r.D().RXEN, true);
+    if (c.Needs == TNeeds::NoMpcm)
+        r.Data(static_cast<std::uint32_t>(r.AddressOf(r.D().RXC))) |= 1; // where MPCM would be: no mode
+    r.SetRXD(true);
+    r.Tick();
+    int rxcAt = -1;
+    auto tick = [&](int cycle) {
+        r.Tick();
+        if (rxcAt < 0 && r.U.Bit(r.D().RXC))
+            rxcAt = cycle;
+    };
+    for (std::size_t i = 0; i < c.Line.size(); ++i) {
+        for (const auto& [at, access] : c.Accesses)
+            if (at == i) {
+                if (access == TAccess::ReadUdr) {
+                    r.Read(static_cast<std::uint32_t>(r.U.DataAddress));
+                } else {
+                    const auto a = static_cast<std::uint32_t>(r.AddressOf(r.D().MPCM));
+                    r.Write(a, static_cast<std::uint8_t>(r.Read(a) & ~r.MaskOf(r.D().MPCM)));
+                }
+            }
+        r.SetRXD(c.Line[i] == '1');
+        tick(static_cast<int>(i));
+    }
+    // Long enough for a frame that starts at the line's end.
+    r.SetRXD(true);
+    for (int i = 0; i < 256 * (c.Ubrr + 1); ++i)
+        tick(static_cast<int>(c.Line.size()) + i);
+    std::vector<std::string> seen;
+    for (const auto& [slot, name] : {std::pair{r.D().RXC, "RXC"}, {r.D().FE, "FE"}, {r.D().OR, "OR"}, {r.D().RXB8, "RXB8"}})
+        if (r.U.Bit(slot))
+            seen.push_back(name);
+    if (rxcAt >= 0)
+        seen.push_back("@" + std::to_string(rxcAt));
+    if (r.U.Bit(r.D().RXC)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X", r.Read(static_cast<std::uint32_t>(r.U.DataAddress)));
+        seen.push_back(hex);
+    }
+    std::string s;
+    for (const std::string& part : seen)
+        s += (s.empty() ? "" : " ") + part;
+    EXPECT_EQ(s.empty() ? "-" : s, c.Expected);
+}
+
+const std::string Idle(std::size_t cycles) { return std::string(cycles, '1'); }
+const std::string Low(std::size_t cycles) { return std::string(cycles, '0'); }
+
+// At UBRR 0 the samples of a bit are its cycles 8, 9 and 10 (counting its
+// first low cycle as 0); at double speed and UBRR 1 its cycles 8, 10 and
+// 12. A frame starting at cycle s sets RXC at s + 154 (s + 170 with nine
+// data bits), once its stop bit's three samples are taken.
+const TRuleCase RuleCases[] = {
+    // A start bit is a start bit only when two of its three samples are 0;
+    // otherwise it was a spike and nothing arrives.
+    {"QuarterBitLowIsNoise", TNeeds::Any, false, false, false, false, 0, Low(4), {}, "-"},
+    {"LowUpToTheFirstSampleIsNoise", TNeeds::Any, false, false, false, false, 0, Low(9), {}, "-"},
+    {"LowOverTwoSamplesIsAStartBit", TNeeds::Any, false, false, false, false, 0, Low(10), {}, "RXC @154 FF"},
+    // Only the samples count, not how long the line stays low.
+    {"HighBetweenTheEdgeAndTwoLowSamplesIsAStartBit", TNeeds::Any, false, false, false, false, 0,
+        "0" + Idle(8) + Low(2), {}, "RXC @154 FF"},
+    {"LowOnTheEdgeAndTheLastSampleOnlyIsNoise", TNeeds::Any, false, false, false, false, 0,
+        "0" + Idle(9) + "0", {}, "-"},
+    // The receiver looks for the next falling edge from the cycle after
+    // the spike's third sample: a frame starting there arrives whole.
+    {"FrameRightAfterASpikeArrives", TNeeds::Any, false, false, false, false, 0,
+        Low(4) + Idle(7) + Frame(0x5A, 16), {}, "RXC @165 5A"},
+    {"SpikesBeforeAFrameAreDropped", TNeeds::Any, false, false, false, false, 0,
+        Low(2) + Idle(20) + Low(8) + Idle(30) + Frame(0xC3, 16), {}, "RXC @214 C3"},
+    // A slower line: 64 cycles a bit at UBRR 3, samples at cycles 32, 36, 40.
+    {"Ubrr3SpikeOfAQuarterBitIsNoise", TNeeds::Any, false, false, false, false, 3, Low(16), {}, "-"},
+    {"Ubrr3LowOverTwoSamplesIsAStartBit", TNeeds::Any, false, false, false, false, 3, Low(37), {}, "RXC @616 FF"},
+    {"DoubleSpeedQuarterBitLowIsNoise", TNeeds::U2x, false, true, false, false, 1, Low(4), {}, "-"},
+    {"DoubleSpeedLowUpToTheFirstSampleIsNoise", TNeeds::U2x, false, true, false, false, 1, Low(9), {}, "-"},
+    {"DoubleSpeedLowOverTwoSamplesIsAStartBit", TNeeds::U2x, false, true, false, false, 1, Low(11), {},
+        "RXC @156 FF"},
+    {"DoubleSpeedFrameAfterASpike", TNeeds::U2x, false, true, false, false, 1, Low(4) + Idle(9) + Frame(0x3C, 16),
+        {}, "RXC @169 3C"},
+
+    // A frame completed while the last byte is unread sets OR, and UDR
+    // gives the new byte: the sheets disagree here (the AT90S8414's says
+    // the new byte overwrites the old one, the ATmega161's that the new
+    // one is lost), so the model keeps what it has always done.
+    {"OverrunGivesTheNewByte", TNeeds::Any, false, false, false, false, 0, Frame(0x11, 16) + Frame(0x22, 16), {},
+        "RXC OR @154 22"},
+
+};
+
+std::vector<TChipUartCase> ChipUartRuleCases()
+{
+    std::vector<TChipUartCase> cases;
+    for (const TChipUart& chip : ChipUarts)
+        for (const TRuleCase& c : RuleCases) {
+            const bool fits = c.Needs == TNeeds::Any || (c.Needs == TNeeds::Mpcm && chip.Mpcm) ||
+                              (c.Needs == TNeeds::NoMpcm && !chip.Mpcm) || (c.Needs == TNeeds::U2x && chip.U2x);
+            if (fits && (!c.U2x || chip.U2x))
+                cases.push_back({chip, c});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryUart, ChipUartRule, ::testing::ValuesIn(ChipUartRuleCases()),
+    [](const ::testing::TestParamInfo<TChipUartCase>& i) {
+        const TChipUart& chip = i.param.Uart;
+        return std::string(chip.Chip) + (chip.Index ? "_UART" + std::to_string(chip.Index - 1) : "") + "_" +
+               i.param.Case.Name;
+    });
+
 // ---------------------------------------------------------------- the line's far end
 
 TEST(UartModel, TheLineFramesQueuedBytesOnRxdAtTheUartsRate)
@@ -540,6 +732,13 @@ const TQuietCase QuietCases[] = {
     {"RxdAPortOutputWhileSending", 0, 0, TXEN,
         {{0, WriteOf(0x31, 0x01)}, {0, WriteOf(UDR, 0x00)}, {30, WriteOf(0x32, 0x01)}, {31, WriteOf(0x32, 0x00)},
             {90, WriteOf(0x32, 0x01)}}, 200},
+    // Start bits dropped at their third sample, and frames right after.
+    {"SpikesDroppedAtTheirThirdSample", 0, 0, RXEN,
+        LineEvents(3, "0000" + std::string(7, '1') + Frame(0x5A, 16) + "000000000" + std::string(5, '1') +
+                          "0" + std::string(8, '1') + "00" + std::string(40, '1') + "0" + std::string(9, '1') + "0"),
+        500},
+    {"SpikesAtUbrr3AndDoubleSpeed", 3, U2X, RXEN,
+        LineEvents(2, std::string(17, '0') + std::string(30, '1') + Frame(0xA5, 32)), 900},
     {"FrameCountersEditedPastTheirEnds", 0, 0, TXEN | RXEN,
         {{0, WriteOf(UDR, 0x55)}, {0, [](TUartRig& r) { r.SetRXD(false); }},
             {5,
