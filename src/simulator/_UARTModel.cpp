@@ -47,7 +47,7 @@ void TUARTModel::SetupForChip(TMachine& machine)
     TWComponents& m = machine.Model;
     Ubrr = {};
     UbrrHigh = {};
-    Rxc = Txc = Udre = Fe = Or = Rxb8 = Txb8 = Chr9 = Txen = Rxen = U2x = {};
+    Rxc = Txc = Udre = Fe = Or = Rxb8 = Txb8 = Chr9 = Txen = Rxen = U2x = Mpcm = {};
     DataAddress = StatusAddress = -1;
     StatusOwnMask = StatusOwn = 0;
     RXDPin = TXDPin = -1;
@@ -75,6 +75,7 @@ void TUARTModel::SetupForChip(TMachine& machine)
     Txen.Resolve(m, d->TXEN);
     Rxen.Resolve(m, d->RXEN);
     U2x.Resolve(m, d->U2X);
+    Mpcm.Resolve(m, d->MPCM);
 
     m.SRAM.SetReadAction(DataAddress, TReadAction::Bind<&TUARTModel::UDRRead>(this));
     m.SRAM.SetWriteAction(DataAddress, TWriteAction::Bind<&TUARTModel::UDRWrite>(this));
@@ -130,7 +131,7 @@ void TUARTModel::SetupForChip(TMachine& machine)
     UdreEnable = machine.Interrupts.EnableOf(Udre.Address, Udre.Mask);
     // UDR, the status and control registers, the baud rate and the
     // interrupts' enable bits are the UART's.
-    for (const TIOBitRef* bit : {&Rxc, &Txc, &Udre, &Fe, &Or, &Rxb8, &Txb8, &Chr9, &Txen, &Rxen, &U2x})
+    for (const TIOBitRef* bit : {&Rxc, &Txc, &Udre, &Fe, &Or, &Rxb8, &Txb8, &Chr9, &Txen, &Rxen, &U2x, &Mpcm})
         machine.Own(bit->Address, *this);
     machine.Own(DataAddress, *this);
     machine.Own(Ubrr.Low, *this, TSRAM::SyncWrites);
@@ -350,14 +351,20 @@ void TUARTModel::Receive(std::uint8_t* data)
     if (++ReceivedBits < FrameBits(NineBits))
         return;
     Receiving = false;
+    ReceivePrescaler = 0;
+    SampleCount = 0;
+    ReceivedBits = 0;
+    // In multi-processor mode only address frames come in: those whose
+    // bit after the eighth data bit is 1 (the ninth data bit with 9-bit
+    // characters, the stop bit with 8-bit ones). A data frame leaves UDR,
+    // RXC, FE, OR and RXB8 as they were.
+    if (Mpcm.Get(data) && (ReceiveShift & 512u) == 0)
+        return;
     // A frame completed while the last one is unread overruns; UDR then
     // gives the new byte.
     if (Rxc.Get(data))
         Or.Set(data, true);
     Rxc.Set(data, true);
-    ReceivePrescaler = 0;
-    SampleCount = 0;
-    ReceivedBits = 0;
     if (NineBits)
         Rxb8.Set(data, (ReceiveShift & 512u) != 0);
     Fe.Set(data, (ReceiveShift & StopMask(NineBits)) == 0);

@@ -12,7 +12,10 @@
 // by the majority of the three; a start bit so decided 1 was a spike,
 // and the receiver waits for the next falling edge. Once the stop bit's
 // samples are taken it moves the byte into its receive buffer: RXC, FE,
-// OR and RXB8 follow, and the receiver waits for the next start bit. A
+// OR and RXB8 follow, and the receiver waits for the next start bit. In
+// multi-processor mode (MPCM set) a frame whose bit after the eighth data
+// bit is 0 (the ninth data bit, or the stop bit with 8-bit characters)
+// is a data frame for another chip and leaves all of these alone. A
 // frame completed while RXC is still set sets OR and replaces the unread
 // byte. Reading UDR gives the buffer (the last complete byte, never the
 // frame being received) and clears RXC and OR; writing UDR starts a
@@ -147,7 +150,7 @@ private:
     TMachine* Machine = nullptr;
     TIOWordRef Ubrr;
     TIOFieldRef UbrrHigh;
-    TIOBitRef Rxc, Txc, Udre, Fe, Or, Rxb8, Txb8, Chr9, Txen, Rxen, U2x;
+    TIOBitRef Rxc, Txc, Udre, Fe, Or, Rxb8, Txb8, Chr9, Txen, Rxen, U2x, Mpcm;
     // The status register's bits that only the UART changes, and their
     // values as the last cycle left them.
     std::int32_t StatusAddress = -1;

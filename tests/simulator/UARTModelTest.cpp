@@ -30,7 +30,7 @@ namespace {
 
 // Data-space addresses of the ATmega163 (I/O number + 0x20), and its bits.
 constexpr std::int32_t UBRRHI = 0x40, UDR = 0x2C, UCSRA = 0x2B, UCSRB = 0x2A, UBRR = 0x29;
-constexpr std::uint8_t RXC = 1 << 7, TXC = 1 << 6, UDRE = 1 << 5, FE = 1 << 4, OR = 1 << 3, U2X = 1 << 1;
+constexpr std::uint8_t RXC = 1 << 7, TXC = 1 << 6, UDRE = 1 << 5, FE = 1 << 4, OR = 1 << 3, U2X = 1 << 1, MPCM = 1 << 0;
 constexpr std::uint8_t RXCIE = 1 << 7, RXEN = 1 << 4, TXEN = 1 << 3, CHR9 = 1 << 2, RXB8 = 1 << 1, TXB8 = 1 << 0;
 
 // The chip's machine with the UART's own accessors.
@@ -557,6 +557,35 @@ const TRuleCase RuleCases[] = {
     {"OverrunGivesTheNewByte", TNeeds::Any, false, false, false, false, 0, Frame(0x11, 16) + Frame(0x22, 16), {},
         "RXC OR @154 22"},
 
+    // Multi-processor mode takes only frames whose ninth bit is 1: with
+    // 8-bit characters the stop bit, with nine data bits the ninth.
+    {"MpcmEightBitDataFrameIsIgnored", TNeeds::Mpcm, true, false, false, false, 0, Frame(0x5A, 16, -1, false), {},
+        "-"},
+    {"MpcmEightBitAddressFrameArrives", TNeeds::Mpcm, true, false, false, false, 0, Frame(0x5A, 16), {},
+        "RXC @154 5A"},
+    {"MpcmNineBitDataFrameIsIgnoredRxb8Kept", TNeeds::Mpcm, true, false, true, true, 0, Frame(0x5A, 16, 0), {},
+        "RXB8"},
+    {"MpcmNineBitAddressFrameArrives", TNeeds::Mpcm, true, false, true, false, 0, Frame(0x5A, 16, 1), {},
+        "RXC RXB8 @170 5A"},
+    // Its stop bit is no address mark: a low one after a ninth bit of 1
+    // is a framing error of an address frame.
+    {"MpcmNineBitAddressFrameWithLowStopBitSetsFE", TNeeds::Mpcm, true, false, true, false, 0,
+        Frame(0x5A, 16, 1, false), {}, "RXC FE RXB8 @170 5A"},
+    // An ignored frame touches neither the unread byte nor OR.
+    {"MpcmDataFrameLeavesTheUnreadByteAlone", TNeeds::Mpcm, true, false, false, false, 0,
+        Frame(0x11, 16) + Frame(0x22, 16, -1, false), {}, "RXC @154 11"},
+    // The addressed chip clears MPCM and takes the data frames, with the
+    // framing error of their low stop bit in 8-bit mode.
+    {"MpcmClearedAfterTheAddressTakesDataFrames", TNeeds::Mpcm, true, false, false, false, 0,
+        Frame(0x11, 16) + Idle(20) + Frame(0x22, 16, -1, false), {{165, TAccess::ReadUdr}, {166, TAccess::ClearMpcm}},
+        "RXC FE @154 22"},
+    {"MpcmStillSetIgnoresTheDataAfterTheAddressIsRead", TNeeds::Mpcm, true, false, false, false, 0,
+        Frame(0x11, 16) + Idle(20) + Frame(0x22, 16, -1, false), {{165, TAccess::ReadUdr}}, "@154"},
+    {"MpcmAtDoubleSpeed", TNeeds::Mpcm, true, true, false, false, 1,
+        Frame(0x11, 16, -1, false) + Idle(16) + Frame(0x22, 16), {}, "RXC @332 22"},
+    // Without an MPCM bit the same bit of the status register is no mode.
+    {"NoMpcmBitDataFramesArrive", TNeeds::NoMpcm, false, false, false, false, 0, Frame(0x5A, 16, -1, false), {},
+        "RXC FE @154 5A"},
 };
 
 std::vector<TChipUartCase> ChipUartRuleCases()
@@ -739,6 +768,12 @@ const TQuietCase QuietCases[] = {
         500},
     {"SpikesAtUbrr3AndDoubleSpeed", 3, U2X, RXEN,
         LineEvents(2, std::string(17, '0') + std::string(30, '1') + Frame(0xA5, 32)), 900},
+    // Multi-processor mode drops the data frames at their ends.
+    {"MpcmDropsDataFrames", 0, MPCM, RXEN,
+        LineEvents(4, Frame(0x11, 16, -1, false) + Frame(0x22, 16) + Frame(0x33, 16, -1, false)), 600},
+    {"MpcmNineBitsClearedMidFrame", 1, MPCM, RXEN | CHR9,
+        LineEvents(1, Frame(0x44, 32, 0) + Frame(0x55, 32, 1) + Frame(0x66, 32, 0)) +
+            std::vector<TQuietEvent>{{400, WriteOf(UCSRA, 0)}}, 1200},
     {"FrameCountersEditedPastTheirEnds", 0, 0, TXEN | RXEN,
         {{0, WriteOf(UDR, 0x55)}, {0, [](TUartRig& r) { r.SetRXD(false); }},
             {5,
