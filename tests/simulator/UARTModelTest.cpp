@@ -1,10 +1,12 @@
 // The UART models cycle by cycle on the ATmega163 (and the two UARTs of
 // the ATmega161): the transmitter's frame on TXD with its baud timing,
 // UDRE and TXC; the receiver's sampling, RXC, FE, OR and RXB8, with reads
-// of UDR through the data space's hooks; programs that echo what the line
-// sends them, polled and interrupt-driven; the quiet stretches the UART
-// reports to the run loop, against its ticks; and the transmit timing and
-// flags of avr-gcc programs against simavr's ATmega16.
+// of UDR through the data space's hooks; on every UART of every chip the
+// start bit's noise rejection, the overrun and the multi-processor mode;
+// programs that echo what the line sends them, polled and
+// interrupt-driven, and a multi-processor slave; the quiet stretches the
+// UART reports to the run loop, against its ticks; and the transmit timing
+// and flags of avr-gcc programs against simavr's ATmega16.
 
 #include "chip/_Periphery.h"
 #include "platform/ProgramFolder.h"
@@ -859,6 +861,64 @@ TEST(UartPrograms, InterruptDrivenEchoSendsBackWhatItReceives)
     EXPECT_EQ(Echo(r, bytes), bytes);
     EXPECT_EQ(r.Machine.Interrupts.Entries, static_cast<std::int64_t>(bytes.size()));
     EXPECT_TRUE(r.Data(0x100) & RXC) << "RXC still set in the handler";
+}
+
+// A slave in multi-processor mode: it keeps every byte it receives at
+// 0x100 on, and clears MPCM once its address 0x42 has come.
+constexpr const char* MultiProcessorSlave = R"(
+    .org 0
+    ldi r16, 0x5F
+    out 0x3D, r16        ; SPL
+    ldi r16, 0x04
+    out 0x3E, r16        ; SPH
+    ldi r16, 3
+    out 0x09, r16        ; UBRR: 64 cycles a bit
+    ldi r16, 0x01
+    out 0x0B, r16        ; MPCM
+    ldi r16, 0x10
+    out 0x0A, r16        ; RXEN
+    ldi r26, 0x00
+    ldi r27, 0x01        ; X: 0x100
+wait:
+    sbis 0x0B, 7         ; RXC
+    rjmp wait
+    in r18, 0x0B
+    in r17, 0x0C         ; UDR
+    st X+, r17
+    sbrs r18, 0          ; still waiting for the address?
+    rjmp wait
+    cpi r17, 0x42
+    brne wait
+    cbi 0x0B, 0          ; addressed: take the data frames
+    rjmp wait
+)";
+
+TEST(UartPrograms, MultiProcessorSlaveTakesItsAddressThenTheData)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "avr-as not installed";
+    TUartRig r;
+    ASSERT_TRUE(r.LoadAssembly(MultiProcessorSlave)) << r.AssemblyErrors;
+    while (!(r.Data(UCSRB) & RXEN))
+        r.Machine.Step();
+    // Another chip's address, a data frame for it, this chip's address and
+    // two data frames (8-bit frames: the stop bit marks an address).
+    const std::string line = Frame(0x17, 64) + Frame(0x01, 64, -1, false) + std::string(64, '1') +
+                             Frame(0x42, 64) + Frame(0x02, 64, -1, false) + std::string(64, '1') +
+                             Frame(0x03, 64, -1, false) + std::string(64, '1');
+    const std::int64_t start = r.Machine.CPU.CycleCounter;
+    for (std::int64_t at = 0; at < static_cast<std::int64_t>(line.size() + 1000);
+         at = r.Machine.CPU.CycleCounter - start) {
+        r.SetRXD(at >= static_cast<std::int64_t>(line.size()) || line[static_cast<std::size_t>(at)] == '1');
+        r.Machine.Step();
+    }
+    EXPECT_EQ(r.Data(0x100), 0x17);
+    EXPECT_EQ(r.Data(0x101), 0x42) << "the data frame for the other chip is not received";
+    EXPECT_EQ(r.Data(0x102), 0x02);
+    EXPECT_EQ(r.Data(0x103), 0x03);
+    EXPECT_EQ(r.Data(0x104), 0x00);
+    EXPECT_TRUE(r.Data(UCSRA) & FE) << "the data frames' low stop bit";
+    EXPECT_FALSE(r.Data(UCSRA) & MPCM);
 }
 
 // ---------------------------------------------------------------- against simavr
