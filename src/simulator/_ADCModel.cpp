@@ -14,6 +14,8 @@ void TADCModel::SetupForChip(TMachine& machine)
     Result = {};
     AdifEnable = {};
     ChannelPins.fill(-1);
+    StartsOnSleep = false;
+    machine.CPU.SleepEntered = {};
     const TCustomADC* d = Description;
     if (!d || !d->Exists) {
         Reset();
@@ -47,6 +49,13 @@ void TADCModel::SetupForChip(TMachine& machine)
         machine.Own(a, *this);
     for (const std::int32_t a : {Mux.Address, MuxField.Address, Adlar.Address, Refs.Address, AdifEnable.Address})
         machine.Own(a, *this, TSRAM::SyncWrites);
+    // The chips with an ADC noise reduction mode: their noise canceler
+    // also works in idle.
+    if (SleepModes)
+        StartsOnSleep = std::find(SleepModes->Captions.begin(), SleepModes->Captions.end(), "ADC Noise Reduction") !=
+                        SleepModes->Captions.end();
+    if (StartsOnSleep && Adsc.Exists())
+        machine.CPU.SleepEntered = TCPUAction{this, [](void* self) { static_cast<TADCModel*>(self)->SleepEntered(); }};
     if (Result.Low >= 0 && Result.High >= 0) {
         machine.Model.SRAM.SetReadAction(Result.Low, TReadAction::Bind<&TADCModel::ReadLow>(this));
         machine.Model.SRAM.SetReadAction(Result.High, TReadAction::Bind<&TADCModel::ReadHigh>(this));
@@ -75,6 +84,21 @@ void TADCModel::Reset()
     SampledValue = 0;
     RestartDelay = 0;
     FirstConversion = true;
+}
+
+void TADCModel::SleepEntered()
+{
+    if (!Machine || !Available)
+        return;
+    const TInterruptController::TSleepMode mode = Machine->Interrupts.SleepMode();
+    if (mode != TInterruptController::TSleepMode::Idle && mode != TInterruptController::TSleepMode::AdcNoiseReduction)
+        return;
+    Machine->Advance(*this, Machine->CPU.CycleCounter);
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (!Aden.Get(data) || Converting || Adsc.Get(data))
+        return;
+    Adsc.Set(data, true);
+    Machine->Replan(*this);
 }
 
 std::int32_t TADCModel::SelectedInput() const

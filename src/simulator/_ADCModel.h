@@ -11,6 +11,12 @@
 // the input taken at the result. The interrupt is the interrupt
 // controller's, from ADIF and ADIE.
 //
+// On the chips with an ADC noise reduction sleep mode (the ATmega163, the
+// ATtiny15) the noise canceler starts a conversion when the core enters
+// that mode or idle with the converter on and no conversion running: ADSC
+// is set in the SLEEP's cycle, as a program's write would set it, and the
+// conversion's interrupt wakes the core.
+//
 // Tick is the rule of one cycle; AdvanceTo runs it at the ADC clocks that
 // start or end a conversion and counts the cycles in between in one go.
 
@@ -22,6 +28,7 @@
 #include <cstdint>
 
 class TCustomADC;
+class TCustomSleepMode;
 
 class TADCModel : public TPeripheralModel {
 public:
@@ -33,6 +40,8 @@ public:
     // (none: no ADC) and the pin model (none: every input reads 0).
     const TCustomADC* Description = nullptr;
     TPinModel* Pins = nullptr;
+    // The chip's sleep modes (none: the ADC does not start on sleep).
+    const TCustomSleepMode* SleepModes = nullptr;
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
@@ -75,6 +84,12 @@ public:
     bool FirstConversion = true;
     // Pin of each input 0 to 7, -1 when the chip has none.
     std::array<std::int32_t, 8> ChannelPins{-1, -1, -1, -1, -1, -1, -1, -1};
+
+    // Entering idle or ADC noise reduction starts a conversion (set up
+    // from the chip's sleep modes).
+    bool StartsOnSleep = false;
+    // The core has entered sleep (the core's call-back).
+    void SleepEntered();
 
     // ADCL has been read and ADCH not yet: a conversion that ends now
     // loses its result, as on the chips (the program reads ADCL first).

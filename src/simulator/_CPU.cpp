@@ -1634,10 +1634,15 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         cycles = 4;
         break;
     case TOp::SLEEP:
-        if (Model.GetIOBit(Processor.SEBit))
+        if (Model.GetIOBit(Processor.SEBit)) {
             Sleeping = true;
-        else
+            if (SleepEntered) {
+                ++sram.Generation; // the model may change what a run took
+                SleepEntered();
+            }
+        } else {
             advance();
+        }
         break;
     case TOp::WDR:
         if (WatchdogReset) {

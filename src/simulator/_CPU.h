@@ -66,7 +66,8 @@ private:
     const TAVRMessages& Messages;
 };
 
-// A call-back of the core into a model (the watchdog's restart on WDR).
+// A call-back of the core into a model (the watchdog's restart on WDR,
+// the ADC's start on SLEEP).
 struct TCPUAction {
     using TFunction = void (*)(void* self);
     void* Self = nullptr;
@@ -264,6 +265,9 @@ public:
     bool Sleeping = false;
     // Called on WDR; the watchdog model binds it.
     TCPUAction WatchdogReset;
+    // Called when SLEEP has put the core to sleep (Sleeping set); the ADC
+    // model binds it on the chips whose ADC starts on entering sleep.
+    TCPUAction SleepEntered;
 
 private:
     // The memories as one instruction sees them, taken after the checks of

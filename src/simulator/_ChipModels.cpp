@@ -28,6 +28,7 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     }
     ADC.Description = periphery ? &periphery->ADC : nullptr;
     ADC.Pins = &Pins;
+    ADC.SleepModes = periphery ? &periphery->SleepMode : nullptr;
     machine.AddPeripheral(ADC);
     SPI.Description = periphery ? &periphery->SPI : nullptr;
     SPI.Pins = &Pins;

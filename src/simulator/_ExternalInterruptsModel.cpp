@@ -78,8 +78,11 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
         r.Edge.Resolve(m, r.EdgeBit);
         r.Level = Pins && Pins->Valid(r.PinIndex) ? &Pins->Entry(r.PinIndex).State.Level : nullptr;
         // Without a pin or sense bits a record is never flagged.
-        if (r.Level && (r.Sense.Exists() || r.Edge.Exists()))
+        if (r.Level && (r.Sense.Exists() || r.Edge.Exists())) {
             Sensed.push_back(&r);
+            if (!r.Flag.Exists() && r.Sense.Exists())
+                machine.Interrupts.BindEdgeLatch(r.PinIndex, &r.Latch);
+        }
         else if (r.Level)
             LevelPins.push_back(r.PinIndex);
     }
@@ -110,8 +113,10 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
 
 void TExternalInterruptsModel::Reset()
 {
-    for (TExternalInterruptRecord& r : Records)
+    for (TExternalInterruptRecord& r : Records) {
         r.PrevLevel = 0;
+        r.Latch = 0;
+    }
     PrevPINB = 0;
 }
 
@@ -148,7 +153,7 @@ bool TExternalInterruptsModel::Moves(const std::uint8_t* data) const
         if (level != r->PrevLevel)
             return true;
         const bool levelSense = r->Sense.Address >= 0 && ((data[r->Sense.Address] >> r->Sense.Shift) & 3) == 0;
-        if (levelSense && r->Flag.Get(data) != (level == 0 && r->Int.Get(data)))
+        if (levelSense && (r->Flag.Exists() ? r->Flag.Get(data) != (level == 0 && r->Int.Get(data)) : r->Latch != 0))
             return true;
     }
     return false;
@@ -200,8 +205,9 @@ void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* 
         // A level interrupt uses no flag on the chips: the pin requests
         // the interrupt while it is low and the interrupt enabled. The
         // flag stands for that request, so that none is left over for
-        // another mode.
+        // another mode; without a flag the controller reads the pin.
         r.Flag.Set(data, level == 0 && r.Int.Get(data));
+        r.Latch = 0;
         break;
     case 1:
         raise = InterruptType == 1 && level != r.PrevLevel;
@@ -213,7 +219,11 @@ void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* 
         raise = !r.PrevLevel && level;
         break;
     }
-    if (raise)
-        r.Flag.Set(data, true);
+    if (raise) {
+        if (r.Flag.Exists())
+            r.Flag.Set(data, true);
+        else
+            r.Latch = 1;
+    }
     r.PrevLevel = level;
 }

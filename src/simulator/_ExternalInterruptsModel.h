@@ -11,7 +11,8 @@
 // falling edge with it clear and the rising edge with it set. The
 // pin-change flag PCIF is set when any bit of PINB changes, whether or not
 // PCIE is set. Edges only ever set flags: the interrupt controller checks
-// the enable bits and clears a flag on entry.
+// the enable bits and clears a flag on entry. An interrupt without a flag
+// bit remembers its edge in a latch of its own, which serves as its flag.
 //
 // The chip loader tells the model the chip's external-interrupt type,
 // which also gives the captions of the sense values.
@@ -35,6 +36,11 @@ struct TExternalInterruptRecord {
     std::int32_t PinIndex = -1;
     // The pin level of the previous cycle.
     std::uint8_t PrevLevel = 0;
+    // The edge remembered by an interrupt with sense bits but no flag bit
+    // (the AT90S1200's INT0, whose chip has no GIFR): set by the edge the
+    // sense bits choose, cleared by the interrupt's entry (the interrupt
+    // controller reads it) and while the low level is sensed.
+    std::uint8_t Latch = 0;
 
     // Resolved: the single edge bit "ISC" n of a chip without SenseBit;
     // the pin's stored level (null without a pin: never flagged).

@@ -151,6 +151,8 @@ const TInterruptController::TResolved* TInterruptController::Pending() const
         bool level;
         if (r.FlagAddress >= 0)
             level = (data[r.FlagAddress] & r.FlagMask) != 0;
+        else if (r.SensesEdge(data))
+            level = *r.Latch == 0; // a pin interrupt is active low
         else if (r.Pin >= 0 && Pins)
             level = Pins->GetPin(r.Pin);
         else
@@ -202,11 +204,21 @@ bool TInterruptController::AnyPending() const
         if (r.FlagAddress >= 0) {
             if (((data[r.FlagAddress] & r.FlagMask) != 0) == r.ActiveHigh)
                 return true;
+        } else if (r.SensesEdge(data)) {
+            if (*r.Latch)
+                return true;
         } else if (r.Pin >= 0 && Pins) {
             return true;
         }
     }
     return false;
+}
+
+void TInterruptController::BindEdgeLatch(std::int32_t pin, std::uint8_t* latch)
+{
+    for (TResolved& r : Resolved)
+        if (pin >= 0 && r.Pin == pin && r.SenseAddress >= 0)
+            r.Latch = latch;
 }
 
 bool TInterruptController::FlagEnabled(std::int32_t address, std::uint8_t mask) const
@@ -242,6 +254,9 @@ void TInterruptController::Enter(const TResolved& r)
     // source (EEPROM ready's EEWE) is a status bit that the entry leaves.
     if (r.ClearOnEntry && r.ActiveHigh && r.FlagAddress >= 0)
         Model.SRAM.Data[static_cast<std::size_t>(r.FlagAddress)] &= static_cast<std::uint8_t>(~r.FlagMask);
+    // A remembered edge is the flag of its interrupt.
+    if (r.Latch)
+        *r.Latch = 0;
     // A sleeping core returns to the word after its SLEEP; the wake-up
     // costs the chip 4 more cycles.
     std::int32_t cycles = 4;
@@ -272,6 +287,11 @@ bool TInterruptController::Flag(std::int32_t entry) const
     const TInterruptRecord& e = Model.Interrupts[entry];
     if (e.FlagBitIndex >= 0)
         return Model.GetIOBit(e.FlagBitIndex);
+    if (static_cast<std::size_t>(entry - 1) < Resolved.size()) {
+        const TResolved& r = Resolved[static_cast<std::size_t>(entry - 1)];
+        if (r.SensesEdge(Model.SRAM.Data.data()))
+            return *r.Latch != 0;
+    }
     if (e.PinIndex >= 0 && Pins)
         return Pins->GetPin(e.PinIndex);
     return false;

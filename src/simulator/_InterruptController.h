@@ -93,6 +93,14 @@ public:
     // the table (one entry per data-space byte).
     void MarkBytes(std::vector<std::uint8_t>& bytes) const;
 
+    // For a pin interrupt with sense bits but no flag bit (the AT90S1200's
+    // INT0): the byte in which the external interrupts model remembers an
+    // edge. While the sense bits choose an edge, the interrupt is pending
+    // while the byte is not 0 and its entry clears it; with both sense bits
+    // 0 the pin's low level requests it, as without the byte. The byte must
+    // outlive the set-up; the next SetupForChip drops it.
+    void BindEdgeLatch(std::int32_t pin, std::uint8_t* latch);
+
     // The pin model the pin interrupts read and the flags window drives;
     // null until one is bound (a pin interrupt then never fires).
     IPinLevels* Pins = nullptr;
@@ -140,6 +148,14 @@ private:
         enum class TWake : std::uint8_t { Idle, Level, PinChange, Adc, AsyncTimer } Wake = TWake::Idle;
         std::int32_t SenseAddress = -1;
         std::uint8_t SenseMask = 0;
+        // A pin interrupt's remembered edge (BindEdgeLatch), null when none.
+        std::uint8_t* Latch = nullptr;
+        // The remembered edge stands for the pin: the sense bits choose an
+        // edge.
+        bool SensesEdge(const std::uint8_t* data) const
+        {
+            return Latch && SenseAddress >= 0 && (data[SenseAddress] & SenseMask) != 0;
+        }
     };
     // The entry may end the core's sleep in the sleep mode.
     bool Wakes(const TResolved& r, TSleepMode mode, const std::uint8_t* data) const;

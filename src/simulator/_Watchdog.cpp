@@ -1,5 +1,7 @@
 #include "simulator/_Watchdog.h"
 
+#include <algorithm>
+
 void TWatchdog::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
@@ -41,26 +43,53 @@ void TWatchdog::Reset()
 
 void TWatchdog::Restart()
 {
+    // WDR reloads the countdown only: the turn-off window and the
+    // watchdog's being on stay as they are.
     if (Machine && Available)
         Machine->Advance(*this, Machine->CPU.CycleCounter);
-    Reset();
+    Countdown = CountingFrom = ReloadValue();
     if (Machine && Available)
         Machine->Replan(*this);
 }
 
 void TWatchdog::Resume()
 {
-    // A time-out chosen in the window moves the time-out as the program's
-    // write does.
-    if (Available)
+    // A window's edit is taken as a write in the cycle the model stands
+    // at; a time-out chosen in the window moves the time-out as the
+    // program's write does.
+    if (Available) {
         FollowPrescaler();
+        TakeWrite();
+    }
 }
 
 void TWatchdog::Accessed(std::uint32_t, bool write)
 {
     // A new prescaler moves the time-out at once: the cycles counted stay.
-    if (write)
+    if (write) {
         FollowPrescaler();
+        TakeWrite();
+    }
+}
+
+void TWatchdog::TakeWrite()
+{
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    bool enabled = Enable.Get(data);
+    if (TurnOff.Exists()) {
+        // WDE clears only while WDTOE reads 1 from an earlier write: the
+        // window as it stood before this one.
+        if (!enabled && EnableLatched && TurnOffWindow == 0) {
+            Enable.Set(data, true);
+            enabled = true;
+        }
+        if (!TurnOff.Get(data))
+            TurnOffWindow = 0;
+        else if (TurnOffWindow == 0)
+            TurnOffWindow = 4;
+    }
+    EnableLatched = enabled;
+    PrevEnable = enabled;
 }
 
 void TWatchdog::FollowPrescaler()
@@ -76,49 +105,28 @@ void TWatchdog::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     FollowPrescaler();
-    bool enabled = Enable.Get(data);
-    if (enabled) {
-        EnableLatched = true;
+    // The hardware clears WDTOE at the end of its four cycles.
+    if (TurnOffWindow > 0 && --TurnOffWindow == 0)
+        TurnOff.Set(data, false);
+    if (Enable.Get(data)) {
         if (--Countdown <= 0) {
             Countdown = CountingFrom;
             // The machine's reset reloads the countdown again and clears
             // WDE with the I/O registers.
             Machine->RequestReset(TMachine::TResetKind::Watchdog);
-            return;
         }
     } else {
         Countdown = CountingFrom;
     }
-    if (TurnOff.Exists()) {
-        if (TurnOff.Get(data) && TurnOffWindow == 0)
-            TurnOffWindow = 4;
-        if (TurnOffWindow > 0)
-            --TurnOffWindow;
-        if (TurnOffWindow == 0) {
-            TurnOff.Set(data, false);
-        } else if (PrevEnable && !enabled) {
-            EnableLatched = false;
-        }
-        if (EnableLatched) {
-            Enable.Set(data, true);
-            enabled = true;
-        }
-    }
-    PrevEnable = enabled;
 }
 
 std::int64_t TWatchdog::NextExactTick() const
 {
-    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    const bool enabled = Enable.Get(data);
-    if (TurnOff.Exists() && (TurnOff.Get(data) || TurnOffWindow > 0 || (EnableLatched && !enabled)))
-        return Now + 1;
-    if (enabled != PrevEnable)
-        return Now + 1;
-    if (!enabled)
-        return Never;
+    const std::int64_t window = TurnOffWindow > 0 ? Now + TurnOffWindow : Never;
+    if (!Enable.Get(Machine->Model.SRAM.Data.data()))
+        return window;
     const std::int64_t countdown = Countdown + (ReloadValue() - CountingFrom);
-    return countdown < 2 ? Now + 1 : Now + countdown;
+    return std::min(window, countdown < 2 ? Now + 1 : Now + countdown);
 }
 
 void TWatchdog::AdvanceTo(std::int64_t cycle)
@@ -127,16 +135,16 @@ void TWatchdog::AdvanceTo(std::int64_t cycle)
         const std::int64_t exact = Machine->OneCycleAtATime ? Now + 1 : NextExactTick();
         const std::int64_t last = std::min(exact - 1, cycle);
         if (last > Now) {
-            // Cycles that only count down (or stand, while WDE is off).
+            // Cycles that only count down (or stand, while WDE is off)
+            // and shorten the turn-off window without closing it.
             FollowPrescaler();
-            if (Enable.Get(Machine->Model.SRAM.Data.data())) {
-                EnableLatched = true;
-                Countdown -= last - Now;
-                PrevEnable = true;
-            } else {
+            const std::int64_t n = last - Now;
+            if (TurnOffWindow > 0)
+                TurnOffWindow -= static_cast<std::int32_t>(n);
+            if (Enable.Get(Machine->Model.SRAM.Data.data()))
+                Countdown -= n;
+            else
                 Countdown = CountingFrom;
-                PrevEnable = false;
-            }
             Now = last;
         }
         if (Now < cycle) {
@@ -148,7 +156,7 @@ void TWatchdog::AdvanceTo(std::int64_t cycle)
 
 std::int64_t TWatchdog::NextEvent()
 {
-    // The time-out resets the chip; the turn-off window is the program's
-    // to read.
+    // The time-out resets the chip; WDTOE's clearing is seen only in the
+    // model's own byte, but costs no more than its one tick.
     return NextExactTick();
 }

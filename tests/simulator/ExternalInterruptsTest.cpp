@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,5 +157,87 @@ TEST(ExternalInterrupts, FallingEdgeOnInt0EntersItsVector)
     EXPECT_EQ(r.Machine.CPU.PC, 2u);
     EXPECT_EQ(r.Data(GIFR) & 0x40, 0) << "cleared on entry";
 }
+
+// INT0 in its edge modes is entered once per edge, on the AT90S1200 (no
+// GIFR: the edge is remembered inside the chip) as on a chip with INTF0;
+// the low level enters it again and again while the pin is low. Each level
+// of the string is held for 20 steps of a program that waits with
+// interrupts on and returns from the interrupt at once.
+struct TEdgeCase {
+    const char* Name;
+    const char* Chip;
+    std::uint8_t Sense; // ISC01:ISC00
+    const char* Levels;
+    // INT0 enabled only after the levels (else before them).
+    bool EnableAfter;
+    int Entries; // -1: more entries than the levels have edges
+};
+
+void PrintTo(const TEdgeCase& c, std::ostream* os) { *os << c.Name; }
+
+class Int0Edges : public ::testing::TestWithParam<TEdgeCase> {};
+
+TEST_P(Int0Edges, EnterOncePerEdge)
+{
+    const TEdgeCase& c = GetParam();
+    TMachineRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    const std::int32_t int0 = r.Model.FindIOBitExact("INT0");
+    const std::int32_t isc00 = r.Model.FindIOBitExact("ISC00");
+    ASSERT_GE(int0, 0);
+    ASSERT_GE(isc00, 0);
+    std::uint32_t main = 2;
+    for (std::int32_t i = 0; i < r.Model.Interrupts.GetCount(); ++i)
+        main = std::max<std::uint32_t>(main, r.Model.Interrupts[i].Vector + 1);
+    std::vector<std::uint16_t> words(main, 0x9518); // RETI
+    words[0] = static_cast<std::uint16_t>(0xC000 | ((main - 1) & 0x0FFF)); // RJMP main
+    words.push_back(0x9478); // SEI
+    words.push_back(0xCFFF); // RJMP .
+    r.SetupNops(words, 0);
+    const std::int32_t pin = r.Models.ExternalInterrupts.Records[0].PinIndex;
+    ASSERT_GE(pin, 0);
+    const std::uint32_t mcucr = r.Model.IORegisters.IOBase + r.Model.IOBits[isc00].Register;
+    const std::uint32_t gimsk = r.Model.IORegisters.IOBase + r.Model.IOBits[int0].Register;
+    const std::uint8_t enable = static_cast<std::uint8_t>(1u << r.Model.IOBits[int0].Bit);
+    r.Data(mcucr) = static_cast<std::uint8_t>(c.Sense << r.Model.IOBits[isc00].Bit);
+    auto steps = [&r](int n) {
+        TMachine::TRun run;
+        run.MaxSteps = n;
+        r.Machine.Run(run);
+    };
+    if (!c.EnableAfter)
+        r.Data(gimsk) = enable;
+    for (const char* l = c.Levels; *l; ++l) {
+        r.Models.Pins.SetPinLevel(pin, *l == '1');
+        steps(20);
+    }
+    if (c.EnableAfter) {
+        r.Data(gimsk) = enable;
+        steps(20);
+    }
+    if (c.Entries < 0)
+        EXPECT_GT(r.Machine.Interrupts.Entries, 3);
+    else
+        EXPECT_EQ(r.Machine.Interrupts.Entries, c.Entries);
+}
+
+const TEdgeCase EdgeCases[] = {
+    {"At90s1200FallingThreePulses", "AT90S1200", 2, "1010101", false, 3},
+    {"At90s1200RisingThreePulses", "AT90S1200", 3, "0101010", false, 3},
+    {"At90s1200FallingOneEdgeHeldLow", "AT90S1200", 2, "10000000", false, 1},
+    {"At90s1200RisingOneEdgeHeldHigh", "AT90S1200", 3, "01111111", false, 1},
+    // The edge is remembered while INT0 is off and entered once when on.
+    {"At90s1200EdgeBeforeTheEnable", "AT90S1200", 2, "10", true, 1},
+    // ISC01:ISC00 = 01 is reserved: nothing.
+    {"At90s1200ReservedSense", "AT90S1200", 1, "1010101", false, 0},
+    {"At90s1200LowLevelWhileLow", "AT90S1200", 0, "10", false, -1},
+    {"At90s1200LowLevelNotRememberedHigh", "AT90S1200", 0, "101", true, 0},
+    {"At90s2313FallingThreePulses", "AT90S2313", 2, "1010101", false, 3},
+    {"At90s2313RisingOneEdgeHeldHigh", "AT90S2313", 3, "01111111", false, 1},
+    {"At90s2313EdgeBeforeTheEnable", "AT90S2313", 2, "10", true, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(ExternalInterrupts, Int0Edges, ::testing::ValuesIn(EdgeCases),
+    [](const ::testing::TestParamInfo<TEdgeCase>& i) { return std::string(i.param.Name); });
 
 } // namespace

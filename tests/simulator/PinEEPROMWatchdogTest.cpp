@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -330,6 +331,56 @@ TEST(EEPROMControl, AddressesBeyondTheEEPROMWrapIntoTheImage)
     r.Tick();
     EXPECT_EQ(r.Chip.Model.EEPROM.Data[3], 0x11);
     EXPECT_EQ(r.Chip.Model.EEPROM.Data.size(), size);
+}
+
+// EEWE set means a write is in progress, and the data sheets have the
+// program wait for it to clear before the next. A second EEMWE and EEWE
+// while the first write runs starts nothing: no halt, no new write time;
+// the running write ends when it would have, with one byte written.
+TEST(EEPROMControl, ASecondWriteWhileTheFirstRunsStartsNothing)
+{
+    // SBI EECR, EEMWE; SBI EECR, EEWE; 10 NOPs; then either the same pair
+    // again or four NOPs (the same cycles); RJMP .
+    struct TOutcome {
+        std::int64_t AtTheLoop = 0, Cleared = 0;
+        std::int32_t Writes = 0;
+    };
+    auto run = [](bool second) {
+        TRig r;
+        std::vector<std::uint16_t> words{0x9AE2, 0x9AE1};
+        words.insert(words.end(), 10, 0x0000);
+        if (second)
+            words.insert(words.end(), {0x9AE2, 0x9AE1});
+        else
+            words.insert(words.end(), 4, 0x0000);
+        const std::uint32_t loop = static_cast<std::uint32_t>(words.size());
+        words.push_back(0xCFFF);
+        r.LoadProgram(words);
+        r.EEPROM.WriteCycles = 100;
+        r.Data(EEARL) = 0x07;
+        r.Data(EEDR) = 0xA5;
+        TOutcome o;
+        std::uint8_t before = r.Chip.Model.EEPROM.Data[7];
+        while (r.Machine.CPU.PC != loop)
+            r.Machine.Step();
+        o.AtTheLoop = r.Machine.CPU.CycleCounter;
+        EXPECT_TRUE(r.Data(EECR) & EEWE);
+        while (r.Data(EECR) & EEWE) {
+            r.Machine.Step();
+            if (r.Chip.Model.EEPROM.Data[7] != before) {
+                ++o.Writes;
+                before = r.Chip.Model.EEPROM.Data[7];
+            }
+        }
+        o.Cleared = r.Machine.CPU.CycleCounter;
+        EXPECT_EQ(r.Chip.Model.EEPROM.Data[7], 0xA5);
+        return o;
+    };
+    const TOutcome one = run(false), two = run(true);
+    EXPECT_EQ(two.AtTheLoop, one.AtTheLoop) << "no second halt";
+    EXPECT_EQ(two.Cleared, one.Cleared) << "the write's time is the first's";
+    EXPECT_EQ(one.Writes, 1);
+    EXPECT_EQ(two.Writes, 1);
 }
 
 TEST(EEPROMControl, AResetStopsARunningWriteWithoutWriting)
