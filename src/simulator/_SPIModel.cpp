@@ -118,6 +118,7 @@ void TSPIModel::SetupForChip(TMachine& machine)
 void TSPIModel::Reset()
 {
     SeenSPIF = SeenWCOL = false;
+    Enabled = false;
     ReceiveBuffer = DataAddress >= 0 ? Data()[DataAddress] : 0;
     ResetView();
     ShowLines();
@@ -161,6 +162,11 @@ void TSPIModel::Clock()
     const bool master = Master(data);
     SSState = PinState(SSPin, true);
     Divider = NextDivider(data);
+    if (!Enabled) {
+        // SCK at the level it had when the SPI was enabled is no edge.
+        PrevSCKLine = PinState(SCKPin, false);
+        Enabled = true;
+    }
     if (Mstr.Get(data))
         MasterTick(data);
     else
@@ -229,7 +235,7 @@ std::int64_t TSPIModel::NextExactTick() const
     if (!Spe.Get(data))
         return Never;
     const TPinState ss = PinState(SSPin, true);
-    if (!SameLine(ss, SSState) || NextDivider(data) != Divider)
+    if (!Enabled || !SameLine(ss, SSState) || NextDivider(data) != Divider)
         return Now + 1;
     TPinState sck, mosi, miso;
     ExpectedLines(sck, mosi, miso);
@@ -274,6 +280,8 @@ void TSPIModel::AdvanceTo(std::int64_t cycle)
             // A master's cycles between two edges only count.
             if (Busy && Spe.Get(Data()) && Mstr.Get(Data()))
                 PrescalerCount += static_cast<std::int32_t>(last - Now);
+            if (!Spe.Get(Data()))
+                Enabled = false;
             ShowLines();
             Now = last;
         }

@@ -56,6 +56,8 @@ public:
         ShowLines();
         if (Spe.Get(Data()))
             Clock();
+        else
+            Enabled = false;
     }
     void ShowLines()
     {
@@ -108,6 +110,10 @@ public:
     // line; otherwise Level is the pin's.
     TPinState SCKLine, MOSILine, MISOLine;
     TPinState PrevSCKLine;
+    // SPE was set at the last tick: a slave then compares SCK with its
+    // level at that tick; just enabled, it takes the pin's present level as
+    // its last, so that enabling is never an edge.
+    bool Enabled = false;
     // The lines' levels as the pins take them: those of the cycle before
     // the one the model has come up to.
     std::uint8_t ShownSCK = 0, ShownMOSI = 0, ShownMISO = 0;
