@@ -8,6 +8,9 @@
 // watches SS: an SS input held low makes a master a slave (mode fault),
 // an SS input high holds a slave's shift logic in reset. SPIF is set
 // after eight bits; WCOL on a write to SPDR while a byte is being shifted.
+// A master's SCK and MOSI and a slave's MISO reach their pins only where
+// the program has made them outputs (DDxn set); the mode's other pins are
+// inputs whatever their DDxn bits say, a master's SS excepted.
 //
 // As on the chips, SPDR reads the last byte received (it is double
 // buffered for receiving), never the shift register or a byte the program

@@ -2,7 +2,12 @@
 // as another chip on the bus would drive it:
 // - a slave enabled (or selected) with SCK already at its idle level
 //   takes no edge from it: the first bit is the first edge's, in each
-//   clock mode and data order.
+//   clock mode and data order;
+// - the pins' directions: a master's SCK and MOSI and a slave's MISO are
+//   driven by the SPI only where their DDxn bits are set, ordinary inputs
+//   otherwise; a master's MISO and a slave's SCK, MOSI and SS are inputs
+//   (with the PORT bit's pull-up) whatever DDxn says; a master's SS is
+//   the program's.
 
 #include "support/ChipMachineRig.h"
 
@@ -58,8 +63,18 @@ public:
                 v = static_cast<std::uint8_t>(v | b->Mask);
         R.Write(static_cast<std::uint32_t>(Spe.Address), v);
     }
-    // The program sets or clears the pin's DDxn bit.
+    // The program sets or clears the pin's DDxn bit, its PORTxn bit.
     void Direction(std::int32_t pin, bool output) { Change(R.Models.Pins.Entry(pin).Dir, output); }
+    void Port(std::int32_t pin, bool set) { Change(R.Models.Pins.Entry(pin).Port, set); }
+    // What the program reads in the pin's PINxn bit.
+    bool PinBit(std::int32_t pin)
+    {
+        const TIOBitRef& b = R.Models.Pins.Entry(pin).Pin;
+        return (R.Read(static_cast<std::uint32_t>(b.Address)) & b.Mask) != 0;
+    }
+    // The chip drives the pin (as the pins window shows it).
+    bool FromChip(std::int32_t pin) { return R.Models.Pins.GetPinState(pin).FromChip != 0; }
+    bool Master() { return Mstr.Get(R.Model.SRAM.Data.data()); }
     void WriteData(std::uint8_t v) { R.Write(static_cast<std::uint32_t>(R.Models.SPI.DataAddress), v); }
     std::uint8_t ReadData() { return R.Read(static_cast<std::uint32_t>(R.Models.SPI.DataAddress)); }
     bool Flag() { return Spif.Get(R.Model.SRAM.Data.data()); }
@@ -195,5 +210,144 @@ INSTANTIATE_TEST_SUITE_P(EveryChip, SPISlaveAtIdle,
     [](const ::testing::TestParamInfo<std::tuple<const char*, TIdleCase>>& i) {
         return ChipCaseName(std::get<0>(i.param), std::get<1>(i.param).Name);
     });
+
+// ---------------------------------------------------------------- the pins' directions
+
+// One SPI pin with a level held on it from outside (or none), the SPI
+// switched off, to master or to slave (CPOL 1, MSB first; a slave is given
+// 0x80 to send), then the pin's DDxn and PORTxn bits written: it reads "out"
+// where the chip drives it, "in" where it is an input, then its PINxn bit,
+// then M, S or - for the SPI a master, a slave or off afterwards. A
+// master's idle SCK and MOSI are 1, a slave's MISO 1: with PORTxn 0 they
+// differ from a port output.
+struct TPinCase {
+    const char* Name;
+    enum TMode { Off, Master, Slave } Mode;
+    enum TRole { SS, SCK, MOSI, MISO } Role;
+    bool Ddr, Port;
+    int Outside; // -1: nothing held
+    const char* Expected;
+};
+void PrintTo(const TPinCase& c, std::ostream* os) { *os << c.Name; }
+
+std::string PinWithDirection(const char* chip, const TPinCase& k, bool cycleAtATime)
+{
+    TSPIChip c(chip);
+    if (!c.R.Chip.Loaded() || !c.Ready())
+        return "no SPI";
+    c.R.Machine.OneCycleAtATime = cycleAtATime;
+    const std::int32_t pins[] = {c.Ss, c.Sck, c.Mosi, c.Miso};
+    const std::int32_t pin = pins[k.Role];
+    // A master's SS held high, a slave's low, unless it is the pin tried.
+    if (k.Role != TPinCase::SS && k.Mode != TPinCase::Off)
+        c.Outside(c.Ss, k.Mode == TPinCase::Master);
+    if (k.Outside >= 0)
+        c.Outside(pin, k.Outside != 0);
+    c.Control(k.Mode != TPinCase::Off, k.Mode == TPinCase::Master, true);
+    if (k.Mode == TPinCase::Slave)
+        c.WriteData(0x80);
+    c.Ticks(2);
+    // The direction before the PORT bit: an input the pull-up raises was
+    // low before.
+    c.Direction(pin, k.Ddr);
+    c.Ticks(2);
+    c.Port(pin, k.Port);
+    c.Ticks(4);
+    std::string r = c.FromChip(pin) ? "out " : "in ";
+    r += c.PinBit(pin) ? '1' : '0';
+    r += k.Mode == TPinCase::Off ? " -" : c.Master() ? " M" : " S";
+    return r;
+}
+
+class SPIPinDirection : public ::testing::TestWithParam<std::tuple<const char*, TPinCase>> {};
+
+TEST_P(SPIPinDirection, FollowsTheOverrides)
+{
+    const auto& [chip, k] = GetParam();
+    EXPECT_EQ(PinWithDirection(chip, k, false), k.Expected);
+    EXPECT_EQ(PinWithDirection(chip, k, true), k.Expected) << "one cycle at a time";
+}
+
+using P = TPinCase;
+const TPinCase PinCases[] = {
+    // The master's outputs follow their DDxn bits.
+    {"MasterSCKOutput", P::Master, P::SCK, true, false, -1, "out 1 M"},
+    {"MasterSCKInput", P::Master, P::SCK, false, false, 0, "in 0 M"},
+    {"MasterSCKInputPulledUp", P::Master, P::SCK, false, true, -1, "in 1 M"},
+    {"MasterMOSIOutput", P::Master, P::MOSI, true, false, -1, "out 1 M"},
+    {"MasterMOSIInput", P::Master, P::MOSI, false, false, 0, "in 0 M"},
+    // The master's MISO is an input, its pull-up still the PORT bit's.
+    {"MasterMISODdrSet", P::Master, P::MISO, true, false, 1, "in 1 M"},
+    {"MasterMISODdrSetPulledUp", P::Master, P::MISO, true, true, -1, "in 1 M"},
+    // The master's SS is a port pin; held low as an input it is a mode fault.
+    {"MasterSSOutputLow", P::Master, P::SS, true, false, 1, "out 0 M"},
+    {"MasterSSInputHigh", P::Master, P::SS, false, false, 1, "in 1 M"},
+    {"MasterSSInputLow", P::Master, P::SS, false, false, 0, "in 0 S"},
+    // The slave's MISO follows its DDxn bit.
+    {"SlaveMISOOutput", P::Slave, P::MISO, true, false, -1, "out 1 S"},
+    {"SlaveMISOInput", P::Slave, P::MISO, false, false, 0, "in 0 S"},
+    {"SlaveMISOInputPulledUp", P::Slave, P::MISO, false, true, -1, "in 1 S"},
+    // The slave's SCK, MOSI and SS are inputs.
+    {"SlaveSCKDdrSet", P::Slave, P::SCK, true, false, 1, "in 1 S"},
+    {"SlaveSCKDdrSetPulledUp", P::Slave, P::SCK, true, true, -1, "in 1 S"},
+    {"SlaveMOSIDdrSet", P::Slave, P::MOSI, true, false, 1, "in 1 S"},
+    {"SlaveSSDdrSet", P::Slave, P::SS, true, false, 1, "in 1 S"},
+    {"SlaveSSDdrSetPulledUp", P::Slave, P::SS, true, true, -1, "in 1 S"},
+    // Off, every pin is the port's.
+    {"OffSCKOutput", P::Off, P::SCK, true, true, -1, "out 1 -"},
+    {"OffMISOOutput", P::Off, P::MISO, true, false, -1, "out 0 -"},
+    {"OffMOSIInput", P::Off, P::MOSI, false, false, 1, "in 1 -"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryChip, SPIPinDirection,
+    ::testing::Combine(::testing::ValuesIn(SPIChips), ::testing::ValuesIn(PinCases)),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, TPinCase>>& i) {
+        return ChipCaseName(std::get<0>(i.param), std::get<1>(i.param).Name);
+    });
+
+// A slave whose SS, SCK and MOSI have their DDxn bits set (PORTxn 0) is
+// still selected and clocked from outside, and sends on MISO.
+class SPISlaveInputs : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SPISlaveInputs, AreInputsWhateverTheirDirection)
+{
+    for (const bool cycleAtATime : {false, true}) {
+        TSPIChip c(GetParam());
+        ASSERT_TRUE(c.R.Chip.Loaded());
+        ASSERT_TRUE(c.Ready());
+        c.R.Machine.OneCycleAtATime = cycleAtATime;
+        c.Outside(c.Ss, true);
+        c.Outside(c.Sck, false);
+        c.Outside(c.Mosi, true);
+        for (const std::int32_t pin : {c.Ss, c.Sck, c.Mosi, c.Miso})
+            c.Direction(pin, true);
+        c.Control(true, false);
+        c.WriteData(0xC5);
+        c.Ticks(3);
+        c.Outside(c.Ss, false);
+        c.Ticks(3);
+        // Mode 0, MSB first: MISO shows the bit to go out before its edge.
+        const TIdleCase k{"Mode0", false, false, false, TIdleCase::EnabledSelected, 0x51, ""};
+        std::string sent;
+        std::string flags;
+        for (int i = 0; i < 8; ++i) {
+            sent += c.PinBit(c.Miso) ? '1' : '0';
+            const bool bit = (k.Byte >> (7 - i)) & 1;
+            c.Outside(c.Mosi, bit);
+            c.Outside(c.Sck, true);
+            c.Ticks(3);
+            flags += c.Flag() ? 'F' : '-';
+            c.Outside(c.Sck, false);
+            c.Ticks(3);
+        }
+        EXPECT_EQ(flags + " " + Hex(c.ReadData()), "-------F 51") << (cycleAtATime ? "one cycle at a time" : "");
+        EXPECT_EQ(sent, "11000101") << (cycleAtATime ? "one cycle at a time" : "");
+        EXPECT_TRUE(c.FromChip(c.Miso));
+        EXPECT_FALSE(c.FromChip(c.Ss));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChip, SPISlaveInputs, ::testing::ValuesIn(SPIChips),
+    [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 } // namespace
