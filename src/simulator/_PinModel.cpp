@@ -103,8 +103,10 @@ TPinState TPinModel::Classified(const TPinEntry& e, const std::uint8_t* data, TP
             // What is attached to the pin outside the chip.
             s.Analog = e.ExternalAnalog;
             s.Level = e.ExternalAnalog > Threshold ? 1 : 0;
-        } else if (e.Dir.Exists() && !e.Dir.Get(data) && e.Port.Get(data) && !PullUpsOff(data)) {
-            // Nothing attached: the pull-up.
+        } else if (e.Dir.Exists() && e.Port.Get(data) && !PullUpsOff(data)) {
+            // Nothing attached: the pull-up, of an input by its direction
+            // bit or of one a peripheral makes an input whatever that bit
+            // says (a free pin with its DDxn bit set is such a one).
             s.Level = 1;
             s.Analog = AnalogMax;
         }

@@ -4,13 +4,13 @@
 
 namespace {
 
-// A line's output: enabled in the mode whose output it is, the SPI then
-// driving it whatever the data-direction bit says.
+// A line's output: enabled in the mode whose output it is. Its direction
+// stays the program's: the pin shows the line while its DDxn bit is set
+// and is an ordinary input while it is clear.
 void LineDrive(TPinDrive& drive, bool enabled, std::uint8_t level)
 {
     drive.Enable = enabled ? 1 : 0;
     drive.Level = level;
-    drive.Owned = 1;
 }
 
 void NotFound(IUserServices& ui, const char* text, const char* name)
@@ -81,8 +81,11 @@ void TSPIModel::SetupForChip(TMachine& machine)
             NotFound(ui, "Can not AutoDetect pin", name);
     if (Pins) {
         // In master mode SCK and MOSI are the SPI's outputs, in slave mode
-        // MISO, whatever the data-direction bits say; a level set on such
-        // a pin from outside goes to the line.
+        // MISO, where the data-direction bits make them outputs; a level
+        // set on such a pin from outside goes to the line. The other pins
+        // of the mode are inputs whatever those bits say (the PORT bits
+        // still give their pull-ups): a master's MISO, a slave's SCK,
+        // MOSI and SS. A master's SS is the program's.
         Pins->BindPeripheral(SCKPin, {this, &TSPIModel::SCKGetter},
             {this,
                 [](void* s, bool level) {
@@ -104,6 +107,17 @@ void TSPIModel::SetupForChip(TMachine& machine)
                     spi->MISOLine.Level = spi->ShownMISO = level ? 1 : 0;
                 }},
             this);
+        const TPinInputClaim slaveInput{this, [](void* s) {
+                                            const auto* spi = static_cast<TSPIModel*>(s);
+                                            return spi->Slave(spi->Data());
+                                        }};
+        const TPinInputClaim masterInput{this, [](void* s) {
+                                             const auto* spi = static_cast<TSPIModel*>(s);
+                                             return spi->Master(spi->Data());
+                                         }};
+        for (const std::int32_t pin : {SSPin, SCKPin, MOSIPin})
+            Pins->BindPinHook(pin, slaveInput, this);
+        Pins->BindPinHook(MISOPin, masterInput, this);
         for (const std::int32_t pin : {SSPin, SCKPin, MOSIPin, MISOPin})
             Pins->MayWatch(pin, *this);
     }
@@ -118,6 +132,7 @@ void TSPIModel::SetupForChip(TMachine& machine)
 void TSPIModel::Reset()
 {
     SeenSPIF = SeenWCOL = false;
+    Enabled = false;
     ReceiveBuffer = DataAddress >= 0 ? Data()[DataAddress] : 0;
     ResetView();
     ShowLines();
@@ -161,6 +176,11 @@ void TSPIModel::Clock()
     const bool master = Master(data);
     SSState = PinState(SSPin, true);
     Divider = NextDivider(data);
+    if (!Enabled) {
+        // SCK at the level it had when the SPI was enabled is no edge.
+        PrevSCKLine = PinState(SCKPin, false);
+        Enabled = true;
+    }
     if (Mstr.Get(data))
         MasterTick(data);
     else
@@ -229,7 +249,7 @@ std::int64_t TSPIModel::NextExactTick() const
     if (!Spe.Get(data))
         return Never;
     const TPinState ss = PinState(SSPin, true);
-    if (!SameLine(ss, SSState) || NextDivider(data) != Divider)
+    if (!Enabled || !SameLine(ss, SSState) || NextDivider(data) != Divider)
         return Now + 1;
     TPinState sck, mosi, miso;
     ExpectedLines(sck, mosi, miso);
@@ -274,6 +294,8 @@ void TSPIModel::AdvanceTo(std::int64_t cycle)
             // A master's cycles between two edges only count.
             if (Busy && Spe.Get(Data()) && Mstr.Get(Data()))
                 PrescalerCount += static_cast<std::int32_t>(last - Now);
+            if (!Spe.Get(Data()))
+                Enabled = false;
             ShowLines();
             Now = last;
         }

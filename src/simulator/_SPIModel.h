@@ -8,6 +8,9 @@
 // watches SS: an SS input held low makes a master a slave (mode fault),
 // an SS input high holds a slave's shift logic in reset. SPIF is set
 // after eight bits; WCOL on a write to SPDR while a byte is being shifted.
+// A master's SCK and MOSI and a slave's MISO reach their pins only where
+// the program has made them outputs (DDxn set); the mode's other pins are
+// inputs whatever their DDxn bits say, a master's SS excepted.
 //
 // As on the chips, SPDR reads the last byte received (it is double
 // buffered for receiving), never the shift register or a byte the program
@@ -56,6 +59,8 @@ public:
         ShowLines();
         if (Spe.Get(Data()))
             Clock();
+        else
+            Enabled = false;
     }
     void ShowLines()
     {
@@ -108,6 +113,10 @@ public:
     // line; otherwise Level is the pin's.
     TPinState SCKLine, MOSILine, MISOLine;
     TPinState PrevSCKLine;
+    // SPE was set at the last tick: a slave then compares SCK with its
+    // level at that tick; just enabled, it takes the pin's present level as
+    // its last, so that enabling is never an edge.
+    bool Enabled = false;
     // The lines' levels as the pins take them: those of the cycle before
     // the one the model has come up to.
     std::uint8_t ShownSCK = 0, ShownMOSI = 0, ShownMISO = 0;
