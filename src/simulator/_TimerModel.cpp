@@ -55,6 +55,8 @@ void TTimerModel::SetupForChip(TMachine& machine)
     TovEnable = OcfAEnable = OcfBEnable = IcfEnable = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
     HasAS = false;
+    MatchAfterCount = false;
+    PendingA = PendingB = false;
     CTCPWM = Chip ? Chip->CTCPWM() : 0;
     CounterWidth = 1;
     OutputA = OutputB = 0;
@@ -89,6 +91,7 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
     IcfEnable = machine.Interrupts.EnableOf(Icf.Address, Icf.Mask);
     HasAS = As.Exists();
+    MatchAfterCount = TimerNumber == 1 && Chip && Chip->GetName().rfind("AT90S", 0) == 0;
     // The counter and the control registers are the timer's; so are its
     // flags (set as the counter runs) and the enable bits of its
     // interrupts (which decide what is seen at once).
@@ -229,6 +232,7 @@ void TTimerModel::Reset()
     OcrALatch = OcrBLatch = 0;
     CaptureHistory = 0;
     PrevComA = PrevComB = 0;
+    PendingA = PendingB = false;
     ForceAt = Never;
 }
 
@@ -261,8 +265,9 @@ void TTimerModel::Tick()
         OcrALatch = OcrA;
         OcrBLatch = OcrB;
     }
+    const bool hold = PendingMatches(data);
     if (ClockSelect != 0) {
-        Prescale(data);
+        Prescale(data, hold);
         Compare(data);
         InputCapture(data);
     }
@@ -289,7 +294,35 @@ void TTimerModel::ReadRegisters(const std::uint8_t* data)
         TLevel = Pins->Entry(TPin).State.Level;
 }
 
-void TTimerModel::Prescale(std::uint8_t* data)
+bool TTimerModel::PendingMatches(std::uint8_t* data)
+{
+    const bool a = PendingA, b = PendingB;
+    PendingA = PendingB = false;
+    if ((!a && !b) || PwmMode != 0)
+        return false;
+    bool reset = false;
+    if (a) {
+        OcfA.Set(data, true);
+        std::uint8_t level = OutputA;
+        OutputAction(ComA, level);
+        SetOutput(OutputA, level, OcAPin);
+        if (Ctc.Get(data)) {
+            if (Counter == Top)
+                Tov.Set(data, true);
+            Counter = 0;
+            reset = true;
+        }
+    }
+    if (b) {
+        OcfB.Set(data, true);
+        std::uint8_t level = OutputB;
+        OutputAction(ComB, level);
+        SetOutput(OutputB, level, OcBPin);
+    }
+    return reset;
+}
+
+void TTimerModel::Prescale(std::uint8_t* data, bool hold)
 {
     if (ClockSelect < 0 || ClockSelect >= static_cast<std::int32_t>(ClockSources.size()))
         return;
@@ -299,26 +332,29 @@ void TTimerModel::Prescale(std::uint8_t* data)
             return;
         if (++PrescalerCount >= s.Factor) {
             PrescalerCount = 0;
-            Increment(data);
+            if (!hold)
+                Increment(data);
         }
         return;
     }
     if (s.Kind == 'C' && s.Op == '*') {
-        for (std::int32_t k = 0; k < s.Factor; ++k) {
+        for (std::int32_t k = 0; k < s.Factor && !hold; ++k) {
             Increment(data);
             if (k + 1 < s.Factor)
                 Compare(data);
         }
     } else if (s.Kind == 'C' && s.Op == '/') {
+        // The prescaler runs on while a match resets the counter.
         if (++PrescalerCount >= s.Factor) {
             PrescalerCount = 0;
-            Increment(data);
+            if (!hold)
+                Increment(data);
         }
     } else if (s.Kind == 'T' && s.Op == '+') {
-        if (TLevel == 1 && TLevelPrev == 0)
+        if (TLevel == 1 && TLevelPrev == 0 && !hold)
             Increment(data);
     } else if (s.Kind == 'T' && s.Op == '-') {
-        if (TLevel == 0 && TLevelPrev == 1)
+        if (TLevel == 0 && TLevelPrev == 1 && !hold)
             Increment(data);
     }
 }
@@ -342,7 +378,7 @@ void TTimerModel::Increment(std::uint8_t* data)
         Direction = 1;
     // Clear on compare: the count that leaves compare value A gives 0 (at
     // the top of the counter's width, the overflow too).
-    if (PwmMode == 0 && Ctc.Get(data) && OcrARef.Exists() && Counter == OcrALatch) {
+    if (PwmMode == 0 && !MatchAfterCount && Ctc.Get(data) && OcrARef.Exists() && Counter == OcrALatch) {
         ClearedFrom = Counter;
         Counter = 0;
         if (ClearedFrom == Top)
@@ -378,6 +414,10 @@ void TTimerModel::Increment(std::uint8_t* data)
         if (PwmMode != 0)
             Direction = 1;
     }
+    if (MatchAfterCount && PwmMode == 0) {
+        PendingA = PendingA || (OcrARef.Exists() && Counter == OcrALatch);
+        PendingB = PendingB || (OcrBRef.Exists() && Counter == OcrBLatch);
+    }
 }
 
 void TTimerModel::OutputAction(std::int32_t mode, std::uint8_t& output)
@@ -392,7 +432,7 @@ void TTimerModel::OutputAction(std::int32_t mode, std::uint8_t& output)
 
 void TTimerModel::Compare(std::uint8_t* data)
 {
-    if (!Counted)
+    if (!Counted || (MatchAfterCount && PwmMode == 0))
         return;
     const auto unit = [&](bool exists, std::int32_t latch, const TIOBitRef& flag, std::int32_t com,
                           std::uint8_t& output, std::int32_t pin) {
@@ -507,6 +547,11 @@ std::int64_t TTimerModel::PlainCounts(const std::uint8_t* data) const
     candidate(width - 1, true);
     candidate(latchA, OcrARef.Exists());
     candidate(latchB, OcrBRef.Exists());
+    if (MatchAfterCount && pwm == 0) {
+        // The count that reaches a compare value makes the match.
+        candidate(latchA - 1, OcrARef.Exists());
+        candidate(latchB - 1, OcrBRef.Exists());
+    }
     if (pwm != 0) {
         candidate(0, true);
         candidate(1, true);
@@ -533,7 +578,7 @@ bool TTimerModel::CaptureSettled(const std::uint8_t* data) const
 
 std::int64_t TTimerModel::NextExactTick(const std::uint8_t* data) const
 {
-    if (ForceAt != Never || FocA.Get(data) || FocB.Get(data) || !CaptureSettled(data))
+    if (ForceAt != Never || FocA.Get(data) || FocB.Get(data) || PendingA || PendingB || !CaptureSettled(data))
         return Now + 1;
     const TClockSource* s = Source(data);
     if (!s)

@@ -22,6 +22,14 @@
 // compare the count that leaves the compare value gives 0 and makes the
 // match, so that a period lasts the compare value + 1 counts, as on the
 // chips.
+//
+// Timer 1 of the AT90S chips matches otherwise outside PWM: the match is
+// the count that reaches a compare value (a program's write of the
+// counter or of the compare value makes none), and it acts in the CPU
+// clock cycle after that count: the flag, the output, and with clear on
+// compare A the counter reset to 0 (that cycle's count, at CK, is lost).
+// So at CK a period lasts the compare value + 1 cycles, at CK/N the
+// compare value times N.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -91,10 +99,20 @@ public:
     std::uint8_t TLevel = 0, TLevelPrev = 0;
     std::uint8_t CaptureHistory = 0;
     std::uint8_t OutputA = 0, OutputB = 0;
+    // The compare matches act in the cycle after the count that reaches
+    // the compare value (the AT90S chips' Timer 1); the matches waiting
+    // for that cycle.
+    bool MatchAfterCount = false;
+    bool PendingA = false, PendingB = false;
 
 private:
     void ReadRegisters(const std::uint8_t* data);
-    void Prescale(std::uint8_t* data);
+    // hold: the counter was reset by a match in this cycle and does not
+    // count.
+    void Prescale(std::uint8_t* data, bool hold);
+    // The matches of the count of the previous cycle (MatchAfterCount);
+    // true when the counter was reset.
+    bool PendingMatches(std::uint8_t* data);
     void Increment(std::uint8_t* data);
     void Compare(std::uint8_t* data);
     void InputCapture(std::uint8_t* data);

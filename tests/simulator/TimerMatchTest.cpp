@@ -1,0 +1,230 @@
+// When a timer's compare match acts, chip by chip: Timer 1 of the AT90S
+// chips matches in the CPU clock cycle after the count that reaches the
+// compare value (with clear on compare: a period of the compare value
+// times the prescaler, the counter showing the compare value for one
+// cycle), while the ATmega161/163 and every Timer 2 clear with the count
+// that leaves the compare value (the compare value + 1 counts).
+// Registers and bits by their names in each chip.
+
+#include "support/ChipMachineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TRig : public TChipMachineRig {
+public:
+    using TChipMachineRig::TChipMachineRig;
+    std::uint32_t Reg(const char* name)
+    {
+        const std::int32_t r = Model.IORegisters.NumberOfExact(name);
+        EXPECT_GE(r, 0) << name;
+        return Model.IORegisters.IOBase + static_cast<std::uint32_t>(r < 0 ? 0 : r);
+    }
+    // The first of the names the chip has (the AT90S4433's single compare
+    // unit has OCF1 for OCF1A).
+    TIOBitRef Bit(std::initializer_list<const char*> names)
+    {
+        TIOBitRef b;
+        for (const char* n : names) {
+            b.Resolve(Model, Model.FindIOBitExact(n, true));
+            if (b.Exists())
+                return b;
+        }
+        ADD_FAILURE() << *names.begin();
+        return b;
+    }
+    TIOBitRef Bit(const char* name) { return Bit({name}); }
+    void Set(const char* bit) { Bit(bit).Set(Model.SRAM.Data.data(), true); }
+    // A flag seen and cleared.
+    bool Take(std::initializer_list<const char*> flag)
+    {
+        const TIOBitRef b = Bit(flag);
+        const bool seen = b.Get(Model.SRAM.Data.data());
+        b.Set(Model.SRAM.Data.data(), false);
+        return seen;
+    }
+    void Word(const char* high, const char* low, unsigned v)
+    {
+        Data(Reg(high)) = static_cast<std::uint8_t>(v >> 8);
+        Data(Reg(low)) = static_cast<std::uint8_t>(v);
+    }
+    unsigned Counter1() { return Data(Reg("TCNT1H")) * 256u + Data(Reg("TCNT1L")); }
+};
+
+std::string Repeat(const std::string& item, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += (i ? "," : "") + item;
+    return s;
+}
+
+// Per cycle: TCNT1 and the OCF1A and TOV1 flags (cleared when seen).
+std::string Timer1(TRig& r)
+{
+    return std::to_string(r.Counter1()) + (r.Take({"OCF1A", "OCF1"}) ? " OCFA" : "") + (r.Take({"TOV1"}) ? " TOV" : "");
+}
+
+struct TMatchTimelineCase {
+    const char* Name;
+    const char* Chip;
+    std::function<void(TRig&)> Arrange;
+    int Cycles;
+    std::string Expected;
+};
+void PrintTo(const TMatchTimelineCase& c, std::ostream* os) { *os << c.Name; }
+
+class MatchTimeline : public ::testing::TestWithParam<TMatchTimelineCase> {};
+
+TEST_P(MatchTimeline, CycleByCycle)
+{
+    const TMatchTimelineCase& c = GetParam();
+    TRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    c.Arrange(r);
+    std::string seen;
+    for (int i = 0; i < c.Cycles; ++i) {
+        r.Tick();
+        seen += (i ? "," : "") + Timer1(r);
+    }
+    EXPECT_EQ(seen, c.Expected);
+}
+
+// Clear on compare at a clock select.
+std::function<void(TRig&)> Ctc(unsigned ocr, std::uint8_t cs)
+{
+    return [ocr, cs](TRig& r) {
+        r.Word("OCR1AH", "OCR1AL", ocr);
+        r.Data(r.Reg("TCCR1B")) = cs;
+        r.Set("CTC1");
+    };
+}
+
+const TMatchTimelineCase MatchTimelineCases[] = {
+    // The data sheets' own sequences: at CK/8 "C, 0, 0, 0, 0, 0, 0, 0".
+    {"AT90S8515ClearsInTheCycleAfterTheCountAtCk8", "AT90S8515", Ctc(3, 2), 32,
+        Repeat("0", 7) + "," + Repeat("1", 8) + "," + Repeat("2", 8) + ",3,0 OCFA," + Repeat("0", 6) + ",1"},
+    // At CK "C-1 | C | 0 | 1": the reset takes that cycle's count.
+    {"AT90S2313ClearsInTheCycleAfterTheCountAtCk", "AT90S2313", Ctc(3, 1), 8, "1,2,3,0 OCFA,1,2,3,0 OCFA"},
+    {"AT90S4433ClearsInTheCycleAfterTheCountAtCk8", "AT90S4433", Ctc(1, 2), 24,
+        Repeat("0", 7) + ",1,0 OCFA," + Repeat("0", 6) + ",1,0 OCFA," + Repeat("0", 6) + ",1"},
+    // Without clear on compare the flag rises one cycle after the count
+    // too, and the counter counts on.
+    {"AT90S8515FlagsTheCycleAfterTheCountWithoutClear", "AT90S8515",
+        [](TRig& r) {
+            r.Word("OCR1AH", "OCR1AL", 1);
+            r.Data(r.Reg("TCCR1B")) = 2;
+        },
+        17, Repeat("0", 7) + ",1,1 OCFA," + Repeat("1", 6) + ",2,2"},
+    // A program's write that sets the counter to the compare value makes
+    // no match: the counter runs past it.
+    {"AT90S8515WrittenCounterAtTheCompareValueDoesNotMatch", "AT90S8515",
+        [](TRig& r) {
+            r.Word("TCNT1H", "TCNT1L", 2);
+            Ctc(2, 1)(r);
+        },
+        3, "3,4,5"},
+    // The compare value at the counter's top: the reset is the overflow.
+    {"AT90S8515ClearFromTheTopOverflows", "AT90S8515",
+        [](TRig& r) {
+            r.Word("TCNT1H", "TCNT1L", 65534);
+            Ctc(65535, 1)(r);
+        },
+        3, "65535,0 OCFA TOV,1"},
+    // The later generation: the count that leaves the compare value gives
+    // 0 and the match.
+    {"ATmega163ClearsWithTheCountAfterTheCompareValueAtCk8", "ATmega163", Ctc(1, 2), 16,
+        Repeat("0", 7) + "," + Repeat("1", 8) + ",0 OCFA"},
+    {"ATmega161ClearsWithTheCountAfterTheCompareValueAtCk", "ATmega161", Ctc(3, 1), 5, "1,2,3,0 OCFA,1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chips, MatchTimeline, ::testing::ValuesIn(MatchTimelineCases),
+    [](const ::testing::TestParamInfo<TMatchTimelineCase>& i) { return std::string(i.param.Name); });
+
+// Clear on compare with a compare value of 100: the cycles between matches.
+struct TCtcPeriodCase {
+    const char* Name;
+    const char* Chip;
+    int Timer;
+    std::uint8_t Cs;
+    int Expected;
+};
+void PrintTo(const TCtcPeriodCase& c, std::ostream* os) { *os << c.Name; }
+
+class ChipCtcPeriod : public ::testing::TestWithParam<TCtcPeriodCase> {};
+
+TEST_P(ChipCtcPeriod, MatchesRepeat)
+{
+    const TCtcPeriodCase& c = GetParam();
+    TRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    const char* flag = c.Timer == 1 ? "OCF1A" : "OCF2";
+    if (c.Timer == 1) {
+        Ctc(100, c.Cs)(r);
+    } else {
+        r.Data(r.Reg("OCR2")) = 100;
+        r.Data(r.Reg("TCCR2")) = c.Cs;
+        r.Set("CTC2");
+    }
+    std::vector<std::int64_t> matches;
+    std::int64_t cycle = 0;
+    for (int cycles = 0; cycles <= 4 * c.Expected + 8 && matches.size() < 4; ++cycles) {
+        r.Tick();
+        ++cycle;
+        if (r.Take({flag}))
+            matches.push_back(cycle);
+    }
+    ASSERT_EQ(matches.size(), 4u);
+    for (std::size_t i = 1; i < matches.size(); ++i)
+        EXPECT_EQ(matches[i] - matches[i - 1], c.Expected) << "period " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ChipCtcPeriod,
+    ::testing::Values(TCtcPeriodCase{"AT90S8515Ck", "AT90S8515", 1, 1, 101},
+        TCtcPeriodCase{"AT90S8515Ck8", "AT90S8515", 1, 2, 800},
+        TCtcPeriodCase{"AT90S8515Ck64", "AT90S8515", 1, 3, 6400},
+        TCtcPeriodCase{"AT90S8515Ck1024", "AT90S8515", 1, 5, 102400},
+        TCtcPeriodCase{"AT90S2313Ck8", "AT90S2313", 1, 2, 800},
+        TCtcPeriodCase{"AT90S8535Ck64", "AT90S8535", 1, 3, 6400},
+        TCtcPeriodCase{"AT90S8535Timer2Ck8", "AT90S8535", 2, 2, 808},
+        TCtcPeriodCase{"ATmega161Ck8", "ATmega161", 1, 2, 808},
+        TCtcPeriodCase{"ATmega163Ck64", "ATmega163", 1, 3, 6464}),
+    [](const ::testing::TestParamInfo<TCtcPeriodCase>& i) { return std::string(i.param.Name); });
+
+// The counting in one go against the machine's cycle-at-a-time reference
+// around the matches of an AT90S Timer 1, with and without its interrupt
+// enabled (an event, or counted only when the program looks).
+TEST(TimerMatch, AT90SMatchAfterTheCountIsTheSameInOneGoAndCycleByCycle)
+{
+    for (const bool interrupt : {false, true})
+        for (const std::uint8_t cs : {1, 2, 3}) {
+            TRig one("AT90S8515"), reference("AT90S8515");
+            reference.Machine.OneCycleAtATime = true;
+            for (TRig* r : {&one, &reference}) {
+                r->Word("OCR1BH", "OCR1BL", 7);
+                r->Data(r->Reg("TCCR1A")) = 0x50; // COM1A0, COM1B0: toggle both outputs
+                Ctc(9, cs)(*r);
+                if (interrupt)
+                    r->Set("OCIE1A");
+            }
+            for (const int n : {1, 5, 8, 63, 64, 65, 71, 72, 73, 500, 577, 640, 641, 5000}) {
+                one.Machine.PassCycles(n);
+                reference.Machine.PassCycles(n);
+                const std::string at = "CS " + std::to_string(cs) + (interrupt ? " with" : " without") +
+                                       " the interrupt, after " + std::to_string(n);
+                ASSERT_EQ(one.Counter1(), reference.Counter1()) << at;
+                ASSERT_EQ(one.Data(one.Reg("TIFR")), reference.Data(reference.Reg("TIFR"))) << at;
+                ASSERT_EQ(one.Models.Timers[1].OutputA, reference.Models.Timers[1].OutputA) << at;
+                ASSERT_EQ(one.Models.Timers[1].OutputB, reference.Models.Timers[1].OutputB) << at;
+            }
+        }
+}
+
+} // namespace
