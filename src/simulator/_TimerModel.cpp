@@ -52,6 +52,7 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcrARef = OcrBRef = Icr = {};
     Cs = Pwm = ComARef = ComBRef = {};
     Ctc = Ices = Icnc = FocA = FocB = Tov = OcfA = OcfB = Icf = As = {};
+    Acic = Aco = {};
     TovEnable = OcfAEnable = OcfBEnable = IcfEnable = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
     HasAS = false;
@@ -91,6 +92,12 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
     IcfEnable = machine.Interrupts.EnableOf(Icf.Address, Icf.Mask);
     HasAS = As.Exists();
+    if (Comparator && Comparator->Exists && Icr.Exists()) {
+        Acic.Resolve(m, Comparator->ACIC);
+        Aco.Resolve(m, Comparator->ACO);
+        if (!Aco.Exists())
+            Acic = {};
+    }
     MatchAfterCount = TimerNumber == 1 && Chip && Chip->GetName().rfind("AT90S", 0) == 0;
     // The counter and the control registers are the timer's; so are its
     // flags (set as the counter runs) and the enable bits of its
@@ -107,6 +114,9 @@ void TTimerModel::SetupForChip(TMachine& machine)
     for (const std::int32_t a : {Cs.Address, Pwm.Address, ComARef.Address, ComBRef.Address, Ctc.Address, Ices.Address,
              Icnc.Address, FocA.Address, FocB.Address, As.Address})
         machine.Own(a, *this, R | W);
+    // ACIC switches the capture input; the comparator brings the timer up
+    // before its output changes.
+    machine.Own(Acic.Address, *this, W);
     // A write of 1s clears a flag the timer may have set in the very
     // cycle of the write: the timer is brought up to writes too.
     for (const std::int32_t a : {Tov.Address, OcfA.Address, OcfB.Address, Icf.Address})
@@ -454,13 +464,20 @@ void TTimerModel::Compare(std::uint8_t* data)
     unit(OcrBRef.Exists(), OcrBLatch, OcfB, ComB, OutputB, OcBPin);
 }
 
+std::uint8_t TTimerModel::CaptureInput(const std::uint8_t* data) const
+{
+    if (Acic.Get(data))
+        return Aco.Get(data) ? 1 : 0;
+    return IcpPin >= 0 ? Pins->Entry(IcpPin).State.Level : 0;
+}
+
 void TTimerModel::InputCapture(std::uint8_t* data)
 {
-    if (IcpPin < 0)
+    if (!HasCaptureInput())
         return;
     const bool icnc = !Icnc.Exists() || Icnc.Get(data);
     const bool ices = !Ices.Exists() || Ices.Get(data);
-    if (Pins->Entry(IcpPin).State.Level == 1)
+    if (CaptureInput(data) == 1)
         CaptureHistory = static_cast<std::uint8_t>(CaptureHistory + 1);
     bool capture;
     if (!icnc)
@@ -566,14 +583,14 @@ std::int64_t TTimerModel::PlainCounts(const std::uint8_t* data) const
 
 std::uint8_t TTimerModel::SettledHistory(const std::uint8_t* data) const
 {
-    if (IcpPin < 0 || Cs.Get(data) == 0)
+    if (!HasCaptureInput() || Cs.Get(data) == 0)
         return 0;
-    return Pins->Entry(IcpPin).State.Level ? 0xFE : 0x00;
+    return CaptureInput(data) ? 0xFE : 0x00;
 }
 
 bool TTimerModel::CaptureSettled(const std::uint8_t* data) const
 {
-    return IcpPin < 0 || Cs.Get(data) == 0 || CaptureHistory == SettledHistory(data);
+    return !HasCaptureInput() || Cs.Get(data) == 0 || CaptureHistory == SettledHistory(data);
 }
 
 std::int64_t TTimerModel::NextExactTick(const std::uint8_t* data) const
@@ -644,8 +661,7 @@ void TTimerModel::PassTo(std::int64_t cycle, std::uint8_t* data)
     }
     // The capture samples: after eight cycles they hold only the last
     // level (a stopped clock takes none).
-    const std::uint8_t sample =
-        IcpPin >= 0 && ClockSelect != 0 ? static_cast<std::uint8_t>(Pins->Entry(IcpPin).State.Level) : 0;
+    const std::uint8_t sample = HasCaptureInput() && ClockSelect != 0 ? CaptureInput(data) : 0;
     for (std::int64_t i = 0; i < n && i < 8; ++i)
         CaptureHistory = static_cast<std::uint8_t>((CaptureHistory + sample) << 1);
     PrevComA = ComA;

@@ -40,6 +40,7 @@
 #include <string>
 
 class TChip;
+class TCustomAC;
 class TCustomTimer;
 
 struct TClockSource {
@@ -60,6 +61,11 @@ public:
     const TChip* Chip = nullptr;
     TPinModel* Pins = nullptr;
     std::uint32_t CTCPWM = 0;
+    // Bound by the owner: the chip's analog comparator, whose output the
+    // capture unit samples instead of the ICP pin while ACIC is set (none,
+    // or a timer without capture: never).
+    const TCustomAC* Comparator = nullptr;
+    TIOBitRef Acic, Aco;
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
@@ -140,6 +146,10 @@ private:
     // The capture samples after a tick with the pin at level and the clock
     // as it stands, once they no longer change.
     std::uint8_t SettledHistory(const std::uint8_t* data) const;
+    // The capture unit has an input (the ICP pin, the comparator); the
+    // level it samples.
+    bool HasCaptureInput() const { return IcpPin >= 0 || Acic.Exists(); }
+    std::uint8_t CaptureInput(const std::uint8_t* data) const;
     bool CaptureSettled(const std::uint8_t* data) const;
     // The counter counts the T pin's edges (with an AS bit, while it is
     // set); whether it did at the last access of its registers.
