@@ -4,7 +4,8 @@
 // times the prescaler, the counter showing the compare value for one
 // cycle), while the ATmega161/163 and every Timer 2 clear with the count
 // that leaves the compare value (the compare value + 1 counts).
-// Registers and bits by their names in each chip.
+// And what a counter written while it counts reads back. Registers and
+// bits by their names in each chip.
 
 #include "support/ChipMachineRig.h"
 
@@ -226,5 +227,57 @@ TEST(TimerMatch, AT90SMatchAfterTheCountIsTheSameInOneGoAndCycleByCycle)
             }
         }
 }
+
+// A counter written while its timer counts the undivided clock: the
+// written value stands in the write's cycle (the count of that cycle is
+// the one the write replaces) and the next cycle counts on from it, as
+// the AT90S sheets put it ("continues counting in the timer clock cycle
+// after it is preset with the written value"). Two reads right after
+// the write: written + 1, written + 2.
+struct TWrittenCase {
+    const char* Chip;
+    int Timer;
+};
+void PrintTo(const TWrittenCase& c, std::ostream* os) { *os << c.Chip << " timer " << c.Timer; }
+
+class WrittenCounter : public ::testing::TestWithParam<TWrittenCase> {};
+
+std::uint16_t Ldi(unsigned d, unsigned k)
+{
+    return static_cast<std::uint16_t>(0xE000 | ((k & 0xF0) << 4) | ((d - 16) << 4) | (k & 0x0F));
+}
+std::uint16_t InOut(bool out, unsigned a, unsigned r)
+{
+    return static_cast<std::uint16_t>((out ? 0xB800 : 0xB000) | ((a & 0x30) << 5) | (r << 4) | (a & 0x0F));
+}
+
+TEST_P(WrittenCounter, CountsOnFromTheWrittenValueInTheNextCycle)
+{
+    const TWrittenCase& c = GetParam();
+    TRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    const unsigned base = r.Model.IORegisters.IOBase;
+    const bool one = c.Timer == 1;
+    const unsigned control = r.Reg(one ? "TCCR1B" : "TCCR0") - base;
+    const unsigned low = r.Reg(one ? "TCNT1L" : "TCNT0") - base;
+    std::vector<std::uint16_t> words = {Ldi(16, 1), InOut(true, control, 16)}; // CS = CK
+    if (one)
+        words.insert(words.end(), {Ldi(16, 0), InOut(true, r.Reg("TCNT1H") - base, 16)});
+    words.insert(words.end(),
+        {Ldi(16, 0x80), InOut(true, low, 16), InOut(false, low, 17), InOut(false, low, 18), 0x0000, 0x0000});
+    r.Load(words);
+    for (std::size_t i = 0; i + 2 < words.size(); ++i)
+        r.Machine.Step();
+    EXPECT_EQ(r.Data(17), 0x81);
+    EXPECT_EQ(r.Data(18), 0x82);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, WrittenCounter,
+    ::testing::Values(TWrittenCase{"ATmega163", 0}, TWrittenCase{"ATmega163", 1}, TWrittenCase{"ATmega161", 1},
+        TWrittenCase{"AT90S8515", 0}, TWrittenCase{"AT90S8515", 1}, TWrittenCase{"AT90S2313", 1},
+        TWrittenCase{"AT90S8535", 1}),
+    [](const ::testing::TestParamInfo<TWrittenCase>& i) {
+        return std::string(i.param.Chip) + "Timer" + std::to_string(i.param.Timer);
+    });
 
 } // namespace
