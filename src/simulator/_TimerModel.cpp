@@ -52,7 +52,8 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcrARef = OcrBRef = Icr = {};
     Cs = Pwm = ComARef = ComBRef = {};
     Ctc = Ices = Icnc = FocA = FocB = Tov = OcfA = OcfB = Icf = As = {};
-    Acic = Aco = {};
+    Acic = Aco = Psr = {};
+    PsrClears = false;
     TovEnable = OcfAEnable = OcfBEnable = IcfEnable = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
     HasAS = false;
@@ -92,6 +93,15 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
     IcfEnable = machine.Interrupts.EnableOf(Icf.Address, Icf.Mask);
     HasAS = As.Exists();
+    {
+        const std::string own = "PSR" + std::to_string(TimerNumber);
+        const std::string shared = TimerNumber < 2 ? "PSR10" : "";
+        for (const std::string& n : {own, shared})
+            if (!n.empty() && !Psr.Exists()) {
+                Psr.Resolve(m, m.FindIOBitExact(n, true));
+                PsrClears = Psr.Exists() && (n != "PSR10" || TimerNumber == 1);
+            }
+    }
     if (Comparator && Comparator->Exists && Icr.Exists()) {
         Acic.Resolve(m, Comparator->ACIC);
         Aco.Resolve(m, Comparator->ACO);
@@ -117,6 +127,9 @@ void TTimerModel::SetupForChip(TMachine& machine)
     // ACIC switches the capture input; the comparator brings the timer up
     // before its output changes.
     machine.Own(Acic.Address, *this, W);
+    // The prescaler reset bit; read too where an asynchronous clock edge
+    // clears it.
+    machine.Own(Psr.Address, *this, HasAS ? R | W : W);
     // A write of 1s clears a flag the timer may have set in the very
     // cycle of the write: the timer is brought up to writes too.
     for (const std::int32_t a : {Tov.Address, OcfA.Address, OcfB.Address, Icf.Address})
@@ -254,6 +267,8 @@ void TTimerModel::Resume()
         // one last seen, as the pin's synchroniser keeps sampling.
         CountedEdges = CountsEdges(Machine->Model.SRAM.Data.data());
     }
+    if (Available)
+        TakePrescalerReset(Machine->Model.SRAM.Data.data());
     // A window may have set a FOC bit: it acts at the next cycle.
     if (Available && (FocA.Get(Machine->Model.SRAM.Data.data()) || FocB.Get(Machine->Model.SRAM.Data.data())))
         ForceAt = Now + 1;
@@ -338,8 +353,16 @@ void TTimerModel::Prescale(std::uint8_t* data, bool hold)
         return;
     const TClockSource& s = ClockSources[static_cast<std::size_t>(ClockSelect)];
     if (HasAS) {
-        if (As.Get(data) && !(TLevel == 1 && TLevelPrev == 0))
-            return;
+        if (As.Get(data)) {
+            if (!(TLevel == 1 && TLevelPrev == 0))
+                return;
+            // A prescaler reset written while the clock is asynchronous
+            // acts at this edge, the first of the new period.
+            if (Psr.Get(data)) {
+                PrescalerCount = 0;
+                Psr.Set(data, false);
+            }
+        }
         if (++PrescalerCount >= s.Factor) {
             PrescalerCount = 0;
             if (!hold)
@@ -714,12 +737,25 @@ std::int64_t TTimerModel::NextEvent()
     return NextExactTick(data);
 }
 
+void TTimerModel::TakePrescalerReset(std::uint8_t* data)
+{
+    // Clocked asynchronously, the prescaler is reset at the clock's next
+    // edge: the bit reads 1 until then (Prescale).
+    if (!Psr.Get(data) || (HasAS && As.Get(data)))
+        return;
+    // The next count comes a whole prescaler period after the write.
+    PrescalerCount = 0;
+    if (PsrClears)
+        Psr.Set(data, false);
+}
+
 void TTimerModel::Accessed(std::uint32_t address, bool write)
 {
-    (void)address;
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (write && static_cast<std::int32_t>(address) == Psr.Address)
+        TakePrescalerReset(data);
     // The T pin is watched while its edges count; the edges are those
     // from its level at the moment the counting begins.
-    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
     const bool edges = CountsEdges(data);
     if (write && edges && !CountedEdges)
         TLevelPrev = Pins->PresentLevel(TPin);

@@ -110,6 +110,12 @@ public:
     // for that cycle.
     bool MatchAfterCount = false;
     bool PendingA = false, PendingB = false;
+    // The bit whose write of 1 resets the timer's prescaler and reads 0
+    // after (SFIOR's PSR10 of Timers 0 and 1, PSR2, the ATtiny15's PSR0
+    // and PSR1); PsrClears: this timer clears it (PSR10: Timer 1, which
+    // comes after Timer 0).
+    TIOBitRef Psr;
+    bool PsrClears = false;
 
 private:
     void ReadRegisters(const std::uint8_t* data);
@@ -124,6 +130,8 @@ private:
     void InputCapture(std::uint8_t* data);
     void ForceCompare(std::uint8_t* data);
     void WriteBack(std::uint8_t* data);
+    // A prescaler reset written: the prescaler starts again.
+    void TakePrescalerReset(std::uint8_t* data);
     static void OutputAction(std::int32_t mode, std::uint8_t& output);
     void Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t output) const;
     void SetOutput(std::uint8_t& output, std::uint8_t level, std::int32_t pin);

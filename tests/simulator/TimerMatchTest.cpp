@@ -4,8 +4,9 @@
 // times the prescaler, the counter showing the compare value for one
 // cycle), while the ATmega161/163 and every Timer 2 clear with the count
 // that leaves the compare value (the compare value + 1 counts).
-// And what a counter written while it counts reads back. Registers and
-// bits by their names in each chip.
+// And what a counter written while it counts reads back, and what a
+// prescaler reset bit does. Registers and bits by their names in each
+// chip.
 
 #include "support/ChipMachineRig.h"
 
@@ -279,5 +280,116 @@ INSTANTIATE_TEST_SUITE_P(Chips, WrittenCounter,
     [](const ::testing::TestParamInfo<TWrittenCase>& i) {
         return std::string(i.param.Chip) + "Timer" + std::to_string(i.param.Timer);
     });
+
+} // namespace
+
+namespace {
+
+// A prescaler reset bit written 1 by the program: the timers it resets
+// count a whole prescaler period (CK/8) after the write, the others keep
+// their phase, and the bit reads 0 at the next instruction. The program
+// starts the timers one after the other at CK/8 (LDI, OUT: in cycles 2,
+// 4, 6), writes the bit in the cycle after and reads it back. The
+// timeline: each timer's counter and the cycles of its first two counts.
+struct TPrescalerResetCase {
+    const char* Name;
+    const char* Chip;
+    const char* Bit;
+    // Per timer: its number and the value of its clock-select field for
+    // CK/8 (the field starts at bit 0 of its control register).
+    std::vector<std::pair<int, unsigned>> Timers;
+    std::string Expected;
+};
+void PrintTo(const TPrescalerResetCase& c, std::ostream* os) { *os << c.Name; }
+
+class PrescalerReset : public ::testing::TestWithParam<TPrescalerResetCase> {};
+
+TEST_P(PrescalerReset, RestartsThePrescalerAndReadsZero)
+{
+    const TPrescalerResetCase& c = GetParam();
+    TRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    const unsigned base = r.Model.IORegisters.IOBase;
+    const TIOBitRef bit = r.Bit(c.Bit);
+    std::vector<std::uint16_t> words;
+    std::vector<std::uint32_t> counters;
+    for (const auto& [timer, ck8] : c.Timers) {
+        const std::string n = std::to_string(timer);
+        const bool b = r.Model.IORegisters.NumberOfExact(("TCCR" + n + "B").c_str()) >= 0;
+        const bool l = r.Model.IORegisters.NumberOfExact(("TCNT" + n + "L").c_str()) >= 0;
+        words.insert(words.end(), {Ldi(16, ck8), InOut(true, r.Reg(("TCCR" + n + (b ? "B" : "")).c_str()) - base, 16)});
+        counters.push_back(r.Reg(("TCNT" + n + (l ? "L" : "")).c_str()));
+    }
+    const unsigned io = static_cast<unsigned>(bit.Address) - base;
+    words.insert(words.end(), {Ldi(16, bit.Mask), InOut(true, io, 16), InOut(false, io, 17)});
+    words.resize(words.size() + 30, 0x0000);
+    r.Load(words);
+    std::vector<std::string> counts(counters.size());
+    std::vector<std::uint8_t> last(counters.size(), 0);
+    for (int i = 0; i < 30; ++i) {
+        r.Machine.Step();
+        for (std::size_t t = 0; t < counters.size(); ++t)
+            if (r.Data(counters[t]) != last[t] && counts[t].size() < 6) {
+                last[t] = r.Data(counters[t]);
+                counts[t] += " " + std::to_string(r.Machine.CPU.CycleCounter);
+            }
+    }
+    std::string seen;
+    for (std::size_t t = 0; t < counters.size(); ++t)
+        seen += (t ? ", T" : "T") + std::to_string(c.Timers[t].first) + counts[t];
+    EXPECT_EQ(seen, c.Expected);
+    EXPECT_EQ(r.Data(17) & bit.Mask, 0) << "the bit reads 0 after the write";
+    EXPECT_FALSE(bit.Get(r.Model.SRAM.Data.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, PrescalerReset,
+    ::testing::Values(
+        // PSR10 resets Timers 0 and 1 (started in cycles 2 and 4), written
+        // in cycle 8; Timer 2 (cycle 6) goes on.
+        TPrescalerResetCase{"ATmega163Psr10", "ATmega163", "PSR10", {{0, 2}, {1, 2}, {2, 2}}, "T0 16 24, T1 16 24, T2 14 22"},
+        TPrescalerResetCase{"ATmega163Psr2", "ATmega163", "PSR2", {{0, 2}, {1, 2}, {2, 2}}, "T0 10 18, T1 12 20, T2 16 24"},
+        TPrescalerResetCase{"ATmega161Psr10", "ATmega161", "PSR10", {{0, 2}, {1, 2}, {2, 2}}, "T0 16 24, T1 16 24, T2 14 22"},
+        TPrescalerResetCase{"ATmega161Psr2", "ATmega161", "PSR2", {{0, 2}, {1, 2}, {2, 2}}, "T0 10 18, T1 12 20, T2 16 24"},
+        // The ATtiny15's two prescalers, each with its own bit (Timer 1:
+        // CK/8 is clock select 8); written in cycle 6.
+        TPrescalerResetCase{"ATtiny15Psr0", "ATtiny15", "PSR0", {{0, 2}, {1, 8}}, "T0 14 22, T1 12 20"},
+        TPrescalerResetCase{"ATtiny15Psr1", "ATtiny15", "PSR1", {{0, 2}, {1, 8}}, "T0 10 18, T1 14 22"}),
+    [](const ::testing::TestParamInfo<TPrescalerResetCase>& i) { return std::string(i.param.Name); });
+
+// PSR2 written while Timer 2 runs from its asynchronous clock (AS2): the
+// bit reads 1 until the clock's next rising edge resets the prescaler;
+// the count comes eight edges later, that edge the first of them.
+TEST(PrescalerReset, AsynchronousTimer2TakesTheResetAtTheNextClockEdge)
+{
+    for (const char* chip : {"ATmega163", "ATmega161"}) {
+        TRig r(chip);
+        ASSERT_TRUE(r.Chip.Loaded());
+        TTimerModel& t2 = r.Models.Timers[2];
+        ASSERT_GE(t2.TPin, 0) << chip;
+        r.Set("AS2");
+        r.Data(r.Reg("TCCR2")) = 2; // the asynchronous clock / 8
+        int edges = 0;
+        const auto edge = [&] {
+            r.Models.Pins.SetPinLevel(t2.TPin, true);
+            r.Tick();
+            r.Models.Pins.SetPinLevel(t2.TPin, false);
+            r.Tick();
+            ++edges;
+        };
+        for (int i = 0; i < 5; ++i)
+            edge();
+        const std::uint32_t sfior = r.Reg("SFIOR");
+        const TIOBitRef psr2 = r.Bit("PSR2");
+        r.Write(sfior, psr2.Mask);
+        r.Tick();
+        EXPECT_NE(r.Read(sfior) & psr2.Mask, 0) << chip << ": until the edge";
+        edges = 0;
+        edge();
+        EXPECT_EQ(r.Read(sfior) & psr2.Mask, 0) << chip << ": after the edge";
+        while (r.Data(r.Reg("TCNT2")) == 0 && edges < 20)
+            edge();
+        EXPECT_EQ(edges, 8) << chip;
+    }
+}
 
 } // namespace
