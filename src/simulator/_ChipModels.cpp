@@ -18,6 +18,7 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
         Timers[i].Pins = &Pins;
         Timers[i].Chip = chip;
         Timers[i].Comparator = periphery ? &periphery->AC : nullptr;
+        Timers[i].SharedOrigin = &TimersPrescalerOrigin;
         machine.AddPeripheral(Timers[i]);
     }
     machine.AddPeripheral(EEPROM);

@@ -63,7 +63,9 @@ void TTimerModel::SetupForChip(TMachine& machine)
     CounterWidth = 1;
     OutputA = OutputB = 0;
     Direction = 1;
-    PrescalerCount = 0;
+    PrescalerCount = PrescalerShown = 0;
+    OwnOrigin = 0;
+    Origin = &OwnOrigin;
     const TCustomTimer* d = Description;
     if (!d || !d->TCNT.Found())
         return;
@@ -96,11 +98,16 @@ void TTimerModel::SetupForChip(TMachine& machine)
     {
         const std::string own = "PSR" + std::to_string(TimerNumber);
         const std::string shared = TimerNumber < 2 ? "PSR10" : "";
+        bool ownBit = false;
         for (const std::string& n : {own, shared})
             if (!n.empty() && !Psr.Exists()) {
                 Psr.Resolve(m, m.FindIOBitExact(n, true));
                 PsrClears = Psr.Exists() && (n != "PSR10" || TimerNumber == 1);
+                ownBit = Psr.Exists() && n == own;
             }
+        // The synchronous timers share one prescaler, but for one with a
+        // reset bit of its own (the ATtiny15's two).
+        Origin = SharedOrigin && !ownBit ? SharedOrigin : &OwnOrigin;
     }
     if (Comparator && Comparator->Exists && Icr.Exists()) {
         Acic.Resolve(m, Comparator->ACIC);
@@ -257,6 +264,11 @@ void TTimerModel::Reset()
     PrevComA = PrevComB = 0;
     PendingA = PendingB = false;
     ForceAt = Never;
+    // The reset clears the free-running prescaler.
+    if (!HasAS) {
+        *Origin = 0;
+        PrescalerCount = PrescalerShown = 0;
+    }
 }
 
 void TTimerModel::Resume()
@@ -266,6 +278,18 @@ void TTimerModel::Resume()
         // the T pin, counts that level's edge: the level before it is the
         // one last seen, as the pin's synchroniser keeps sampling.
         CountedEdges = CountsEdges(Machine->Model.SRAM.Data.data());
+    }
+    if (Available && !HasAS && PrescalerCount != PrescalerShown) {
+        // A window's edit of the prescaler's count: the origin moves so
+        // that the count stands as edited.
+        const TClockSource* s = Source(Machine->Model.SRAM.Data.data());
+        const std::int64_t factor = s ? Divider(*s) : 0;
+        if (factor > 0) {
+            const std::int64_t edited = (PrescalerCount % factor + factor) % factor;
+            *Origin += Phase(Now, factor) - edited;
+            PrescalerCount = static_cast<std::int32_t>(edited);
+        }
+        PrescalerShown = PrescalerCount;
     }
     if (Available)
         TakePrescalerReset(Machine->Model.SRAM.Data.data());
@@ -378,11 +402,9 @@ void TTimerModel::Prescale(std::uint8_t* data, bool hold)
         }
     } else if (s.Kind == 'C' && s.Op == '/') {
         // The prescaler runs on while a match resets the counter.
-        if (++PrescalerCount >= s.Factor) {
-            PrescalerCount = 0;
-            if (!hold)
-                Increment(data);
-        }
+        PrescalerCount = PrescalerShown = static_cast<std::int32_t>(Phase(TickAt, s.Factor));
+        if (PrescalerCount == 0 && !hold)
+            Increment(data);
     } else if (s.Kind == 'T' && s.Op == '+') {
         if (TLevel == 1 && TLevelPrev == 0 && !hold)
             Increment(data);
@@ -634,7 +656,8 @@ std::int64_t TTimerModel::NextExactTick(const std::uint8_t* data) const
     const std::int64_t plain = PlainCounts(data);
     if (factor < 0)
         return Now + 1 + plain / -factor;
-    const std::int64_t first = PrescalerCount < factor ? factor - PrescalerCount : 1;
+    const std::int64_t first =
+        HasAS ? (PrescalerCount < factor ? factor - PrescalerCount : 1) : factor - Phase(Now, factor);
     return Now + first + plain * factor;
 }
 
@@ -664,6 +687,11 @@ void TTimerModel::PassTo(std::int64_t cycle, std::uint8_t* data)
     const std::int64_t factor = s && !(HasAS && As.Get(data)) ? Divider(*s) : 0;
     if (factor < 0) {
         counts = n * -factor;
+    } else if (factor > 0 && !HasAS) {
+        // The counts are the whole periods of the prescaler's that end in
+        // the cycles passed.
+        counts = (cycle - *Origin) / factor - (Now - *Origin) / factor;
+        PrescalerCount = PrescalerShown = static_cast<std::int32_t>(Phase(cycle, factor));
     } else if (factor > 0) {
         const std::int64_t first = PrescalerCount < factor ? factor - PrescalerCount : 1;
         if (n < first) {
@@ -743,8 +771,11 @@ void TTimerModel::TakePrescalerReset(std::uint8_t* data)
     // edge: the bit reads 1 until then (Prescale).
     if (!Psr.Get(data) || (HasAS && As.Get(data)))
         return;
-    // The next count comes a whole prescaler period after the write.
-    PrescalerCount = 0;
+    // The next count comes a whole prescaler period after the write; the
+    // timers sharing the prescaler restart with it.
+    if (!HasAS)
+        *Origin = Now;
+    PrescalerCount = PrescalerShown = 0;
     if (PsrClears)
         Psr.Set(data, false);
 }

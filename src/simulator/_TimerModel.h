@@ -11,6 +11,10 @@
 // Interrupts are the interrupt controller's: it reads the flags through
 // the chip's table.
 //
+// The prescaler of a synchronous timer is free running (one origin, see
+// SharedOrigin); that of a timer with an AS bit counts its own clock while
+// the timer runs.
+//
 // Tick is the rule of one clock cycle. AdvanceTo runs it at every cycle
 // where it may do more than count (an overflow, a compare value, the top,
 // an edge of the T pin, the samples of the capture pin after a change, a
@@ -116,6 +120,15 @@ public:
     // comes after Timer 0).
     TIOBitRef Psr;
     bool PsrClears = false;
+    // The prescaler of a timer without an AS bit runs free from the
+    // system clock, whatever the clock select: from the cycle in its
+    // origin (the reset, a prescaler reset's write) a divided clock counts
+    // at every whole number of its periods, so that a timer started
+    // between two of them counts first after less than a period, and
+    // timers that share the prescaler count in the same cycles. The
+    // origin the timers without an own prescaler reset bit share (bound by
+    // the owner; none: each timer its own).
+    std::int64_t* SharedOrigin = nullptr;
 
 private:
     void ReadRegisters(const std::uint8_t* data);
@@ -183,6 +196,15 @@ private:
 
     TMachine* Machine = nullptr;
     bool HasAS = false;
+    // The free-running prescaler's origin (SharedOrigin or OwnOrigin);
+    // the PrescalerCount last computed from it, so that a window's edit
+    // of the count is seen and moves the origin.
+    std::int64_t OwnOrigin = 0;
+    std::int64_t* Origin = &OwnOrigin;
+    std::int32_t PrescalerShown = 0;
+    // The cycles since the last count of a divided clock of factor
+    // cycles at cycle (at or after the origin).
+    std::int64_t Phase(std::int64_t cycle, std::int64_t factor) const { return (cycle - *Origin) % factor; }
     // A count happened this cycle (the compare looks only then); the value
     // a clear on compare took the counter from this cycle (-1: none).
     bool Counted = false;

@@ -4,8 +4,9 @@
 // times the prescaler, the counter showing the compare value for one
 // cycle), while the ATmega161/163 and every Timer 2 clear with the count
 // that leaves the compare value (the compare value + 1 counts).
-// And what a counter written while it counts reads back, and what a
-// prescaler reset bit does. Registers and bits by their names in each
+// And what a counter written while it counts reads back, the prescaler
+// that runs free and that timers share, and what a prescaler reset bit
+// does. Registers and bits by their names in each
 // chip.
 
 #include "support/ChipMachineRig.h"
@@ -285,19 +286,147 @@ INSTANTIATE_TEST_SUITE_P(Chips, WrittenCounter,
 
 namespace {
 
+// A program that starts timers one after the other (LDI, OUT; a start's
+// NOPs before it), then, when a bit is named, writes that bit 1 and reads
+// its register back into r17; then NOPs. The timeline: each timer and the
+// cycles of its counter's first two counts.
+struct TStart {
+    int Timer;
+    unsigned Cs;     // the clock-select field's value (it starts at bit 0)
+    int NopsBefore = 0;
+};
+
+std::string CountTimeline(TRig& r, const std::vector<TStart>& starts, const char* bit, int cycles)
+{
+    const unsigned base = r.Model.IORegisters.IOBase;
+    std::vector<std::uint16_t> words;
+    std::vector<std::uint32_t> counters;
+    for (const TStart& t : starts) {
+        const std::string n = std::to_string(t.Timer);
+        const bool b = r.Model.IORegisters.NumberOfExact(("TCCR" + n + "B").c_str()) >= 0;
+        const bool l = r.Model.IORegisters.NumberOfExact(("TCNT" + n + "L").c_str()) >= 0;
+        words.resize(words.size() + static_cast<std::size_t>(t.NopsBefore), 0x0000);
+        words.insert(words.end(), {Ldi(16, t.Cs), InOut(true, r.Reg(("TCCR" + n + (b ? "B" : "")).c_str()) - base, 16)});
+        counters.push_back(r.Reg(("TCNT" + n + (l ? "L" : "")).c_str()));
+    }
+    if (bit) {
+        const TIOBitRef b = r.Bit(bit);
+        const unsigned io = static_cast<unsigned>(b.Address) - base;
+        words.insert(words.end(), {Ldi(16, b.Mask), InOut(true, io, 16), InOut(false, io, 17)});
+    }
+    words.resize(words.size() + static_cast<std::size_t>(cycles), 0x0000);
+    r.Load(words);
+    std::vector<std::string> counts(counters.size());
+    std::vector<int> seen(counters.size(), 0);
+    std::vector<std::uint8_t> last(counters.size(), 0);
+    for (int i = 0; i < cycles; ++i) {
+        r.Machine.Step();
+        for (std::size_t t = 0; t < counters.size(); ++t)
+            if (r.Data(counters[t]) != last[t] && seen[t] < 2) {
+                last[t] = r.Data(counters[t]);
+                ++seen[t];
+                counts[t] += " " + std::to_string(r.Machine.CPU.CycleCounter);
+            }
+    }
+    std::string timeline;
+    for (std::size_t t = 0; t < counters.size(); ++t)
+        timeline += (t ? ", T" : "T") + std::to_string(starts[t].Timer) + counts[t];
+    return timeline;
+}
+
+// One prescaler runs free from the reset, whatever the clock selects: a
+// divided clock counts at each whole number of its periods from the
+// reset, so that a timer started between two of them counts first after
+// less than a period, and the timers sharing it count in the same cycles
+// (Timers 0 and 1; the ATmega103's Timers 1 and 2). A timer that can run
+// from an asynchronous clock (Timer 2 of the ATmega161/163 and AT90S8535,
+// the ATmega103's Timer 0) has a prescaler of its own, started with it;
+// so have the ATtiny15's two timers, each with its own reset bit.
+struct TSharedPrescalerCase {
+    const char* Name;
+    const char* Chip;
+    std::vector<TStart> Starts;
+    int Cycles;
+    std::string Expected;
+};
+void PrintTo(const TSharedPrescalerCase& c, std::ostream* os) { *os << c.Name; }
+
+class SharedPrescaler : public ::testing::TestWithParam<TSharedPrescalerCase> {};
+
+TEST_P(SharedPrescaler, CountsFromTheResetInTheSameCycles)
+{
+    const TSharedPrescalerCase& c = GetParam();
+    TRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    EXPECT_EQ(CountTimeline(r, c.Starts, nullptr, c.Cycles), c.Expected);
+}
+
+// Timers 0 and 1 at CK/8 started in cycles 2 and 5: both count in cycles 8
+// and 16.
+TSharedPrescalerCase ThreeCyclesApart(const char* chip)
+{
+    return {chip, chip, {{0, 2}, {1, 2, 1}}, 20, "T0 8 16, T1 8 16"};
+}
+
+const TSharedPrescalerCase SharedPrescalerCases[] = {
+    ThreeCyclesApart("AT90S2313"),
+    ThreeCyclesApart("AT90S2333"),
+    ThreeCyclesApart("AT90S4433"),
+    ThreeCyclesApart("AT90S4414"),
+    ThreeCyclesApart("AT90S8515"),
+    ThreeCyclesApart("ATmega161"),
+    // Timer 2 at CK/8, started in cycle 7, counts 8 cycles later.
+    {"AT90S4434", "AT90S4434", {{0, 2}, {1, 2, 1}, {2, 2}}, 25, "T0 8 16, T1 8 16, T2 15 23"},
+    {"AT90S8535", "AT90S8535", {{0, 2}, {1, 2, 1}, {2, 2}}, 25, "T0 8 16, T1 8 16, T2 15 23"},
+    {"ATmega163", "ATmega163", {{0, 2}, {1, 2, 1}, {2, 2}}, 25, "T0 8 16, T1 8 16, T2 15 23"},
+    {"ATmega103", "ATmega103", {{1, 2}, {2, 2, 1}, {0, 2}}, 25, "T1 8 16, T2 8 16, T0 15 23"},
+    {"ATmega603", "ATmega603", {{1, 2}, {2, 2, 1}, {0, 2}}, 25, "T1 8 16, T2 8 16, T0 15 23"},
+    // CK/64 and CK/8 started in cycles 2 and 5.
+    {"ATmega163Ck64FirstCountAtTheNextPeriod", "ATmega163", {{1, 3}, {0, 2, 1}}, 130, "T1 64 128, T0 8 16"},
+    {"AT90S8515Ck64FirstCountAtTheNextPeriod", "AT90S8515", {{1, 3}, {0, 2, 1}}, 130, "T1 64 128, T0 8 16"},
+    // A timer started at the very cycle of a period's end counts a whole
+    // period later: CK/8 selected in cycle 8 (seven NOPs before).
+    {"AT90S2313StartedAtAPeriodsEnd", "AT90S2313", {{0, 2, 6}, {1, 2}}, 30, "T0 16 24, T1 16 24"},
+    // Each of the ATtiny15's timers runs its own prescaler from the reset
+    // (its Timer 1's CK/8 is clock select 8); so does a chip's only timer.
+    {"ATtiny15", "ATtiny15", {{0, 2}, {1, 8, 1}}, 20, "T0 8 16, T1 8 16"},
+    {"AT90S1200", "AT90S1200", {{0, 3, 1}}, 130, "T0 64 128"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chips, SharedPrescaler, ::testing::ValuesIn(SharedPrescalerCases),
+    [](const ::testing::TestParamInfo<TSharedPrescalerCase>& i) { return std::string(i.param.Name); });
+
+// A window's edit of a timer's prescaler count moves the prescaler the
+// timers share: the next counts of both come as from the edited count.
+TEST(SharedPrescaler, AnEditedCountMovesTheSharedPrescaler)
+{
+    TRig r("ATmega163");
+    ASSERT_TRUE(r.Chip.Loaded());
+    r.Data(r.Reg("TCCR0")) = 2;
+    r.Data(r.Reg("TCCR1B")) = 2;
+    r.Machine.PassCycles(2);
+    EXPECT_EQ(r.Models.Timers[0].PrescalerCount, 2);
+    r.Models.Timers[0].PrescalerCount = 6;
+    r.Machine.PassCycles(1);
+    EXPECT_EQ(r.Data(r.Reg("TCNT0")), 0);
+    r.Machine.PassCycles(1);
+    EXPECT_EQ(r.Data(r.Reg("TCNT0")), 1);
+    EXPECT_EQ(r.Data(r.Reg("TCNT1L")), 1);
+    r.Machine.PassCycles(8);
+    EXPECT_EQ(r.Data(r.Reg("TCNT0")), 2);
+    EXPECT_EQ(r.Data(r.Reg("TCNT1L")), 2);
+}
+
 // A prescaler reset bit written 1 by the program: the timers it resets
 // count a whole prescaler period (CK/8) after the write, the others keep
 // their phase, and the bit reads 0 at the next instruction. The program
-// starts the timers one after the other at CK/8 (LDI, OUT: in cycles 2,
-// 4, 6), writes the bit in the cycle after and reads it back. The
-// timeline: each timer's counter and the cycles of its first two counts.
+// starts the timers at CK/8 in cycles 2, 4 and 6 and writes the bit in the
+// cycle after the last start.
 struct TPrescalerResetCase {
     const char* Name;
     const char* Chip;
     const char* Bit;
-    // Per timer: its number and the value of its clock-select field for
-    // CK/8 (the field starts at bit 0 of its control register).
-    std::vector<std::pair<int, unsigned>> Timers;
+    std::vector<TStart> Starts;
     std::string Expected;
 };
 void PrintTo(const TPrescalerResetCase& c, std::ostream* os) { *os << c.Name; }
@@ -309,51 +438,25 @@ TEST_P(PrescalerReset, RestartsThePrescalerAndReadsZero)
     const TPrescalerResetCase& c = GetParam();
     TRig r(c.Chip);
     ASSERT_TRUE(r.Chip.Loaded());
-    const unsigned base = r.Model.IORegisters.IOBase;
+    EXPECT_EQ(CountTimeline(r, c.Starts, c.Bit, 30), c.Expected);
     const TIOBitRef bit = r.Bit(c.Bit);
-    std::vector<std::uint16_t> words;
-    std::vector<std::uint32_t> counters;
-    for (const auto& [timer, ck8] : c.Timers) {
-        const std::string n = std::to_string(timer);
-        const bool b = r.Model.IORegisters.NumberOfExact(("TCCR" + n + "B").c_str()) >= 0;
-        const bool l = r.Model.IORegisters.NumberOfExact(("TCNT" + n + "L").c_str()) >= 0;
-        words.insert(words.end(), {Ldi(16, ck8), InOut(true, r.Reg(("TCCR" + n + (b ? "B" : "")).c_str()) - base, 16)});
-        counters.push_back(r.Reg(("TCNT" + n + (l ? "L" : "")).c_str()));
-    }
-    const unsigned io = static_cast<unsigned>(bit.Address) - base;
-    words.insert(words.end(), {Ldi(16, bit.Mask), InOut(true, io, 16), InOut(false, io, 17)});
-    words.resize(words.size() + 30, 0x0000);
-    r.Load(words);
-    std::vector<std::string> counts(counters.size());
-    std::vector<std::uint8_t> last(counters.size(), 0);
-    for (int i = 0; i < 30; ++i) {
-        r.Machine.Step();
-        for (std::size_t t = 0; t < counters.size(); ++t)
-            if (r.Data(counters[t]) != last[t] && counts[t].size() < 6) {
-                last[t] = r.Data(counters[t]);
-                counts[t] += " " + std::to_string(r.Machine.CPU.CycleCounter);
-            }
-    }
-    std::string seen;
-    for (std::size_t t = 0; t < counters.size(); ++t)
-        seen += (t ? ", T" : "T") + std::to_string(c.Timers[t].first) + counts[t];
-    EXPECT_EQ(seen, c.Expected);
     EXPECT_EQ(r.Data(17) & bit.Mask, 0) << "the bit reads 0 after the write";
     EXPECT_FALSE(bit.Get(r.Model.SRAM.Data.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, PrescalerReset,
     ::testing::Values(
-        // PSR10 resets Timers 0 and 1 (started in cycles 2 and 4), written
-        // in cycle 8; Timer 2 (cycle 6) goes on.
-        TPrescalerResetCase{"ATmega163Psr10", "ATmega163", "PSR10", {{0, 2}, {1, 2}, {2, 2}}, "T0 16 24, T1 16 24, T2 14 22"},
-        TPrescalerResetCase{"ATmega163Psr2", "ATmega163", "PSR2", {{0, 2}, {1, 2}, {2, 2}}, "T0 10 18, T1 12 20, T2 16 24"},
-        TPrescalerResetCase{"ATmega161Psr10", "ATmega161", "PSR10", {{0, 2}, {1, 2}, {2, 2}}, "T0 16 24, T1 16 24, T2 14 22"},
-        TPrescalerResetCase{"ATmega161Psr2", "ATmega161", "PSR2", {{0, 2}, {1, 2}, {2, 2}}, "T0 10 18, T1 12 20, T2 16 24"},
-        // The ATtiny15's two prescalers, each with its own bit (Timer 1:
-        // CK/8 is clock select 8); written in cycle 6.
-        TPrescalerResetCase{"ATtiny15Psr0", "ATtiny15", "PSR0", {{0, 2}, {1, 8}}, "T0 14 22, T1 12 20"},
-        TPrescalerResetCase{"ATtiny15Psr1", "ATtiny15", "PSR1", {{0, 2}, {1, 8}}, "T0 10 18, T1 14 22"}),
+        // PSR10, written in cycle 8 after the shared prescaler's count of
+        // that cycle, restarts it for Timers 0 and 1; Timer 2 (started in
+        // cycle 6) goes on.
+        TPrescalerResetCase{"ATmega163Psr10", "ATmega163", "PSR10", {{0, 2}, {1, 2}, {2, 2}}, "T0 8 16, T1 8 16, T2 14 22"},
+        TPrescalerResetCase{"ATmega163Psr2", "ATmega163", "PSR2", {{0, 2}, {1, 2}, {2, 2}}, "T0 8 16, T1 8 16, T2 16 24"},
+        TPrescalerResetCase{"ATmega161Psr10", "ATmega161", "PSR10", {{0, 2}, {1, 2}, {2, 2}}, "T0 8 16, T1 8 16, T2 14 22"},
+        TPrescalerResetCase{"ATmega161Psr2", "ATmega161", "PSR2", {{0, 2}, {1, 2}, {2, 2}}, "T0 8 16, T1 8 16, T2 16 24"},
+        // The ATtiny15's two prescalers, each with its own bit; written in
+        // cycle 6.
+        TPrescalerResetCase{"ATtiny15Psr0", "ATtiny15", "PSR0", {{0, 2}, {1, 8}}, "T0 14 22, T1 8 16"},
+        TPrescalerResetCase{"ATtiny15Psr1", "ATtiny15", "PSR1", {{0, 2}, {1, 8}}, "T0 8 16, T1 14 22"}),
     [](const ::testing::TestParamInfo<TPrescalerResetCase>& i) { return std::string(i.param.Name); });
 
 // PSR2 written while Timer 2 runs from its asynchronous clock (AS2): the
