@@ -53,6 +53,8 @@ void TTimerModel::SetupForChip(TMachine& machine)
     Cs = Pwm = ComARef = ComBRef = {};
     Ctc = Ices = Icnc = FocA = FocB = Tov = OcfA = OcfB = Icf = As = {};
     Acic = Aco = Psr = {};
+    UpdateBusy = {};
+    UpdateEdges = {};
     PsrClears = false;
     TovEnable = OcfAEnable = OcfBEnable = IcfEnable = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
@@ -95,6 +97,11 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
     IcfEnable = machine.Interrupts.EnableOf(Icf.Address, Icf.Mask);
     HasAS = As.Exists();
+    if (HasAS) {
+        UpdateBusy[0].Resolve(m, d->TCNUB);
+        UpdateBusy[1].Resolve(m, d->OCRUB);
+        UpdateBusy[2].Resolve(m, d->TCRUB);
+    }
     {
         const std::string own = "PSR" + std::to_string(TimerNumber);
         const std::string shared = TimerNumber < 2 ? "PSR10" : "";
@@ -264,6 +271,7 @@ void TTimerModel::Reset()
     PrevComA = PrevComB = 0;
     PendingA = PendingB = false;
     ForceAt = Never;
+    UpdateEdges = {};
     // The reset clears the free-running prescaler.
     if (!HasAS) {
         *Origin = 0;
@@ -293,6 +301,13 @@ void TTimerModel::Resume()
     }
     if (Available)
         TakePrescalerReset(Machine->Model.SRAM.Data.data());
+    // A window may have set or cleared an update busy bit.
+    if (Available && HasAS)
+        for (std::size_t i = 0; i < UpdateBusy.size(); ++i) {
+            const bool busy = UpdateBusy[i].Get(Machine->Model.SRAM.Data.data());
+            if (busy != (UpdateEdges[i] > 0))
+                UpdateEdges[i] = busy ? 2 : 0;
+        }
     // A window may have set a FOC bit: it acts at the next cycle.
     if (Available && (FocA.Get(Machine->Model.SRAM.Data.data()) || FocB.Get(Machine->Model.SRAM.Data.data())))
         ForceAt = Now + 1;
@@ -305,8 +320,11 @@ void TTimerModel::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     ReadRegisters(data);
+    const bool edges = CountsEdges(data);
     Counted = false;
     ClearedFrom = -1;
+    if (HasAS && Updating() && As.Get(data) && TLevel == 1 && TLevelPrev == 0)
+        UpdateEdge(data);
     // Outside PWM, and while the clock stands, a write of a compare
     // register reaches the compare value at once; in PWM it waits for the
     // top.
@@ -321,7 +339,7 @@ void TTimerModel::Tick()
         InputCapture(data);
     }
     ForceCompare(data);
-    WriteBack(data);
+    WriteBack(data, edges);
 }
 
 void TTimerModel::ReadRegisters(const std::uint8_t* data)
@@ -555,10 +573,10 @@ void TTimerModel::ForceCompare(std::uint8_t* data)
     ForceAt = Never;
 }
 
-void TTimerModel::WriteBack(std::uint8_t* data)
+void TTimerModel::WriteBack(std::uint8_t* data, bool edges)
 {
     Tcnt.Set(data, Counter & 0xFFFF);
-    if (CountsEdges(data))
+    if (edges)
         TLevelPrev = TLevel;
     CaptureHistory = static_cast<std::uint8_t>(CaptureHistory << 1);
 }
@@ -643,11 +661,11 @@ std::int64_t TTimerModel::NextExactTick(const std::uint8_t* data) const
     if (ForceAt != Never || FocA.Get(data) || FocB.Get(data) || PendingA || PendingB || !CaptureSettled(data))
         return Now + 1;
     const TClockSource* s = Source(data);
-    if (!s)
-        return Never;
     const std::uint8_t level = TPin >= 0 ? Pins->Entry(TPin).State.Level : 0;
     if (HasAS && As.Get(data))
-        return level == 1 && TLevelPrev == 0 ? Now + 1 : Never;
+        return (s || Updating()) && level == 1 && TLevelPrev == 0 ? Now + 1 : Never;
+    if (!s)
+        return Never;
     if (!HasAS && s->Kind == 'T')
         return level != TLevelPrev ? Now + 1 : Never;
     const std::int64_t factor = Divider(*s);
@@ -725,8 +743,48 @@ void TTimerModel::PassTo(std::int64_t cycle, std::uint8_t* data)
 
 bool TTimerModel::CountsEdges(const std::uint8_t* data) const
 {
+    if (TPin < 0)
+        return false;
     const TClockSource* s = Source(data);
-    return TPin >= 0 && s && ((HasAS && As.Get(data)) || (!HasAS && s->Kind == 'T'));
+    if (HasAS)
+        return As.Get(data) && (s || Updating());
+    return s && s->Kind == 'T';
+}
+
+void TTimerModel::UpdateWritten(std::int32_t address, std::uint8_t* data)
+{
+    if (!As.Get(data)) {
+        // A synchronous clock takes every write at once.
+        UpdateEdges = {};
+    } else if (address == Tcnt.Low || address == Tcnt.High) {
+        UpdateEdges[0] = 2;
+    } else if (address == OcrARef.Low || address == OcrARef.High || address == OcrBRef.Low ||
+               address == OcrBRef.High) {
+        UpdateEdges[1] = 2;
+    } else if (address == Cs.Address || address == Pwm.Address || address == ComARef.Address ||
+               address == Ctc.Address) {
+        UpdateEdges[2] = 2;
+    }
+    // The bits read only: a write of their register leaves them as they
+    // stand.
+    ShowUpdates(data);
+}
+
+void TTimerModel::UpdateEdge(std::uint8_t* data)
+{
+    for (std::int8_t& e : UpdateEdges)
+        if (e > 0)
+            --e;
+    ShowUpdates(data);
+    // With the clock stopped, the edges are no longer watched once every
+    // update is done.
+    CountedEdges = CountsEdges(data);
+}
+
+void TTimerModel::ShowUpdates(std::uint8_t* data) const
+{
+    for (std::size_t i = 0; i < UpdateBusy.size(); ++i)
+        UpdateBusy[i].Set(data, UpdateEdges[i] > 0);
 }
 
 void TTimerModel::AdvanceTo(std::int64_t cycle)
@@ -785,6 +843,8 @@ void TTimerModel::Accessed(std::uint32_t address, bool write)
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     if (write && static_cast<std::int32_t>(address) == Psr.Address)
         TakePrescalerReset(data);
+    if (write && HasAS)
+        UpdateWritten(static_cast<std::int32_t>(address), data);
     // The T pin is watched while its edges count; the edges are those
     // from its level at the moment the counting begins.
     const bool edges = CountsEdges(data);
@@ -798,14 +858,7 @@ bool TTimerModel::WatchesPin(std::int32_t pin) const
     if (!Available || pin < 0)
         return false;
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    const std::int32_t cs = Cs.Get(data);
-    if (cs == 0)
-        return false;
-    if (pin == IcpPin)
-        return true;
-    if (pin == TPin) {
-        const TClockSource* s = Source(data);
-        return s && ((HasAS && As.Get(data)) || (!HasAS && s->Kind == 'T'));
-    }
-    return false;
+    if (pin == TPin)
+        return CountsEdges(data);
+    return pin == IcpPin && Cs.Get(data) != 0;
 }

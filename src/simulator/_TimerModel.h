@@ -129,6 +129,13 @@ public:
     // origin the timers without an own prescaler reset bit share (bound by
     // the owner; none: each timer its own).
     std::int64_t* SharedOrigin = nullptr;
+    // The update busy bits of a timer with an AS bit (TCNnUB, OCRnUB,
+    // TCRnUB: the counter, the compare value, the control register).
+    // Written while the clock is asynchronous, a register is taken over
+    // at the second rising edge of that clock after the write, and its bit
+    // reads 1 until then (the value itself is taken at once). The edges
+    // each still waits for (0: none).
+    std::array<std::int8_t, 3> UpdateEdges{};
 
 private:
     void ReadRegisters(const std::uint8_t* data);
@@ -142,7 +149,14 @@ private:
     void Compare(std::uint8_t* data);
     void InputCapture(std::uint8_t* data);
     void ForceCompare(std::uint8_t* data);
-    void WriteBack(std::uint8_t* data);
+    // edges: the T pin's edges counted in this cycle.
+    void WriteBack(std::uint8_t* data, bool edges);
+    // The update busy bits: a write of an owned register, an edge of the
+    // asynchronous clock, the bits shown as they stand.
+    bool Updating() const { return (UpdateEdges[0] | UpdateEdges[1] | UpdateEdges[2]) != 0; }
+    void UpdateWritten(std::int32_t address, std::uint8_t* data);
+    void UpdateEdge(std::uint8_t* data);
+    void ShowUpdates(std::uint8_t* data) const;
     // A prescaler reset written: the prescaler starts again.
     void TakePrescalerReset(std::uint8_t* data);
     static void OutputAction(std::int32_t mode, std::uint8_t& output);
@@ -173,7 +187,8 @@ private:
     std::uint8_t CaptureInput(const std::uint8_t* data) const;
     bool CaptureSettled(const std::uint8_t* data) const;
     // The counter counts the T pin's edges (with an AS bit, while it is
-    // set); whether it did at the last access of its registers.
+    // set; the edges are watched too while an update is busy); whether it
+    // did at the last access of its registers.
     bool CountsEdges(const std::uint8_t* data) const;
     bool CountedEdges = false;
     // Something the timer does may be seen at once: an interrupt it can
@@ -216,6 +231,7 @@ private:
     TIOWordRef Tcnt, OcrARef, OcrBRef, Icr;
     TIOFieldRef Cs, Pwm, ComARef, ComBRef;
     TIOBitRef Ctc, Ices, Icnc, FocA, FocB, Tov, OcfA, OcfB, Icf, As;
+    std::array<TIOBitRef, 3> UpdateBusy;
     // The enable bits of the interrupts of TOV, OCFA, OCFB and ICF.
     TInterruptController::TEnableBit TovEnable, OcfAEnable, OcfBEnable, IcfEnable;
 };

@@ -496,3 +496,83 @@ TEST(PrescalerReset, AsynchronousTimer2TakesTheResetAtTheNextClockEdge)
 }
 
 } // namespace
+
+namespace {
+
+// The update busy bits of an asynchronous timer's ASSR: a register
+// written while the timer runs from its asynchronous clock is taken over
+// at the clock's second rising edge after the write, and its bit reads 1
+// until then; with the synchronous clock the bit stays 0. The bits read
+// only: a write of ASSR with them set leaves them 0. The timeline: the bit
+// as the program reads it after the write and after each of two edges.
+struct TUpdateBusyCase {
+    const char* Name;
+    const char* Chip;
+    int Timer;
+    const char* Register; // written: 5, or for ASSR the AS bit and the busy bit
+    const char* Busy;
+    bool Asynchronous;
+    unsigned Cs; // the clock select before the write
+    std::string Expected;
+};
+void PrintTo(const TUpdateBusyCase& c, std::ostream* os) { *os << c.Name; }
+
+class UpdateBusy : public ::testing::TestWithParam<TUpdateBusyCase> {};
+
+TEST_P(UpdateBusy, SetByTheWriteUntilTheSecondClockEdge)
+{
+    const TUpdateBusyCase& c = GetParam();
+    TRig r(c.Chip);
+    ASSERT_TRUE(r.Chip.Loaded());
+    const std::string n = std::to_string(c.Timer);
+    TTimerModel& t = r.Models.Timers[static_cast<std::size_t>(c.Timer)];
+    ASSERT_GE(t.TPin, 0);
+    const std::uint32_t assr = r.Reg("ASSR");
+    const TIOBitRef as = r.Bit(("AS" + n).c_str());
+    const TIOBitRef busy = r.Bit(c.Busy);
+    r.Write(r.Reg(("TCCR" + n).c_str()), static_cast<std::uint8_t>(c.Cs));
+    if (c.Asynchronous)
+        r.Write(assr, as.Mask);
+    const auto edge = [&] {
+        r.Models.Pins.SetPinLevel(t.TPin, true);
+        r.Tick();
+        r.Models.Pins.SetPinLevel(t.TPin, false);
+        r.Tick();
+    };
+    // The writes of TCCR and ASSR before taken over.
+    edge();
+    edge();
+    r.Tick();
+    const std::string reg = c.Register;
+    r.Write(r.Reg(c.Register), static_cast<std::uint8_t>(reg == "ASSR" ? (c.Asynchronous ? as.Mask : 0) | busy.Mask : 5));
+    r.Tick();
+    std::string seen = (r.Read(assr) & busy.Mask) ? "1" : "0";
+    for (int i = 0; i < 2; ++i) {
+        edge();
+        seen += (r.Read(assr) & busy.Mask) ? ",1" : ",0";
+    }
+    EXPECT_EQ(seen, c.Expected);
+    EXPECT_EQ(r.Read(assr) & as.Mask, c.Asynchronous ? as.Mask : 0);
+}
+
+const TUpdateBusyCase UpdateBusyCases[] = {
+    {"ATmega163Tcnt2", "ATmega163", 2, "TCNT2", "TCN2UB", true, 1, "1,1,0"},
+    {"ATmega163Ocr2", "ATmega163", 2, "OCR2", "OCR2UB", true, 1, "1,1,0"},
+    {"ATmega163Tccr2", "ATmega163", 2, "TCCR2", "TCR2UB", true, 1, "1,1,0"},
+    // The clock edges come while the timer stands too.
+    {"ATmega163Tccr2Stopped", "ATmega163", 2, "TCCR2", "TCR2UB", true, 0, "1,1,0"},
+    {"ATmega163Tcnt2Synchronous", "ATmega163", 2, "TCNT2", "TCN2UB", false, 1, "0,0,0"},
+    {"ATmega163AssrWritten", "ATmega163", 2, "ASSR", "TCN2UB", true, 1, "0,0,0"},
+    {"AT90S8535Tcnt2", "AT90S8535", 2, "TCNT2", "TCN2UB", true, 1, "1,1,0"},
+    {"AT90S8535Tcnt2Synchronous", "AT90S8535", 2, "TCNT2", "TCN2UB", false, 1, "0,0,0"},
+    {"ATmega161Tcnt2", "ATmega161", 2, "TCNT2", "TCN2UB", true, 1, "1,1,0"},
+    {"ATmega161Ocr2", "ATmega161", 2, "OCR2", "OCR2UB", true, 1, "1,1,0"},
+    // The ATmega103's asynchronous timer is Timer 0.
+    {"ATmega103Tcnt0", "ATmega103", 0, "TCNT0", "TCN0UB", true, 1, "1,1,0"},
+    {"ATmega103Tccr0", "ATmega103", 0, "TCCR0", "TCR0UB", true, 1, "1,1,0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chips, UpdateBusy, ::testing::ValuesIn(UpdateBusyCases),
+    [](const ::testing::TestParamInfo<TUpdateBusyCase>& i) { return std::string(i.param.Name); });
+
+} // namespace
