@@ -1,6 +1,7 @@
 #include "simulator/_AnalogComparatorModel.h"
 
 #include "chip/_Periphery.h"
+#include "simulator/_TimerModel.h"
 
 void TAnalogComparatorModel::SetupForChip(TMachine& machine)
 {
@@ -50,7 +51,15 @@ void TAnalogComparatorModel::AfterStep()
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     if (Acd.Get(data))
         return;
+    // A capture timer samples the output: it is brought up to the cycle
+    // before the change, and plans again after it.
+    TTimerModel* timer = CaptureTimer && CaptureTimer->Available && CaptureTimer->Acic.Get(data) ? CaptureTimer : nullptr;
+    const bool changes = (Positive() > Negative()) != Aco.Get(data);
+    if (timer && changes)
+        Machine->Advance(*timer, Machine->CPU.CycleCounter);
     CompareInputs();
+    if (timer && changes)
+        Machine->Replan(*timer);
     Output = Aco.Get(data);
     bool raise = false;
     switch (Acis.Get(data)) {

@@ -3,8 +3,9 @@
 // value of the AC+ pin is strictly above that of the AC- pin, and ACI on
 // the output change that ACIS selects (0 toggle, 1 none, 2 falling, 3
 // rising). With ACD set nothing changes. The interrupt is the interrupt
-// controller's, from ACI and ACIE; ACIC is shown and edited by the window
-// only. The previous output survives the machine's reset.
+// controller's, from ACI and ACIE. With ACIC set the output is Timer 1's
+// capture input (the timer samples ACO). The previous output survives the
+// machine's reset.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 class TCustomAC;
+class TTimerModel;
 
 class TAnalogComparatorModel : public TPeripheralModel {
 public:
@@ -21,6 +23,9 @@ public:
     // inputs read 0).
     const TCustomAC* Description = nullptr;
     TPinModel* Pins = nullptr;
+    // The timer whose capture input the output is while ACIC is set
+    // (none: no timer).
+    TTimerModel* CaptureTimer = nullptr;
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override {}

@@ -17,6 +17,8 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
         Timers[i].Description = periphery ? &periphery->Timers[i] : nullptr;
         Timers[i].Pins = &Pins;
         Timers[i].Chip = chip;
+        Timers[i].Comparator = periphery ? &periphery->AC : nullptr;
+        Timers[i].SharedOrigin = &TimersPrescalerOrigin;
         machine.AddPeripheral(Timers[i]);
     }
     machine.AddPeripheral(EEPROM);
@@ -45,6 +47,7 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
     machine.AddPeripheral(ExternalInterrupts);
     AnalogComparator.Description = periphery ? &periphery->AC : nullptr;
     AnalogComparator.Pins = &Pins;
+    AnalogComparator.CaptureTimer = &Timers[1];
     machine.AddPeripheral(AnalogComparator);
     // The last: they count the cycles every other model has added.
     machine.AddPeripheral(Stopwatches);

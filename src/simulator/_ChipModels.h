@@ -38,6 +38,8 @@ public:
     void AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip);
 
     std::array<TTimerModel, 3> Timers{TTimerModel(0), TTimerModel(1), TTimerModel(2)};
+    // The start of the prescaler the synchronous timers share.
+    std::int64_t TimersPrescalerOrigin = 0;
     TEEPROMControl EEPROM;
     TWatchdog Watchdog;
     TPinModel Pins;

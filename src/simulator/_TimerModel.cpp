@@ -52,14 +52,22 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcrARef = OcrBRef = Icr = {};
     Cs = Pwm = ComARef = ComBRef = {};
     Ctc = Ices = Icnc = FocA = FocB = Tov = OcfA = OcfB = Icf = As = {};
+    Acic = Aco = Psr = {};
+    UpdateBusy = {};
+    UpdateEdges = {};
+    PsrClears = false;
     TovEnable = OcfAEnable = OcfBEnable = IcfEnable = {};
     TPin = IcpPin = OcAPin = OcBPin = -1;
     HasAS = false;
+    MatchAfterCount = false;
+    PendingA = PendingB = false;
     CTCPWM = Chip ? Chip->CTCPWM() : 0;
     CounterWidth = 1;
     OutputA = OutputB = 0;
     Direction = 1;
-    PrescalerCount = 0;
+    PrescalerCount = PrescalerShown = 0;
+    OwnOrigin = 0;
+    Origin = &OwnOrigin;
     const TCustomTimer* d = Description;
     if (!d || !d->TCNT.Found())
         return;
@@ -89,6 +97,32 @@ void TTimerModel::SetupForChip(TMachine& machine)
     OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
     IcfEnable = machine.Interrupts.EnableOf(Icf.Address, Icf.Mask);
     HasAS = As.Exists();
+    if (HasAS) {
+        UpdateBusy[0].Resolve(m, d->TCNUB);
+        UpdateBusy[1].Resolve(m, d->OCRUB);
+        UpdateBusy[2].Resolve(m, d->TCRUB);
+    }
+    {
+        const std::string own = "PSR" + std::to_string(TimerNumber);
+        const std::string shared = TimerNumber < 2 ? "PSR10" : "";
+        bool ownBit = false;
+        for (const std::string& n : {own, shared})
+            if (!n.empty() && !Psr.Exists()) {
+                Psr.Resolve(m, m.FindIOBitExact(n, true));
+                PsrClears = Psr.Exists() && (n != "PSR10" || TimerNumber == 1);
+                ownBit = Psr.Exists() && n == own;
+            }
+        // The synchronous timers share one prescaler, but for one with a
+        // reset bit of its own (the ATtiny15's two).
+        Origin = SharedOrigin && !ownBit ? SharedOrigin : &OwnOrigin;
+    }
+    if (Comparator && Comparator->Exists && Icr.Exists()) {
+        Acic.Resolve(m, Comparator->ACIC);
+        Aco.Resolve(m, Comparator->ACO);
+        if (!Aco.Exists())
+            Acic = {};
+    }
+    MatchAfterCount = TimerNumber == 1 && Chip && Chip->GetName().rfind("AT90S", 0) == 0;
     // The counter and the control registers are the timer's; so are its
     // flags (set as the counter runs) and the enable bits of its
     // interrupts (which decide what is seen at once).
@@ -104,6 +138,12 @@ void TTimerModel::SetupForChip(TMachine& machine)
     for (const std::int32_t a : {Cs.Address, Pwm.Address, ComARef.Address, ComBRef.Address, Ctc.Address, Ices.Address,
              Icnc.Address, FocA.Address, FocB.Address, As.Address})
         machine.Own(a, *this, R | W);
+    // ACIC switches the capture input; the comparator brings the timer up
+    // before its output changes.
+    machine.Own(Acic.Address, *this, W);
+    // The prescaler reset bit; read too where an asynchronous clock edge
+    // clears it.
+    machine.Own(Psr.Address, *this, HasAS ? R | W : W);
     // A write of 1s clears a flag the timer may have set in the very
     // cycle of the write: the timer is brought up to writes too.
     for (const std::int32_t a : {Tov.Address, OcfA.Address, OcfB.Address, Icf.Address})
@@ -229,7 +269,14 @@ void TTimerModel::Reset()
     OcrALatch = OcrBLatch = 0;
     CaptureHistory = 0;
     PrevComA = PrevComB = 0;
+    PendingA = PendingB = false;
     ForceAt = Never;
+    UpdateEdges = {};
+    // The reset clears the free-running prescaler.
+    if (!HasAS) {
+        *Origin = 0;
+        PrescalerCount = PrescalerShown = 0;
+    }
 }
 
 void TTimerModel::Resume()
@@ -240,6 +287,27 @@ void TTimerModel::Resume()
         // one last seen, as the pin's synchroniser keeps sampling.
         CountedEdges = CountsEdges(Machine->Model.SRAM.Data.data());
     }
+    if (Available && !HasAS && PrescalerCount != PrescalerShown) {
+        // A window's edit of the prescaler's count: the origin moves so
+        // that the count stands as edited.
+        const TClockSource* s = Source(Machine->Model.SRAM.Data.data());
+        const std::int64_t factor = s ? Divider(*s) : 0;
+        if (factor > 0) {
+            const std::int64_t edited = (PrescalerCount % factor + factor) % factor;
+            *Origin += Phase(Now, factor) - edited;
+            PrescalerCount = static_cast<std::int32_t>(edited);
+        }
+        PrescalerShown = PrescalerCount;
+    }
+    if (Available)
+        TakePrescalerReset(Machine->Model.SRAM.Data.data());
+    // A window may have set or cleared an update busy bit.
+    if (Available && HasAS)
+        for (std::size_t i = 0; i < UpdateBusy.size(); ++i) {
+            const bool busy = UpdateBusy[i].Get(Machine->Model.SRAM.Data.data());
+            if (busy != (UpdateEdges[i] > 0))
+                UpdateEdges[i] = busy ? 2 : 0;
+        }
     // A window may have set a FOC bit: it acts at the next cycle.
     if (Available && (FocA.Get(Machine->Model.SRAM.Data.data()) || FocB.Get(Machine->Model.SRAM.Data.data())))
         ForceAt = Now + 1;
@@ -252,8 +320,11 @@ void TTimerModel::Tick()
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
     ReadRegisters(data);
+    const bool edges = CountsEdges(data);
     Counted = false;
     ClearedFrom = -1;
+    if (HasAS && Updating() && As.Get(data) && TLevel == 1 && TLevelPrev == 0)
+        UpdateEdge(data);
     // Outside PWM, and while the clock stands, a write of a compare
     // register reaches the compare value at once; in PWM it waits for the
     // top.
@@ -261,13 +332,14 @@ void TTimerModel::Tick()
         OcrALatch = OcrA;
         OcrBLatch = OcrB;
     }
+    const bool hold = PendingMatches(data);
     if (ClockSelect != 0) {
-        Prescale(data);
+        Prescale(data, hold);
         Compare(data);
         InputCapture(data);
     }
     ForceCompare(data);
-    WriteBack(data);
+    WriteBack(data, edges);
 }
 
 void TTimerModel::ReadRegisters(const std::uint8_t* data)
@@ -289,36 +361,73 @@ void TTimerModel::ReadRegisters(const std::uint8_t* data)
         TLevel = Pins->Entry(TPin).State.Level;
 }
 
-void TTimerModel::Prescale(std::uint8_t* data)
+bool TTimerModel::PendingMatches(std::uint8_t* data)
+{
+    const bool a = PendingA, b = PendingB;
+    PendingA = PendingB = false;
+    if ((!a && !b) || PwmMode != 0)
+        return false;
+    bool reset = false;
+    if (a) {
+        OcfA.Set(data, true);
+        std::uint8_t level = OutputA;
+        OutputAction(ComA, level);
+        SetOutput(OutputA, level, OcAPin);
+        if (Ctc.Get(data)) {
+            if (Counter == Top)
+                Tov.Set(data, true);
+            Counter = 0;
+            reset = true;
+        }
+    }
+    if (b) {
+        OcfB.Set(data, true);
+        std::uint8_t level = OutputB;
+        OutputAction(ComB, level);
+        SetOutput(OutputB, level, OcBPin);
+    }
+    return reset;
+}
+
+void TTimerModel::Prescale(std::uint8_t* data, bool hold)
 {
     if (ClockSelect < 0 || ClockSelect >= static_cast<std::int32_t>(ClockSources.size()))
         return;
     const TClockSource& s = ClockSources[static_cast<std::size_t>(ClockSelect)];
     if (HasAS) {
-        if (As.Get(data) && !(TLevel == 1 && TLevelPrev == 0))
-            return;
+        if (As.Get(data)) {
+            if (!(TLevel == 1 && TLevelPrev == 0))
+                return;
+            // A prescaler reset written while the clock is asynchronous
+            // acts at this edge, the first of the new period.
+            if (Psr.Get(data)) {
+                PrescalerCount = 0;
+                Psr.Set(data, false);
+            }
+        }
         if (++PrescalerCount >= s.Factor) {
             PrescalerCount = 0;
-            Increment(data);
+            if (!hold)
+                Increment(data);
         }
         return;
     }
     if (s.Kind == 'C' && s.Op == '*') {
-        for (std::int32_t k = 0; k < s.Factor; ++k) {
+        for (std::int32_t k = 0; k < s.Factor && !hold; ++k) {
             Increment(data);
             if (k + 1 < s.Factor)
                 Compare(data);
         }
     } else if (s.Kind == 'C' && s.Op == '/') {
-        if (++PrescalerCount >= s.Factor) {
-            PrescalerCount = 0;
+        // The prescaler runs on while a match resets the counter.
+        PrescalerCount = PrescalerShown = static_cast<std::int32_t>(Phase(TickAt, s.Factor));
+        if (PrescalerCount == 0 && !hold)
             Increment(data);
-        }
     } else if (s.Kind == 'T' && s.Op == '+') {
-        if (TLevel == 1 && TLevelPrev == 0)
+        if (TLevel == 1 && TLevelPrev == 0 && !hold)
             Increment(data);
     } else if (s.Kind == 'T' && s.Op == '-') {
-        if (TLevel == 0 && TLevelPrev == 1)
+        if (TLevel == 0 && TLevelPrev == 1 && !hold)
             Increment(data);
     }
 }
@@ -342,7 +451,7 @@ void TTimerModel::Increment(std::uint8_t* data)
         Direction = 1;
     // Clear on compare: the count that leaves compare value A gives 0 (at
     // the top of the counter's width, the overflow too).
-    if (PwmMode == 0 && Ctc.Get(data) && OcrARef.Exists() && Counter == OcrALatch) {
+    if (PwmMode == 0 && !MatchAfterCount && Ctc.Get(data) && OcrARef.Exists() && Counter == OcrALatch) {
         ClearedFrom = Counter;
         Counter = 0;
         if (ClearedFrom == Top)
@@ -378,6 +487,10 @@ void TTimerModel::Increment(std::uint8_t* data)
         if (PwmMode != 0)
             Direction = 1;
     }
+    if (MatchAfterCount && PwmMode == 0) {
+        PendingA = PendingA || (OcrARef.Exists() && Counter == OcrALatch);
+        PendingB = PendingB || (OcrBRef.Exists() && Counter == OcrBLatch);
+    }
 }
 
 void TTimerModel::OutputAction(std::int32_t mode, std::uint8_t& output)
@@ -392,7 +505,7 @@ void TTimerModel::OutputAction(std::int32_t mode, std::uint8_t& output)
 
 void TTimerModel::Compare(std::uint8_t* data)
 {
-    if (!Counted)
+    if (!Counted || (MatchAfterCount && PwmMode == 0))
         return;
     const auto unit = [&](bool exists, std::int32_t latch, const TIOBitRef& flag, std::int32_t com,
                           std::uint8_t& output, std::int32_t pin) {
@@ -414,13 +527,20 @@ void TTimerModel::Compare(std::uint8_t* data)
     unit(OcrBRef.Exists(), OcrBLatch, OcfB, ComB, OutputB, OcBPin);
 }
 
+std::uint8_t TTimerModel::CaptureInput(const std::uint8_t* data) const
+{
+    if (Acic.Get(data))
+        return Aco.Get(data) ? 1 : 0;
+    return IcpPin >= 0 ? Pins->Entry(IcpPin).State.Level : 0;
+}
+
 void TTimerModel::InputCapture(std::uint8_t* data)
 {
-    if (IcpPin < 0)
+    if (!HasCaptureInput())
         return;
     const bool icnc = !Icnc.Exists() || Icnc.Get(data);
     const bool ices = !Ices.Exists() || Ices.Get(data);
-    if (Pins->Entry(IcpPin).State.Level == 1)
+    if (CaptureInput(data) == 1)
         CaptureHistory = static_cast<std::uint8_t>(CaptureHistory + 1);
     bool capture;
     if (!icnc)
@@ -453,10 +573,10 @@ void TTimerModel::ForceCompare(std::uint8_t* data)
     ForceAt = Never;
 }
 
-void TTimerModel::WriteBack(std::uint8_t* data)
+void TTimerModel::WriteBack(std::uint8_t* data, bool edges)
 {
     Tcnt.Set(data, Counter & 0xFFFF);
-    if (CountsEdges(data))
+    if (edges)
         TLevelPrev = TLevel;
     CaptureHistory = static_cast<std::uint8_t>(CaptureHistory << 1);
 }
@@ -507,6 +627,11 @@ std::int64_t TTimerModel::PlainCounts(const std::uint8_t* data) const
     candidate(width - 1, true);
     candidate(latchA, OcrARef.Exists());
     candidate(latchB, OcrBRef.Exists());
+    if (MatchAfterCount && pwm == 0) {
+        // The count that reaches a compare value makes the match.
+        candidate(latchA - 1, OcrARef.Exists());
+        candidate(latchB - 1, OcrBRef.Exists());
+    }
     if (pwm != 0) {
         candidate(0, true);
         candidate(1, true);
@@ -521,26 +646,26 @@ std::int64_t TTimerModel::PlainCounts(const std::uint8_t* data) const
 
 std::uint8_t TTimerModel::SettledHistory(const std::uint8_t* data) const
 {
-    if (IcpPin < 0 || Cs.Get(data) == 0)
+    if (!HasCaptureInput() || Cs.Get(data) == 0)
         return 0;
-    return Pins->Entry(IcpPin).State.Level ? 0xFE : 0x00;
+    return CaptureInput(data) ? 0xFE : 0x00;
 }
 
 bool TTimerModel::CaptureSettled(const std::uint8_t* data) const
 {
-    return IcpPin < 0 || Cs.Get(data) == 0 || CaptureHistory == SettledHistory(data);
+    return !HasCaptureInput() || Cs.Get(data) == 0 || CaptureHistory == SettledHistory(data);
 }
 
 std::int64_t TTimerModel::NextExactTick(const std::uint8_t* data) const
 {
-    if (ForceAt != Never || FocA.Get(data) || FocB.Get(data) || !CaptureSettled(data))
+    if (ForceAt != Never || FocA.Get(data) || FocB.Get(data) || PendingA || PendingB || !CaptureSettled(data))
         return Now + 1;
     const TClockSource* s = Source(data);
-    if (!s)
-        return Never;
     const std::uint8_t level = TPin >= 0 ? Pins->Entry(TPin).State.Level : 0;
     if (HasAS && As.Get(data))
-        return level == 1 && TLevelPrev == 0 ? Now + 1 : Never;
+        return (s || Updating()) && level == 1 && TLevelPrev == 0 ? Now + 1 : Never;
+    if (!s)
+        return Never;
     if (!HasAS && s->Kind == 'T')
         return level != TLevelPrev ? Now + 1 : Never;
     const std::int64_t factor = Divider(*s);
@@ -549,7 +674,8 @@ std::int64_t TTimerModel::NextExactTick(const std::uint8_t* data) const
     const std::int64_t plain = PlainCounts(data);
     if (factor < 0)
         return Now + 1 + plain / -factor;
-    const std::int64_t first = PrescalerCount < factor ? factor - PrescalerCount : 1;
+    const std::int64_t first =
+        HasAS ? (PrescalerCount < factor ? factor - PrescalerCount : 1) : factor - Phase(Now, factor);
     return Now + first + plain * factor;
 }
 
@@ -579,6 +705,11 @@ void TTimerModel::PassTo(std::int64_t cycle, std::uint8_t* data)
     const std::int64_t factor = s && !(HasAS && As.Get(data)) ? Divider(*s) : 0;
     if (factor < 0) {
         counts = n * -factor;
+    } else if (factor > 0 && !HasAS) {
+        // The counts are the whole periods of the prescaler's that end in
+        // the cycles passed.
+        counts = (cycle - *Origin) / factor - (Now - *Origin) / factor;
+        PrescalerCount = PrescalerShown = static_cast<std::int32_t>(Phase(cycle, factor));
     } else if (factor > 0) {
         const std::int64_t first = PrescalerCount < factor ? factor - PrescalerCount : 1;
         if (n < first) {
@@ -599,8 +730,7 @@ void TTimerModel::PassTo(std::int64_t cycle, std::uint8_t* data)
     }
     // The capture samples: after eight cycles they hold only the last
     // level (a stopped clock takes none).
-    const std::uint8_t sample =
-        IcpPin >= 0 && ClockSelect != 0 ? static_cast<std::uint8_t>(Pins->Entry(IcpPin).State.Level) : 0;
+    const std::uint8_t sample = HasCaptureInput() && ClockSelect != 0 ? CaptureInput(data) : 0;
     for (std::int64_t i = 0; i < n && i < 8; ++i)
         CaptureHistory = static_cast<std::uint8_t>((CaptureHistory + sample) << 1);
     PrevComA = ComA;
@@ -613,8 +743,48 @@ void TTimerModel::PassTo(std::int64_t cycle, std::uint8_t* data)
 
 bool TTimerModel::CountsEdges(const std::uint8_t* data) const
 {
+    if (TPin < 0)
+        return false;
     const TClockSource* s = Source(data);
-    return TPin >= 0 && s && ((HasAS && As.Get(data)) || (!HasAS && s->Kind == 'T'));
+    if (HasAS)
+        return As.Get(data) && (s || Updating());
+    return s && s->Kind == 'T';
+}
+
+void TTimerModel::UpdateWritten(std::int32_t address, std::uint8_t* data)
+{
+    if (!As.Get(data)) {
+        // A synchronous clock takes every write at once.
+        UpdateEdges = {};
+    } else if (address == Tcnt.Low || address == Tcnt.High) {
+        UpdateEdges[0] = 2;
+    } else if (address == OcrARef.Low || address == OcrARef.High || address == OcrBRef.Low ||
+               address == OcrBRef.High) {
+        UpdateEdges[1] = 2;
+    } else if (address == Cs.Address || address == Pwm.Address || address == ComARef.Address ||
+               address == Ctc.Address) {
+        UpdateEdges[2] = 2;
+    }
+    // The bits read only: a write of their register leaves them as they
+    // stand.
+    ShowUpdates(data);
+}
+
+void TTimerModel::UpdateEdge(std::uint8_t* data)
+{
+    for (std::int8_t& e : UpdateEdges)
+        if (e > 0)
+            --e;
+    ShowUpdates(data);
+    // With the clock stopped, the edges are no longer watched once every
+    // update is done.
+    CountedEdges = CountsEdges(data);
+}
+
+void TTimerModel::ShowUpdates(std::uint8_t* data) const
+{
+    for (std::size_t i = 0; i < UpdateBusy.size(); ++i)
+        UpdateBusy[i].Set(data, UpdateEdges[i] > 0);
 }
 
 void TTimerModel::AdvanceTo(std::int64_t cycle)
@@ -653,12 +823,30 @@ std::int64_t TTimerModel::NextEvent()
     return NextExactTick(data);
 }
 
+void TTimerModel::TakePrescalerReset(std::uint8_t* data)
+{
+    // Clocked asynchronously, the prescaler is reset at the clock's next
+    // edge: the bit reads 1 until then (Prescale).
+    if (!Psr.Get(data) || (HasAS && As.Get(data)))
+        return;
+    // The next count comes a whole prescaler period after the write; the
+    // timers sharing the prescaler restart with it.
+    if (!HasAS)
+        *Origin = Now;
+    PrescalerCount = PrescalerShown = 0;
+    if (PsrClears)
+        Psr.Set(data, false);
+}
+
 void TTimerModel::Accessed(std::uint32_t address, bool write)
 {
-    (void)address;
+    std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    if (write && static_cast<std::int32_t>(address) == Psr.Address)
+        TakePrescalerReset(data);
+    if (write && HasAS)
+        UpdateWritten(static_cast<std::int32_t>(address), data);
     // The T pin is watched while its edges count; the edges are those
     // from its level at the moment the counting begins.
-    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
     const bool edges = CountsEdges(data);
     if (write && edges && !CountedEdges)
         TLevelPrev = Pins->PresentLevel(TPin);
@@ -670,14 +858,7 @@ bool TTimerModel::WatchesPin(std::int32_t pin) const
     if (!Available || pin < 0)
         return false;
     const std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    const std::int32_t cs = Cs.Get(data);
-    if (cs == 0)
-        return false;
-    if (pin == IcpPin)
-        return true;
-    if (pin == TPin) {
-        const TClockSource* s = Source(data);
-        return s && ((HasAS && As.Get(data)) || (!HasAS && s->Kind == 'T'));
-    }
-    return false;
+    if (pin == TPin)
+        return CountsEdges(data);
+    return pin == IcpPin && Cs.Get(data) != 0;
 }

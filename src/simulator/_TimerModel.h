@@ -11,6 +11,10 @@
 // Interrupts are the interrupt controller's: it reads the flags through
 // the chip's table.
 //
+// The prescaler of a synchronous timer is free running (one origin, see
+// SharedOrigin); that of a timer with an AS bit counts its own clock while
+// the timer runs.
+//
 // Tick is the rule of one clock cycle. AdvanceTo runs it at every cycle
 // where it may do more than count (an overflow, a compare value, the top,
 // an edge of the T pin, the samples of the capture pin after a change, a
@@ -22,6 +26,14 @@
 // compare the count that leaves the compare value gives 0 and makes the
 // match, so that a period lasts the compare value + 1 counts, as on the
 // chips.
+//
+// Timer 1 of the AT90S chips matches otherwise outside PWM: the match is
+// the count that reaches a compare value (a program's write of the
+// counter or of the compare value makes none), and it acts in the CPU
+// clock cycle after that count: the flag, the output, and with clear on
+// compare A the counter reset to 0 (that cycle's count, at CK, is lost).
+// So at CK a period lasts the compare value + 1 cycles, at CK/N the
+// compare value times N.
 
 #include "simulator/_IORefs.h"
 #include "simulator/_Machine.h"
@@ -32,6 +44,7 @@
 #include <string>
 
 class TChip;
+class TCustomAC;
 class TCustomTimer;
 
 struct TClockSource {
@@ -52,6 +65,11 @@ public:
     const TChip* Chip = nullptr;
     TPinModel* Pins = nullptr;
     std::uint32_t CTCPWM = 0;
+    // Bound by the owner: the chip's analog comparator, whose output the
+    // capture unit samples instead of the ICP pin while ACIC is set (none,
+    // or a timer without capture: never).
+    const TCustomAC* Comparator = nullptr;
+    TIOBitRef Acic, Aco;
 
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
@@ -91,15 +109,56 @@ public:
     std::uint8_t TLevel = 0, TLevelPrev = 0;
     std::uint8_t CaptureHistory = 0;
     std::uint8_t OutputA = 0, OutputB = 0;
+    // The compare matches act in the cycle after the count that reaches
+    // the compare value (the AT90S chips' Timer 1); the matches waiting
+    // for that cycle.
+    bool MatchAfterCount = false;
+    bool PendingA = false, PendingB = false;
+    // The bit whose write of 1 resets the timer's prescaler and reads 0
+    // after (SFIOR's PSR10 of Timers 0 and 1, PSR2, the ATtiny15's PSR0
+    // and PSR1); PsrClears: this timer clears it (PSR10: Timer 1, which
+    // comes after Timer 0).
+    TIOBitRef Psr;
+    bool PsrClears = false;
+    // The prescaler of a timer without an AS bit runs free from the
+    // system clock, whatever the clock select: from the cycle in its
+    // origin (the reset, a prescaler reset's write) a divided clock counts
+    // at every whole number of its periods, so that a timer started
+    // between two of them counts first after less than a period, and
+    // timers that share the prescaler count in the same cycles. The
+    // origin the timers without an own prescaler reset bit share (bound by
+    // the owner; none: each timer its own).
+    std::int64_t* SharedOrigin = nullptr;
+    // The update busy bits of a timer with an AS bit (TCNnUB, OCRnUB,
+    // TCRnUB: the counter, the compare value, the control register).
+    // Written while the clock is asynchronous, a register is taken over
+    // at the second rising edge of that clock after the write, and its bit
+    // reads 1 until then (the value itself is taken at once). The edges
+    // each still waits for (0: none).
+    std::array<std::int8_t, 3> UpdateEdges{};
 
 private:
     void ReadRegisters(const std::uint8_t* data);
-    void Prescale(std::uint8_t* data);
+    // hold: the counter was reset by a match in this cycle and does not
+    // count.
+    void Prescale(std::uint8_t* data, bool hold);
+    // The matches of the count of the previous cycle (MatchAfterCount);
+    // true when the counter was reset.
+    bool PendingMatches(std::uint8_t* data);
     void Increment(std::uint8_t* data);
     void Compare(std::uint8_t* data);
     void InputCapture(std::uint8_t* data);
     void ForceCompare(std::uint8_t* data);
-    void WriteBack(std::uint8_t* data);
+    // edges: the T pin's edges counted in this cycle.
+    void WriteBack(std::uint8_t* data, bool edges);
+    // The update busy bits: a write of an owned register, an edge of the
+    // asynchronous clock, the bits shown as they stand.
+    bool Updating() const { return (UpdateEdges[0] | UpdateEdges[1] | UpdateEdges[2]) != 0; }
+    void UpdateWritten(std::int32_t address, std::uint8_t* data);
+    void UpdateEdge(std::uint8_t* data);
+    void ShowUpdates(std::uint8_t* data) const;
+    // A prescaler reset written: the prescaler starts again.
+    void TakePrescalerReset(std::uint8_t* data);
     static void OutputAction(std::int32_t mode, std::uint8_t& output);
     void Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t output) const;
     void SetOutput(std::uint8_t& output, std::uint8_t level, std::int32_t pin);
@@ -122,9 +181,14 @@ private:
     // The capture samples after a tick with the pin at level and the clock
     // as it stands, once they no longer change.
     std::uint8_t SettledHistory(const std::uint8_t* data) const;
+    // The capture unit has an input (the ICP pin, the comparator); the
+    // level it samples.
+    bool HasCaptureInput() const { return IcpPin >= 0 || Acic.Exists(); }
+    std::uint8_t CaptureInput(const std::uint8_t* data) const;
     bool CaptureSettled(const std::uint8_t* data) const;
     // The counter counts the T pin's edges (with an AS bit, while it is
-    // set); whether it did at the last access of its registers.
+    // set; the edges are watched too while an update is busy); whether it
+    // did at the last access of its registers.
     bool CountsEdges(const std::uint8_t* data) const;
     bool CountedEdges = false;
     // Something the timer does may be seen at once: an interrupt it can
@@ -147,6 +211,15 @@ private:
 
     TMachine* Machine = nullptr;
     bool HasAS = false;
+    // The free-running prescaler's origin (SharedOrigin or OwnOrigin);
+    // the PrescalerCount last computed from it, so that a window's edit
+    // of the count is seen and moves the origin.
+    std::int64_t OwnOrigin = 0;
+    std::int64_t* Origin = &OwnOrigin;
+    std::int32_t PrescalerShown = 0;
+    // The cycles since the last count of a divided clock of factor
+    // cycles at cycle (at or after the origin).
+    std::int64_t Phase(std::int64_t cycle, std::int64_t factor) const { return (cycle - *Origin) % factor; }
     // A count happened this cycle (the compare looks only then); the value
     // a clear on compare took the counter from this cycle (-1: none).
     bool Counted = false;
@@ -158,6 +231,7 @@ private:
     TIOWordRef Tcnt, OcrARef, OcrBRef, Icr;
     TIOFieldRef Cs, Pwm, ComARef, ComBRef;
     TIOBitRef Ctc, Ices, Icnc, FocA, FocB, Tov, OcfA, OcfB, Icf, As;
+    std::array<TIOBitRef, 3> UpdateBusy;
     // The enable bits of the interrupts of TOV, OCFA, OCFB and ICF.
     TInterruptController::TEnableBit TovEnable, OcfAEnable, OcfBEnable, IcfEnable;
 };

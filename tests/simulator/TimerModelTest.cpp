@@ -466,6 +466,12 @@ F "RETI"
 //   here than in simavr (29 and 25 for the second event): the same 4 entry
 //   cycles, which every divider hides (SameReadings false: the variables
 //   are not compared for that row).
+// - simavr starts a prescaler for a timer when its clock is selected,
+//   where the data sheets' prescaler runs free from the reset, shared by
+//   Timers 0 and 1 (SharedPrescaler in TimerMatchTest): the program selects
+//   Timer 0's clock about cycle 48, so its first count comes at the
+//   prescaler's next period's end, 48 cycles earlier than in simavr at
+//   CK/64 and above (Shift; at CK/8 the start falls on a period's end).
 // - Clear on compare: the counter runs to OCR1A + 1 (the compare flag
 //   rises there) and is cleared in the next cycle without a count, as this
 //   timer model does by design; the data sheet's counter is cleared at the
@@ -544,9 +550,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, TimerSimavr,
     ::testing::Values(
         TSimavrCase{"Timer0OverflowCk", "TIMSK = 1 << TOIE0; TCCR0 = 1;", "TIMER0_OVF_vect", 8, 0, false},
         TSimavrCase{"Timer0OverflowCk8", "TIMSK = 1 << TOIE0; TCCR0 = 2;", "TIMER0_OVF_vect"},
-        TSimavrCase{"Timer0OverflowCk64", "TIMSK = 1 << TOIE0; TCCR0 = 3;", "TIMER0_OVF_vect"},
-        TSimavrCase{"Timer0OverflowCk256", "TIMSK = 1 << TOIE0; TCCR0 = 4;", "TIMER0_OVF_vect"},
-        TSimavrCase{"Timer0OverflowCk1024", "TIMSK = 1 << TOIE0; TCCR0 = 5;", "TIMER0_OVF_vect"},
+        TSimavrCase{"Timer0OverflowCk64", "TIMSK = 1 << TOIE0; TCCR0 = 3;", "TIMER0_OVF_vect", 8, 48},
+        TSimavrCase{"Timer0OverflowCk256", "TIMSK = 1 << TOIE0; TCCR0 = 4;", "TIMER0_OVF_vect", 8, 48},
+        TSimavrCase{"Timer0OverflowCk1024", "TIMSK = 1 << TOIE0; TCCR0 = 5;", "TIMER0_OVF_vect", 8, 48},
         TSimavrCase{"Timer1OverflowCk", "TIMSK = 1 << TOIE1; TCCR1B = 1;", "TIMER1_OVF_vect"},
         TSimavrCase{"Timer1OverflowFromAWrittenCount", "TIMSK = 1 << TOIE1; TCNT1 = 0xF000; TCCR1B = 1;",
             "TIMER1_OVF_vect", 8, 61440},
