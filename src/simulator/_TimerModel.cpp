@@ -841,10 +841,13 @@ void TTimerModel::TakePrescalerReset(std::uint8_t* data)
 void TTimerModel::Accessed(std::uint32_t address, bool write)
 {
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
-    if (write && static_cast<std::int32_t>(address) == Psr.Address)
+    const auto a = static_cast<std::int32_t>(address);
+    // A prescaler reset written, or one waiting for the asynchronous
+    // clock when the synchronous clock is selected.
+    if (write && (a == Psr.Address || a == As.Address))
         TakePrescalerReset(data);
     if (write && HasAS)
-        UpdateWritten(static_cast<std::int32_t>(address), data);
+        UpdateWritten(a, data);
     // The T pin is watched while its edges count; the edges are those
     // from its level at the moment the counting begins.
     const bool edges = CountsEdges(data);

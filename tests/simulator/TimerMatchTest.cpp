@@ -492,6 +492,13 @@ TEST(PrescalerReset, AsynchronousTimer2TakesTheResetAtTheNextClockEdge)
         while (r.Data(r.Reg("TCNT2")) == 0 && edges < 20)
             edge();
         EXPECT_EQ(edges, 8) << chip;
+        // Waiting for the edge when the program selects the synchronous
+        // clock: the reset is done at once.
+        r.Write(sfior, psr2.Mask);
+        r.Tick();
+        EXPECT_NE(r.Read(sfior) & psr2.Mask, 0) << chip;
+        r.Write(r.Reg("ASSR"), 0);
+        EXPECT_EQ(r.Read(sfior) & psr2.Mask, 0) << chip << ": with AS2 cleared";
     }
 }
 
