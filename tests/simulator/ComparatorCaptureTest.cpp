@@ -20,20 +20,6 @@ namespace {
 class TRig : public TChipMachineRig {
 public:
     using TChipMachineRig::TChipMachineRig;
-    std::uint32_t Reg(const char* name)
-    {
-        const std::int32_t r = Model.IORegisters.NumberOfExact(name);
-        EXPECT_GE(r, 0) << name;
-        return Model.IORegisters.IOBase + static_cast<std::uint32_t>(r < 0 ? 0 : r);
-    }
-    TIOBitRef Bit(const char* name)
-    {
-        TIOBitRef b;
-        b.Resolve(Model, Model.FindIOBitExact(name, true));
-        EXPECT_TRUE(b.Exists()) << name;
-        return b;
-    }
-    void Set(const char* bit) { Bit(bit).Set(Model.SRAM.Data.data(), true); }
     bool Get(const char* bit) { return Bit(bit).Get(Model.SRAM.Data.data()); }
     unsigned Capture() { return Data(Reg("ICR1H")) * 256u + Data(Reg("ICR1L")); }
 };
@@ -112,8 +98,9 @@ TEST_P(ComparatorCapture, AsTheCapturePinDoes)
             const std::string with = std::string(interrupt ? "with the interrupt enabled" : "without the interrupt") +
                                      (oneRun ? ", one run" : ", single steps");
             EXPECT_EQ(o.Flag, c.Delay >= 0) << with;
-            if (c.Delay >= 0)
+            if (c.Delay >= 0) {
                 EXPECT_EQ(o.Icr, o.Edge + static_cast<unsigned>(c.Delay)) << with;
+            }
             const TOutcome ref = RunCase(c, true, interrupt, oneRun);
             EXPECT_EQ(o.Flag, ref.Flag) << "against the reference, " << with;
             EXPECT_EQ(o.Icr, ref.Icr) << "against the reference, " << with;

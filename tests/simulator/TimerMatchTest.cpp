@@ -24,27 +24,6 @@ namespace {
 class TRig : public TChipMachineRig {
 public:
     using TChipMachineRig::TChipMachineRig;
-    std::uint32_t Reg(const char* name)
-    {
-        const std::int32_t r = Model.IORegisters.NumberOfExact(name);
-        EXPECT_GE(r, 0) << name;
-        return Model.IORegisters.IOBase + static_cast<std::uint32_t>(r < 0 ? 0 : r);
-    }
-    // The first of the names the chip has (the AT90S4433's single compare
-    // unit has OCF1 for OCF1A).
-    TIOBitRef Bit(std::initializer_list<const char*> names)
-    {
-        TIOBitRef b;
-        for (const char* n : names) {
-            b.Resolve(Model, Model.FindIOBitExact(n, true));
-            if (b.Exists())
-                return b;
-        }
-        ADD_FAILURE() << *names.begin();
-        return b;
-    }
-    TIOBitRef Bit(const char* name) { return Bit({name}); }
-    void Set(const char* bit) { Bit(bit).Set(Model.SRAM.Data.data(), true); }
     // A flag seen and cleared.
     bool Take(std::initializer_list<const char*> flag)
     {

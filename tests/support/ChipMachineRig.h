@@ -7,7 +7,10 @@
 #include "simulator/ChipMachine.h"
 #include "support/AvrTools.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,29 @@ public:
         Model.SRAM.Write(static_cast<std::int32_t>(address), value);
     }
     std::uint8_t Read(std::uint32_t address) { return Model.SRAM.Read(static_cast<std::int32_t>(address)); }
+
+    // An I/O register's data-space address by its name in the chip.
+    std::uint32_t Reg(const char* name)
+    {
+        const std::int32_t r = Model.IORegisters.NumberOfExact(name);
+        EXPECT_GE(r, 0) << name;
+        return Model.IORegisters.IOBase + static_cast<std::uint32_t>(r < 0 ? 0 : r);
+    }
+    // The first of the bit names the chip has (the AT90S4433's single
+    // compare unit has OCF1 for OCF1A).
+    TIOBitRef Bit(std::initializer_list<const char*> names)
+    {
+        TIOBitRef b;
+        for (const char* n : names) {
+            b.Resolve(Model, Model.FindIOBitExact(n, true));
+            if (b.Exists())
+                return b;
+        }
+        ADD_FAILURE() << "no bit " << *names.begin();
+        return b;
+    }
+    TIOBitRef Bit(const char* name) { return Bit({name}); }
+    void Set(const char* bit) { Bit(bit).Set(Model.SRAM.Data.data(), true); }
 
     // The parts under the names the tests have used for them.
     TChipMachine& Chip = *this;
