@@ -265,9 +265,6 @@ public:
     bool Sleeping = false;
     // Called on WDR; the watchdog model binds it.
     TCPUAction WatchdogReset;
-    // Called when SLEEP has put the core to sleep (Sleeping set); the ADC
-    // model binds it on the chips whose ADC starts on entering sleep.
-    TCPUAction SleepEntered;
 
 private:
     // The memories as one instruction sees them, taken after the checks of
@@ -389,4 +386,11 @@ private:
     TView View;
     std::vector<TDecoded> Cache;
     mutable std::uint8_t OwnSREG = 0;
+
+public:
+    // Called when SLEEP has put the core to sleep (Sleeping set); the ADC
+    // model binds it on the chips whose ADC starts on entering sleep. Kept
+    // past the members the instruction loop reads, whose offsets stay
+    // short.
+    TCPUAction SleepEntered;
 };
