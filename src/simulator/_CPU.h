@@ -37,10 +37,13 @@
 #include <string>
 #include <vector>
 
-// The hot path's small helpers are forced inline. A build that defines
-// TRELMIX_NO_FORCED_INLINE (the sanitizer build) leaves inlining to the
-// compiler, which compiles the core much faster there.
-#ifdef TRELMIX_NO_FORCED_INLINE
+// The hot path's small helpers are forced inline in the optimised builds.
+// An unoptimised build (a plain Debug build defines no __OPTIMIZE__) and
+// one that defines TRELMIX_NO_FORCED_INLINE (the sanitizer build) leave
+// inlining to the compiler, which compiles the core many times faster
+// there: forcing every instruction's helpers into one function costs
+// about a minute and gigabytes of memory at -O0 and gains nothing.
+#if defined(TRELMIX_NO_FORCED_INLINE) || !defined(__OPTIMIZE__)
 #define TRELMIX_FORCE_INLINE
 #else
 #define TRELMIX_FORCE_INLINE __attribute__((always_inline))
