@@ -342,7 +342,7 @@ void TCPU::Refresh()
     View.WordsFor = words.data();
     View.WordsSize = words.size();
     TSRAM& sram = Model.SRAM;
-    TMachine& m = View.Machine;
+    TMemories& m = View.Memories;
     m = {};
     m.SRAM = &sram;
     m.Data = sram.Data.data();
@@ -566,9 +566,9 @@ void TCPU::RegistersOutside() const
 
 // ----- Execute
 
-TCPU::TMachine TCPU::Machine() const
+TCPU::TMemories TCPU::Memories() const
 {
-    TMachine m = View.Machine;
+    TMemories m = View.Memories;
     m.End = ProgramEnd(View.WordsSize);
     m.PCMask = PCMask();
     return m;
@@ -635,8 +635,8 @@ void TCPU::TakeBoundsOfProgram()
     View.PgmSize = Model.Pgm.Size;
     View.Highest = Model.Pgm.Highest;
     View.FetchLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(View.PgmSize, View.WordsSize));
-    View.Machine.End = ProgramEnd(View.WordsSize);
-    View.Machine.PCMask = PCMask();
+    View.Memories.End = ProgramEnd(View.WordsSize);
+    View.Memories.PCMask = PCMask();
 }
 
 void TCPU::TakeBounds()
@@ -690,7 +690,7 @@ constexpr int RegisterWrites(TOp op)
 template <TOp Op>
 [[gnu::noinline]] std::int32_t TCPU::PerformChecked(TCPU& cpu, const TDecoded& e)
 {
-    return cpu.Perform(Op, e, cpu.View.Machine, false, false, cpu.PC);
+    return cpu.Perform(Op, e, cpu.View.Memories, false, false, cpu.PC);
 }
 
 // One function for each instruction, so that a step pays for what its
@@ -702,7 +702,7 @@ std::int32_t TCPU::PerformOne(TCPU& cpu, const TDecoded& e)
 {
     constexpr int writes = RegisterWrites(Op);
     if constexpr (writes > 0) {
-        const TMachine& m = cpu.View.Machine;
+        const TMemories& m = cpu.View.Memories;
         auto plain = [&m](std::uint32_t a) TRELMIX_FORCE_INLINE {
             return m.Implemented[a] == 0xFF && m.OneToClear[a] == 0 && !m.WriteHooks[a] && !m.Synced[a];
         };
@@ -711,7 +711,7 @@ std::int32_t TCPU::PerformOne(TCPU& cpu, const TDecoded& e)
             return cpu.Perform(Op, e, m, true, false, cpu.PC);
         return PerformChecked<Op>(cpu, e);
     } else {
-        return cpu.Perform(Op, e, cpu.View.Machine, false, false, cpu.PC);
+        return cpu.Perform(Op, e, cpu.View.Memories, false, false, cpu.PC);
     }
 }
 
@@ -770,7 +770,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
 {
     constexpr std::uint16_t sleepWord = 0x9588;
     const TSRAM& sram = Model.SRAM;
-    TMachine m = Machine();
+    TMemories m = Memories();
     std::uint32_t limit = 0;
     std::uint32_t generation = 0;
     const bool* lookAgain = nullptr;
@@ -778,7 +778,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
     // changed it: a hook has run, or one was bound or dropped.
     auto look = [&] {
         generation = sram.Generation;
-        m = Machine();
+        m = Memories();
         m.PlainRegisters = RegistersArePlain();
         limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(Model.Pgm.Size, View.WordsSize));
         lookAgain = (m.PlainRegisters ? AfterSome : AfterAny).data();
@@ -915,7 +915,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
 {
     if (CyclesLeft != 0 || Sleeping || !BoundsAreCurrent())
         return TPlainEnd::NotPlain;
-    const TMachine m = Machine();
+    const TMemories m = Memories();
     const std::uint32_t limit = View.FetchLimit;
     const std::uint16_t* const words = View.WordsFor;
     const std::size_t wordCount = View.WordsSize;
@@ -1045,7 +1045,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     }
 }
 
-TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e, const TMachine& m,
+TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e, const TMemories& m,
     bool plainRegisters, bool plainMemory, std::uint32_t& pc)
 {
     TSRAM& sram = *m.SRAM;

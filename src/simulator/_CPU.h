@@ -272,7 +272,7 @@ public:
 private:
     // The memories as one instruction sees them, taken after the checks of
     // the fetch.
-    struct TMachine {
+    struct TMemories {
         TSRAM* SRAM = nullptr;
         std::uint8_t* Data = nullptr;
         std::uint8_t* Registers = nullptr;
@@ -323,11 +323,11 @@ private:
         std::int32_t RAMPZ = -1;
         bool RegistersFit = false; // 32 registers and 32 bit-addressable I/O registers
         // The program's size and last address the fetch bounds were taken
-        // from: the first address a fetch refuses, and Machine.End.
+        // from: the first address a fetch refuses, and Memories.End.
         std::uint32_t PgmSize = 0;
         std::int32_t Highest = -1;
         std::uint32_t FetchLimit = 0;
-        TMachine Machine;
+        TMemories Memories;
     };
 
     // Decodes and executes the instruction at PC, giving its cycles.
@@ -343,7 +343,7 @@ private:
     [[gnu::noinline]] std::int32_t InstructionAfterBounds();
     // e made again from the word it no longer matches, and executed.
     [[gnu::noinline]] std::int32_t PerformDecoded(TDecoded& e, std::uint16_t word);
-    TMachine Machine() const;
+    TMemories Memories() const;
     // Past the program's last address, never past the given program size.
     std::uint32_t ProgramEnd(std::size_t words) const;
     // The program counter's bits for the relative jumps.
@@ -352,13 +352,13 @@ private:
     // The instruction op (e's, or the same known at compile time) on m.
     // plainRegisters: the registers it writes have no mask and no hook
     // (m.PlainRegisters in a run; for the one instruction in a step).
-    // PerformOne is a step's: the instruction's Perform on View.Machine,
+    // PerformOne is a step's: the instruction's Perform on View.Memories,
     // PerformChecked the same with every register write checked.
     // plainMemory: every byte it reaches has been seen to lie inside the
     // data space without a hook (a run of plain instructions).
     // pc: the program counter the instruction reads and moves (PC, or a
     // run's own copy, which the run stores wherever it stops).
-    std::int32_t Perform(TOp op, const TDecoded& e, const TMachine& m, bool plainRegisters, bool plainMemory,
+    std::int32_t Perform(TOp op, const TDecoded& e, const TMemories& m, bool plainRegisters, bool plainMemory,
         std::uint32_t& pc);
     template <TOp Op>
     static std::int32_t PerformOne(TCPU& cpu, const TDecoded& e);
