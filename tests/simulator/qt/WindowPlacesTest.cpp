@@ -333,22 +333,38 @@ TEST(WindowPlaces, ShrunkWindowsStayReadable)
 }
 
 // Every window as a new project places it, for a chip that has most of
-// them: a picture of the screen.
+// them: each wholly on a 1280 x 1024 screen, at least a row high (the
+// windows of ports the chip lacks show only their bit numbers), and
+// painted (more than its background); a picture of the screen.
 TEST(WindowPlaces, EveryWindowOfANewProject)
 {
     TWindowsRig r("ATmega163");
     r.Compile(Program, Rows);
     r.Debug.Start();
-    QImage screen(1280, 1024, QImage::Format_RGB32);
+    const QRect screenArea(0, 0, 1280, 1024);
+    QImage screen(screenArea.size(), QImage::Format_RGB32);
     screen.fill(QColor(0x30, 0x60, 0x90));
+    std::size_t windows = 0;
     for (const TDebugWindowInfo& info : DebugWindows()) {
         auto* form = dynamic_cast<TBaseForm*>(r.Debug.View(info.Window));
         if (!form)
             continue;
         form->ShowForm();
         const QRect g = form->geometry();
+        EXPECT_TRUE(screenArea.contains(g)) << info.FormName << " leaves the screen: "
+                                            << ::testing::PrintToString(std::vector<int>{g.x(), g.y(), g.width(), g.height()});
+        EXPECT_GE(g.width(), 60) << info.FormName;
+        EXPECT_GE(g.height(), 15) << info.FormName;
+        const QImage picture = form->grab().toImage();
+        bool painted = false;
+        for (int y = 0; y < picture.height() && !painted; y += 2)
+            for (int x = 0; x < picture.width() && !painted; x += 2)
+                painted = picture.pixel(x, y) != picture.pixel(0, 0);
+        EXPECT_TRUE(painted) << info.FormName << " shows nothing";
         QPainter(&screen).drawPixmap(g.topLeft(), form->grab());
+        ++windows;
     }
+    EXPECT_GE(windows, 20u) << "the ATmega163's windows";
     screen.save(ArtefactPath("NewProject-every-window.png"));
     r.Debug.Finish();
 }
