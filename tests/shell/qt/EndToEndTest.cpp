@@ -177,6 +177,21 @@ protected:
     // The main window has the keyboard again (a closed dialog gives it back
     // to the screen, not to the window that opened it).
     ::testing::AssertionResult FocusMain() { return FocusOn(Window()); }
+    // A compile just asked for has ended and the main window has the
+    // keyboard again. The compile shows its modal "Compiling..." box, which
+    // takes the keyboard while it stands and leaves it to the screen; keys
+    // typed then are lost. Its end is seen as the box gone after it was
+    // seen, or after the focus left the main window (a box too brief to be
+    // caught); a compile with neither seen within the limit is taken as
+    // over.
+    ::testing::AssertionResult CompileOver()
+    {
+        const std::string main = Window();
+        WaitFor([&] { return !ShownNamed("^Varkoda$").empty() || Focus() != main; }, 20s);
+        if (!WaitFor([&] { return ShownNamed("^Varkoda$").empty(); }))
+            return ::testing::AssertionFailure() << "the compile did not end: " << Seen();
+        return FocusMain();
+    }
 
     // A click on the menu bar's first menu, "File", then an item by its
     // place, once the menu is seen open.
@@ -399,11 +414,12 @@ TEST_F(EndToEnd, OpenEditSaveCompileAndFindTheError)
     // An error: the fifth field, "0 -> r19", becomes "(1 -> r19", which
     // lacks its closing bracket after "1". The compile stops there with the
     // caret at the error's column, where the next typed character goes;
-    // File / Save shows where that was. The program takes its events in
-    // order, so the character and the save come after the compile.
+    // File / Save shows where that was. The character is typed once the
+    // compile is over.
     Keys("Down Down Home Delete");
     Type("(1");
     Keys("ctrl+F9");
+    ASSERT_TRUE(CompileOver());
     Type("Q");
     const auto before = std::filesystem::last_write_time(project);
     ASSERT_TRUE(FileMenu(2));
