@@ -169,65 +169,30 @@ public:
     virtual TSize PixelsPerInch() const = 0;
 
     // Shorthands over the state above.
-    void SetPenColor(TColor color)
-    {
-        TPen p = Pen();
-        p.Color = color;
-        SetPen(p);
-    }
-    void SetPenWidth(std::int32_t width)
-    {
-        TPen p = Pen();
-        p.Width = width;
-        SetPen(p);
-    }
-    void SetPenStyle(TPenStyle style)
-    {
-        TPen p = Pen();
-        p.Style = style;
-        SetPen(p);
-    }
-    void SetPenMode(TPenMode mode)
-    {
-        TPen p = Pen();
-        p.Mode = mode;
-        SetPen(p);
-    }
+    void SetPenColor(TColor color) { SetPen(With(Pen(), &TPen::Color, color)); }
+    void SetPenWidth(std::int32_t width) { SetPen(With(Pen(), &TPen::Width, width)); }
+    void SetPenStyle(TPenStyle style) { SetPen(With(Pen(), &TPen::Style, style)); }
+    void SetPenMode(TPenMode mode) { SetPen(With(Pen(), &TPen::Mode, mode)); }
     // Setting a colour makes a clear brush solid, as the class library's
     // brush does.
     void SetBrushColor(TColor color) { SetBrush({color, TBrushStyle::bsSolid}); }
-    void SetBrushStyle(TBrushStyle style)
-    {
-        TBrush b = Brush();
-        b.Style = style;
-        SetBrush(b);
-    }
-    void SetFontColor(TColor color)
-    {
-        TFont f = Font();
-        f.Color = color;
-        SetFont(f);
-    }
-    void SetFontStyle(TFontStyles style)
-    {
-        TFont f = Font();
-        f.Style = style;
-        SetFont(f);
-    }
-    void SetFontSize(std::int32_t size)
-    {
-        TFont f = Font();
-        f.Size = size;
-        SetFont(f);
-    }
-    void SetFontName(const std::string& name)
-    {
-        TFont f = Font();
-        f.Name = name;
-        SetFont(f);
-    }
+    void SetBrushStyle(TBrushStyle style) { SetBrush(With(Brush(), &TBrush::Style, style)); }
+    void SetFontColor(TColor color) { SetFont(With(Font(), &TFont::Color, color)); }
+    void SetFontStyle(TFontStyles style) { SetFont(With(Font(), &TFont::Style, style)); }
+    void SetFontSize(std::int32_t size) { SetFont(With(Font(), &TFont::Size, size)); }
+    void SetFontName(const std::string& name) { SetFont(With(Font(), &TFont::Name, name)); }
     std::int32_t TextWidth(std::string_view text) const { return TextExtent(text).cx; }
     std::int32_t TextHeight(std::string_view text) const { return TextExtent(text).cy; }
     void Polyline(std::initializer_list<TPoint> points) { Polyline(std::span<const TPoint>(points.begin(), points.size())); }
     void Polygon(std::initializer_list<TPoint> points) { Polygon(std::span<const TPoint>(points.begin(), points.size())); }
+
+private:
+    // A copy of a pen, brush or font with one field changed.
+    template <class TState, class V>
+    static TState With(const TState& state, V TState::*field, const V& value)
+    {
+        TState changed = state;
+        changed.*field = value;
+        return changed;
+    }
 };
