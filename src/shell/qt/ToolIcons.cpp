@@ -49,6 +49,20 @@ void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& c)
     p.drawPolygon(QPolygonF{to, to - u * 5 + n * 3.5, to - u * 5 - n * 3.5});
 }
 
+// A blue curved arrow: the cubic curve from `from` through the control
+// points c1 and c2 to `to`, and its head, a filled triangle.
+void CurvedArrow(QPainter& p, double width, QPointF from, QPointF c1, QPointF c2, QPointF to, const QPolygonF& head)
+{
+    QPainterPath path;
+    path.moveTo(from);
+    path.cubicTo(c1, c2, to);
+    p.setPen(PenOf(Blue, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.setBrush(Blue);
+    p.drawPolygon(head);
+}
+
 void Draw(QPainter& p, TCommand c)
 {
     using C = TCommand;
@@ -78,17 +92,9 @@ void Draw(QPainter& p, TCommand c)
             p.drawLine(QPointF(3, y), QPointF(21, y));
         break;
     }
-    case C::UndoToolButton: {
-        QPainterPath path;
-        path.moveTo(19, 18);
-        path.cubicTo(20, 8, 12, 5, 6, 10);
-        p.setPen(PenOf(Blue, 2.0));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-        p.setBrush(Blue);
-        p.drawPolygon(QPolygonF{{3, 7}, {9, 6}, {6, 13}});
+    case C::UndoToolButton:
+        CurvedArrow(p, 2.0, {19, 18}, {20, 8}, {12, 5}, {6, 10}, {{3, 7}, {9, 6}, {6, 13}});
         break;
-    }
     case C::TextObjToolButton:
         p.setPen(PenOf(Ink, 1.4));
         for (int y = 5; y <= 19; y += 4)
@@ -176,20 +182,12 @@ void Draw(QPainter& p, TCommand c)
             p.drawLine(QPointF(14, y), QPointF(21, y));
         Arrow(p, QPointF(3, 4), QPointF(12, 12), Blue);
         break;
-    case C::TraceOverDebugToolButton: {
+    case C::TraceOverDebugToolButton:
         p.setPen(PenOf(Ink, 1.4));
         for (int y = 12; y <= 20; y += 4)
             p.drawLine(QPointF(14, y), QPointF(21, y));
-        QPainterPath path;
-        path.moveTo(3, 14);
-        path.cubicTo(4, 2, 16, 2, 17, 8);
-        p.setPen(PenOf(Blue, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-        p.setBrush(Blue);
-        p.drawPolygon(QPolygonF{{13, 8}, {20, 6}, {18, 12}});
+        CurvedArrow(p, 1.8, {3, 14}, {4, 2}, {16, 2}, {17, 8}, {{13, 8}, {20, 6}, {18, 12}});
         break;
-    }
     case C::TraceOutDebugToolButton:
         p.setPen(PenOf(Ink, 1.4));
         for (int y = 4; y <= 20; y += 4)
