@@ -74,6 +74,16 @@ public:
     // At the end of the buffer (Pos = its size, an empty page) the type is 0
     // and every item empty.
     void Read();
+    // Puts the cursor on the buffer's first record, at the start of a walk
+    // (column 0, row 0, forwards), and reads it.
+    void ReadFirst()
+    {
+        Pos = 0;
+        Column = 0;
+        Row = 0;
+        Dir = 1;
+        Read();
+    }
     // StepForward, then Read; False at the end of the buffer.
     bool Next();
     // StepBack, then Read; False at position 0.

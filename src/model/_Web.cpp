@@ -211,11 +211,7 @@ void TWeb::Collect()
     if (!BuiltPage || BuiltPage->Algorithm.Size() == 0)
         return;
     T_PObj& c = EObj.Obj;
-    c.Pos = 0;
-    c.Column = 0;
-    c.Row = 0;
-    c.Dir = 1;
-    c.Read();
+    c.ReadFirst();
     std::int32_t chainVertex = -1;
     std::int32_t chainTarget = -1;
     do {
@@ -366,11 +362,7 @@ void TWeb::Compare()
     if (!page || page->Algorithm.Size() == 0)
         return;
     T_PObj& c = EObj.Obj;
-    c.Pos = 0;
-    c.Column = 0;
-    c.Row = 0;
-    c.Dir = 1;
-    c.Read();
+    c.ReadFirst();
     std::int32_t chainVertex = -1;
     std::int32_t chainTarget = -1;
     std::int32_t lastTarget = -1;
