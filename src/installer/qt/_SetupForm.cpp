@@ -16,6 +16,15 @@ namespace {
 
 QString Q(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
 
+// A new child widget of parent at x, y with width w and height h.
+template <class TWidget>
+TWidget* Place(QWidget* parent, int x, int y, int w, int h)
+{
+    auto* widget = new TWidget(parent);
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
 // The icon box: the application's icon at its top left corner.
 class TIconBox : public QWidget {
 public:
@@ -51,40 +60,27 @@ TSetupForm::TSetupForm(IUserServices& ui, ISettings& settings, TSetupPlatform pl
     Panel->setPalette(own);
     Panel->setFixedSize(440, 250);
 
-    RequiredLabel = new QLabel(Panel);
-    RequiredLabel->setGeometry(12, 10, 360, 18);
-    FreeLabel = new QLabel(Panel);
-    FreeLabel->setGeometry(12, 30, 360, 18);
-    PaintBox = new TIconBox(Panel);
-    PaintBox->setGeometry(396, 10, 32, 32);
+    RequiredLabel = Place<QLabel>(Panel, 12, 10, 360, 18);
+    FreeLabel = Place<QLabel>(Panel, 12, 30, 360, 18);
+    PaintBox = Place<TIconBox>(Panel, 396, 10, 32, 32);
 
-    GroupBox = new QGroupBox(Panel);
-    GroupBox->setGeometry(12, 56, 416, 124);
-    FolderLabel = new QLabel(GroupBox);
-    FolderLabel->setGeometry(12, 26, 392, 36);
+    GroupBox = Place<QGroupBox>(Panel, 12, 56, 416, 124);
+    FolderLabel = Place<QLabel>(GroupBox, 12, 26, 392, 36);
     FolderLabel->setWordWrap(true);
-    BrowseButton = new QPushButton(GroupBox);
-    BrowseButton->setGeometry(300, 76, 104, 30);
-    ProgressBar = new QProgressBar(GroupBox);
-    ProgressBar->setGeometry(12, 50, 392, 22);
+    BrowseButton = Place<QPushButton>(GroupBox, 300, 76, 104, 30);
+    ProgressBar = Place<QProgressBar>(GroupBox, 12, 50, 392, 22);
     ProgressBar->setRange(0, SetupProgressMax);
     ProgressBar->setTextVisible(false);
     ProgressBar->hide();
 
-    LanguageGroupBox = new QGroupBox(Panel);
-    LanguageGroupBox->setGeometry(12, 56, 416, 124);
-    LanguageLabel = new QLabel(LanguageGroupBox);
-    LanguageLabel->setGeometry(12, 30, 200, 20);
-    LanguageComboBox = new QComboBox(LanguageGroupBox);
-    LanguageComboBox->setGeometry(12, 56, 200, 26);
+    LanguageGroupBox = Place<QGroupBox>(Panel, 12, 56, 416, 124);
+    LanguageLabel = Place<QLabel>(LanguageGroupBox, 12, 30, 200, 20);
+    LanguageComboBox = Place<QComboBox>(LanguageGroupBox, 12, 56, 200, 26);
     LanguageComboBox->addItems({QStringLiteral("English"), QStringLiteral("Russian")});
 
-    BackButton = new QPushButton(Panel);
-    BackButton->setGeometry(12, 200, 104, 32);
-    StartButton = new QPushButton(Panel);
-    StartButton->setGeometry(208, 200, 104, 32);
-    ExitButton = new QPushButton(Panel);
-    ExitButton->setGeometry(324, 200, 104, 32);
+    BackButton = Place<QPushButton>(Panel, 12, 200, 104, 32);
+    StartButton = Place<QPushButton>(Panel, 208, 200, 104, 32);
+    ExitButton = Place<QPushButton>(Panel, 324, 200, 104, 32);
 
     ChooseFolderDialog = [this] {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Directory for setup:"),
