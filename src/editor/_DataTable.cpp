@@ -1125,6 +1125,41 @@ bool TDataTable::KeyDown(TKey key, TShiftState shift)
     return false;
 }
 
+void TDataTable::Act(TViewAction action)
+{
+    using A = TViewAction;
+    switch (action) {
+    case A::Home: KeyHome(); break;
+    case A::End: KeyEnd(); break;
+    case A::Left: KeyLeft(); break;
+    case A::Right: KeyRight(); break;
+    case A::Up: KeyUp(); break;
+    case A::Down: KeyDown(); break;
+    case A::ShiftHome: KeyShiftHome(); break;
+    case A::ShiftEnd: KeyShiftEnd(); break;
+    case A::ShiftLeft: KeyShiftLeft(); break;
+    case A::ShiftRight: KeyShiftRight(); break;
+    case A::ShiftUp: KeyShiftUp(); break;
+    case A::ShiftDown: KeyShiftDown(); break;
+    case A::Tab: KeyTab(); break;
+    case A::ShiftTab: KeyShiftTab(); break;
+    case A::Backspace: DeleteBefore(); break;
+    case A::Delete: DeleteAt(); break;
+    case A::Enter: EnterKey(); break;
+    case A::Insert: InsertRow(); break;
+    case A::Escape: Redraw(); break;
+    case A::Copy: CopyToClipboard(); break;
+    case A::Cut: CutToClipboard(); break;
+    case A::Paste: PasteFromClipboard(); break;
+    case A::DeleteSelected: DeleteSelection(); break;
+    case A::Undo: Undo(); break;
+    case A::Find: Search(); break;
+    case A::FindNext: SearchNext(); break;
+    case A::ToggleEnabled: ToggleRowDisabled(); break;
+    default: break; // the flow chart's own: pages, blocks, arrows
+    }
+}
+
 bool TDataTable::KeyUp(TKey key, TShiftState shift)
 {
     if (key != VK_TAB)

@@ -18,6 +18,7 @@
 
 #include "editor/EditorShell.h"
 #include "editor/MeasuringCanvas.h"
+#include "editor/PageView.h"
 #include "editor/_EStr.h"
 #include "editor/_Selector.h"
 #include "model/_DB.h"
@@ -47,7 +48,7 @@ struct TEditorServices {
 // number, begins with "I:" in either letter case.
 bool IsInterruptLabel(char type, std::string_view text, std::uint16_t flags);
 
-class TEditor {
+class TEditor : public IPageView {
     // First, so that the parts below can be made from them.
     TDB& DB;
     TWPage& WPage;
@@ -137,7 +138,7 @@ public:
     void InsertSetter();
     void EnterKey();
     void ShiftEnterKey();
-    void TypeChar(char c);
+    void TypeChar(char c) override;
     void EraseConditionVector();
     void RedrawConditionVector();
     void DeleteAt();
@@ -203,6 +204,9 @@ public:
     // -1 for none.
     void ShowExePoint(std::int32_t position, TPg* page, bool isError);
     void EndDebug();
+
+    // ---- the key map's and the editing commands' actions
+    void Act(TViewAction action) override;
 
     // ---- for the view and the shell
     // Structural edits, paste, cut, undo and the line editor are allowed:

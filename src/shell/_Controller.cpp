@@ -68,159 +68,53 @@ bool TController::IsVertexOrLabel() { return Project() && AlgorithmView() && Edi
 
 // ---------------------------------------------------------------- keys
 
+IPageView& TController::View()
+{
+    if (AlgorithmView())
+        return Editor;
+    return DataTable;
+}
+
+bool TController::Admits(TAdmission admission) const
+{
+    switch (admission) {
+    case TAdmission::Always: return true;
+    case TAdmission::PageOpen: return CanScroll();
+    case TAdmission::Moving:
+        return Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating));
+    case TAdmission::Editing: return Editing();
+    }
+    return false;
+}
+
+void TController::Act(TViewAction action, TAdmission admission, bool recompute)
+{
+    if (!Admits(admission))
+        return;
+    // Moving down leaves the text being edited, in either view.
+    if (action == TViewAction::Down)
+        EndEditing();
+    View().Act(action);
+    if (recompute)
+        UpdateCommands();
+}
+
+void TController::Key(const TKeyBinding& binding) { Act(binding.Action, binding.Admits, binding.Recomputes); }
+
 void TController::KeyPress(char key)
 {
-    Command(Editing() && key != '\x08' && key != '\x1B', [&] {
-        if (AlgorithmView())
-            Editor.TypeChar(key);
-        else
-            DataTable.KeyPress(key);
-    });
-}
-
-void TController::KeyBackspace()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.DeleteBefore() : DataTable.DeleteBefore(); });
-}
-
-void TController::KeyDelete()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.DeleteAt() : DataTable.DeleteAt(); });
-}
-
-void TController::KeyEnter()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.EnterKey() : DataTable.EnterKey(); });
-}
-
-void TController::KeyShiftEnter()
-{
-    Command(Editing(), [&] {
-        if (AlgorithmView())
-            Editor.ShiftEnterKey();
-    });
-}
-
-void TController::KeyInsert()
-{
-    Command(Editing(), [&] {
-        if (!AlgorithmView())
-            DataTable.InsertRow();
-    });
-}
-
-void TController::KeyEscape()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.CancelFragment() : DataTable.Redraw(); });
-}
-
-void TController::KeyTab()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.TabKey() : DataTable.KeyTab(); });
-}
-
-void TController::KeyShiftTab()
-{
-    Command(Editing(), [&] {
-        if (!AlgorithmView())
-            DataTable.KeyShiftTab();
-    });
-}
-
-void TController::KeyHome()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.CursorHome() : DataTable.KeyHome(); });
-}
-
-void TController::KeyEnd()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.CursorEnd() : DataTable.KeyEnd(); });
-}
-
-void TController::KeyLeft()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.CursorLeft() : DataTable.KeyLeft(); });
-}
-
-void TController::KeyRight()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.CursorRight() : DataTable.KeyRight(); });
-}
-
-void TController::KeyUp()
-{
-    Command(CanScroll(), [&] { AlgorithmView() ? Editor.CursorUp() : DataTable.KeyUp(); });
-}
-
-void TController::KeyDown()
-{
-    Command(CanScroll(), [&] {
-        EndEditing();
-        AlgorithmView() ? Editor.CursorDown() : DataTable.KeyDown();
-    });
-}
-
-void TController::KeyShiftLeft()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.SelectLeft() : DataTable.KeyShiftLeft(); });
-}
-
-void TController::KeyShiftRight()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.SelectRight() : DataTable.KeyShiftRight(); });
-}
-
-// The selection steps of Shift+Up, Down, Home and End recompute no states.
-void TController::KeyShiftUp()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectUp() : DataTable.KeyShiftUp();
-}
-
-void TController::KeyShiftDown()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectDown() : DataTable.KeyShiftDown();
-}
-
-void TController::KeyShiftHome()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectHome() : DataTable.KeyShiftHome();
-}
-
-void TController::KeyShiftEnd()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectEnd() : DataTable.KeyShiftEnd();
+    Command(Editing() && key != '\x08' && key != '\x1B', [&] { View().TypeChar(key); });
 }
 
 // ---------------------------------------------------------------- editing commands
 
-void TController::DeleteSelected()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.DeleteSelected() : DataTable.DeleteSelection(); });
-}
+void TController::DeleteSelected() { Act(TViewAction::DeleteSelected, TAdmission::Editing, true); }
 
-void TController::Copy()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Copy() : DataTable.CopyToClipboard(); });
-}
+void TController::Copy() { Act(TViewAction::Copy, TAdmission::Editing, true); }
 
-void TController::Cut()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Cut() : DataTable.CutToClipboard(); });
-}
+void TController::Cut() { Act(TViewAction::Cut, TAdmission::Editing, true); }
 
-void TController::Paste()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Paste() : DataTable.PasteFromClipboard(); });
-}
+void TController::Paste() { Act(TViewAction::Paste, TAdmission::Editing, true); }
 
 #define ALGORITHM_ONLY(name, call)         \
     void TController::name()               \
@@ -247,25 +141,16 @@ ALGORITHM_ONLY(DblClick, DoubleClick)
 void TController::EnableDisable()
 {
     Command(Editing(), [&] {
-        AlgorithmView() ? Editor.ToggleEnabled() : DataTable.ToggleRowDisabled();
+        View().Act(TViewAction::ToggleEnabled);
         DB.SetModified(true);
     });
 }
 
-void TController::Undo()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Undo() : DataTable.Undo(); });
-}
+void TController::Undo() { Act(TViewAction::Undo, TAdmission::Editing, true); }
 
-void TController::Find()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Find() : DataTable.Search(); });
-}
+void TController::Find() { Act(TViewAction::Find, TAdmission::Editing, true); }
 
-void TController::SearchAgain()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.FindNext() : DataTable.SearchNext(); });
-}
+void TController::SearchAgain() { Act(TViewAction::FindNext, TAdmission::Editing, true); }
 
 void TController::ToggleStopPoint()
 {
@@ -372,6 +257,13 @@ void TController::Repaint()
         Editor.Repaint();
     else
         DataTable.Refresh();
+}
+
+void TController::Resized(std::int32_t width, std::int32_t height)
+{
+    DataTable.SetSize(width, height);
+    if (!AlgorithmView() && Project())
+        DataTable.Paint();
 }
 
 void TController::RepaintView()

@@ -23,8 +23,9 @@ struct TKeyCase {
 
 void PrintTo(const TKeyCase& c, std::ostream* os) { *os << c.Name; }
 
-// A row of the key map: its call, then the command states recomputed.
-#define ROW(expr) [](TShellRig& r) { TController& c = r.Core->Controller; TEditor& e = r.Core->Editor; (void)c; (void)e; expr; c.UpdateCommands(); }
+// A row of the key map: the operation of the view it reaches, then the
+// command states recomputed.
+#define ROW(expr) [](TShellRig& r) { TController& c = r.Core->Controller; TEditor& e = r.Core->Editor; TDataTable& d = r.Core->DataTable; (void)c; (void)e; (void)d; expr; c.UpdateCommands(); }
 // A menu item's click.
 #define MENU(cmd) [](TShellRig& r) { r.Core->Routing.Execute(TCommand::cmd); }
 #define NOTHING [](TShellRig&) {}
@@ -33,26 +34,26 @@ using T = TSetup;
 
 const TKeyCase KeyCases[] = {
     // ---- the key map's rows
-    {"Backspace", "BS", T::EditingAlg, ROW(c.KeyBackspace()), {}},
-    {"Enter", "Enter", T::EditingAlg, ROW(c.KeyEnter()), {}},
-    {"Escape", "Esc", T::FloatingAlg, ROW(c.KeyEscape()), {}},
+    {"Backspace", "BS", T::EditingAlg, ROW(e.DeleteBefore()), {}},
+    {"Enter", "Enter", T::EditingAlg, ROW(e.EnterKey()), {}},
+    {"Escape", "Esc", T::FloatingAlg, ROW(e.CancelFragment()), {}},
     {"PageUp", "PgUp", T::EditingAlg, ROW(e.PageUp()), {}},
     {"PageDown", "PgDn", T::EditingAlg, ROW(e.PageDown()), {}},
-    {"Home", "Home", T::EditingAlg, ROW(c.KeyHome()), {}},
-    {"End", "End", T::EditingAlg, ROW(c.KeyEnd()), {}},
-    {"Left", "Left", T::EditingAlg, ROW(c.KeyLeft()), {}},
-    {"Right", "Right", T::EditingAlg, ROW(c.KeyRight()), {}},
-    {"Up", "Up", T::EditingAlg, ROW(c.KeyUp()), {}},
-    {"Down", "Down", T::EditingAlg, ROW(c.KeyDown()), {}},
-    {"InsertInTheDataTable", "Ins", T::EditingData, ROW(c.KeyInsert()), {}},
-    {"Delete", "Del", T::EditingAlg, ROW(c.KeyDelete()), {}},
-    {"ShiftEnter", "S-Enter", T::EditingAlg, ROW(c.KeyShiftEnter()), {}},
-    {"ShiftHome", "S-Home", T::EditingAlg, ROW(c.KeyShiftHome()), {}},
-    {"ShiftEnd", "S-End", T::EditingAlg, ROW(c.KeyShiftEnd()), {}},
-    {"ShiftLeft", "S-Left", T::EditingAlg, ROW(c.KeyShiftLeft()), {}},
-    {"ShiftRight", "S-Right", T::EditingAlg, ROW(c.KeyShiftRight()), {}},
-    {"ShiftUp", "S-Up", T::EditingAlg, ROW(c.KeyShiftUp()), {}},
-    {"ShiftDown", "S-Down", T::EditingAlg, ROW(c.KeyShiftDown()), {}},
+    {"Home", "Home", T::EditingAlg, ROW(e.CursorHome()), {}},
+    {"End", "End", T::EditingAlg, ROW(e.CursorEnd()), {}},
+    {"Left", "Left", T::EditingAlg, ROW(e.CursorLeft()), {}},
+    {"Right", "Right", T::EditingAlg, ROW(e.CursorRight()), {}},
+    {"Up", "Up", T::EditingAlg, ROW(e.CursorUp()), {}},
+    {"Down", "Down", T::EditingAlg, ROW(c.EndEditing(); e.CursorDown()), {}},
+    {"InsertInTheDataTable", "Ins", T::EditingData, ROW(d.InsertRow()), {}},
+    {"Delete", "Del", T::EditingAlg, ROW(e.DeleteAt()), {}},
+    {"ShiftEnter", "S-Enter", T::EditingAlg, ROW(e.ShiftEnterKey()), {}},
+    {"ShiftHome", "S-Home", T::EditingAlg, ROW(e.SelectHome()), {}},
+    {"ShiftEnd", "S-End", T::EditingAlg, ROW(e.SelectEnd()), {}},
+    {"ShiftLeft", "S-Left", T::EditingAlg, ROW(e.SelectLeft()), {}},
+    {"ShiftRight", "S-Right", T::EditingAlg, ROW(e.SelectRight()), {}},
+    {"ShiftUp", "S-Up", T::EditingAlg, ROW(e.SelectUp()), {}},
+    {"ShiftDown", "S-Down", T::EditingAlg, ROW(e.SelectDown()), {}},
     {"ShiftInsertPastes", "S-Ins", T::EditingData, ROW(c.Paste()), {}},
     {"ShiftDeleteCuts", "S-Del", T::EditingAlg, ROW(c.Cut()), {}},
     {"AltLeft", "A-Left", T::EditingAlg, ROW(e.EditVector(-1, 0)), {}},
@@ -68,10 +69,10 @@ const TKeyCase KeyCases[] = {
     {"CtrlInsertCopies", "C-Ins", T::EditingData, ROW(c.Copy()), {}},
     {"ShiftCtrlUp", "SC-Up", T::EditingAlg, ROW(e.ShiftRowsUp()), {}},
     {"ShiftCtrlDown", "SC-Down", T::EditingAlg, ROW(e.ShiftRowsDown()), {}},
-    {"TabOnRelease", "Tab", T::EditingData, ROW(c.KeyTab()), {}},
-    {"ShiftTabOnRelease", "S-Tab", T::EditingData, ROW(c.KeyShiftTab()), {}},
+    {"TabOnRelease", "Tab", T::EditingData, ROW(d.KeyTab()), {}},
+    {"ShiftTabOnRelease", "S-Tab", T::EditingData, ROW(d.KeyShiftTab()), {}},
     {"ShiftAltDeleteMatchesNoRow", "SA-Del", T::EditingAlg, ROW((void)0), {}},
-    {"DownWhileSimulating", "Down", T::SimulatingAlg, ROW(c.KeyDown()), {}},
+    {"DownWhileSimulating", "Down", T::SimulatingAlg, ROW(c.EndEditing(); e.CursorDown()), {}},
 
     // ---- the editing menu's shortcuts
     {"CtrlX", "C-X", T::EditingAlg, MENU(CutMenu), {}},
