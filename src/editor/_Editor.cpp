@@ -490,23 +490,18 @@ void TEditor::CursorRight()
     ScrollCaretIntoView();
 }
 
-void TEditor::CursorHome()
+void TEditor::CaretStep(void (TEStr::*step)())
 {
     if (!Ready())
         return;
     CancelSelections();
-    EStr.Home();
+    (EStr.*step)();
     ScrollCaretIntoView();
 }
 
-void TEditor::CursorEnd()
-{
-    if (!Ready())
-        return;
-    CancelSelections();
-    EStr.GoEnd();
-    ScrollCaretIntoView();
-}
+void TEditor::CursorHome() { CaretStep(&TEStr::Home); }
+
+void TEditor::CursorEnd() { CaretStep(&TEStr::GoEnd); }
 
 void TEditor::PageUp()
 {

@@ -284,6 +284,8 @@ private:
     TPathState SavePath() const;
     void FinishPathEdit(const TPathState& saved);
     void SelectStep(bool up);
+    // Home and End: the caret moves in the text, the selection ends.
+    void CaretStep(void (TEStr::*step)());
     void VerticalStep(std::int32_t rows);
     void Search(bool show);
     // The row of the last record of the chain that holds position.

@@ -16,12 +16,7 @@
 
 #include <exception>
 
-TController::TController(const TControllerParts& p)
-    : DB(p.DB), Editor(p.Editor), DataTable(p.DataTable), Tools(p.Tools), RFile(p.RFile), Pages(p.Pages),
-      Window(p.Window), Operations(p.Operations), UI(p.UI), Messages(p.Messages), WPage(p.WPage), WObj(p.WObj),
-      Screen(p.Screen), ProjectOptionsDialog(p.ProjectOptions), EnvironmentOptionsDialog(p.EnvironmentOptions)
-{
-}
+TController::TController(const TControllerParts& parts) : TControllerParts(parts) {}
 
 bool TController::Project() const { return DB.Current != nullptr; }
 
@@ -588,14 +583,14 @@ void TController::Open()
 void TController::EnviromentOptions()
 {
     Command(Project() && !Floating(), [&] {
-        EnvironmentOptionsDialog.Execute();
+        EnvironmentOptions.Execute();
         Repaint();
     });
 }
 
 void TController::ProjectOptions()
 {
-    Command(Project() && !Floating(), [&] { ProjectOptionsDialog.Execute(); });
+    Command(Project() && !Floating(), [&] { TControllerParts::ProjectOptions.Execute(); });
 }
 
 // ---------------------------------------------------------------- long commands

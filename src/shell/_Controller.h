@@ -60,7 +60,8 @@ struct TControllerParts {
     IEnvironmentOptions& EnvironmentOptions;
 };
 
-class TController : public IEditorController, public ICommandQueries, public IPageTabsOwner {
+// The parts are the controller's collaborators, held as it was given them.
+class TController : public IEditorController, public ICommandQueries, public IPageTabsOwner, private TControllerParts {
 public:
     explicit TController(const TControllerParts& parts);
     TController(const TController&) = delete;
@@ -202,22 +203,6 @@ private:
     bool NameProject();
     // The view painted on a printer or metafile canvas.
     void PaintOn(ICanvas& canvas);
-
-    TDB& DB;
-    TEditor& Editor;
-    TDataTable& DataTable;
-    TAlgorithmTools& Tools;
-    TRFile& RFile;
-    TDBPages& Pages;
-    IMainWindow& Window;
-    IMainWindowOperations& Operations;
-    IUserServices& UI;
-    const TAlgorithmMessages& Messages;
-    TWPage& WPage;
-    TWObj& WObj;
-    ICanvas& Screen;
-    IProjectOptions& ProjectOptionsDialog;
-    IEnvironmentOptions& EnvironmentOptionsDialog;
 
     std::uint8_t ViewMode = 1;
     TControllerState StateValue = TControllerState::NoProject;
