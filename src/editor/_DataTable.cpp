@@ -1082,49 +1082,6 @@ void TDataTable::KeyShiftDown()
     ExtendRowSelection(1);
 }
 
-bool TDataTable::KeyDown(TKey key, TShiftState shift)
-{
-    const TShiftState s = KeyShift(shift);
-    if (s == 0) {
-        switch (key) {
-        case VK_BACK: DeleteBefore(); return true;
-        case VK_RETURN: EnterKey(); return true;
-        case VK_ESCAPE: Redraw(); return true;
-        case VK_HOME: KeyHome(); return true;
-        case VK_END: KeyEnd(); return true;
-        case VK_LEFT: KeyLeft(); return true;
-        case VK_RIGHT: KeyRight(); return true;
-        case VK_UP: KeyUp(); return true;
-        case VK_DOWN: KeyDown(); return true;
-        case VK_INSERT: InsertRow(); return true;
-        case VK_DELETE: DeleteAt(); return true;
-        default: return false;
-        }
-    }
-    if (s == ssShift) {
-        switch (key) {
-        case VK_HOME: KeyShiftHome(); return true;
-        case VK_END: KeyShiftEnd(); return true;
-        case VK_LEFT: KeyShiftLeft(); return true;
-        case VK_RIGHT: KeyShiftRight(); return true;
-        case VK_UP: KeyShiftUp(); return true;
-        case VK_DOWN: KeyShiftDown(); return true;
-        case VK_INSERT: PasteFromClipboard(); return true;
-        case VK_DELETE: CutToClipboard(); return true;
-        default: return false;
-        }
-    }
-    if (s == ssAlt && key == VK_BACK) {
-        Undo();
-        return true;
-    }
-    if (s == ssCtrl && key == VK_INSERT) {
-        CopyToClipboard();
-        return true;
-    }
-    return false;
-}
-
 void TDataTable::Act(TViewAction action)
 {
     using A = TViewAction;
@@ -1158,22 +1115,6 @@ void TDataTable::Act(TViewAction action)
     case A::ToggleEnabled: ToggleRowDisabled(); break;
     default: break; // the flow chart's own: pages, blocks, arrows
     }
-}
-
-bool TDataTable::KeyUp(TKey key, TShiftState shift)
-{
-    if (key != VK_TAB)
-        return false;
-    const TShiftState s = KeyShift(shift);
-    if (s == 0) {
-        KeyTab();
-        return true;
-    }
-    if (s == ssShift) {
-        KeyShiftTab();
-        return true;
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------- mouse

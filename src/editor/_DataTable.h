@@ -180,11 +180,6 @@ public:
     void KeyShiftUp();
     void KeyShiftDown();
 
-    // The data view's rows of the key map; true when the key was one.
-    bool KeyDown(TKey key, TShiftState shift);
-    // Tab and Shift+Tab act when released.
-    bool KeyUp(TKey key, TShiftState shift);
-
     // The key map's and the editing commands' actions; typing.
     void Act(TViewAction action) override;
     void TypeChar(char c) override { KeyPress(c); }

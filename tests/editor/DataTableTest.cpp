@@ -329,29 +329,6 @@ TEST_F(DataTable, NavigationAcrossCellsRowsAndSections)
     }
 }
 
-TEST_F(DataTable, KeyMapOfTheDataView)
-{
-    SetRows("5: A|1");
-    Goto(5, 0, 0, 0);
-    EXPECT_TRUE(Table.KeyDown(VK_RETURN, 0));
-    EXPECT_EQ(Rows(5).size(), 2u);
-    EXPECT_TRUE(Table.KeyDown(VK_BACK, ssAlt));
-    EXPECT_EQ(Rows(5).size(), 1u);
-    EXPECT_TRUE(Table.KeyDown(VK_INSERT, 0));
-    EXPECT_EQ(Rows(5), (std::vector<std::string>{"", "A|1"}));
-    EXPECT_TRUE(Table.KeyDown(VK_DELETE, ssShift)); // cut the row
-    EXPECT_EQ(Rows(5), (std::vector<std::string>{"A|1"}));
-    EXPECT_TRUE(Table.KeyDown(VK_INSERT, ssShift)); // paste it
-    EXPECT_EQ(Rows(5), (std::vector<std::string>{"A|1", ""}));
-    EXPECT_FALSE(Table.KeyDown(VK_TAB, 0));
-    EXPECT_TRUE(Table.KeyUp(VK_TAB, 0));
-    EXPECT_EQ(Where()[2], 1);
-    EXPECT_TRUE(Table.KeyUp(VK_TAB, ssShift));
-    EXPECT_EQ(Where()[2], 0);
-    EXPECT_FALSE(Table.KeyDown(VK_DELETE, ssShift | ssAlt));
-    EXPECT_FALSE(Table.KeyDown(VK_PRIOR, 0));
-}
-
 // ------------------------------------------------------------ widths
 
 TEST_F(DataTable, WidthsAreForcedIntoRangeAndScaled)

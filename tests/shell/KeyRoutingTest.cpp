@@ -5,9 +5,14 @@
 #include "ShellFixture.h"
 
 #include "platform/CodePage.h"
+#include "support/PageBuilder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +180,55 @@ TEST(KeyRoutingOnce, AKeyOfNoRowStillRecomputesTheStatesButNotWhileAFragmentFloa
     floating->Core->States.SetEnabled(TCommand::HelpMenu, false);
     floating->Keys("{SA-Del}");
     EXPECT_FALSE(floating->Core->States.Enabled(TCommand::HelpMenu)) << "nothing recomputed";
+}
+
+// The data view's keys reach the table through the same key map: Enter
+// adds a row and the menu's Alt+Backspace undoes it, Insert inserts one,
+// Shift+Delete cuts it and Shift+Insert pastes it; Tab and Shift+Tab act
+// when released; a key of no row changes nothing.
+TEST(KeyRoutingOnce, TheDataViewsKeysReachTheTable)
+{
+    TShellRig rig(true);
+    rig.Open(rig.Page("p.alp", OneChainPage));
+    TShellCore& k = *rig.Core;
+    k.Controller.ToggleView();
+    ASSERT_FALSE(k.Controller.AlgorithmView());
+    TPD& d = k.DB.Current->Data;
+    const std::vector<std::uint8_t> block = BuildDataBlock("5: A|1");
+    d.LoadFromMemory(block.data(), block.size());
+    d.ViewRow = 0;
+    k.DataTable.Rebuild();
+    d.Section = 5;
+    d.Row = 0;
+    d.Cell = 0;
+    d.LocateCell();
+    d.SavedCaret = static_cast<std::int32_t>(d.CellText.size()) + 1;
+    k.DataTable.RestoreCaret();
+    k.Controller.UpdateCommands();
+    auto where = [&] { return std::array<std::int32_t, 4>{d.Section, d.Row, d.Cell, k.Editor.EStr.Caret}; };
+
+    rig.Keys("{Enter}");
+    EXPECT_EQ(DataRows(d, 5).size(), 2u);
+    rig.Keys("{A-BS}");
+    EXPECT_EQ(DataRows(d, 5).size(), 1u);
+    rig.Keys("{Ins}");
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"", "A|1"}));
+    rig.Keys("{S-Del}"); // cut the row
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"A|1"}));
+    rig.Keys("{S-Ins}"); // paste it
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"A|1", ""}));
+    const std::array<std::int32_t, 4> before = where();
+    k.Routing.KeyDown(VK_TAB, 0);
+    EXPECT_EQ(where(), before) << "Tab acts when released";
+    k.Routing.KeyUp(VK_TAB, 0);
+    EXPECT_EQ(where()[2], 1);
+    k.Routing.KeyDown(VK_TAB, ssShift);
+    k.Routing.KeyUp(VK_TAB, ssShift);
+    EXPECT_EQ(where()[2], 0);
+    const std::array<std::int32_t, 4> place = where();
+    rig.Keys("{SA-Del}{PgUp}");
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"A|1", ""})) << "keys of no row of the data view";
+    EXPECT_EQ(where(), place);
 }
 
 } // namespace

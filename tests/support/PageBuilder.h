@@ -64,6 +64,10 @@ std::vector<std::string> DumpRecords(std::span<const std::uint8_t> bytes);
 // std::invalid_argument naming it.
 std::vector<std::uint8_t> BuildDataBlock(std::string_view rows);
 
+// The rows of a section of a page's data table in that notation (trailing
+// empty cells left out, no section number).
+std::vector<std::string> DataRows(const TPD& data, std::int32_t section);
+
 // The canonical form of lines, to compare with a dump.
 std::vector<std::string> RecordLines(std::string_view lines);
 
