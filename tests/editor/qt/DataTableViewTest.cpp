@@ -4,6 +4,7 @@
 // the build folder for a look. Also the search dialog, driven as a user
 // would. (Its keys and clicks on the screen: shell/qt/AlgorithmPanelTest.)
 #include "support/qt/QtTestApp.h"
+#include "support/qt/Pixels.h"
 #include "editor/DataTableFixture.h"
 #include "editor/qt/_SearchInDataTableForm.h"
 #include "platform/qt/QtCanvas.h"
@@ -18,20 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
-
-int Count(const QImage& image, const TRect& r, TColor c)
-{
-    int n = 0;
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            n += (image.pixel(x, y) & 0xFFFFFF) == Rgb(c) ? 1 : 0;
-    return n;
-}
-
-// The rectangle of display line `line` (no scrolling) between two x.
-TRect LineRect(int line, int left, int right) { return {left, line * 18, right, line * 18 + 18}; }
 
 class DataTableView : public ::testing::Test, public TDataTableFixture {
 protected:

@@ -4,6 +4,7 @@
 // through the window's routing and its one key map, as the flow chart
 // does.
 #include "support/qt/QtTestApp.h"
+#include "support/qt/Pixels.h"
 
 #include "platform/CodePage.h"
 #include "shell/qt/AlgorithmPanel.h"
@@ -19,20 +20,6 @@
 #include <array>
 
 namespace {
-
-QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
-
-int Count(const QImage& image, const TRect& r, TColor c)
-{
-    int n = 0;
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            n += (image.pixel(x, y) & 0xFFFFFF) == Rgb(c) ? 1 : 0;
-    return n;
-}
-
-// The rectangle of display line `line` (no scrolling) between two x.
-TRect LineRect(int line, int left, int right) { return {left, line * 18, right, line * 18 + 18}; }
 
 void SendKey(QWidget& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
 {
