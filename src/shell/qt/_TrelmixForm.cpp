@@ -12,7 +12,6 @@
 #include "shell/qt/_SearchForm.h"
 #include "platform/CodePage.h"
 #include "platform/SysUtils.h"
-#include "platform/qt/QtKeys.h"
 #include "shell/ShellCore.h"
 #include "shell/Version.h"
 #include "shell/qt/AlgorithmPanel.h"
