@@ -182,6 +182,35 @@ TEST(KeyRoutingOnce, AKeyOfNoRowStillRecomputesTheStatesButNotWhileAFragmentFloa
     EXPECT_FALSE(floating->Core->States.Enabled(TCommand::HelpMenu)) << "nothing recomputed";
 }
 
+// Every row of the key map can act: no two rows share a key, shift state
+// and edge, and a row whose key is a menu shortcut in one layout is
+// reached in the other (Alt+Backspace, the editing menu's Undo, is the key
+// map's own while debugging).
+TEST(KeyMap, EveryRowCanAct)
+{
+    std::vector<std::string> problems;
+    const auto rows = KeyBindings();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TKeyBinding& b = rows[i];
+        const std::string name = ShortcutText(b.Key, b.Shift);
+        for (std::size_t j = 0; j < i; ++j)
+            if (rows[j].Key == b.Key && rows[j].Shift == b.Shift && rows[j].OnRelease == b.OnRelease)
+                problems.push_back(name + " has two rows");
+        if (b.OnRelease)
+            continue;
+        int layoutsTakingIt = 0;
+        for (TCommandPlace menu : {TCommandPlace::MainMenu, TCommandPlace::DebugMenu})
+            for (const TCommandInfo& info : CommandTable())
+                if (info.Place == menu && info.Key == b.Key && info.Shift == b.Shift) {
+                    ++layoutsTakingIt;
+                    break;
+                }
+        if (layoutsTakingIt == 2)
+            problems.push_back(name + " is a menu shortcut in both layouts");
+    }
+    EXPECT_THAT(problems, ::testing::IsEmpty());
+}
+
 // The data view's keys reach the table through the same key map: Enter
 // adds a row and the menu's Alt+Backspace undoes it, Insert inserts one,
 // Shift+Delete cuts it and Shift+Insert pastes it; Tab and Shift+Tab act
