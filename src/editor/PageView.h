@@ -3,8 +3,11 @@
 // current page. Both views of a page implement it, the flow-chart editor
 // and the data table, so that one table of key bindings and one set of
 // commands serve whichever is shown; an action a view has no use for does
-// nothing there. Which state of the environment admits an action is the
-// command controller's business, not the view's.
+// nothing there. The mouse and the caret's blink go to the view shown the
+// same way. Which state of the environment admits an action is the command
+// controller's business, not the view's.
+
+#include "platform/Keys.h"
 
 #include <cstdint>
 
@@ -63,4 +66,11 @@ public:
     virtual void Act(TViewAction action) = 0;
     // A typed character, a Windows-1251 byte.
     virtual void TypeChar(char c) = 0;
+    // The mouse over the paint box, in its pixels; shift as held, buttons
+    // included.
+    virtual void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) = 0;
+    virtual void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift) = 0;
+    virtual void MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) = 0;
+    // The caret's blink, every 500 ms.
+    virtual void Blink() = 0;
 };

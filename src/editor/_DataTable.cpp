@@ -552,7 +552,7 @@ void TDataTable::Navigate()
         d->SaveUndo("//", d->CellPosition, EStr.Caret);
 }
 
-void TDataTable::BlinkCaret()
+void TDataTable::Blink()
 {
     if (EditorShown && EditorOnCurrentCell())
         EStr.Blink();
@@ -1119,7 +1119,7 @@ void TDataTable::Act(TViewAction action)
 
 // ---------------------------------------------------------------- mouse
 
-void TDataTable::MouseDown(TMouseButton button, TShiftState, std::int32_t x, std::int32_t y)
+void TDataTable::MouseDown(std::int32_t x, std::int32_t y, TShiftState, TMouseButton button)
 {
     TPD* d = Data();
     if (!d || button != TMouseButton::mbLeft)
@@ -1145,7 +1145,7 @@ void TDataTable::MouseDown(TMouseButton button, TShiftState, std::int32_t x, std
     Paint();
 }
 
-void TDataTable::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y)
+void TDataTable::MouseMove(std::int32_t x, std::int32_t y, TShiftState shift)
 {
     if (!Data())
         return;

@@ -144,7 +144,7 @@ public:
     void SaveCaret();
     void RestoreCaret();
     void StoreEdit(bool hide);
-    void BlinkCaret();
+    void Blink() override;
     void Idle() {}
     void ClearSelection();
     // The rows of the selection, or false when none.
@@ -185,8 +185,11 @@ public:
     void TypeChar(char c) override { KeyPress(c); }
 
     // ---- mouse
-    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
-    void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y);
+    void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override;
+    void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift) override;
+    // Nothing ends on a release: a column border follows the mouse while
+    // the left button is held.
+    void MouseUp(std::int32_t, std::int32_t, TShiftState, TMouseButton) override {}
 
     // ---- search
     void Search();

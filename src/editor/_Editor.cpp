@@ -2235,7 +2235,7 @@ void TEditor::DoubleClick()
         EditSetter();
 }
 
-void TEditor::BlinkCursor()
+void TEditor::Blink()
 {
     if (!Ready() || Cur.ObjType == 'S' || Services.Controller.State() != TControllerState::Editing)
         return;

@@ -184,9 +184,9 @@ public:
     void InsertTemplate(const std::string& text, bool macro);
     void EditSetter();
     void ShowSetterHint(std::int32_t x, std::int32_t y, TShiftState shift);
-    void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button);
-    void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift);
-    void MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button);
+    void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override;
+    void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift) override;
+    void MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override;
     bool ClickObject(std::int32_t x, std::int32_t y, TShiftState shift);
     bool StartDrag(std::int32_t x, std::int32_t y, TShiftState shift);
     bool DoDrag(std::int32_t x, std::int32_t y, TShiftState shift);
@@ -197,7 +197,7 @@ public:
     void DragVector(std::int32_t x, std::int32_t y, bool continuing);
     void InsertVertexAt(std::int32_t x, std::int32_t y);
     void DoubleClick();
-    void BlinkCursor();
+    void Blink() override;
     void Find();
     void FindNext();
     // position: a record of the current page, or of page when one is given;

@@ -175,39 +175,26 @@ void TController::ToggleView()
 
 void TController::MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
-    Command(CanScroll(), [&] {
-        if (AlgorithmView())
-            Editor.MouseDown(x, y, shift, button);
-        else
-            DataTable.MouseDown(button, shift, x, y);
-    });
+    Command(CanScroll(), [&] { View().MouseDown(x, y, shift, button); });
 }
 
 void TController::MouseMove(std::int32_t x, std::int32_t y, TShiftState shift)
 {
-    if (!CanScroll())
-        return;
-    if (AlgorithmView())
-        Editor.MouseMove(x, y, shift);
-    else
-        DataTable.MouseMove(shift, x, y);
+    if (CanScroll())
+        View().MouseMove(x, y, shift);
 }
 
 void TController::MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
     // A rubber band drawn while a fragment floats ends on its release too.
-    if (Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)) && AlgorithmView())
-        Editor.MouseUp(x, y, shift, button);
+    if (Admits(TAdmission::Moving))
+        View().MouseUp(x, y, shift, button);
 }
 
 void TController::Blink()
 {
-    if (!Editing())
-        return;
-    if (AlgorithmView())
-        Editor.BlinkCursor();
-    else
-        DataTable.BlinkCaret();
+    if (Editing())
+        View().Blink();
 }
 
 void TController::ScrollBy(std::int32_t columns, std::int32_t rows)
