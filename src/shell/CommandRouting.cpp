@@ -156,9 +156,10 @@ bool TCommandRouting::KeyDown(TKey key, TShiftState shift)
                 Execute(command);
             return;
         }
-        if (const TKeyBinding* binding = FindKeyBinding(key, shift, false))
-            Controller.Key(*binding);
-        if (!Controller.Floating())
+        const TKeyBinding* binding = FindKeyBinding(key, shift, false);
+        // The states are recomputed once a key: by its row, or here.
+        const bool recomputed = binding && Controller.Key(*binding);
+        if (!recomputed && !Controller.Floating())
             Controller.UpdateCommands();
     });
     return taken;

@@ -82,19 +82,20 @@ bool TController::Admits(TAdmission admission) const
     return false;
 }
 
-void TController::Act(TViewAction action, TAdmission admission, bool recompute)
+bool TController::Act(TViewAction action, TAdmission admission, bool recompute)
 {
     if (!Admits(admission))
-        return;
+        return false;
     // Moving down leaves the text being edited, in either view.
     if (action == TViewAction::Down)
         EndEditing();
     View().Act(action);
     if (recompute)
         UpdateCommands();
+    return recompute;
 }
 
-void TController::Key(const TKeyBinding& binding) { Act(binding.Action, binding.Admits, binding.Recomputes); }
+bool TController::Key(const TKeyBinding& binding) { return Act(binding.Action, binding.Admits, binding.Recomputes); }
 
 void TController::KeyPress(char key)
 {

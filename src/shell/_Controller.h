@@ -92,8 +92,8 @@ public:
     // A typed character.
     void KeyPress(char key);
     // A row of the key map: its action goes to the view shown when the
-    // state admits it.
-    void Key(const TKeyBinding& binding);
+    // state admits it. True when the command states were recomputed.
+    bool Key(const TKeyBinding& binding);
     // The view shown: the flow-chart editor or the data table.
     IPageView& View();
 
@@ -195,8 +195,9 @@ private:
     template <typename F>
     void Command(bool admitted, F work);
     bool Admits(TAdmission admission) const;
-    // The view's action, when the state admits it.
-    void Act(TViewAction action, TAdmission admission, bool recompute);
+    // The view's action, when the state admits it; true when the command
+    // states were recomputed after it.
+    bool Act(TViewAction action, TAdmission admission, bool recompute);
     void RepaintView();
     // The project page has a name, asked for when it had none; false when
     // it was not given.
