@@ -25,14 +25,7 @@ protected:
     DataTableView()
     {
         EnsureApp();
-        SetRows(R"(
-            0: Var|0x60|Word|2|first variable
-            0! Off|0x70
-            0: Sel1
-            0: Sel2
-            1: Acc|16
-            5: K|7|Привет
-        )");
+        SetRows(SampleDataRows);
     }
 };
 

@@ -78,14 +78,7 @@ protected:
 
 TEST_F(AlgorithmPanelTest, TheDataViewTakesKeysAndClicks)
 {
-    ShowData(R"(
-        0: Var|0x60|Word|2|first variable
-        0! Off|0x70
-        0: Sel1
-        0: Sel2
-        1: Acc|16
-        5: K|7|Привет
-    )");
+    ShowData(SampleDataRows);
     ASSERT_FALSE(Rig.Core->Controller.AlgorithmView());
     Goto(0, 0, 0, 0);
     Rig.Core->DataTable.Paint();
