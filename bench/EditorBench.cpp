@@ -1,16 +1,15 @@
 // The flow-chart editor against one frame of a 60 Hz screen (16.7 ms):
 // painting a page of 2,000 objects into the screen's back buffer, and a
-// whole cycle of one key (routing, the edit, the repaint) on that page.
+// whole cycle of one key (the main window's routing, the edit, the command
+// states, the repaint) on that page, in the environment's shell.
 
 #include "editor/EditorShell.h"
-#include "editor/FlowChartInput.h"
 #include "editor/_Editor.h"
-#include "editor/_WObj.h"
-#include "editor/_WPage.h"
 #include "model/_DB.h"
 #include "platform/MemorySettings.h"
 #include "platform/RecordingUserServices.h"
 #include "platform/qt/QtCanvas.h"
+#include "shell/ShellCore.h"
 
 #include <QGuiApplication>
 
@@ -32,26 +31,52 @@ QGuiApplication& App()
     return app;
 }
 
-class TShell : public IEditorView, public IEditorController, public ISetterDialog, public ISearchDialog {
+// What a window gives the shell: the view, the setter and search dialogs,
+// the tabs and the window itself, doing nothing.
+class TShell : public IEditorView, public ISetterDialog, public ISearchDialog {
 public:
     void RequestRepaint() override {}
     void SetScrollRanges(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void SetCursorShape(TViewCursor) override {}
     void ShowHint(const std::string&) override {}
-    TControllerState State() const override { return TControllerState::Editing; }
-    void SetState(TControllerState) override {}
-    bool AlgorithmView() const override { return true; }
-    bool CanEditText() const override { return true; }
-    bool CanScroll() const override { return true; }
-    bool CheckChipDefined() override { return true; }
-    void UpdateCommands() override {}
-    void DisableAllCommands() override {}
-    void SelectPage(TPg*) override {}
     bool ComponentExists(const TEObj&) override { return true; }
     bool Edit(TEObj&, bool) override { return false; }
     std::string GetCommentary(const T_PObj&) override { return {}; }
     std::string GetSetterName(std::uint16_t) override { return "Timer 0"; }
     bool Find(std::int32_t&, std::int32_t&, bool&, bool) override { return false; }
+};
+
+class TTabs : public ITabControl {
+public:
+    std::int32_t Count() const override { return Tabs; }
+    std::int32_t Add(const std::string&) override { return Tabs++; }
+    void Remove(std::int32_t) override { --Tabs; }
+    void SetCaption(std::int32_t, const std::string&) override {}
+    std::string Caption(std::int32_t) const override { return {}; }
+    std::int32_t Selected() const override { return Current; }
+    void Select(std::int32_t index) override { Current = index; }
+
+private:
+    std::int32_t Tabs = 0, Current = -1;
+};
+
+class TWindow : public IMainWindow, public IPrinter {
+public:
+    TWindowBounds Bounds() const override { return {0, 0, 1280, 900}; }
+    void SetBounds(const TWindowBounds&) override {}
+    void SetCaption(const std::string&) override {}
+    std::int32_t ScreenWidth() const override { return 1920; }
+    std::int32_t ScreenHeight() const override { return 1080; }
+    bool ExecuteFileDialog(TFileDialog, std::string&) override { return false; }
+    void SetProjectDialogFolder(const std::string&) override {}
+    IPrinter& Printer() override { return *this; }
+    void Close() override {}
+    void ShowHelp(const std::string&) override {}
+    void ShowAbout() override {}
+    void ShowTemplates() override {}
+    bool Execute() override { return false; }
+    ICanvas* BeginDoc() override { return nullptr; }
+    void EndDoc() override {}
 };
 
 // A text block, then 200 chains of ten objects, eight chains a band: a
@@ -103,26 +128,28 @@ struct TBench {
     TBench()
     {
         App();
-        DB.AddPage(0);
-        FillPage(DB.Current);
-        WPage.SetSize(1280, 900, Buffer.Canvas());
-        Editor = std::make_unique<TEditor>(DB, WPage, WObj, Buffer.Canvas(), TEditorServices{UI, Shell, Shell, Shell});
-        Editor->SetView(&Shell);
-        Input = std::make_unique<TFlowChartInput>(*Editor);
-        Editor->Reset();
+        Core = std::make_unique<TShellCore>(TShellPlatform{UI, Settings, Buffer.Canvas(), Tabs, Window, Shell, &Shell});
+        Core->Editor.SetView(&Shell);
+        Core->DB.AddPage(0);
+        FillPage(Core->DB.Current);
+        Core->Controller.PageOpened();
+        Core->Editor.Reset();
+        Core->Controller.UpdateCommands();
+        Editor = &Core->Editor;
+        Input = &Core->Routing;
+        DB = &Core->DB;
     }
 
     TRecordingUserServices UI;
-    TAlgorithmMessages Messages;
-    TModelContext Ctx{UI, Messages};
-    TDB DB{Ctx};
     TMemorySettings Settings;
-    TWPage WPage{Settings};
-    TWObj WObj{WPage, &DB.Current};
     TImageCanvas Buffer{1280, 900};
     TShell Shell;
-    std::unique_ptr<TEditor> Editor;
-    std::unique_ptr<TFlowChartInput> Input;
+    TTabs Tabs;
+    TWindow Window;
+    std::unique_ptr<TShellCore> Core;
+    TEditor* Editor = nullptr;
+    TCommandRouting* Input = nullptr;
+    TDB* DB = nullptr;
 };
 
 // The whole picture of a 1280 x 900 view, with the view at the top of the
@@ -130,7 +157,7 @@ struct TBench {
 void BM_PaintPage(benchmark::State& state)
 {
     TBench b;
-    b.DB.Current->Algorithm.ViewRow = static_cast<std::int32_t>(state.range(0));
+    b.DB->Current->Algorithm.ViewRow = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         b.Editor->PaintView(b.Buffer.Canvas());
         benchmark::DoNotOptimize(b.Buffer.Image().constBits());

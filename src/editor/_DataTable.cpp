@@ -552,7 +552,7 @@ void TDataTable::Navigate()
         d->SaveUndo("//", d->CellPosition, EStr.Caret);
 }
 
-void TDataTable::BlinkCaret()
+void TDataTable::Blink()
 {
     if (EditorShown && EditorOnCurrentCell())
         EStr.Blink();
@@ -1082,68 +1082,44 @@ void TDataTable::KeyShiftDown()
     ExtendRowSelection(1);
 }
 
-bool TDataTable::KeyDown(TKey key, TShiftState shift)
+void TDataTable::Act(TViewAction action)
 {
-    const TShiftState s = KeyShift(shift);
-    if (s == 0) {
-        switch (key) {
-        case VK_BACK: DeleteBefore(); return true;
-        case VK_RETURN: EnterKey(); return true;
-        case VK_ESCAPE: Redraw(); return true;
-        case VK_HOME: KeyHome(); return true;
-        case VK_END: KeyEnd(); return true;
-        case VK_LEFT: KeyLeft(); return true;
-        case VK_RIGHT: KeyRight(); return true;
-        case VK_UP: KeyUp(); return true;
-        case VK_DOWN: KeyDown(); return true;
-        case VK_INSERT: InsertRow(); return true;
-        case VK_DELETE: DeleteAt(); return true;
-        default: return false;
-        }
+    using A = TViewAction;
+    switch (action) {
+    case A::Home: KeyHome(); break;
+    case A::End: KeyEnd(); break;
+    case A::Left: KeyLeft(); break;
+    case A::Right: KeyRight(); break;
+    case A::Up: KeyUp(); break;
+    case A::Down: KeyDown(); break;
+    case A::ShiftHome: KeyShiftHome(); break;
+    case A::ShiftEnd: KeyShiftEnd(); break;
+    case A::ShiftLeft: KeyShiftLeft(); break;
+    case A::ShiftRight: KeyShiftRight(); break;
+    case A::ShiftUp: KeyShiftUp(); break;
+    case A::ShiftDown: KeyShiftDown(); break;
+    case A::Tab: KeyTab(); break;
+    case A::ShiftTab: KeyShiftTab(); break;
+    case A::Backspace: DeleteBefore(); break;
+    case A::Delete: DeleteAt(); break;
+    case A::Enter: EnterKey(); break;
+    case A::Insert: InsertRow(); break;
+    case A::Escape: Redraw(); break;
+    case A::Copy: CopyToClipboard(); break;
+    case A::Cut: CutToClipboard(); break;
+    case A::Paste: PasteFromClipboard(); break;
+    case A::DeleteSelected: DeleteSelection(); break;
+    case A::Undo: Undo(); break;
+    case A::Find: Search(); break;
+    case A::FindNext: SearchNext(); break;
+    case A::ToggleEnabled: ToggleRowDisabled(); break;
+    default: break; // the flow chart's own: pages, blocks, arrows
     }
-    if (s == ssShift) {
-        switch (key) {
-        case VK_HOME: KeyShiftHome(); return true;
-        case VK_END: KeyShiftEnd(); return true;
-        case VK_LEFT: KeyShiftLeft(); return true;
-        case VK_RIGHT: KeyShiftRight(); return true;
-        case VK_UP: KeyShiftUp(); return true;
-        case VK_DOWN: KeyShiftDown(); return true;
-        case VK_INSERT: PasteFromClipboard(); return true;
-        case VK_DELETE: CutToClipboard(); return true;
-        default: return false;
-        }
-    }
-    if (s == ssAlt && key == VK_BACK) {
-        Undo();
-        return true;
-    }
-    if (s == ssCtrl && key == VK_INSERT) {
-        CopyToClipboard();
-        return true;
-    }
-    return false;
-}
-
-bool TDataTable::KeyUp(TKey key, TShiftState shift)
-{
-    if (key != VK_TAB)
-        return false;
-    const TShiftState s = KeyShift(shift);
-    if (s == 0) {
-        KeyTab();
-        return true;
-    }
-    if (s == ssShift) {
-        KeyShiftTab();
-        return true;
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------- mouse
 
-void TDataTable::MouseDown(TMouseButton button, TShiftState, std::int32_t x, std::int32_t y)
+void TDataTable::MouseDown(std::int32_t x, std::int32_t y, TShiftState, TMouseButton button)
 {
     TPD* d = Data();
     if (!d || button != TMouseButton::mbLeft)
@@ -1169,7 +1145,7 @@ void TDataTable::MouseDown(TMouseButton button, TShiftState, std::int32_t x, std
     Paint();
 }
 
-void TDataTable::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y)
+void TDataTable::MouseMove(std::int32_t x, std::int32_t y, TShiftState shift)
 {
     if (!Data())
         return;

@@ -11,6 +11,7 @@
 // Display line L (each section: a heading line, a column-title line, then
 // one line per row) has its top at (L - view row) x row height.
 
+#include "editor/PageView.h"
 #include "model/_DB.h"
 #include "model/_XDim.h"
 #include "platform/Canvas.h"
@@ -70,7 +71,7 @@ struct TScrollBarState {
     friend bool operator==(const TScrollBarState&, const TScrollBarState&) = default;
 };
 
-class TDataTable {
+class TDataTable : public IPageView {
 public:
     // Widths are kept in pixels of an 18-pixel grid cell.
     static constexpr std::int32_t DefaultWidth = 64;
@@ -81,7 +82,7 @@ public:
 
     TDataTable(const TModelContext& ctx, TDB& db, TEStr& estr, const TWPage& wpage, TXStr& xstr,
         TExpression& expression, TDataLine& dataLine, TDataTableSearch& search);
-    virtual ~TDataTable() = default;
+    ~TDataTable() override = default;
     TDataTable(const TDataTable&) = delete;
     TDataTable& operator=(const TDataTable&) = delete;
 
@@ -143,7 +144,7 @@ public:
     void SaveCaret();
     void RestoreCaret();
     void StoreEdit(bool hide);
-    void BlinkCaret();
+    void Blink() override;
     void Idle() {}
     void ClearSelection();
     // The rows of the selection, or false when none.
@@ -179,14 +180,16 @@ public:
     void KeyShiftUp();
     void KeyShiftDown();
 
-    // The data view's rows of the key map; true when the key was one.
-    bool KeyDown(TKey key, TShiftState shift);
-    // Tab and Shift+Tab act when released.
-    bool KeyUp(TKey key, TShiftState shift);
+    // The key map's and the editing commands' actions; typing.
+    void Act(TViewAction action) override;
+    void TypeChar(char c) override { KeyPress(c); }
 
     // ---- mouse
-    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
-    void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y);
+    void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override;
+    void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift) override;
+    // Nothing ends on a release: a column border follows the mouse while
+    // the left button is held.
+    void MouseUp(std::int32_t, std::int32_t, TShiftState, TMouseButton) override {}
 
     // ---- search
     void Search();

@@ -119,6 +119,54 @@ TEditor::TEditor(TDB& db, TWPage& wpage, TWObj& wobj, ICanvas& canvas, const TEd
         WObj.Canvas = &canvas;
 }
 
+void TEditor::Act(TViewAction action)
+{
+    using A = TViewAction;
+    switch (action) {
+    case A::Home: CursorHome(); break;
+    case A::End: CursorEnd(); break;
+    case A::Left: CursorLeft(); break;
+    case A::Right: CursorRight(); break;
+    case A::Up: CursorUp(); break;
+    case A::Down: CursorDown(); break;
+    case A::ShiftHome: SelectHome(); break;
+    case A::ShiftEnd: SelectEnd(); break;
+    case A::ShiftLeft: SelectLeft(); break;
+    case A::ShiftRight: SelectRight(); break;
+    case A::ShiftUp: SelectUp(); break;
+    case A::ShiftDown: SelectDown(); break;
+    case A::Tab: TabKey(); break;
+    case A::PageUp: PageUp(); break;
+    case A::PageDown: PageDown(); break;
+    case A::FirstObject: FirstObject(); break;
+    case A::LastObject: LastObject(); break;
+    case A::Backspace: DeleteBefore(); break;
+    case A::Delete: DeleteAt(); break;
+    case A::Enter: EnterKey(); break;
+    case A::ShiftEnter: ShiftEnterKey(); break;
+    case A::Escape: CancelFragment(); break;
+    case A::MoveLeft: MoveLeft(); break;
+    case A::MoveRight: MoveRight(); break;
+    case A::MoveUp: MoveUp(); break;
+    case A::MoveDown: MoveDown(); break;
+    case A::ShiftRowsUp: ShiftRowsUp(); break;
+    case A::ShiftRowsDown: ShiftRowsDown(); break;
+    case A::VectorLeft: EditVector(-1, 0); break;
+    case A::VectorRight: EditVector(1, 0); break;
+    case A::VectorUp: EditVector(0, -1); break;
+    case A::VectorDown: EditVector(0, 1); break;
+    case A::Copy: Copy(); break;
+    case A::Cut: Cut(); break;
+    case A::Paste: Paste(); break;
+    case A::DeleteSelected: DeleteSelected(); break;
+    case A::Undo: Undo(); break;
+    case A::Find: Find(); break;
+    case A::FindNext: FindNext(); break;
+    case A::ToggleEnabled: ToggleEnabled(); break;
+    default: break; // the data table's own: Shift+Tab, rows
+    }
+}
+
 bool TEditor::Ready() const { return HasPage() && Services.Controller.AlgorithmView(); }
 
 bool TEditor::EditAllowed() const { return Ready() && Editable && !DebugFlag; }
@@ -442,23 +490,18 @@ void TEditor::CursorRight()
     ScrollCaretIntoView();
 }
 
-void TEditor::CursorHome()
+void TEditor::CaretStep(void (TEStr::*step)())
 {
     if (!Ready())
         return;
     CancelSelections();
-    EStr.Home();
+    (EStr.*step)();
     ScrollCaretIntoView();
 }
 
-void TEditor::CursorEnd()
-{
-    if (!Ready())
-        return;
-    CancelSelections();
-    EStr.GoEnd();
-    ScrollCaretIntoView();
-}
+void TEditor::CursorHome() { CaretStep(&TEStr::Home); }
+
+void TEditor::CursorEnd() { CaretStep(&TEStr::GoEnd); }
 
 void TEditor::PageUp()
 {
@@ -2192,7 +2235,7 @@ void TEditor::DoubleClick()
         EditSetter();
 }
 
-void TEditor::BlinkCursor()
+void TEditor::Blink()
 {
     if (!Ready() || Cur.ObjType == 'S' || Services.Controller.State() != TControllerState::Editing)
         return;

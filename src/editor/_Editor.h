@@ -18,6 +18,7 @@
 
 #include "editor/EditorShell.h"
 #include "editor/MeasuringCanvas.h"
+#include "editor/PageView.h"
 #include "editor/_EStr.h"
 #include "editor/_Selector.h"
 #include "model/_DB.h"
@@ -47,7 +48,7 @@ struct TEditorServices {
 // number, begins with "I:" in either letter case.
 bool IsInterruptLabel(char type, std::string_view text, std::uint16_t flags);
 
-class TEditor {
+class TEditor : public IPageView {
     // First, so that the parts below can be made from them.
     TDB& DB;
     TWPage& WPage;
@@ -137,7 +138,7 @@ public:
     void InsertSetter();
     void EnterKey();
     void ShiftEnterKey();
-    void TypeChar(char c);
+    void TypeChar(char c) override;
     void EraseConditionVector();
     void RedrawConditionVector();
     void DeleteAt();
@@ -183,9 +184,9 @@ public:
     void InsertTemplate(const std::string& text, bool macro);
     void EditSetter();
     void ShowSetterHint(std::int32_t x, std::int32_t y, TShiftState shift);
-    void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button);
-    void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift);
-    void MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button);
+    void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override;
+    void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift) override;
+    void MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override;
     bool ClickObject(std::int32_t x, std::int32_t y, TShiftState shift);
     bool StartDrag(std::int32_t x, std::int32_t y, TShiftState shift);
     bool DoDrag(std::int32_t x, std::int32_t y, TShiftState shift);
@@ -196,13 +197,16 @@ public:
     void DragVector(std::int32_t x, std::int32_t y, bool continuing);
     void InsertVertexAt(std::int32_t x, std::int32_t y);
     void DoubleClick();
-    void BlinkCursor();
+    void Blink() override;
     void Find();
     void FindNext();
     // position: a record of the current page, or of page when one is given;
     // -1 for none.
     void ShowExePoint(std::int32_t position, TPg* page, bool isError);
     void EndDebug();
+
+    // ---- the key map's and the editing commands' actions
+    void Act(TViewAction action) override;
 
     // ---- for the view and the shell
     // Structural edits, paste, cut, undo and the line editor are allowed:
@@ -280,6 +284,8 @@ private:
     TPathState SavePath() const;
     void FinishPathEdit(const TPathState& saved);
     void SelectStep(bool up);
+    // Home and End: the caret moves in the text, the selection ends.
+    void CaretStep(void (TEStr::*step)());
     void VerticalStep(std::int32_t rows);
     void Search(bool show);
     // The row of the last record of the chain that holds position.

@@ -1,13 +1,29 @@
 #include "shell/CommandRouting.h"
 
-#include "editor/_Editor.h"
+#include "platform/SysUtils.h"
+#include "platform/UserServices.h"
+#include "shell/KeyMap.h"
 #include "shell/MainWindow.h"
 #include "shell/_Controller.h"
 
-TCommandRouting::TCommandRouting(TController& controller, TEditor& editor, TCommandStates& states,
-    TAlgorithmTools& tools, IMainWindowOperations& operations, IMainWindow& window)
-    : Controller(controller), Editor(editor), States(states), Tools(tools), Operations(operations), Window(window)
+#include <exception>
+
+TCommandRouting::TCommandRouting(TController& controller, TCommandStates& states, TAlgorithmTools& tools,
+    IMainWindowOperations& operations, IMainWindow& window, IUserServices& ui)
+    : Controller(controller), States(states), Tools(tools), Operations(operations), Window(window), UI(ui)
 {
+}
+
+template <typename F>
+void TCommandRouting::Guarded(F work)
+{
+    try {
+        work();
+    } catch (const EAbort&) {
+        // The user has been told already.
+    } catch (const std::exception& e) {
+        ShowErrorBox(UI, e.what());
+    }
 }
 
 void TCommandRouting::RunWithMonitorChip()
@@ -131,95 +147,80 @@ bool TCommandRouting::FindShortcut(TKey key, TShiftState shift, TCommand& comman
 
 bool TCommandRouting::KeyDown(TKey key, TShiftState shift)
 {
-    TCommand command;
-    if (FindShortcut(key, shift, command)) {
-        if (States.Usable(command))
-            Execute(command);
-        return true;
-    }
-    KeyMapRow(key, shift);
-    if (!Controller.Floating())
-        Controller.UpdateCommands();
-    return false;
-}
-
-void TCommandRouting::KeyMapRow(TKey key, TShiftState shift)
-{
-    TController& c = Controller;
-    switch (KeyShift(shift)) {
-    case 0:
-        switch (key) {
-        case VK_BACK: c.KeyBackspace(); break;
-        case VK_RETURN: c.KeyEnter(); break;
-        case VK_ESCAPE: c.KeyEscape(); break;
-        case VK_PRIOR: Editor.PageUp(); break;
-        case VK_NEXT: Editor.PageDown(); break;
-        case VK_HOME: c.KeyHome(); break;
-        case VK_END: c.KeyEnd(); break;
-        case VK_LEFT: c.KeyLeft(); break;
-        case VK_RIGHT: c.KeyRight(); break;
-        case VK_UP: c.KeyUp(); break;
-        case VK_DOWN: c.KeyDown(); break;
-        case VK_INSERT: c.KeyInsert(); break;
-        case VK_DELETE: c.KeyDelete(); break;
-        default: break;
+    bool taken = false;
+    Guarded([&] {
+        TCommand command;
+        if (FindShortcut(key, shift, command)) {
+            taken = true;
+            if (States.Usable(command))
+                Execute(command);
+            return;
         }
-        break;
-    case ssShift:
-        switch (key) {
-        case VK_RETURN: c.KeyShiftEnter(); break;
-        case VK_HOME: c.KeyShiftHome(); break;
-        case VK_END: c.KeyShiftEnd(); break;
-        case VK_LEFT: c.KeyShiftLeft(); break;
-        case VK_RIGHT: c.KeyShiftRight(); break;
-        case VK_UP: c.KeyShiftUp(); break;
-        case VK_DOWN: c.KeyShiftDown(); break;
-        case VK_INSERT: c.Paste(); break;
-        case VK_DELETE: c.Cut(); break;
-        default: break;
-        }
-        break;
-    case ssAlt:
-        switch (key) {
-        case VK_BACK: c.Undo(); break;
-        case VK_LEFT: Editor.EditVector(-1, 0); break;
-        case VK_RIGHT: Editor.EditVector(1, 0); break;
-        case VK_UP: Editor.EditVector(0, -1); break;
-        case VK_DOWN: Editor.EditVector(0, 1); break;
-        default: break;
-        }
-        break;
-    case ssCtrl:
-        switch (key) {
-        case VK_PRIOR: Editor.FirstObject(); break;
-        case VK_NEXT: Editor.LastObject(); break;
-        case VK_LEFT: Editor.MoveLeft(); break;
-        case VK_RIGHT: Editor.MoveRight(); break;
-        case VK_UP: Editor.MoveUp(); break;
-        case VK_DOWN: Editor.MoveDown(); break;
-        case VK_INSERT: c.Copy(); break;
-        default: break;
-        }
-        break;
-    case ssShift | ssCtrl:
-        switch (key) {
-        case VK_UP: Editor.ShiftRowsUp(); break;
-        case VK_DOWN: Editor.ShiftRowsDown(); break;
-        default: break;
-        }
-        break;
-    default: break;
-    }
+        const TKeyBinding* binding = FindKeyBinding(key, shift, false);
+        // The states are recomputed once a key: by its row, or here.
+        const bool recomputed = binding && Controller.Key(*binding);
+        if (!recomputed && !Controller.Floating())
+            Controller.UpdateCommands();
+    });
+    return taken;
 }
 
 void TCommandRouting::KeyUp(TKey key, TShiftState shift)
 {
-    if (key != VK_TAB)
-        return;
-    if (KeyShift(shift) == 0)
-        Controller.KeyTab();
-    else if (KeyShift(shift) == ssShift)
-        Controller.KeyShiftTab();
+    if (const TKeyBinding* binding = FindKeyBinding(key, shift, true))
+        Guarded([&] { Controller.Key(*binding); });
 }
 
-void TCommandRouting::KeyPress(char c) { Controller.KeyPress(c); }
+void TCommandRouting::KeyPress(char c)
+{
+    Guarded([&] { Controller.KeyPress(c); });
+}
+
+void TCommandRouting::MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
+{
+    Guarded([&] { Controller.MouseDown(x, y, shift, button); });
+}
+
+void TCommandRouting::MouseMove(std::int32_t x, std::int32_t y, TShiftState shift)
+{
+    Guarded([&] { Controller.MouseMove(x, y, shift); });
+}
+
+void TCommandRouting::MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
+{
+    Guarded([&] { Controller.MouseUp(x, y, shift, button); });
+}
+
+void TCommandRouting::DoubleClick()
+{
+    Guarded([&] { Controller.DblClick(); });
+}
+
+void TCommandRouting::Wheel(std::int32_t delta, TShiftState shift)
+{
+    const TWheelSteps::TSteps s = WheelSteps.Take(delta, shift);
+    if (s.Columns != 0 || s.Rows != 0)
+        Guarded([&] { Controller.ScrollBy(s.Columns, s.Rows); });
+}
+
+void TCommandRouting::Blink()
+{
+    Guarded([&] { Controller.Blink(); });
+}
+
+void TCommandRouting::HScroll(std::int32_t position)
+{
+    Guarded([&] { Controller.HScroll(position); });
+}
+
+void TCommandRouting::VScroll(std::int32_t position)
+{
+    Guarded([&] { Controller.VScroll(position); });
+}
+
+bool TCommandRouting::FlowChartShown() const { return Controller.AlgorithmView(); }
+
+void TCommandRouting::Resized(std::int32_t width, std::int32_t height)
+{
+    Guarded([&] { Controller.Resized(width, height); });
+}

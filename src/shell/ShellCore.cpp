@@ -24,7 +24,7 @@ TShellCore::TShellCore(const TShellPlatform& p)
       Pages(DB, p.Tabs, RFile, p.Window, Ops, p.UI, Controller),
       Controller(TControllerParts{DB, Editor, DataTable, AlgorithmTools, RFile, Pages, p.Window, Ops, p.UI,
           Messages, WPage, WObj, p.Canvas, ProjectOptionsDialog, EnvironmentOptionsDialog}),
-      Routing(Controller, Editor, States, AlgorithmTools, Ops, p.Window),
+      Routing(Controller, States, AlgorithmTools, Ops, p.Window, p.UI),
       Compiler(TCompilerParts{p.UI, AVRMessages, Messages, XStr, Expression, DataLine, Model, Cliche, DB, Editor.Web,
           DataTable, DataTableCompiler, Setter, Chip, OutputType})
 {

@@ -16,12 +16,7 @@
 
 #include <exception>
 
-TController::TController(const TControllerParts& p)
-    : DB(p.DB), Editor(p.Editor), DataTable(p.DataTable), Tools(p.Tools), RFile(p.RFile), Pages(p.Pages),
-      Window(p.Window), Operations(p.Operations), UI(p.UI), Messages(p.Messages), WPage(p.WPage), WObj(p.WObj),
-      Screen(p.Screen), ProjectOptionsDialog(p.ProjectOptions), EnvironmentOptionsDialog(p.EnvironmentOptions)
-{
-}
+TController::TController(const TControllerParts& parts) : TControllerParts(parts) {}
 
 bool TController::Project() const { return DB.Current != nullptr; }
 
@@ -68,159 +63,54 @@ bool TController::IsVertexOrLabel() { return Project() && AlgorithmView() && Edi
 
 // ---------------------------------------------------------------- keys
 
+IPageView& TController::View()
+{
+    if (AlgorithmView())
+        return Editor;
+    return DataTable;
+}
+
+bool TController::Admits(TAdmission admission) const
+{
+    switch (admission) {
+    case TAdmission::Always: return true;
+    case TAdmission::PageOpen: return CanScroll();
+    case TAdmission::Moving:
+        return Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating));
+    case TAdmission::Editing: return Editing();
+    }
+    return false;
+}
+
+bool TController::Act(TViewAction action, TAdmission admission, bool recompute)
+{
+    if (!Admits(admission))
+        return false;
+    // Moving down leaves the text being edited, in either view.
+    if (action == TViewAction::Down)
+        EndEditing();
+    View().Act(action);
+    if (recompute)
+        UpdateCommands();
+    return recompute;
+}
+
+bool TController::Key(const TKeyBinding& binding) { return Act(binding.Action, binding.Admits, binding.Recomputes); }
+
 void TController::KeyPress(char key)
 {
-    Command(Editing() && key != '\x08' && key != '\x1B', [&] {
-        if (AlgorithmView())
-            Editor.TypeChar(key);
-        else
-            DataTable.KeyPress(key);
-    });
-}
-
-void TController::KeyBackspace()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.DeleteBefore() : DataTable.DeleteBefore(); });
-}
-
-void TController::KeyDelete()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.DeleteAt() : DataTable.DeleteAt(); });
-}
-
-void TController::KeyEnter()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.EnterKey() : DataTable.EnterKey(); });
-}
-
-void TController::KeyShiftEnter()
-{
-    Command(Editing(), [&] {
-        if (AlgorithmView())
-            Editor.ShiftEnterKey();
-    });
-}
-
-void TController::KeyInsert()
-{
-    Command(Editing(), [&] {
-        if (!AlgorithmView())
-            DataTable.InsertRow();
-    });
-}
-
-void TController::KeyEscape()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.CancelFragment() : DataTable.Redraw(); });
-}
-
-void TController::KeyTab()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.TabKey() : DataTable.KeyTab(); });
-}
-
-void TController::KeyShiftTab()
-{
-    Command(Editing(), [&] {
-        if (!AlgorithmView())
-            DataTable.KeyShiftTab();
-    });
-}
-
-void TController::KeyHome()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.CursorHome() : DataTable.KeyHome(); });
-}
-
-void TController::KeyEnd()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.CursorEnd() : DataTable.KeyEnd(); });
-}
-
-void TController::KeyLeft()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.CursorLeft() : DataTable.KeyLeft(); });
-}
-
-void TController::KeyRight()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.CursorRight() : DataTable.KeyRight(); });
-}
-
-void TController::KeyUp()
-{
-    Command(CanScroll(), [&] { AlgorithmView() ? Editor.CursorUp() : DataTable.KeyUp(); });
-}
-
-void TController::KeyDown()
-{
-    Command(CanScroll(), [&] {
-        EndEditing();
-        AlgorithmView() ? Editor.CursorDown() : DataTable.KeyDown();
-    });
-}
-
-void TController::KeyShiftLeft()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.SelectLeft() : DataTable.KeyShiftLeft(); });
-}
-
-void TController::KeyShiftRight()
-{
-    Command(Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)),
-        [&] { AlgorithmView() ? Editor.SelectRight() : DataTable.KeyShiftRight(); });
-}
-
-// The selection steps of Shift+Up, Down, Home and End recompute no states.
-void TController::KeyShiftUp()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectUp() : DataTable.KeyShiftUp();
-}
-
-void TController::KeyShiftDown()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectDown() : DataTable.KeyShiftDown();
-}
-
-void TController::KeyShiftHome()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectHome() : DataTable.KeyShiftHome();
-}
-
-void TController::KeyShiftEnd()
-{
-    if (Editing())
-        AlgorithmView() ? Editor.SelectEnd() : DataTable.KeyShiftEnd();
+    Command(Editing() && key != '\x08' && key != '\x1B', [&] { View().TypeChar(key); });
 }
 
 // ---------------------------------------------------------------- editing commands
 
-void TController::DeleteSelected()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.DeleteSelected() : DataTable.DeleteSelection(); });
-}
+void TController::DeleteSelected() { Act(TViewAction::DeleteSelected, TAdmission::Editing, true); }
 
-void TController::Copy()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Copy() : DataTable.CopyToClipboard(); });
-}
+void TController::Copy() { Act(TViewAction::Copy, TAdmission::Editing, true); }
 
-void TController::Cut()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Cut() : DataTable.CutToClipboard(); });
-}
+void TController::Cut() { Act(TViewAction::Cut, TAdmission::Editing, true); }
 
-void TController::Paste()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Paste() : DataTable.PasteFromClipboard(); });
-}
+void TController::Paste() { Act(TViewAction::Paste, TAdmission::Editing, true); }
 
 #define ALGORITHM_ONLY(name, call)         \
     void TController::name()               \
@@ -247,25 +137,16 @@ ALGORITHM_ONLY(DblClick, DoubleClick)
 void TController::EnableDisable()
 {
     Command(Editing(), [&] {
-        AlgorithmView() ? Editor.ToggleEnabled() : DataTable.ToggleRowDisabled();
+        View().Act(TViewAction::ToggleEnabled);
         DB.SetModified(true);
     });
 }
 
-void TController::Undo()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Undo() : DataTable.Undo(); });
-}
+void TController::Undo() { Act(TViewAction::Undo, TAdmission::Editing, true); }
 
-void TController::Find()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.Find() : DataTable.Search(); });
-}
+void TController::Find() { Act(TViewAction::Find, TAdmission::Editing, true); }
 
-void TController::SearchAgain()
-{
-    Command(Editing(), [&] { AlgorithmView() ? Editor.FindNext() : DataTable.SearchNext(); });
-}
+void TController::SearchAgain() { Act(TViewAction::FindNext, TAdmission::Editing, true); }
 
 void TController::ToggleStopPoint()
 {
@@ -295,39 +176,26 @@ void TController::ToggleView()
 
 void TController::MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
-    Command(CanScroll(), [&] {
-        if (AlgorithmView())
-            Editor.MouseDown(x, y, shift, button);
-        else
-            DataTable.MouseDown(button, shift, x, y);
-    });
+    Command(CanScroll(), [&] { View().MouseDown(x, y, shift, button); });
 }
 
 void TController::MouseMove(std::int32_t x, std::int32_t y, TShiftState shift)
 {
-    if (!CanScroll())
-        return;
-    if (AlgorithmView())
-        Editor.MouseMove(x, y, shift);
-    else
-        DataTable.MouseMove(shift, x, y);
+    if (CanScroll())
+        View().MouseMove(x, y, shift);
 }
 
 void TController::MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
     // A rubber band drawn while a fragment floats ends on its release too.
-    if (Project() && (Is(TControllerState::Editing) || Is(TControllerState::Floating)) && AlgorithmView())
-        Editor.MouseUp(x, y, shift, button);
+    if (Admits(TAdmission::Moving))
+        View().MouseUp(x, y, shift, button);
 }
 
 void TController::Blink()
 {
-    if (!Editing())
-        return;
-    if (AlgorithmView())
-        Editor.BlinkCursor();
-    else
-        DataTable.BlinkCaret();
+    if (Editing())
+        View().Blink();
 }
 
 void TController::ScrollBy(std::int32_t columns, std::int32_t rows)
@@ -372,6 +240,13 @@ void TController::Repaint()
         Editor.Repaint();
     else
         DataTable.Refresh();
+}
+
+void TController::Resized(std::int32_t width, std::int32_t height)
+{
+    DataTable.SetSize(width, height);
+    if (!AlgorithmView() && Project())
+        DataTable.Paint();
 }
 
 void TController::RepaintView()
@@ -696,14 +571,14 @@ void TController::Open()
 void TController::EnviromentOptions()
 {
     Command(Project() && !Floating(), [&] {
-        EnvironmentOptionsDialog.Execute();
+        EnvironmentOptions.Execute();
         Repaint();
     });
 }
 
 void TController::ProjectOptions()
 {
-    Command(Project() && !Floating(), [&] { ProjectOptionsDialog.Execute(); });
+    Command(Project() && !Floating(), [&] { TControllerParts::ProjectOptions.Execute(); });
 }
 
 // ---------------------------------------------------------------- long commands

@@ -16,6 +16,7 @@
 #include "editor/EditorShell.h"
 #include "platform/Keys.h"
 #include "shell/_AlgorithmTools.h"
+#include "shell/KeyMap.h"
 #include "shell/_DBPages.h"
 
 #include <cstdint>
@@ -59,7 +60,8 @@ struct TControllerParts {
     IEnvironmentOptions& EnvironmentOptions;
 };
 
-class TController : public IEditorController, public ICommandQueries, public IPageTabsOwner {
+// The parts are the controller's collaborators, held as it was given them.
+class TController : public IEditorController, public ICommandQueries, public IPageTabsOwner, private TControllerParts {
 public:
     explicit TController(const TControllerParts& parts);
     TController(const TController&) = delete;
@@ -86,28 +88,14 @@ public:
     void PageOpened() override { StateValue = TControllerState::Editing; }
     void ShowPage(TPg* page) override;
 
-    // ---- keys (the key map's rows)
+    // ---- keys
+    // A typed character.
     void KeyPress(char key);
-    void KeyBackspace();
-    void KeyDelete();
-    void KeyEnter();
-    void KeyShiftEnter();
-    void KeyInsert();
-    void KeyEscape();
-    void KeyTab();
-    void KeyShiftTab();
-    void KeyHome();
-    void KeyEnd();
-    void KeyLeft();
-    void KeyRight();
-    void KeyUp();
-    void KeyDown();
-    void KeyShiftLeft();
-    void KeyShiftRight();
-    void KeyShiftUp();
-    void KeyShiftDown();
-    void KeyShiftHome();
-    void KeyShiftEnd();
+    // A row of the key map: its action goes to the view shown when the
+    // state admits it. True when the command states were recomputed.
+    bool Key(const TKeyBinding& binding);
+    // The view shown: the flow-chart editor or the data table.
+    IPageView& View();
 
     // ---- editing commands
     void DeleteSelected();
@@ -141,6 +129,8 @@ public:
     void VScroll(std::int32_t position);
     void ScrollBy(std::int32_t columns, std::int32_t rows);
     void Repaint();
+    // The paint box took a new size (the flow chart's geometry has it).
+    void Resized(std::int32_t width, std::int32_t height);
 
     // ---- page tabs
     // Before the user's change of tabs: false refuses it.
@@ -204,28 +194,16 @@ private:
     // The command's work with the command states recomputed after it.
     template <typename F>
     void Command(bool admitted, F work);
+    bool Admits(TAdmission admission) const;
+    // The view's action, when the state admits it; true when the command
+    // states were recomputed after it.
+    bool Act(TViewAction action, TAdmission admission, bool recompute);
     void RepaintView();
     // The project page has a name, asked for when it had none; false when
     // it was not given.
     bool NameProject();
     // The view painted on a printer or metafile canvas.
     void PaintOn(ICanvas& canvas);
-
-    TDB& DB;
-    TEditor& Editor;
-    TDataTable& DataTable;
-    TAlgorithmTools& Tools;
-    TRFile& RFile;
-    TDBPages& Pages;
-    IMainWindow& Window;
-    IMainWindowOperations& Operations;
-    IUserServices& UI;
-    const TAlgorithmMessages& Messages;
-    TWPage& WPage;
-    TWObj& WObj;
-    ICanvas& Screen;
-    IProjectOptions& ProjectOptionsDialog;
-    IEnvironmentOptions& EnvironmentOptionsDialog;
 
     std::uint8_t ViewMode = 1;
     TControllerState StateValue = TControllerState::NoProject;

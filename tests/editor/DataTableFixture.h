@@ -53,35 +53,7 @@ public:
 
     // The rows of a section, in the notation above (trailing empty cells
     // left out, no section number).
-    std::vector<std::string> Rows(std::int32_t section)
-    {
-        std::vector<std::string> out;
-        TPD& d = Data();
-        std::int32_t pos = 4;
-        for (std::int32_t s = 0; s < DataSectionCount; ++s) {
-            const std::int32_t count = d.Word(pos);
-            pos += 4;
-            for (std::int32_t r = 0; r < count; ++r) {
-                const std::int32_t flags = d.Word(pos);
-                pos += 4;
-                std::vector<std::string> cells;
-                for (std::int32_t c = 0; c < DataSectionCells[static_cast<std::size_t>(s)]; ++c) {
-                    const std::int32_t end = d.SkipStr(pos);
-                    cells.push_back(Cp1251ToUtf8(std::string(reinterpret_cast<const char*>(d.Memory()) + pos,
-                        static_cast<std::size_t>(end - 1 - pos))));
-                    pos = end;
-                }
-                while (!cells.empty() && cells.back().empty())
-                    cells.pop_back();
-                std::string text = (flags & 1) ? "!" : "";
-                for (std::size_t i = 0; i < cells.size(); ++i)
-                    text += (i ? "|" : "") + cells[i];
-                if (s == section)
-                    out.push_back(text);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> Rows(std::int32_t section) { return DataRows(Data(), section); }
 
     // Makes a cell current with the caret given (0: behind the text).
     void Goto(std::int32_t section, std::int32_t row, std::int32_t cell, std::int32_t caret = 1)

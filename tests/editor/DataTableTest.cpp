@@ -329,29 +329,6 @@ TEST_F(DataTable, NavigationAcrossCellsRowsAndSections)
     }
 }
 
-TEST_F(DataTable, KeyMapOfTheDataView)
-{
-    SetRows("5: A|1");
-    Goto(5, 0, 0, 0);
-    EXPECT_TRUE(Table.KeyDown(VK_RETURN, 0));
-    EXPECT_EQ(Rows(5).size(), 2u);
-    EXPECT_TRUE(Table.KeyDown(VK_BACK, ssAlt));
-    EXPECT_EQ(Rows(5).size(), 1u);
-    EXPECT_TRUE(Table.KeyDown(VK_INSERT, 0));
-    EXPECT_EQ(Rows(5), (std::vector<std::string>{"", "A|1"}));
-    EXPECT_TRUE(Table.KeyDown(VK_DELETE, ssShift)); // cut the row
-    EXPECT_EQ(Rows(5), (std::vector<std::string>{"A|1"}));
-    EXPECT_TRUE(Table.KeyDown(VK_INSERT, ssShift)); // paste it
-    EXPECT_EQ(Rows(5), (std::vector<std::string>{"A|1", ""}));
-    EXPECT_FALSE(Table.KeyDown(VK_TAB, 0));
-    EXPECT_TRUE(Table.KeyUp(VK_TAB, 0));
-    EXPECT_EQ(Where()[2], 1);
-    EXPECT_TRUE(Table.KeyUp(VK_TAB, ssShift));
-    EXPECT_EQ(Where()[2], 0);
-    EXPECT_FALSE(Table.KeyDown(VK_DELETE, ssShift | ssAlt));
-    EXPECT_FALSE(Table.KeyDown(VK_PRIOR, 0));
-}
-
 // ------------------------------------------------------------ widths
 
 TEST_F(DataTable, WidthsAreForcedIntoRangeAndScaled)
@@ -556,35 +533,35 @@ TEST_F(DataTable, ClickPutsTheCaretAtTheNearestCharacter)
     };
     for (const Case& c : cases) {
         Goto(5, 0, 0);
-        Table.MouseDown(TMouseButton::mbLeft, ssLeft, c.X, 2 * 18 + 9);
+        Table.MouseDown(c.X, 2 * 18 + 9, ssLeft, TMouseButton::mbLeft);
         EXPECT_EQ(Where(), (TWhere{0, 0, 1, c.Caret})) << c.X;
     }
     // Other buttons and clicks outside cells move nothing.
     Goto(5, 0, 0);
-    Table.MouseDown(TMouseButton::mbRight, ssRight, 70, 2 * 18 + 9);
-    Table.MouseDown(TMouseButton::mbLeft, ssLeft, 70, 9);
+    Table.MouseDown(70, 2 * 18 + 9, ssRight, TMouseButton::mbRight);
+    Table.MouseDown(70, 9, ssLeft, TMouseButton::mbLeft);
     EXPECT_EQ(Where(), (TWhere{5, 0, 0, 1}));
 }
 
 TEST_F(DataTable, DraggingAColumnBorder)
 {
     SetRows("0: Var|0x60");
-    Table.MouseMove(0, 66, 18 + 5);
+    Table.MouseMove(66, 18 + 5, 0);
     EXPECT_EQ(Table.Cursor, TCursorShape::crHSplit);
-    Table.MouseMove(0, 80, 18 + 5);
+    Table.MouseMove(80, 18 + 5, 0);
     EXPECT_EQ(Table.Cursor, TCursorShape::crDefault);
 
-    Table.MouseDown(TMouseButton::mbLeft, ssLeft, 65, 18 + 5);
+    Table.MouseDown(65, 18 + 5, ssLeft, TMouseButton::mbLeft);
     EXPECT_EQ(Table.Resizing, 1);
-    Table.MouseMove(ssLeft, 75, 18 + 5);
-    Table.MouseMove(ssLeft, 95, 18 + 5);
+    Table.MouseMove(75, 18 + 5, ssLeft);
+    Table.MouseMove(95, 18 + 5, ssLeft);
     EXPECT_EQ(Table.Widths[0][0], 64 + 30);
     EXPECT_EQ(Table.ColumnLeft(0, 1), 94);
     // Narrower than 16 is corrected when used.
-    Table.MouseMove(ssLeft, -200, 18 + 5);
+    Table.MouseMove(-200, 18 + 5, ssLeft);
     EXPECT_EQ(Table.ColumnWidth(0, 0), 16);
     // Releasing the button ends the resize.
-    Table.MouseMove(0, -200, 18 + 5);
+    Table.MouseMove(-200, 18 + 5, 0);
     EXPECT_EQ(Table.Resizing, 0);
     EXPECT_EQ(Table.Widths[1][0], 64);
 }
@@ -687,7 +664,7 @@ TEST_F(DataTable, WithoutAPageNothingHappens)
     Table.KeyDown();
     Table.Undo();
     Table.Search();
-    Table.MouseDown(TMouseButton::mbLeft, ssLeft, 10, 40);
+    Table.MouseDown(10, 40, ssLeft, TMouseButton::mbLeft);
     EXPECT_FALSE(Table.CanUndo());
     EXPECT_FALSE(Table.CellAt(10, 40).Found);
     EXPECT_EQ(Table.Lines().Count, 0);

@@ -239,7 +239,7 @@ TEST(EditorFlags, StopPointsCanBeToggledWhileSimulating)
 {
     TEditorHarness h("Y 0\nV 10 2\nF \"f\"");
     h.Keys("{C-PgDn}");
-    h.Shell.StateValue = TControllerState::Simulating;
+    h.SetState(TControllerState::Simulating);
     h.Editor.SetEditable(false);
     h.Editor.SetDebug(true);
     h.Keys("{F5}x{F4}");
@@ -286,11 +286,11 @@ TEST(EditorSetters, InsertingNeedsAChipAndAnOk)
     TEditorHarness h("Y 0\nV 10 2\nF \"f\"");
     h.Keys("{C-PgDn}");
     const std::vector<std::uint8_t> before = h.Bytes();
-    h.Shell.ChipDefined = false;
+    h.SetChipDefined(false);
     h.Keys("{A-S}");
-    EXPECT_EQ(h.Shell.ChipChecks, 1);
+    EXPECT_EQ(h.ChipChecks(), 1);
     EXPECT_EQ(h.Shell.SetterShows, 0);
-    h.Shell.ChipDefined = true;
+    h.SetChipDefined(true);
     h.Shell.SetterOk = false;
     h.Keys("{A-S}");
     EXPECT_EQ(h.Shell.SetterShows, 1);
@@ -317,7 +317,7 @@ TEST(EditorSetters, TheHintDescribesTheSetterUnderTheMouse)
     EXPECT_EQ(h.Shell.Hint, "") << "nothing changes while a button is held";
     // A double click on it opens the dialog.
     h.Click(h.X(10), h.Y(3) + 9);
-    h.Input.DoubleClick();
+    h.Input().DoubleClick();
     EXPECT_EQ(h.Shell.SetterShows, 1);
 }
 
@@ -475,7 +475,7 @@ TEST(EditorExePoint, AnotherPageBecomesCurrent)
     const std::int32_t y = static_cast<std::int32_t>(bytes.size()) - 16; // "y", 16 bytes, is the last record
     h.Editor.ShowExePoint(y, second, false);
     EXPECT_EQ(h.DB.Current, second);
-    EXPECT_THAT(h.Shell.SelectedPages, ElementsAre(second));
+    EXPECT_EQ(h.Tabs.Selected(), second->TabIndex) << "its tab selected";
     EXPECT_EQ(h.Editor.ExePos, y);
     EXPECT_EQ(h.CursorIndex(), 0);
 }

@@ -190,14 +190,14 @@ TEST(EditorScrolling, TheCaretIsScrolledIntoView)
     EXPECT_EQ(h.Shell.VMax, 42 - 29);
 
     // The wheel and the scroll bars move the origin, not below 0.
-    h.Input.Wheel(120, 0);
+    h.Input().Wheel(120, 0);
     EXPECT_EQ(a.ViewRow, 42 - 29 - 3);
-    h.Input.VScroll(0);
-    h.Input.Wheel(120, 0);
+    h.Input().VScroll(0);
+    h.Input().Wheel(120, 0);
     EXPECT_EQ(a.ViewRow, 0);
-    h.Input.HScroll(7);
+    h.Input().HScroll(7);
     EXPECT_EQ(a.ViewColumn, 7);
-    h.Input.Wheel(-240, ssShift);
+    h.Input().Wheel(-240, ssShift);
     EXPECT_EQ(a.ViewColumn, 13);
 }
 
@@ -253,10 +253,10 @@ TEST(EditorPainting, TheCaretIsAnOverlayThatBlinks)
     };
     EXPECT_EQ(caret(), 1);
     const int repaints = h.Shell.Repaints;
-    h.Input.Blink();
+    h.Input().Blink();
     EXPECT_EQ(caret(), 0);
     EXPECT_GT(h.Shell.Repaints, repaints) << "a blink asks for a repaint";
-    h.Input.Blink();
+    h.Input().Blink();
     EXPECT_EQ(caret(), 1);
 }
 
@@ -286,6 +286,8 @@ TEST(EditorUndo, ANewPageUndoesTwiceToItsTextHead)
     h.DB.Clear();
     h.DB.AddPage(0); // a new page, empty
     h.Editor.NewAlgorithm();
+    // The command states recomputed, as after the New command.
+    h.Core->Controller.UpdateCommands();
     EXPECT_THAT(h.Dump(), ElementsAre("Y 0 \"\"", "V 5 2 \"\" link=1", "F \"NOP\""));
     EXPECT_EQ(h.UndoCount(), 2);
     EXPECT_FALSE(h.Page().Modified) << "Reset clears the mark";

@@ -208,7 +208,7 @@ public:
             return "right-click" + what;
         case 6:
             H.Click(x, y);
-            H.Input.DoubleClick();
+            H.Input().DoubleClick();
             return "double-click" + what;
         default:
             H.Press(x, y, ssShift | ssCtrl | ssAlt | ssLeft);

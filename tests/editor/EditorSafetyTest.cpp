@@ -103,7 +103,7 @@ void EveryEventLeavesThePage(TEditorHarness& h, const std::vector<std::uint8_t>&
             h.Release(x, y, ssShift | ssCtrl | ssAlt);
         } else {
             h.Click(x, y);
-            h.Input.DoubleClick();
+            h.Input().DoubleClick();
         }
         h.Editor.StoreEditString(false);
         ASSERT_EQ(h.Bytes(), expected) << "event " << i << ": " << (pick < count ? keys[pick] : "a gesture");
@@ -134,7 +134,7 @@ TEST(EditorSafety, WhileAFragmentFloatsOnlyItMoves)
     const TSamplePage& page = EditorSamplePages()[1];
     TEditorHarness h(page.Lines);
     h.Keys("{PgDn}{S-Down}{C-C}{C-PgDn}{C-V}");
-    ASSERT_EQ(h.Shell.StateValue, TControllerState::Floating);
+    ASSERT_EQ(h.State(), TControllerState::Floating);
     const std::int32_t start = h.Editor.Selector.FloatingStart();
     const std::vector<std::uint8_t> all = h.Bytes();
     const std::vector<std::uint8_t> page0(all.begin(), all.begin() + start);
@@ -147,7 +147,7 @@ TEST(EditorSafety, WhileAFragmentFloatsOnlyItMoves)
         const std::int32_t y = std::uniform_int_distribution<int>(0, 400)(random);
         h.Press(x, y, ssAlt | ssLeft);
         h.Release(x, y, ssAlt);
-        ASSERT_EQ(h.Shell.StateValue, TControllerState::Floating);
+        ASSERT_EQ(h.State(), TControllerState::Floating);
         ASSERT_LT(h.Editor.Cur.Pos, start) << "the cursor stays off the floating records";
         const std::vector<std::uint8_t> bytes = h.Bytes();
         ASSERT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + start), page0) << "event " << i;

@@ -425,8 +425,10 @@ TEST(EditorFloating, PastedChainsFloatUntilDropped)
     h.Keys("{C-C}");
     h.Move(h.X(20), h.Y(3), 0);
     h.Keys("{C-V}");
-    EXPECT_EQ(h.Shell.StateValue, TControllerState::Floating);
-    EXPECT_EQ(h.Shell.CommandsDisabled, 1);
+    EXPECT_EQ(h.State(), TControllerState::Floating);
+    // Every command disabled but moving, dropping and removing it.
+    EXPECT_FALSE(h.Core->States.Enabled(TCommand::FileMenu));
+    EXPECT_FALSE(h.Core->States.Usable(TCommand::CutMenu));
     EXPECT_FALSE(h.Editor.IsEditable());
     EXPECT_THAT(Plain(h.Dump()).back(), "F \"b\"");
     EXPECT_EQ(Plain(h.Dump())[7], "V 20 3 \"B\"") << "its top-left cell under the mouse";
@@ -441,7 +443,7 @@ TEST(EditorFloating, PastedChainsFloatUntilDropped)
     // A left click drops it in front of the first chain below its row.
     h.Move(h.X(21), h.Y(9), 0);
     h.Click(h.X(21), h.Y(9));
-    EXPECT_EQ(h.Shell.StateValue, TControllerState::Editing);
+    EXPECT_EQ(h.State(), TControllerState::Editing);
     EXPECT_TRUE(h.Editor.IsEditable());
     EXPECT_THAT(Plain(h.Dump()), ElementsAre("Y 0 \"Head\"", "V 5 2 \"A\"", "F \"a\"", "V 5 6 \"B\"", "F \"b\"",
                                      "V 21 9 \"B\"", "F \"b\"", "V 5 12 \"C\"", "F \"c\""));
@@ -466,14 +468,14 @@ TEST(EditorFloating, EscapeOrARightClickRemovesIt)
     h.Keys("{PgDn}{S-Down}{S-Down}{C-C}");
     const std::vector<std::uint8_t> before = h.Bytes();
     h.Keys("{C-V}");
-    EXPECT_EQ(h.Shell.StateValue, TControllerState::Floating);
+    EXPECT_EQ(h.State(), TControllerState::Floating);
     h.Keys("{Esc}");
-    EXPECT_EQ(h.Shell.StateValue, TControllerState::Editing);
+    EXPECT_EQ(h.State(), TControllerState::Editing);
     EXPECT_EQ(h.Bytes(), before);
     EXPECT_TRUE(h.Editor.IsEditable());
     h.Keys("{C-V}");
     h.Press(10, 10, ssRight, TMouseButton::mbRight);
-    EXPECT_EQ(h.Shell.StateValue, TControllerState::Editing);
+    EXPECT_EQ(h.State(), TControllerState::Editing);
     EXPECT_EQ(h.Bytes(), before);
 }
 

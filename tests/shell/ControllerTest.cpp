@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 using ::testing::ElementsAre;
 
@@ -33,7 +35,19 @@ struct TGuardCase {
 
 void PrintTo(const TGuardCase& c, std::ostream* os) { *os << c.Name; }
 
+const TKeyBinding& Binding(const char* name)
+{
+    const TKeyStroke k = ParseKey(name);
+    const TKeyBinding* b = FindKeyBinding(k.Key, k.Shift, k.Key == VK_TAB);
+    if (!b)
+        throw std::invalid_argument(std::string("no row of the key map for ") + name);
+    return *b;
+}
+
 #define CMD(expr) [](TShellRig& r) { TController& c = r.Core->Controller; (void)c; expr; }
+// The key map's row of a key (as ParseKey reads it), given to the
+// controller as the window's routing gives it.
+#define KEY(name) [](TShellRig& r) { r.Core->Controller.Key(Binding(name)); }
 // Keys in the flow chart's setups only.
 #define ALG(keys) [](TShellRig& r, bool data) { if (!data) r.Keys(keys); }
 #define KEYS(alg, dat) [](TShellRig& r, bool data) { r.Keys(data ? dat : alg); }
@@ -43,30 +57,30 @@ const TGuardCase GuardCases[] = {
     {"KeyPress", CMD(c.KeyPress('q')), {}, "++....", true},
     {"KeyPressBackspaceCharacter", CMD(c.KeyPress('\x08')), {}, "......", true},
     {"KeyPressEscapeCharacter", CMD(c.KeyPress('\x1B')), {}, "......", true},
-    {"KeyBackspace", CMD(c.KeyBackspace()), {}, "++....", true},
-    {"KeyDelete", CMD(c.KeyDelete()), {}, "++....", true},
-    {"KeyEnter", CMD(c.KeyEnter()), {}, "++....", true},
-    {"KeyShiftEnter", CMD(c.KeyShiftEnter()), ALG("{C-PgDn}"), "+o....", true},
-    {"KeyInsert", CMD(c.KeyInsert()), {}, "o+....", true},
-    {"KeyEscape", CMD(c.KeyEscape()), {}, "++..+.", true},
+    {"KeyBackspace", KEY("BS"), {}, "++....", true},
+    {"KeyDelete", KEY("Del"), {}, "++....", true},
+    {"KeyEnter", KEY("Enter"), {}, "++....", true},
+    {"KeyShiftEnter", KEY("S-Enter"), ALG("{C-PgDn}"), "+o....", true},
+    {"KeyInsert", KEY("Ins"), {}, "o+....", true},
+    {"KeyEscape", KEY("Esc"), {}, "++..+.", true},
     {"DeleteSelected", CMD(c.DeleteSelected()), {}, "++....", true},
     {"Copy", CMD(c.Copy()), {}, "++....", true},
     {"Cut", CMD(c.Cut()), {}, "++....", true},
     {"Paste", CMD(c.Paste()), KEYS("{S-Left}{C-C}{Right}", "{S-Left}{C-Ins}{Right}"), "++....", true},
-    {"KeyTab", CMD(c.KeyTab()), {}, "++....", true},
-    {"KeyShiftTab", CMD(c.KeyShiftTab()), {}, "o+....", true},
-    {"KeyHome", CMD(c.KeyHome()), {}, "++....", true},
-    {"KeyEnd", CMD(c.KeyEnd()), {}, "++....", true},
-    {"KeyLeft", CMD(c.KeyLeft()), {}, "++..+.", true},
-    {"KeyRight", CMD(c.KeyRight()), {}, "++..+.", true},
-    {"KeyUp", CMD(c.KeyUp()), {}, "+++++.", true},
-    {"KeyDown", CMD(c.KeyDown()), {}, "+++++.", true},
-    {"KeyShiftLeft", CMD(c.KeyShiftLeft()), {}, "++..+.", true},
-    {"KeyShiftRight", CMD(c.KeyShiftRight()), {}, "++..+.", true},
-    {"KeyShiftUp", CMD(c.KeyShiftUp()), {}, "++....", false},
-    {"KeyShiftDown", CMD(c.KeyShiftDown()), {}, "++....", false},
-    {"KeyShiftHome", CMD(c.KeyShiftHome()), {}, "++....", false},
-    {"KeyShiftEnd", CMD(c.KeyShiftEnd()), {}, "++....", false},
+    {"KeyTab", KEY("Tab"), {}, "++....", true},
+    {"KeyShiftTab", KEY("S-Tab"), {}, "o+....", true},
+    {"KeyHome", KEY("Home"), {}, "++....", true},
+    {"KeyEnd", KEY("End"), {}, "++....", true},
+    {"KeyLeft", KEY("Left"), {}, "++..+.", true},
+    {"KeyRight", KEY("Right"), {}, "++..+.", true},
+    {"KeyUp", KEY("Up"), {}, "+++++.", true},
+    {"KeyDown", KEY("Down"), {}, "+++++.", true},
+    {"KeyShiftLeft", KEY("S-Left"), {}, "++..+.", true},
+    {"KeyShiftRight", KEY("S-Right"), {}, "++..+.", true},
+    {"KeyShiftUp", KEY("S-Up"), {}, "++....", false},
+    {"KeyShiftDown", KEY("S-Down"), {}, "++....", false},
+    {"KeyShiftHome", KEY("S-Home"), {}, "++....", false},
+    {"KeyShiftEnd", KEY("S-End"), {}, "++....", false},
     {"InsertText", CMD(c.InsertText()), {}, "+o....", true},
     {"InsertVertex", CMD(c.InsertVertex()), {}, "+o....", true},
     {"InsertField", CMD(c.InsertField()), {}, "+o....", true},
@@ -109,6 +123,7 @@ const TGuardCase GuardCases[] = {
 };
 
 #undef CMD
+#undef KEY
 #undef ALG
 #undef KEYS
 

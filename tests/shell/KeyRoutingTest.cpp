@@ -5,9 +5,14 @@
 #include "ShellFixture.h"
 
 #include "platform/CodePage.h"
+#include "support/PageBuilder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,8 +28,9 @@ struct TKeyCase {
 
 void PrintTo(const TKeyCase& c, std::ostream* os) { *os << c.Name; }
 
-// A row of the key map: its call, then the command states recomputed.
-#define ROW(expr) [](TShellRig& r) { TController& c = r.Core->Controller; TEditor& e = r.Core->Editor; (void)c; (void)e; expr; c.UpdateCommands(); }
+// A row of the key map: the operation of the view it reaches, then the
+// command states recomputed.
+#define ROW(expr) [](TShellRig& r) { TController& c = r.Core->Controller; TEditor& e = r.Core->Editor; TDataTable& d = r.Core->DataTable; (void)c; (void)e; (void)d; expr; c.UpdateCommands(); }
 // A menu item's click.
 #define MENU(cmd) [](TShellRig& r) { r.Core->Routing.Execute(TCommand::cmd); }
 #define NOTHING [](TShellRig&) {}
@@ -33,26 +39,26 @@ using T = TSetup;
 
 const TKeyCase KeyCases[] = {
     // ---- the key map's rows
-    {"Backspace", "BS", T::EditingAlg, ROW(c.KeyBackspace()), {}},
-    {"Enter", "Enter", T::EditingAlg, ROW(c.KeyEnter()), {}},
-    {"Escape", "Esc", T::FloatingAlg, ROW(c.KeyEscape()), {}},
+    {"Backspace", "BS", T::EditingAlg, ROW(e.DeleteBefore()), {}},
+    {"Enter", "Enter", T::EditingAlg, ROW(e.EnterKey()), {}},
+    {"Escape", "Esc", T::FloatingAlg, ROW(e.CancelFragment()), {}},
     {"PageUp", "PgUp", T::EditingAlg, ROW(e.PageUp()), {}},
     {"PageDown", "PgDn", T::EditingAlg, ROW(e.PageDown()), {}},
-    {"Home", "Home", T::EditingAlg, ROW(c.KeyHome()), {}},
-    {"End", "End", T::EditingAlg, ROW(c.KeyEnd()), {}},
-    {"Left", "Left", T::EditingAlg, ROW(c.KeyLeft()), {}},
-    {"Right", "Right", T::EditingAlg, ROW(c.KeyRight()), {}},
-    {"Up", "Up", T::EditingAlg, ROW(c.KeyUp()), {}},
-    {"Down", "Down", T::EditingAlg, ROW(c.KeyDown()), {}},
-    {"InsertInTheDataTable", "Ins", T::EditingData, ROW(c.KeyInsert()), {}},
-    {"Delete", "Del", T::EditingAlg, ROW(c.KeyDelete()), {}},
-    {"ShiftEnter", "S-Enter", T::EditingAlg, ROW(c.KeyShiftEnter()), {}},
-    {"ShiftHome", "S-Home", T::EditingAlg, ROW(c.KeyShiftHome()), {}},
-    {"ShiftEnd", "S-End", T::EditingAlg, ROW(c.KeyShiftEnd()), {}},
-    {"ShiftLeft", "S-Left", T::EditingAlg, ROW(c.KeyShiftLeft()), {}},
-    {"ShiftRight", "S-Right", T::EditingAlg, ROW(c.KeyShiftRight()), {}},
-    {"ShiftUp", "S-Up", T::EditingAlg, ROW(c.KeyShiftUp()), {}},
-    {"ShiftDown", "S-Down", T::EditingAlg, ROW(c.KeyShiftDown()), {}},
+    {"Home", "Home", T::EditingAlg, ROW(e.CursorHome()), {}},
+    {"End", "End", T::EditingAlg, ROW(e.CursorEnd()), {}},
+    {"Left", "Left", T::EditingAlg, ROW(e.CursorLeft()), {}},
+    {"Right", "Right", T::EditingAlg, ROW(e.CursorRight()), {}},
+    {"Up", "Up", T::EditingAlg, ROW(e.CursorUp()), {}},
+    {"Down", "Down", T::EditingAlg, ROW(c.EndEditing(); e.CursorDown()), {}},
+    {"InsertInTheDataTable", "Ins", T::EditingData, ROW(d.InsertRow()), {}},
+    {"Delete", "Del", T::EditingAlg, ROW(e.DeleteAt()), {}},
+    {"ShiftEnter", "S-Enter", T::EditingAlg, ROW(e.ShiftEnterKey()), {}},
+    {"ShiftHome", "S-Home", T::EditingAlg, ROW(e.SelectHome()), {}},
+    {"ShiftEnd", "S-End", T::EditingAlg, ROW(e.SelectEnd()), {}},
+    {"ShiftLeft", "S-Left", T::EditingAlg, ROW(e.SelectLeft()), {}},
+    {"ShiftRight", "S-Right", T::EditingAlg, ROW(e.SelectRight()), {}},
+    {"ShiftUp", "S-Up", T::EditingAlg, ROW(e.SelectUp()), {}},
+    {"ShiftDown", "S-Down", T::EditingAlg, ROW(e.SelectDown()), {}},
     {"ShiftInsertPastes", "S-Ins", T::EditingData, ROW(c.Paste()), {}},
     {"ShiftDeleteCuts", "S-Del", T::EditingAlg, ROW(c.Cut()), {}},
     {"AltLeft", "A-Left", T::EditingAlg, ROW(e.EditVector(-1, 0)), {}},
@@ -68,10 +74,10 @@ const TKeyCase KeyCases[] = {
     {"CtrlInsertCopies", "C-Ins", T::EditingData, ROW(c.Copy()), {}},
     {"ShiftCtrlUp", "SC-Up", T::EditingAlg, ROW(e.ShiftRowsUp()), {}},
     {"ShiftCtrlDown", "SC-Down", T::EditingAlg, ROW(e.ShiftRowsDown()), {}},
-    {"TabOnRelease", "Tab", T::EditingData, ROW(c.KeyTab()), {}},
-    {"ShiftTabOnRelease", "S-Tab", T::EditingData, ROW(c.KeyShiftTab()), {}},
+    {"TabOnRelease", "Tab", T::EditingData, ROW(d.KeyTab()), {}},
+    {"ShiftTabOnRelease", "S-Tab", T::EditingData, ROW(d.KeyShiftTab()), {}},
     {"ShiftAltDeleteMatchesNoRow", "SA-Del", T::EditingAlg, ROW((void)0), {}},
-    {"DownWhileSimulating", "Down", T::SimulatingAlg, ROW(c.KeyDown()), {}},
+    {"DownWhileSimulating", "Down", T::SimulatingAlg, ROW(c.EndEditing(); e.CursorDown()), {}},
 
     // ---- the editing menu's shortcuts
     {"CtrlX", "C-X", T::EditingAlg, MENU(CutMenu), {}},
@@ -174,6 +180,84 @@ TEST(KeyRoutingOnce, AKeyOfNoRowStillRecomputesTheStatesButNotWhileAFragmentFloa
     floating->Core->States.SetEnabled(TCommand::HelpMenu, false);
     floating->Keys("{SA-Del}");
     EXPECT_FALSE(floating->Core->States.Enabled(TCommand::HelpMenu)) << "nothing recomputed";
+}
+
+// Every row of the key map can act: no two rows share a key, shift state
+// and edge, and a row whose key is a menu shortcut in one layout is
+// reached in the other (Alt+Backspace, the editing menu's Undo, is the key
+// map's own while debugging).
+TEST(KeyMap, EveryRowCanAct)
+{
+    std::vector<std::string> problems;
+    const auto rows = KeyBindings();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TKeyBinding& b = rows[i];
+        const std::string name = ShortcutText(b.Key, b.Shift);
+        for (std::size_t j = 0; j < i; ++j)
+            if (rows[j].Key == b.Key && rows[j].Shift == b.Shift && rows[j].OnRelease == b.OnRelease)
+                problems.push_back(name + " has two rows");
+        if (b.OnRelease)
+            continue;
+        int layoutsTakingIt = 0;
+        for (TCommandPlace menu : {TCommandPlace::MainMenu, TCommandPlace::DebugMenu})
+            for (const TCommandInfo& info : CommandTable())
+                if (info.Place == menu && info.Key == b.Key && info.Shift == b.Shift) {
+                    ++layoutsTakingIt;
+                    break;
+                }
+        if (layoutsTakingIt == 2)
+            problems.push_back(name + " is a menu shortcut in both layouts");
+    }
+    EXPECT_THAT(problems, ::testing::IsEmpty());
+}
+
+// The data view's keys reach the table through the same key map: Enter
+// adds a row and the menu's Alt+Backspace undoes it, Insert inserts one,
+// Shift+Delete cuts it and Shift+Insert pastes it; Tab and Shift+Tab act
+// when released; a key of no row changes nothing.
+TEST(KeyRoutingOnce, TheDataViewsKeysReachTheTable)
+{
+    TShellRig rig(true);
+    rig.Open(rig.Page("p.alp", OneChainPage));
+    TShellCore& k = *rig.Core;
+    k.Controller.ToggleView();
+    ASSERT_FALSE(k.Controller.AlgorithmView());
+    TPD& d = k.DB.Current->Data;
+    const std::vector<std::uint8_t> block = BuildDataBlock("5: A|1");
+    d.LoadFromMemory(block.data(), block.size());
+    d.ViewRow = 0;
+    k.DataTable.Rebuild();
+    d.Section = 5;
+    d.Row = 0;
+    d.Cell = 0;
+    d.LocateCell();
+    d.SavedCaret = static_cast<std::int32_t>(d.CellText.size()) + 1;
+    k.DataTable.RestoreCaret();
+    k.Controller.UpdateCommands();
+    auto where = [&] { return std::array<std::int32_t, 4>{d.Section, d.Row, d.Cell, k.Editor.EStr.Caret}; };
+
+    rig.Keys("{Enter}");
+    EXPECT_EQ(DataRows(d, 5).size(), 2u);
+    rig.Keys("{A-BS}");
+    EXPECT_EQ(DataRows(d, 5).size(), 1u);
+    rig.Keys("{Ins}");
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"", "A|1"}));
+    rig.Keys("{S-Del}"); // cut the row
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"A|1"}));
+    rig.Keys("{S-Ins}"); // paste it
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"A|1", ""}));
+    const std::array<std::int32_t, 4> before = where();
+    k.Routing.KeyDown(VK_TAB, 0);
+    EXPECT_EQ(where(), before) << "Tab acts when released";
+    k.Routing.KeyUp(VK_TAB, 0);
+    EXPECT_EQ(where()[2], 1);
+    k.Routing.KeyDown(VK_TAB, ssShift);
+    k.Routing.KeyUp(VK_TAB, ssShift);
+    EXPECT_EQ(where()[2], 0);
+    const std::array<std::int32_t, 4> place = where();
+    rig.Keys("{SA-Del}{PgUp}");
+    EXPECT_EQ(DataRows(d, 5), (std::vector<std::string>{"A|1", ""})) << "keys of no row of the data view";
+    EXPECT_EQ(where(), place);
 }
 
 } // namespace

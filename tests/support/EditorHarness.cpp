@@ -1,58 +1,26 @@
 #include "support/EditorHarness.h"
 
-#include "support/KeyScript.h"
-
 #include "platform/CodePage.h"
+#include "support/KeyScript.h"
 #include "support/PageBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
-
-// ---------------------------------------------------------------- fake shell
-
-bool TFakeEditorShell::Edit(TEObj& setter, bool isNew)
-{
-    ++SetterShows;
-    SetterNew = isNew;
-    if (!SetterOk)
-        return false;
-    setter.SetterKind = NextKind;
-    setter.PayloadCount = static_cast<std::uint8_t>(NextPayload.size());
-    std::copy(NextPayload.begin(), NextPayload.end(), setter.Payload.begin());
-    return true;
-}
-
-std::string TFakeEditorShell::GetCommentary(const T_PObj& setter)
-{
-    return "Setter of kind " + std::to_string(setter.SetterKind) + " with " + std::to_string(setter.Payload.size()) +
-        " bytes";
-}
-
-bool TFakeEditorShell::Find(std::int32_t& objectPosition, std::int32_t& charPosition, bool& inSecondText, bool show)
-{
-    Searches.push_back(show);
-    SearchedPosition = objectPosition;
-    SearchedChar = charPosition;
-    SearchedInSecondText = inSecondText;
-    if (SearchDialog)
-        return SearchDialog->Find(objectPosition, charPosition, inSecondText, show);
-    if (!Found)
-        return false;
-    objectPosition = FoundPosition;
-    charPosition = FoundChar;
-    inSecondText = FoundInSecondText;
-    return true;
-}
 
 // ---------------------------------------------------------------- harness
 
 TEditorHarness::TEditorHarness(std::string_view lines, std::int32_t width, std::int32_t height)
-    : Canvas(width, height), Editor(DB, WPage, WObj, Canvas, TEditorServices{UI, Shell, Shell, Shell})
+    : TShellRig(true, width, height)
 {
-    WPage.SetSize(width, height, Canvas);
-    WObj.Canvas = &Canvas;
-    Editor.SetView(&Shell);
+    SetChipDefined(true);
+    Load(lines);
+}
+
+TEditorHarness::TEditorHarness(ICanvas& screen, std::string_view lines) : TShellRig(true, screen)
+{
+    SetChipDefined(true);
     Load(lines);
 }
 
@@ -63,46 +31,43 @@ void TEditorHarness::LoadBytes(const std::vector<std::uint8_t>& bytes)
     DB.Clear();
     DB.AddPage(0);
     Page().Algorithm.Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    Shell.StateValue = TControllerState::Editing;
+    SetState(TControllerState::Editing);
     Editor.SetEditable(true);
     Editor.SetDebug(false);
     Editor.Reset();
-}
-
-void TEditorHarness::Key(std::string_view name)
-{
-    const TKeyStroke k = ParseKey(name);
-    if (k.Key == VK_TAB)
-        Input.KeyUp(k.Key, k.Shift);
-    else
-        Input.KeyDown(k.Key, k.Shift);
+    Core->Controller.UpdateCommands();
 }
 
 void TEditorHarness::Keys(std::string_view script)
 {
-    RunKeyScript(
-        script,
-        [this](const TKeyStroke& k) {
-            if (k.Key == VK_TAB)
-                Input.KeyUp(k.Key, k.Shift);
-            else
-                Input.KeyDown(k.Key, k.Shift);
-        },
-        [this](char c) { Input.KeyPress(c); });
+    Core->Controller.UpdateCommands();
+    TShellRig::Keys(script);
+}
+
+void TEditorHarness::Key(std::string_view name)
+{
+    Core->Controller.UpdateCommands();
+    const TKeyStroke k = ParseKey(name);
+    Core->Routing.KeyDown(k.Key, k.Shift);
+    Core->Routing.KeyUp(k.Key, k.Shift);
+}
+
+int TEditorHarness::ChipChecks() const
+{
+    return static_cast<int>(std::count(FakeOperations.Calls.begin(), FakeOperations.Calls.end(), "CheckChipDefined"));
 }
 
 void TEditorHarness::Press(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
-    Input.MouseDown(x, y, shift, button);
+    Core->Routing.MouseDown(x, y, shift, button);
 }
 
-void TEditorHarness::Move(std::int32_t x, std::int32_t y, TShiftState shift) { Input.MouseMove(x, y, shift); }
+void TEditorHarness::Move(std::int32_t x, std::int32_t y, TShiftState shift) { Core->Routing.MouseMove(x, y, shift); }
 
 void TEditorHarness::Release(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
-    Input.MouseUp(x, y, shift, button);
+    Core->Routing.MouseUp(x, y, shift, button);
 }
-
 void TEditorHarness::Click(std::int32_t x, std::int32_t y, TShiftState keys)
 {
     Press(x, y, keys | ssLeft);

@@ -1,10 +1,14 @@
 #pragma once
-// The flow-chart editor for tests: a document with one page built from
-// page-builder lines, the geometry (cells 18 x 18 pixels, "X" 7 pixels
-// wide) on a recording canvas, and a fake of everything the editor asks of
-// the shell, which records what it was asked and answers as told.
+// The flow-chart editor for tests, in the environment's shell as the main
+// window makes it (support/ShellRig.h, with the main window's operations
+// recorded): a document with one page built from page-builder lines, the
+// geometry (cells 18 x 18 pixels, "X" 7 pixels wide) on a recording
+// canvas, and a fake of the editor's view and its setter and search
+// dialogs, which records what it was asked and answers as told.
 //
-// Keys(script) runs keys through the flow chart's key routing:
+// Keys and the mouse go where the main window sends them: into the
+// window's routing, the one key map and the command controller.
+// Keys(script) sends keys as the window does:
 //   plain characters are typed (UTF-8, typed as Windows-1251 bytes);
 //   {Name} presses a key, with modifiers in front: S- Shift, C- Ctrl,
 //   A- Alt, combined as SC-, CA-, SA-, SCA-. Names: Up Down Left Right Home
@@ -13,99 +17,45 @@
 // Mouse helpers take grid cells (column, row) of the page or pixels.
 
 #include "editor/EditorShell.h"
-#include "editor/FlowChartInput.h"
+#include "editor/ViewInput.h"
 #include "editor/_Editor.h"
 #include "editor/_WObj.h"
 #include "editor/_WPage.h"
 #include "model/_DB.h"
-#include "platform/MemorySettings.h"
-#include "platform/RecordingCanvas.h"
-#include "support/ModelFixture.h"
+#include "support/FakeEditorShell.h"
+#include "support/ShellRig.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TFakeEditorShell : public IEditorView, public IEditorController, public ISetterDialog, public ISearchDialog {
-public:
-    // The view.
-    void RequestRepaint() override { ++Repaints; }
-    void SetScrollRanges(std::int32_t hMax, std::int32_t hPos, std::int32_t vMax, std::int32_t vPos) override
-    {
-        HMax = hMax;
-        HPos = hPos;
-        VMax = vMax;
-        VPos = vPos;
-    }
-    void SetCursorShape(TViewCursor shape) override { Cursor = shape; }
-    void ShowHint(const std::string& text) override { Hint = text; }
-
-    // The controller.
-    TControllerState State() const override { return StateValue; }
-    void SetState(TControllerState state) override { StateValue = state; }
-    bool AlgorithmView() const override { return Algorithm; }
-    bool CanEditText() const override { return StateValue == TControllerState::Editing; }
-    bool CanScroll() const override { return StateValue != TControllerState::NoProject; }
-    bool CheckChipDefined() override
-    {
-        ++ChipChecks;
-        return ChipDefined;
-    }
-    void UpdateCommands() override { ++CommandUpdates; }
-    void DisableAllCommands() override { ++CommandsDisabled; }
-    void SelectPage(TPg* page) override { SelectedPages.push_back(page); }
-
-    // The setter dialog: OK stores NextKind and NextPayload.
-    bool ComponentExists(const TEObj&) override { return HasComponent; }
-    bool Edit(TEObj& setter, bool isNew) override;
-    std::string GetCommentary(const T_PObj& setter) override;
-    std::string GetSetterName(std::uint16_t kind) override { return "Kind" + std::to_string(kind); }
-
-    // The search dialog: answers with Found* when Found is set, or hands
-    // the search to SearchDialog when one is given.
-    bool Find(std::int32_t& objectPosition, std::int32_t& charPosition, bool& inSecondText, bool show) override;
-
-    int Repaints = 0;
-    std::int32_t HMax = 0, HPos = 0, VMax = 0, VPos = 0;
-    TViewCursor Cursor = TViewCursor::crDefault;
-    std::string Hint;
-
-    TControllerState StateValue = TControllerState::Editing;
-    bool Algorithm = true;
-    bool ChipDefined = true;
-    int ChipChecks = 0;
-    int CommandUpdates = 0;
-    int CommandsDisabled = 0;
-    std::vector<TPg*> SelectedPages;
-
-    bool HasComponent = true;
-    bool SetterOk = true;
-    std::uint16_t NextKind = 1;
-    std::vector<std::uint8_t> NextPayload{0x10, 0x20};
-    int SetterShows = 0;
-    bool SetterNew = false;
-
-    bool Found = false;
-    std::int32_t FoundPosition = 0, FoundChar = 1;
-    bool FoundInSecondText = false;
-    std::vector<bool> Searches; // show, one entry a search
-    std::int32_t SearchedPosition = -1, SearchedChar = -1;
-    bool SearchedInSecondText = false;
-    ISearchDialog* SearchDialog = nullptr;
-};
-
-class TEditorHarness : public TModelFixture {
+class TEditorHarness : public TShellRig {
 public:
     explicit TEditorHarness(std::string_view lines = {}, std::int32_t width = 900, std::int32_t height = 540);
+    // The editor made on another canvas (a view's paint box).
+    TEditorHarness(ICanvas& screen, std::string_view lines);
 
     // A new page from lines (an empty page for none), bound as after Open.
     void Load(std::string_view lines);
     void LoadBytes(const std::vector<std::uint8_t>& bytes);
 
+    // Keys as the main window takes them (TShellRig::Keys), and one key
+    // by name, pressed and released. First the command states are brought
+    // up to date, as every command of the environment leaves them: a test
+    // also places the cursor or sets a state directly, which the
+    // environment does only inside its commands.
     void Keys(std::string_view script);
-    // One key by name, as in a script.
     void Key(std::string_view name);
+
+    // The command controller's state, and a state set as the shell sets it.
+    TControllerState State() const { return Core->Controller.State(); }
+    void SetState(TControllerState state) { Core->Controller.SetState(state); }
+    // The chip checks the editor asked for, and their answer.
+    int ChipChecks() const;
+    void SetChipDefined(bool defined) { FakeOperations.ChipName = defined ? "AT90S8515" : ""; }
+    // The surface's events as the flow-chart view hands them on.
+    IViewInput& Input() { return Core->Routing; }
 
     // Mouse events in pixels; shift as held, buttons included.
     void Press(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button = TMouseButton::mbLeft);
@@ -137,14 +87,12 @@ public:
     // The line editor's text as bound, trailing blanks dropped.
     std::string LineText() const;
 
-    TDB DB{Ctx};
-    TMemorySettings Settings;
-    TWPage WPage{Settings};
-    TRecordingCanvas Canvas;
-    TWObj WObj{WPage, &DB.Current};
-    TFakeEditorShell Shell;
-    TEditor Editor;
-    TFlowChartInput Input{Editor};
+    TDB& DB = Core->DB;
+    TWPage& WPage = Core->WPage;
+    TWObj& WObj = Core->WObj;
+    TEditor& Editor = Core->Editor;
+    // The editor's view and dialogs.
+    TFakeEditorShell& Shell = Dialogs;
 };
 
 // Records 0 to 9: a text block (rows 0-2), two vertex chains at column 5

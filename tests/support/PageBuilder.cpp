@@ -756,3 +756,32 @@ std::vector<std::uint8_t> BuildDataBlock(std::string_view rows)
         block[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
     return {block.begin(), block.end()};
 }
+
+std::vector<std::string> DataRows(const TPD& d, std::int32_t section)
+{
+    std::vector<std::string> out;
+    std::int32_t pos = 4;
+    for (std::int32_t s = 0; s < DataSectionCount; ++s) {
+        const std::int32_t count = d.Word(pos);
+        pos += 4;
+        for (std::int32_t r = 0; r < count; ++r) {
+            const std::int32_t flags = d.Word(pos);
+            pos += 4;
+            std::vector<std::string> cells;
+            for (std::int32_t c = 0; c < DataSectionCells[static_cast<std::size_t>(s)]; ++c) {
+                const std::int32_t end = d.SkipStr(pos);
+                cells.push_back(Cp1251ToUtf8(std::string(reinterpret_cast<const char*>(d.Memory()) + pos,
+                    static_cast<std::size_t>(end - 1 - pos))));
+                pos = end;
+            }
+            while (!cells.empty() && cells.back().empty())
+                cells.pop_back();
+            std::string text = (flags & 1) ? "!" : "";
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                text += (i ? "|" : "") + cells[i];
+            if (s == section)
+                out.push_back(text);
+        }
+    }
+    return out;
+}

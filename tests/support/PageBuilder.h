@@ -64,6 +64,22 @@ std::vector<std::string> DumpRecords(std::span<const std::uint8_t> bytes);
 // std::invalid_argument naming it.
 std::vector<std::uint8_t> BuildDataBlock(std::string_view rows);
 
+// Rows for the data view's drawing and input tests: an enabled row with
+// every cell, a disabled row, two more, a working register, and a
+// constant with a Cyrillic commentary.
+inline constexpr const char* SampleDataRows = R"(
+    0: Var|0x60|Word|2|first variable
+    0! Off|0x70
+    0: Sel1
+    0: Sel2
+    1: Acc|16
+    5: K|7|Привет
+)";
+
+// The rows of a section of a page's data table in that notation (trailing
+// empty cells left out, no section number).
+std::vector<std::string> DataRows(const TPD& data, std::int32_t section);
+
 // The canonical form of lines, to compare with a dump.
 std::vector<std::string> RecordLines(std::string_view lines);
 

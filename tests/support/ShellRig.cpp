@@ -73,11 +73,18 @@ void TRecordingOperations::ReadProjectOptions(const std::vector<std::string>& li
 
 // ---------------------------------------------------------------- rig
 
-TShellRig::TShellRig(bool withFakeOperations)
+TShellRig::TShellRig(bool withFakeOperations, std::int32_t width, std::int32_t height) : Canvas(width, height, 96)
+{
+    Make(withFakeOperations, Canvas);
+}
+
+TShellRig::TShellRig(bool withFakeOperations, ICanvas& screen) { Make(withFakeOperations, screen); }
+
+void TShellRig::Make(bool withFakeOperations, ICanvas& screen)
 {
     // The chip descriptions the build made.
     SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-    Core = std::make_unique<TShellCore>(TShellPlatform{UI, Settings, Canvas, Tabs, Window, Dialogs, &Dialogs, &Options,
+    Core = std::make_unique<TShellCore>(TShellPlatform{UI, Settings, screen, Tabs, Window, Dialogs, &Dialogs, &Options,
         &Options, withFakeOperations ? &FakeOperations : nullptr});
     Core->Editor.SetView(&Dialogs);
 }

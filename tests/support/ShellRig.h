@@ -17,7 +17,8 @@
 #include "shell/ShellCore.h"
 #include "shell/ShellDialogs.h"
 #include "shell/_DBPages.h"
-#include "support/EditorHarness.h"
+#include "support/FakeEditorShell.h"
+#include "support/ModelFixture.h"
 #include "support/KeyScript.h"
 #include "support/TempDir.h"
 
@@ -190,7 +191,10 @@ std::vector<std::string> BoxTexts(const TRecordingUserServices& ui);
 class TShellRig : public TModelFixture {
 public:
     // withFakeOperations: the shell's parts call a TRecordingOperations.
-    explicit TShellRig(bool withFakeOperations = false);
+    // The paint box's canvas is width x height pixels.
+    explicit TShellRig(bool withFakeOperations = false, std::int32_t width = 900, std::int32_t height = 540);
+    // The shell made on another canvas (a view's paint box).
+    TShellRig(bool withFakeOperations, ICanvas& screen);
     ~TShellRig();
 
     // A page file in the rig's folder from page-builder lines; its path.
@@ -211,11 +215,14 @@ public:
 
     TTempDir Folder;
     TMemorySettings Settings;
-    TRecordingCanvas Canvas{900, 540, 96};
+    TRecordingCanvas Canvas;
     TFakeTabs Tabs;
     TFakeWindow Window;
     TFakeEditorShell Dialogs; // the setter and search dialogs, and a recording view
     TFakeOptions Options;
     TRecordingOperations FakeOperations;
     std::unique_ptr<TShellCore> Core;
+
+private:
+    void Make(bool withFakeOperations, ICanvas& screen);
 };

@@ -1,6 +1,6 @@
 #include "editor/qt/FlowChartView.h"
 
-#include "editor/FlowChartInput.h"
+#include "editor/ViewInput.h"
 #include "editor/_Editor.h"
 #include "editor/_WPage.h"
 #include "platform/SysUtils.h"
@@ -24,6 +24,21 @@ TMouseButton ButtonOf(const QMouseEvent& e)
 }
 
 } // namespace
+
+void SendKeyEvent(const QKeyEvent& event, IViewInput& input)
+{
+    const TKey key = QtEventKey(event);
+    const TShiftState shift = QtEventShift(event);
+    if (event.type() == QEvent::KeyRelease) {
+        if (!event.isAutoRepeat())
+            input.KeyUp(key, shift);
+        return;
+    }
+    const bool taken = key != 0 && input.KeyDown(key, shift);
+    const int c = QtTextToChar(event.text());
+    if (!taken && c >= 0 && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        input.KeyPress(static_cast<char>(c));
+}
 
 TFlowChartView::TFlowChartView(QWidget* parent)
     : QWidget(parent), Box(new TPaintBox(this)), HBar(new QScrollBar(Qt::Horizontal, this)),
@@ -160,28 +175,11 @@ bool TFlowChartView::eventFilter(QObject* watched, QEvent* event)
         Resized();
         PaintNow();
         return false; // the paint box shows its buffer
-    case QEvent::KeyPress: {
-        auto* e = static_cast<QKeyEvent*>(event);
-        const TKey key = QtEventKey(*e);
-        const TShiftState shift = QtEventShift(*e);
-        if (key == VK_TAB)
-            return true; // taken on release, and no focus change
-        Guarded([&] {
-            if (key)
-                Input->KeyDown(key, shift);
-            // Characters typed with Ctrl or Alt are shortcuts, not text.
-            const int c = QtTextToChar(e->text());
-            if (c >= 0 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-                Input->KeyPress(static_cast<char>(c));
-        });
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Tab too: taken on release, and no change of the focus.
+        Guarded([&] { SendKeyEvent(*static_cast<QKeyEvent*>(event), *Input); });
         return true;
-    }
-    case QEvent::KeyRelease: {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (!e->isAutoRepeat())
-            Guarded([&] { Input->KeyUp(QtEventKey(*e), QtEventShift(*e)); });
-        return true;
-    }
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         Box->setFocus();

@@ -1,11 +1,10 @@
 #pragma once
 // The flow-chart view: the paint box with its two scroll bars, the small
 // panel in their corner and the caret's blink timer. It maps Qt's keys,
-// typed text, mouse, wheel, scroll bars and paint events to an input
-// routing (the editor's own, or the main window's, which also drives the
-// data table shown on the same paint box), and carries out what the editor
-// asks of its view (repaint, scroll ranges, mouse cursor, hint). It has no
-// editing logic of its own.
+// typed text, mouse, wheel, scroll bars and paint events to the main
+// window's routing (which also drives the data table shown on the same
+// paint box), and carries out what the editor asks of its view (repaint,
+// scroll ranges, mouse cursor, hint). It has no editing logic of its own.
 //
 // Painting is retained: a repaint request marks the picture stale and
 // schedules a paint; the paint event has the editor paint the whole
@@ -20,8 +19,14 @@
 
 #include <string>
 
+class QKeyEvent;
 class TEditor;
 class IViewInput;
+
+// A key event of Qt as the routing takes it: a key pressed (a menu shortcut
+// takes it whole, else the character it types follows it) or released.
+// Characters typed with Ctrl or Alt are shortcuts, not text.
+void SendKeyEvent(const QKeyEvent& event, IViewInput& input);
 
 class TFlowChartView : public QWidget, public IEditorView {
     Q_OBJECT

@@ -28,19 +28,16 @@ TAlgorithmPanel::~TAlgorithmPanel() { Attach(nullptr); }
 void TAlgorithmPanel::Attach(TShellCore* core)
 {
     ViewWidget->Detach();
-    Core = core;
     if (Core)
-        ViewWidget->Attach(Core->Editor, *this);
+        Core->Routing.OnEventDone = nullptr;
+    Core = core;
+    if (Core) {
+        Core->Routing.OnEventDone = [this] { Refresh(); };
+        ViewWidget->Attach(Core->Editor, Core->Routing);
+    }
 }
 
 bool TAlgorithmPanel::FlowChartShown() const { return Core && Core->Controller.AlgorithmView(); }
-
-void TAlgorithmPanel::Resized(std::int32_t width, std::int32_t height)
-{
-    Core->DataTable.SetSize(width, height);
-    if (!FlowChartShown() && Core->DB.Current)
-        Core->DataTable.Paint();
-}
 
 void TAlgorithmPanel::Refresh()
 {
@@ -73,33 +70,3 @@ void TAlgorithmPanel::ViewChanged()
     }
     ViewWidget->RequestRepaint();
 }
-
-void TAlgorithmPanel::MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
-{
-    Core->Controller.MouseDown(x, y, shift, button);
-}
-
-void TAlgorithmPanel::MouseMove(std::int32_t x, std::int32_t y, TShiftState shift)
-{
-    Core->Controller.MouseMove(x, y, shift);
-}
-
-void TAlgorithmPanel::MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
-{
-    Core->Controller.MouseUp(x, y, shift, button);
-}
-
-void TAlgorithmPanel::DoubleClick() { Core->Controller.DblClick(); }
-
-void TAlgorithmPanel::Wheel(std::int32_t delta, TShiftState shift)
-{
-    const TWheelSteps::TSteps s = WheelSteps.Take(delta, shift);
-    if (s.Columns != 0 || s.Rows != 0)
-        Core->Controller.ScrollBy(s.Columns, s.Rows);
-}
-
-void TAlgorithmPanel::Blink() { Core->Controller.Blink(); }
-
-void TAlgorithmPanel::HScroll(std::int32_t position) { Core->Controller.HScroll(position); }
-
-void TAlgorithmPanel::VScroll(std::int32_t position) { Core->Controller.VScroll(position); }

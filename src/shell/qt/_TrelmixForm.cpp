@@ -12,7 +12,6 @@
 #include "shell/qt/_SearchForm.h"
 #include "platform/CodePage.h"
 #include "platform/SysUtils.h"
-#include "platform/qt/QtKeys.h"
 #include "shell/ShellCore.h"
 #include "shell/Version.h"
 #include "shell/qt/AlgorithmPanel.h"
@@ -477,22 +476,7 @@ void TTrelmixForm::TabChanged(int)
 
 bool TTrelmixForm::KeyEvent(QKeyEvent* event)
 {
-    const TKey key = QtEventKey(*event);
-    const TShiftState shift = QtEventShift(*event);
-    if (event->type() == QEvent::KeyRelease) {
-        if (!event->isAutoRepeat())
-            Guarded([&] { CoreObject->Routing.KeyUp(key, shift); });
-        return true;
-    }
-    Guarded([&] {
-        bool taken = false;
-        if (key != 0)
-            taken = CoreObject->Routing.KeyDown(key, shift);
-        // Characters typed with Ctrl or Alt are shortcuts, not text.
-        const int c = QtTextToChar(event->text());
-        if (!taken && c >= 0 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-            CoreObject->Routing.KeyPress(static_cast<char>(c));
-    });
+    Guarded([&] { SendKeyEvent(*event, CoreObject->Routing); });
     return true;
 }
 

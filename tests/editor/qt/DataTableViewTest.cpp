@@ -1,20 +1,18 @@
-// The data table drawn on the screen back end, in the data view widget:
-// colours checked at the cells the geometry gives (18-pixel lines, columns
-// of 64 pixels, 7 pixels a character), and the picture kept as
-// artefacts/DataTableViewTest.png in the build folder for a look. Also the
-// search dialog, driven as a user would.
+// The data table drawn on the screen back end: colours checked at the
+// cells the geometry gives (18-pixel lines, columns of 64 pixels, 7 pixels
+// a character), and the picture kept as artefacts/DataTableViewTest.png in
+// the build folder for a look. Also the search dialog, driven as a user
+// would. (Its keys and clicks on the screen: shell/qt/AlgorithmPanelTest.)
 #include "support/qt/QtTestApp.h"
+#include "support/qt/Pixels.h"
 #include "editor/DataTableFixture.h"
-#include "editor/qt/DataTableView.h"
 #include "editor/qt/_SearchInDataTableForm.h"
 #include "platform/qt/QtCanvas.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -22,50 +20,14 @@
 
 namespace {
 
-QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
-
-int Count(const QImage& image, const TRect& r, TColor c)
-{
-    int n = 0;
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            n += (image.pixel(x, y) & 0xFFFFFF) == Rgb(c) ? 1 : 0;
-    return n;
-}
-
-// The rectangle of display line `line` (no scrolling) between two x.
-TRect LineRect(int line, int left, int right) { return {left, line * 18, right, line * 18 + 18}; }
-
 class DataTableView : public ::testing::Test, public TDataTableFixture {
 protected:
     DataTableView()
     {
         EnsureApp();
-        SetRows(R"(
-            0: Var|0x60|Word|2|first variable
-            0! Off|0x70
-            0: Sel1
-            0: Sel2
-            1: Acc|16
-            5: K|7|Привет
-        )");
+        SetRows(SampleDataRows);
     }
 };
-
-void SendKey(QWidget& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(&w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(&w, &release);
-}
-
-void Click(QWidget& w, int x, int y)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), w.mapToGlobal(QPointF(x, y)), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-}
 
 } // namespace
 
@@ -115,47 +77,6 @@ TEST_F(DataTableView, ColoursAtTheCells)
     EXPECT_GT(Count(img, LineRect(line, 0, 64), clBlack), 5); // "K"
     // Below the table: white.
     EXPECT_EQ(Count(img, {0, (line + 2) * 18, 640, 480}, clWhite), 640 * (480 - (line + 2) * 18));
-}
-
-TEST_F(DataTableView, TheWidgetTakesKeysAndClicks)
-{
-    TDataTableView view(Table, WPage, UI);
-    view.resize(640, 400);
-    view.show();
-    QApplication::processEvents();
-    Goto(0, 0, 0, 0);
-    view.Redraw();
-
-    // Typing goes into the cell; Tab, released, moves to the next one.
-    SendKey(view, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
-    SendKey(view, 0x0416, Qt::ShiftModifier, QStringLiteral("Ж"));
-    SendKey(view, Qt::Key_Tab);
-    EXPECT_EQ(Where()[2], 1);
-    EXPECT_EQ(Rows(0)[0], "VarsЖ|0x60|Word|2|first variable");
-    // Control keys type nothing; Shift+Tab goes back.
-    SendKey(view, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
-    SendKey(view, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(Where()[2], 0);
-    EXPECT_EQ(Cell(), "VarsЖ");
-    // Enter adds a row; Alt+Backspace undoes it.
-    SendKey(view, Qt::Key_Return);
-    EXPECT_EQ(Rows(0).size(), 5u);
-    SendKey(view, Qt::Key_Backspace, Qt::AltModifier);
-    EXPECT_EQ(Rows(0).size(), 4u);
-
-    // A click puts the editor in the cell, the caret at the character.
-    Click(view, 64 + 4 + 2 * 7 + 1, 2 * 18 + 9);
-    EXPECT_EQ(Where(), (std::array<std::int32_t, 4>{0, 0, 1, 3}));
-    QApplication::processEvents();
-    const QImage& img = view.Image();
-    EXPECT_GT(Count(img, LineRect(2, 64, 128), clRed), 20);  // "0x60" in the Edit colour
-    EXPECT_GT(Count(img, LineRect(2, 0, 64), clBlack), 20); // "VarsЖ" drawn by the table
-
-    // A border on a title line shows the split cursor.
-    QMouseEvent move(QEvent::MouseMove, QPointF(64, 18 + 9), view.mapToGlobal(QPointF(64, 18 + 9)), Qt::NoButton,
-        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&view, &move);
-    EXPECT_EQ(view.cursor().shape(), Qt::SplitHCursor);
 }
 
 TEST_F(DataTableView, TheSearchDialog)

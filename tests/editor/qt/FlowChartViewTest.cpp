@@ -4,7 +4,7 @@
 // fragment, and kept as artefacts/FlowChartView.png in the build folder.
 #include "support/qt/QtTestApp.h"
 
-#include "editor/FlowChartInput.h"
+#include "editor/ViewInput.h"
 #include "editor/_Editor.h"
 #include "editor/_WObj.h"
 #include "editor/_WPage.h"
@@ -39,13 +39,12 @@ struct TApp {
     TApp() { EnsureApp(); }
 };
 
-class FlowChartViewTest : public ::testing::Test, public TApp, public TModelFixture {
+// The view attached as the main window attaches it: to the editor of the
+// environment's shell and to the window's routing.
+class FlowChartViewTest : public ::testing::Test, public TApp {
 protected:
     FlowChartViewTest()
     {
-        DB.AddPage(0);
-        const std::vector<std::uint8_t> bytes = BuildRecords(EditorSamplePages()[0].Lines);
-        DB.Current->Algorithm.Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         View.resize(920, 560);
         View.Attach(Editor, Input);
         View.show();
@@ -54,20 +53,20 @@ protected:
         Box->setFocus();
     }
 
+    ~FlowChartViewTest() override { View.Detach(); }
+
     QImage Picture()
     {
         View.PaintNow();
         return Box->Image().copy();
     }
 
-    TDB DB{Ctx};
-    TMemorySettings Settings;
-    TWPage WPage{Settings};
-    TWObj WObj{WPage, &DB.Current};
-    TFakeEditorShell Shell;
     TFlowChartView View;
-    TEditor Editor{DB, WPage, WObj, View.Canvas(), TEditorServices{UI, Shell, Shell, Shell}};
-    TFlowChartInput Input{Editor};
+    TEditorHarness H{View.Canvas(), EditorSamplePages()[0].Lines};
+    TDB& DB = H.DB;
+    TWPage& WPage = H.WPage;
+    TEditor& Editor = H.Editor;
+    IViewInput& Input = H.Input();
     TPaintBox* Box = nullptr;
 };
 
@@ -127,7 +126,7 @@ TEST_F(FlowChartViewTest, APageWithASelectionAndAFloatingFragment)
     QTest::keyClick(Box, Qt::Key_C, Qt::ControlModifier);
     QTest::mouseMove(Box, QPoint(24 * 18, 3 * 18));
     QTest::keyClick(Box, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(Shell.StateValue, TControllerState::Floating);
+    ASSERT_EQ(H.State(), TControllerState::Floating);
 
     // Whole chains by a rubber band: the "Loop" chain, rows 9 to 14. The
     // fragment follows the mouse meanwhile; the arrow keys move it back.
@@ -143,7 +142,7 @@ TEST_F(FlowChartViewTest, APageWithASelectionAndAFloatingFragment)
         QTest::keyClick(Box, Qt::Key_Right);
     while (Editor.Selector.FloatingRow() > 2)
         QTest::keyClick(Box, Qt::Key_Up);
-    EXPECT_EQ(Shell.StateValue, TControllerState::Floating);
+    EXPECT_EQ(H.State(), TControllerState::Floating);
 
     const QImage image = Picture();
     const QString file = ArtefactPath(QStringLiteral("FlowChartView.png"));
@@ -164,13 +163,31 @@ TEST_F(FlowChartViewTest, APageWithASelectionAndAFloatingFragment)
 // neither paints it nor sets the scroll bars, and paints it when it is
 // shown again; the host hears of every resize and of the end of every
 // event.
-class THostInput : public TFlowChartInput {
+class THostInput : public IViewInput {
 public:
-    using TFlowChartInput::TFlowChartInput;
+    explicit THostInput(IViewInput& routing) : Routing(routing) {}
+    bool KeyDown(TKey key, TShiftState shift) override { return Routing.KeyDown(key, shift); }
+    void KeyUp(TKey key, TShiftState shift) override { Routing.KeyUp(key, shift); }
+    void KeyPress(char c) override { Routing.KeyPress(c); }
+    void MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override
+    {
+        Routing.MouseDown(x, y, shift, button);
+    }
+    void MouseMove(std::int32_t x, std::int32_t y, TShiftState shift) override { Routing.MouseMove(x, y, shift); }
+    void MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button) override
+    {
+        Routing.MouseUp(x, y, shift, button);
+    }
+    void DoubleClick() override { Routing.DoubleClick(); }
+    void Wheel(std::int32_t delta, TShiftState shift) override { Routing.Wheel(delta, shift); }
+    void Blink() override { Routing.Blink(); }
+    void HScroll(std::int32_t position) override { Routing.HScroll(position); }
+    void VScroll(std::int32_t position) override { Routing.VScroll(position); }
     bool FlowChartShown() const override { return Shown; }
     void Resized(std::int32_t width, std::int32_t height) override { Sizes.emplace_back(width, height); }
     void EventDone() override { ++Events; }
 
+    IViewInput& Routing;
     bool Shown = true;
     std::vector<std::pair<int, int>> Sizes;
     int Events = 0;
@@ -178,7 +195,7 @@ public:
 
 TEST_F(FlowChartViewTest, AHostThatShowsAnotherPictureKeepsItsPictureAndBars)
 {
-    THostInput host{Editor};
+    THostInput host{Input};
     View.Attach(Editor, host);
     host.Shown = false;
     ICanvas& canvas = View.Canvas();

@@ -3,6 +3,7 @@
 // pixels wide), and the picture kept as artefacts/PaintBoxTest.png in the
 // build folder for a look.
 #include "support/qt/QtTestApp.h"
+#include "support/qt/Pixels.h"
 #include "editor/qt/PageImage.h"
 #include "editor/qt/PaintBox.h"
 
@@ -18,18 +19,6 @@
 #include <string>
 
 namespace {
-
-QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
-
-// How many pixels of a rectangle (right and bottom exclusive) have the colour.
-int Count(const QImage& image, const TRect& r, TColor c)
-{
-    int n = 0;
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            n += (image.pixel(x, y) & 0xFFFFFF) == Rgb(c) ? 1 : 0;
-    return n;
-}
 
 // A text block at the top, then a chain at column 3 from row 3 and a second
 // chain at column 22.
