@@ -242,13 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ui.Answers.push_back(in.Bit() ? TModalResult::mrOk : TModalResult::mrNo);
 
     TBitStream stream(in.Rest());
-    TSerialProgrammingChip chip(name, d);
+    TSerialProgrammingChip chip(d);
     chip.SetWriteTimes(writeTimes);
     TGarbledEnd end(garbageOnly ? nullptr : &chip, stream, noise);
     TVirtualClock clock;
     TSimulatedPort simulated(end, clock);
     simulated.InvertingCable = inverted;
-    const std::uint64_t bound = AccessBound(d, ProgrammingDelaysOf(name), words.size(), eeprom.size(), bits, lowerSpeed);
+    const std::uint64_t bound = AccessBound(d, ProgrammingDelaysOf(d), words.size(), eeprom.size(), bits, lowerSpeed);
     TCountingPort port(simulated, stream, portFaults, bound);
     TProgrammerLink link(port, clock, ui, msgs, host);
     link.InvertedSignals = inverted;
@@ -256,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TProgrammingRun run(link, bits, port);
     const TProgrammingImages images{words, static_cast<std::int32_t>(words.size()) - 1, eeprom,
                                     static_cast<std::int32_t>(eeprom.size()) - 1};
-    const TRunOutcome outcome = run.Run(images, choices, {name, d.ProgrammerMode, d.ChipCode});
+    const TRunOutcome outcome = run.Run(images, choices, ProgrammingTargetOf(name, d));
 
     // The outcome is shown, in the status bar on one line; a failure and a
     // success have their box; the lines are released.

@@ -31,7 +31,7 @@ std::vector<std::string> BuiltChipNames()
 }
 
 TProgrammerRig::TProgrammerRig(const std::string& chip)
-    : ChipName(chip), Description(ChipDescriptionOf(chip)), Device(chip, Description), Port(Device, Clock),
+    : ChipName(chip), Description(ChipDescriptionOf(chip)), Device(Description), Port(Device, Clock),
       Link(Port, Clock, UI, Messages, Host), Run(Link, Bits, Port)
 {
     Bits.LoadChipBits(Description.Bits);
@@ -45,5 +45,9 @@ TRunOutcome TProgrammerRig::Program(const std::vector<std::uint16_t>& words, con
     images.LastWord = static_cast<std::int32_t>(words.size()) - 1;
     images.EEPROM = eeprom;
     images.LastEEPROM = static_cast<std::int32_t>(eeprom.size()) - 1;
-    return Run.Run(images, choices, {ChipName, Description.ProgrammerMode, Description.ChipCode});
+    // The device check names another chip from the chip descriptions.
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    const TRunOutcome outcome = Run.Run(images, choices, ProgrammingTargetOf(ChipName, Description));
+    SetProgramFolderForTests("");
+    return outcome;
 }
