@@ -16,6 +16,7 @@
 #include "programmer/ProgrammerTexts.h"
 #include "programmer/ProgrammingRun.h"
 #include "programmer/SerialProgrammingChip.h"
+#include "support/ChipList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,10 +26,6 @@
 #include <vector>
 
 namespace {
-
-const char* const ChipNames[] = {"AT90S1200", "AT90S2313", "AT90S2323", "AT90S2333", "AT90S2343", "AT90S4414", "AT90S4433",
-                                 "AT90S4434", "AT90S8515", "AT90S8535", "ATmega103", "ATmega161", "ATmega163", "ATmega603",
-                                 "ATtiny10",  "ATtiny11",  "ATtiny12",  "ATtiny15",  "ATtiny22"};
 
 struct TChips {
     std::vector<std::string> Names;
@@ -42,7 +39,7 @@ const TChips& Chips()
         TRecordingUserServices ui;
         TAVRMessages msgs;
         SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        for (const char* name : ChipNames) {
+        for (const std::string& name : EveryChipName()) {
             TChip chip(ui, msgs);
             chip.LoadFromFile(name);
             if (chip.GetName().empty())

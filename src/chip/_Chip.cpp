@@ -284,17 +284,27 @@ public:
 
 } // namespace
 
-std::string TChip::NameOfChipCode(std::uint32_t code)
+std::vector<std::string> TChip::DescriptionNames()
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder(), ec))
-        if (entry.path().extension() == ".Chp")
-            names.push_back(Utf8ToCp1251(entry.path().stem().string()));
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder(), error)) {
+        std::error_code kind;
+        if (entry.path().extension() != ".Chp" || !entry.is_regular_file(kind))
+            continue;
+        std::string name = Utf8ToCp1251(entry.path().stem().string());
+        if (!name.empty())
+            names.push_back(std::move(name));
+    }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string TChip::NameOfChipCode(std::uint32_t code)
+{
     TQuietUserServices quiet;
     const TAVRMessages messages;
-    for (const std::string& name : names) {
+    for (const std::string& name : DescriptionNames()) {
         const std::string path = ProgramFile(Cp1251ToUtf8(name) + ".Chp");
         if (path.empty())
             continue;

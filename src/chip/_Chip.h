@@ -220,9 +220,11 @@ public:
     void CheckRead(std::size_t n) const;
     std::uint32_t ReadInteger();
     std::string_view ReadString();
-    // Finds the chip description in the program folder whose chip code is
-    // the one given (names in order, Windows-1251); empty when none has it.
-    // Files that do not load are passed over without a box.
+    // The names of the chip descriptions (NAME.Chp) in the program folder,
+    // Windows-1251, in byte order.
+    static std::vector<std::string> DescriptionNames();
+    // The first of them whose chip code is the one given; empty when none
+    // has it. Files that do not load are passed over without a box.
     static std::string NameOfChipCode(std::uint32_t code);
     // Parses and checks the whole buffer into Description (and Family from
     // Name). Raises EAVRMessage "Error in Chip File" at the first fault;

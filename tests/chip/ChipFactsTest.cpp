@@ -13,6 +13,7 @@
 #include "chip/_Chip.h"
 
 #include "platform/Files.h"
+#include "support/ChipList.h"
 #include "support/TempDir.h"
 #include "support/TextBase.h"
 
@@ -683,12 +684,7 @@ const std::map<std::string, std::vector<std::string>>& Renames()
 
 std::vector<std::string> ChipNames()
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(ChipFolder, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".txt")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = EveryChipName();
     if (names.empty())
         names.push_back(""); // one case that says why nothing is checked
     return names;
@@ -1230,6 +1226,23 @@ TEST(LockAndFuseInstructionCheck, FindsWhatDiffersFromAvrdude)
         for (std::size_t i = 0; i < c.Faults.size(); ++i)
             EXPECT_NE(f.Faults[i].find(c.Faults[i]), std::string::npos) << f.Faults[i];
     }
+}
+
+} // namespace
+
+namespace {
+
+// The chips the tests take for every chip are the shipped text bases, each
+// built into its chip description, and nothing else.
+TEST(EveryChip, IsEveryTextBaseOfDataChips)
+{
+    std::vector<std::string> bases;
+    for (const auto& entry : std::filesystem::directory_iterator(ChipFolder))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            bases.push_back(entry.path().stem().string());
+    std::sort(bases.begin(), bases.end());
+    EXPECT_EQ(EveryChipName(), bases);
+    EXPECT_EQ(bases.size(), 19u);
 }
 
 } // namespace

@@ -228,7 +228,7 @@ TEST(SimulatedChip, SerialProgrammingEndsWithSPIENUnprogrammedOrRSTDISBLProgramm
 std::vector<std::string> ProgrammableChipNames()
 {
     std::vector<std::string> chips;
-    for (const std::string& c : BuiltChipNames())
+    for (const std::string& c : EveryChipName())
         if (ChipDescriptionOf(c).ProgrammerMode >= 0)
             chips.push_back(c);
     return chips;

@@ -389,7 +389,7 @@ TEST_P(InstructionBytes, AreThoseOfAvrdudesInstructionStrings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, InstructionBytes, ::testing::ValuesIn(BuiltChipNames()),
+INSTANTIATE_TEST_SUITE_P(Chips, InstructionBytes, ::testing::ValuesIn(EveryChipName()),
                          [](const auto& info) { return info.param; });
 
 // The programming delays the programmer waits by and the simulated chip
@@ -451,7 +451,7 @@ TEST_P(ProgrammingDelayTable, IsAvrdudesForTheChip)
 std::vector<std::string> ProgrammableChipNames()
 {
     std::vector<std::string> chips;
-    for (const std::string& c : BuiltChipNames())
+    for (const std::string& c : EveryChipName())
         if (ChipDescriptionOf(c).ProgrammerMode >= 0)
             chips.push_back(c);
     return chips;
@@ -474,7 +474,7 @@ TEST(ProgrammingDelayTable, AChipItLacksIsWaitedForAtTheLongestWithoutPolling)
     // theirs, and the chip erase's.
     TProgrammingDelays longest;
     std::size_t withTimes = 0;
-    for (const std::string& c : BuiltChipNames()) {
+    for (const std::string& c : EveryChipName()) {
         const TChipDescription description = ChipDescriptionOf(c);
         if (!description.SerialProgramming)
             continue;

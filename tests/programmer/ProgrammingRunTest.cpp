@@ -45,7 +45,7 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed)
 std::vector<std::string> ProgrammableChips()
 {
     std::vector<std::string> chips;
-    for (const std::string& c : BuiltChipNames())
+    for (const std::string& c : EveryChipName())
         if (ChipDescriptionOf(c).ProgrammerMode >= 0)
             chips.push_back(c);
     return chips;
@@ -205,6 +205,29 @@ INSTANTIATE_TEST_SUITE_P(Chips, InstructionCounts,
                              return std::string(info.param.Chip) + "_" + std::to_string(info.param.Words) + "Words" +
                                     std::to_string(info.param.Bytes) + "Bytes" + (info.param.Longest ? "Longest" : "Shortest");
                          });
+
+// A description made from a text base without the serial programming
+// section: each write is waited out at the longest time of any chip, and
+// the chip is taken to echo programming enable.
+TEST(ProgrammingRun, ADescriptionWithoutSerialProgrammingTimesWaitsTheLongest)
+{
+    TProgrammerRig rig("AT90S8515");
+    TChipDescription older = rig.Description;
+    older.SerialProgramming.reset();
+    const TProgrammingTarget target = ProgrammingTargetOf("AT90S8515", older);
+    EXPECT_TRUE(target.EnableEcho);
+    const auto words = RandomWords(20, 1);
+    const auto bytes = RandomBytes(10, 2);
+    ASSERT_EQ(rig.Run.Run({words, 19, bytes, 9}, {}, target), TRunOutcome::Succeeded) << rig.Run.Outcome;
+    const TProgrammingDelays& d = rig.Link.Delays();
+    EXPECT_EQ(d.Flash.Max, 56000u);
+    EXPECT_FALSE(d.Flash.Polled || d.EEPROM.Polled);
+    // No byte is polled for: 40 program bytes and 10 EEPROM bytes waited
+    // out whole, besides the chip erase.
+    EXPECT_GE(rig.Clock.Time, 40u * 56000 + 10u * 20000 + 112000);
+    EXPECT_TRUE(std::equal(words.begin(), words.end(), rig.Device.Flash.begin()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), rig.Device.EEPROM.begin()));
+}
 
 TEST(ProgrammingRun, EmptyImagesWriteNothing)
 {
@@ -470,7 +493,7 @@ TEST(ProgrammingRun, AnUnavailablePortIsRefusedWithItsReason)
 // its signature.
 TEST(KnownChips, AreFoundInTheChipDescriptionsBySignature)
 {
-    const std::vector<std::string> chips = BuiltChipNames();
+    const std::vector<std::string> chips = EveryChipName();
     ASSERT_EQ(chips.size(), 19u);
     std::vector<std::pair<std::uint32_t, std::string>> codes;
     for (const std::string& c : chips)

@@ -3,8 +3,6 @@
 #include "chip/_Chip.h"
 #include "platform/ProgramFolder.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 TChipDescription ChipDescriptionOf(const std::string& chip)
@@ -18,16 +16,6 @@ TChipDescription ChipDescriptionOf(const std::string& chip)
     if (c.GetName().empty())
         throw std::runtime_error("chip description " + chip + " did not load");
     return c.Description;
-}
-
-std::vector<std::string> BuiltChipNames()
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(TRELMIX_PROGRAM_DIR))
-        if (e.path().extension() == ".Chp")
-            names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TProgrammerRig::TProgrammerRig(const std::string& chip)
