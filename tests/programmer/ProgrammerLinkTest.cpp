@@ -476,6 +476,8 @@ TEST(ProgrammingDelayTable, AChipItLacksIsWaitedForAtTheLongestWithoutPolling)
     std::size_t withTimes = 0;
     for (const std::string& c : EveryChipName()) {
         const TChipDescription description = ChipDescriptionOf(c);
+        // The times are those of the chips programmed serially, and only theirs.
+        EXPECT_EQ(description.SerialProgramming.has_value(), description.ProgrammerMode >= 0) << c;
         if (!description.SerialProgramming)
             continue;
         ++withTimes;
