@@ -43,7 +43,7 @@ void ProgrammerPortOperations(benchmark::State& state, const char* chipName, boo
     const int k = lowerSpeed ? 50 : 1;
     double operations = 0, bytes = 0;
     for (auto _ : state) {
-        TSerialProgrammingChip device(chipName, d);
+        TSerialProgrammingChip device(d);
         device.SetWriteTimes(writeTimes);
         TVirtualClock clock;
         TSimulatedPort port(device, clock);
@@ -53,7 +53,7 @@ void ProgrammerPortOperations(benchmark::State& state, const char* chipName, boo
         TProgrammerBits bits;
         TProgrammingRun run(link, bits, port);
         const TRunOutcome outcome = run.Run({words, static_cast<std::int32_t>(words.size()) - 1, eeprom, 63}, {},
-                                            {chipName, d.ProgrammerMode, d.ChipCode});
+                                            ProgrammingTargetOf(chipName, d));
         if (outcome != TRunOutcome::Succeeded) {
             state.SkipWithError("the run failed");
             return;

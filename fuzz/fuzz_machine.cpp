@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr std::size_t ChipCount = sizeof EveryChip / sizeof EveryChip[0];
 constexpr std::int64_t StepBudget = 20000;
 
 void Check(bool condition)
@@ -39,7 +38,7 @@ struct TThree {
 
 TThree& Machines(std::size_t chip)
 {
-    static TThree machines[ChipCount];
+    static std::vector<TThree> machines(EveryChip.size());
     TThree& p = machines[chip];
     if (!p.Run) {
         SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
@@ -71,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 3)
         return 0;
-    TThree& p = Machines(data[0] % ChipCount);
+    TThree& p = Machines(data[0] % EveryChip.size());
     TChipMachine* const all[] = {p.Run.get(), p.Stepped.get(), p.Reference.get()};
     std::size_t words = static_cast<std::size_t>(data[1] | data[2] << 8) % 1024;
     std::size_t at = 3;

@@ -16,6 +16,7 @@
 #include "programmer/ProgrammerTexts.h"
 #include "programmer/ProgrammingRun.h"
 #include "programmer/SerialProgrammingChip.h"
+#include "support/ChipList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,10 +26,6 @@
 #include <vector>
 
 namespace {
-
-const char* const ChipNames[] = {"AT90S1200", "AT90S2313", "AT90S2323", "AT90S2333", "AT90S2343", "AT90S4414", "AT90S4433",
-                                 "AT90S4434", "AT90S8515", "AT90S8535", "ATmega103", "ATmega161", "ATmega163", "ATmega603",
-                                 "ATtiny10",  "ATtiny11",  "ATtiny12",  "ATtiny15",  "ATtiny22"};
 
 struct TChips {
     std::vector<std::string> Names;
@@ -42,7 +39,7 @@ const TChips& Chips()
         TRecordingUserServices ui;
         TAVRMessages msgs;
         SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        for (const char* name : ChipNames) {
+        for (const std::string& name : EveryChipName()) {
             TChip chip(ui, msgs);
             chip.LoadFromFile(name);
             if (chip.GetName().empty())
@@ -242,13 +239,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ui.Answers.push_back(in.Bit() ? TModalResult::mrOk : TModalResult::mrNo);
 
     TBitStream stream(in.Rest());
-    TSerialProgrammingChip chip(name, d);
+    TSerialProgrammingChip chip(d);
     chip.SetWriteTimes(writeTimes);
     TGarbledEnd end(garbageOnly ? nullptr : &chip, stream, noise);
     TVirtualClock clock;
     TSimulatedPort simulated(end, clock);
     simulated.InvertingCable = inverted;
-    const std::uint64_t bound = AccessBound(d, ProgrammingDelaysOf(name), words.size(), eeprom.size(), bits, lowerSpeed);
+    const std::uint64_t bound = AccessBound(d, ProgrammingDelaysOf(d), words.size(), eeprom.size(), bits, lowerSpeed);
     TCountingPort port(simulated, stream, portFaults, bound);
     TProgrammerLink link(port, clock, ui, msgs, host);
     link.InvertedSignals = inverted;
@@ -256,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TProgrammingRun run(link, bits, port);
     const TProgrammingImages images{words, static_cast<std::int32_t>(words.size()) - 1, eeprom,
                                     static_cast<std::int32_t>(eeprom.size()) - 1};
-    const TRunOutcome outcome = run.Run(images, choices, {name, d.ProgrammerMode, d.ChipCode});
+    const TRunOutcome outcome = run.Run(images, choices, ProgrammingTargetOf(name, d));
 
     // The outcome is shown, in the status bar on one line; a failure and a
     // success have their box; the lines are released.

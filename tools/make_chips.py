@@ -13,6 +13,12 @@ spells a name differently from avr-libc ("OR" for the UART overrun bit,
 "OURNAME=HEADERNAME"; a bit the header does not know is written
 "NAME@position".
 
+The programming facts (signature, programming mode, the serial
+programming times, polling values and the enable echo) are taken from
+avrdude's part list, /etc/avrdude.conf (package avrdude), in the same way;
+the table PROGRAMMING below names each chip's part, and says why where a
+chip has none of its own.
+
 The ATtiny10 is the one-time-programmable twin of the ATtiny11 (avr-libc's
 iotn10.h is a later, different chip of that name); the ATmega603 is the
 ATmega103 with 64 KB of program memory, and has no header of its own.
@@ -32,6 +38,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "data" / "chips"
 TEMPLATES = OUT / "templates"
 HEADERS = pathlib.Path("/usr/lib/avr/include/avr")
+AVRDUDE_CONF = pathlib.Path("/etc/avrdude.conf")
 
 
 # ---------------------------------------------------------------- headers
@@ -78,6 +85,41 @@ class Header:
         if not positions or len(positions) != 1:
             sys.exit(f"{self.name}: bit {name} of {register} is {positions}; write NAME@position")
         return next(iter(positions))
+
+
+class AvrdudeConf:
+    """The parts of avrdude's part list (package avrdude): each part's
+    "key = value;" fields and its memories' fields, values as written
+    (quotes removed, list items joined by blanks), a "parent" part's fields
+    inherited."""
+
+    def __init__(self, path):
+        text = re.sub(r"#[^\n]*", "", path.read_text(encoding="latin-1"))
+        self.parts = {}   # id -> (fields, {memory: fields})
+        by_desc = {}
+        for m in re.finditer(r'^part(?:\s+parent\s+"([^"]+)")?\s*$(.*?)^;', text, re.M | re.S):
+            parent, body = m.group(1), m.group(2)
+            fields, memories = {}, {}
+            if parent:
+                pf, pm = self.parts[parent]
+                fields = dict(pf)
+                memories = {k: dict(v) for k, v in pm.items()}
+            for mm in re.finditer(r'^\s*memory\s+"([^"]+)"(.*?)^\s*;', body, re.M | re.S):
+                memories.setdefault(mm.group(1), {}).update(self.assignments(mm.group(2)))
+            fields.update(self.assignments(re.sub(r'^\s*memory\s+"[^"]+".*?^\s*;', "", body, flags=re.M | re.S)))
+            self.parts[fields["id"]] = (fields, memories)
+            by_desc[fields.get("desc", "")] = fields["id"]
+        self.ids = by_desc
+
+    @staticmethod
+    def assignments(body):
+        return {k: " ".join(v.replace('"', "").replace(",", " ").split())
+                for k, v in re.findall(r"^\s*(\w+)\s*=\s*([^;]*);", body, re.M)}
+
+    def part(self, ident):
+        if ident not in self.parts:
+            sys.exit(f"{AVRDUDE_CONF}: no part {ident}")
+        return self.parts[ident]
 
 
 SREG_BITS = "C@0 Z@1 N@2 V@3 S@4 H@5 T@6 I@7"
@@ -288,7 +330,7 @@ def chip(name, **facts):
     CHIPS[name] = facts
 
 
-chip("AT90S1200", header="io1200.h", family="AT90S1200", code=0x0190, mode=0, ext=0,
+chip("AT90S1200", header="io1200.h", family="AT90S1200", ext=0,
      registers=[("SREG", SREG_BITS), ("GIMSK", "INT0"), ("TIMSK", "TOIE0"), ("TIFR", "TOV0"),
                 ("MCUCR", "SE SM ISC01 ISC00")] + TIMER0 + [("WDTCR", "WDE WDP2 WDP1 WDP0")] +
                EEPROM_1200 + full_port("B") + full_port("D", range(7)) + ACSR_BASIC,
@@ -301,7 +343,7 @@ chip("AT90S1200", header="io1200.h", family="AT90S1200", code=0x0190, mode=0, ex
      locks=LOCKS_2, fuses=[], write=[WRITE_LOCK], read=[],
      connection=connection("PB5 (pin 17)", "PB7 (pin 19)", "PB6 (pin 18)"))
 
-chip("AT90S2313", header="io2313.h", family="AT90S", code=0x0191, mode=0, ext=0,
+chip("AT90S2313", header="io2313.h", family="AT90S", ext=0,
      registers=[("SREG", SREG_BITS)] + SP8 +
                [("GIMSK", "INT1 INT0"), ("GIFR", "INTF1 INTF0"), ("TIMSK", "TOIE1 OCIE1A TICIE1 TOIE0"),
                 ("TIFR", "TOV1 OCF1A ICF1 TOV0"), ("MCUCR", "SE SM ISC11 ISC10 ISC01 ISC00")] + TIMER0 +
@@ -323,15 +365,15 @@ chip("AT90S2313", header="io2313.h", family="AT90S", code=0x0191, mode=0, ext=0,
 # AT90S2323 and AT90S2343: one timer, no comparator; the AT90S2343 runs from
 # its internal RC oscillator when RCEN is programmed, the AT90S2323 needs a
 # crystal (FSTRT: short start-up). The ATtiny22 is the AT90S2343's twin.
-for name, header, code, osc, package in [
-        ("AT90S2323", "io2323.h", 0x0291, "FSTRT", [pin(5, "PB0"), pin(6, "PB1", ["INT0"]), pin(7, "PB2", ["T0"])]),
-        ("AT90S2343", "io2343.h", 0x0391, "RCEN",
+for name, header, osc, package in [
+        ("AT90S2323", "io2323.h", "FSTRT", [pin(5, "PB0"), pin(6, "PB1", ["INT0"]), pin(7, "PB2", ["T0"])]),
+        ("AT90S2343", "io2343.h", "RCEN",
          [pin(2, "PB3"), pin(3, "PB4"), pin(5, "PB0"), pin(6, "PB1", ["INT0"]), pin(7, "PB2", ["T0"])]),
-        ("ATtiny22", "iotn22.h", 0x0691, "RCEN",
+        ("ATtiny22", "iotn22.h", "RCEN",
          [pin(2, "PB3"), pin(3, "PB4"), pin(5, "PB0"), pin(6, "PB1", ["INT0"]), pin(7, "PB2", ["T0"])])]:
     bits = range(3) if name == "AT90S2323" else range(5)
     c = "F" if osc == "FSTRT" else "R"
-    chip(name, header=header, family="AT90S", code=code, mode=0, ext=0,
+    chip(name, header=header, family="AT90S", ext=0,
          registers=[("SREG", SREG_BITS)] + SP8 +
                    [("GIMSK", "INT0"), ("GIFR", "INTF0"), ("TIMSK", "TOIE0"), ("TIFR", "TOV0"),
                     ("MCUCR", "SE SM ISC01 ISC00"), ("MCUSR", ".")] + TIMER0 + WATCHDOG + EEPROM_SMALL +
@@ -346,8 +388,8 @@ for name, header, code, osc, package in [
 
 # AT90S2333 and AT90S4433: the AT90S4433's pin-out, ADC and fuses; the
 # AT90S2333 is the same chip with half the program memory.
-for name, header, code in [("AT90S2333", "io2333.h", 0x0591), ("AT90S4433", "io4433.h", 0x0392)]:
-    chip(name, header=header, family="AT90S", code=code, mode=0, ext=0,
+for name, header in [("AT90S2333", "io2333.h"), ("AT90S4433", "io4433.h")]:
+    chip(name, header=header, family="AT90S", ext=0,
          registers=[("SREG", SREG_BITS)] + SP8 +
                    [("GIMSK", "INT1 INT0"), ("GIFR", "INTF1 INTF0"), ("TIMSK", "TOIE1 OCIE1 TICIE1 TOIE0"),
                     ("TIFR", "TOV1 OCF1 ICF1 TOV0"), ("MCUCR", "SE SM ISC11 ISC10 ISC01 ISC00"),
@@ -378,9 +420,8 @@ for name, header, code in [("AT90S2333", "io2333.h", 0x0591), ("AT90S4433", "io4
          connection=connection("PB3 (pin 17)", "PB5 (pin 19)", "PB4 (pin 18)"))
 
 # AT90S4414 and AT90S8515: external memory interface, two timers, SPI, UART.
-for name, header, code, eeprom in [("AT90S4414", "io4414.h", 0x0192, EEPROM_SMALL),
-                                   ("AT90S8515", "io8515.h", 0x0193, EE_LARGE_NOIRQ)]:
-    chip(name, header=header, family="AT90S", code=code, mode=0, ext=0,
+for name, header, eeprom in [("AT90S4414", "io4414.h", EEPROM_SMALL), ("AT90S8515", "io8515.h", EE_LARGE_NOIRQ)]:
+    chip(name, header=header, family="AT90S", ext=0,
          registers=[("SREG", SREG_BITS)] + SP16 +
                    [("GIMSK", "INT1 INT0"), ("GIFR", "INTF1 INTF0"),
                     ("TIMSK", "TOIE1 OCIE1A OCIE1B TICIE1 TOIE0"), ("TIFR", "TOV1 OCF1A OCF1B ICF1 TOV0"),
@@ -398,9 +439,8 @@ for name, header, code, eeprom in [("AT90S4414", "io4414.h", 0x0192, EEPROM_SMAL
 
 # AT90S4434 and AT90S8535: the AT90S8515 with an ADC and an asynchronous
 # timer 2 instead of the external memory interface.
-for name, header, code, eeprom in [("AT90S4434", "io4434.h", 0x0292, EEPROM_SMALL_IRQ),
-                                   ("AT90S8535", "io8535.h", 0x0393, EEPROM_LARGE)]:
-    chip(name, header=header, family="AT90S", code=code, mode=0, ext=0,
+for name, header, eeprom in [("AT90S4434", "io4434.h", EEPROM_SMALL_IRQ), ("AT90S8535", "io8535.h", EEPROM_LARGE)]:
+    chip(name, header=header, family="AT90S", ext=0,
          registers=[("SREG", SREG_BITS)] + SP16 +
                    [("GIMSK", "INT1 INT0"), ("GIFR", "INTF1 INTF0"),
                     ("TIMSK", "OCIE2 TOIE2 TICIE1 OCIE1A OCIE1B TOIE1 TOIE0"),
@@ -428,8 +468,8 @@ for name, header, code, eeprom in [("AT90S4434", "io4434.h", 0x0292, EEPROM_SMAL
 TINY_PORT_B = port("B", (range(5), range(5), range(6)))
 TINY11_PINS = [pin(1, "PB5"), pin(2, "PB3"), pin(3, "PB4"), pin(5, "PB0", ["AC+"]), pin(6, "PB1", ["AC-", "INT0"]),
                pin(7, "PB2", ["T0"])]
-for name, code in [("ATtiny10", 0x0390), ("ATtiny11", 0x0490)]:
-    chip(name, header="iotn11.h", family="ATtiny", code=code, mode=-1, ext=1,
+for name in ["ATtiny10", "ATtiny11"]:
+    chip(name, header="iotn11.h", family="ATtiny", ext=1,
          registers=[("SREG", SREG_BITS), ("GIMSK", "INT0 PCIE"), ("GIFR", "INTF0 PCIF"), ("TIMSK", "TOIE0"),
                     ("TIFR", "TOV0"), ("MCUCR", "SE SM ISC01 ISC00"), ("MCUSR", ".")] + TIMER0 + WATCHDOG +
                    TINY_PORT_B + ACSR_BASIC,
@@ -438,7 +478,7 @@ for name, code in [("ATtiny10", 0x0390), ("ATtiny11", 0x0490)]:
                      irq(3, "TIMER0_OVF", "TOIE0", "TOV0"), irq(4, "ANA_COMP", "ACIE", "ACI")],
          pins=TINY11_PINS, locks=[], fuses=[], write=[], read=[], connection=NOT_SERIAL)
 
-chip("ATtiny12", header="iotn12.h", family="ATtiny", code=0x0590, mode=0, ext=1,
+chip("ATtiny12", header="iotn12.h", family="ATtiny", ext=1,
      registers=[("SREG", SREG_BITS), ("GIMSK", "INT0 PCIE"), ("GIFR", "INTF0 PCIF"), ("TIMSK", "TOIE0"),
                 ("TIFR", "TOV0"), ("MCUCR", "PUD SE SM ISC01 ISC00"), ("MCUSR", "."), ("OSCCAL", ".")] +
                TIMER0 + WATCHDOG + EEPROM_SMALL_IRQ + port("B", (range(5), range(6), range(6))) +
@@ -455,7 +495,7 @@ chip("ATtiny12", header="iotn12.h", family="ATtiny", code=0x0590, mode=0, ext=1,
      read=[READ_LOCK, "0101 0000|xxxx xxxx|xxxx xxxx|EDSF C987"],
      connection=connection("PB0 (pin 5)", "PB2 (pin 7)", "PB1 (pin 6)"))
 
-chip("ATtiny15", header="iotn15.h", family="ATtiny", code=0x0690, mode=0, ext=1,
+chip("ATtiny15", header="iotn15.h", family="ATtiny", ext=1,
      registers=[("SREG", SREG_BITS), ("GIMSK", "INT0 PCIE"), ("GIFR", "INTF0 PCIF"),
                 ("TIMSK", "OCIE1 TOIE1 TOIE0"), ("TIFR", "OCF1 TOV1 TOV0"), ("MCUCR", "PUD SE SM1 SM0 ISC01 ISC00"),
                 ("MCUSR", "WDRF BORF EXTRF PORF"), ("OSCCAL", ".")] + TIMER0 +
@@ -480,7 +520,7 @@ chip("ATtiny15", header="iotn15.h", family="ATtiny", code=0x0690, mode=0, ext=1,
      read=[READ_LOCK, "0101 0000|xxxx xxxx|xxxx xxxx|EDSF xx87"],
      connection=connection("PB0 (pin 5)", "PB2 (pin 7)", "PB1 (pin 6)"))
 
-chip("ATmega161", header="iom161.h", family="ATmega161", code=0x0194, mode=2, ext=1, ctcpwm=1,
+chip("ATmega161", header="iom161.h", family="ATmega161", ext=1, ctcpwm=1,
      registers=[("SREG", SREG_BITS)] + SP16 +
                [("GIMSK", "INT1 INT0 INT2"), ("GIFR", "INTF1 INTF0 INTF2"),
                 ("TIMSK", "TOIE1 OCIE1A OCIE1B TOIE2 TICIE1 OCIE2 TOIE0 OCIE0"),
@@ -521,7 +561,7 @@ chip("ATmega161", header="iom161.h", family="ATmega161", code=0x0194, mode=2, ex
      read=["0101 1000|0000 0000|xxxx xxxx|xx65 43BA", "0101 0000|xxxx xxxx|xxxx xxxx|xFxD C987"],
      connection=connection("PB5 (pin 6)", "PB7 (pin 8)", "PB6 (pin 7)"))
 
-chip("ATmega163", header="iom163.h", family="ATmega161", code=0x0294, mode=2, ext=1, ctcpwm=1,
+chip("ATmega163", header="iom163.h", family="ATmega161", ext=1, ctcpwm=1,
      registers=[("SREG", SREG_BITS)] + SP16 +
                [("GIMSK", "INT1 INT0"), ("GIFR", "INTF1 INTF0"),
                 ("TIMSK", "OCIE2 TOIE2 TICIE1 OCIE1A OCIE1B TOIE1 TOIE0"),
@@ -565,8 +605,8 @@ MEGA103_PINS = \
     [pin(35 + i, f"PC{i}") for i in range(8)] + \
     [pin(51 - i, f"PA{i}") for i in range(8)] + \
     [pin(61 - i, f"PF{i}", [f"ADC{i}"]) for i in range(8)]
-for name, code, ramp in [("ATmega103", 0x0197, True), ("ATmega603", 0x0196, False)]:
-    chip(name, header="iom103.h", family=name, code=code, mode=1, ext=0,
+for name, ramp in [("ATmega103", True), ("ATmega603", False)]:
+    chip(name, header="iom103.h", family=name, ext=0,
          program=0x10000 if ramp else 0x8000, eeprom=0x1000 if ramp else 0x800,
          registers=[("SREG", SREG_BITS)] + SP16 +
                    [("EIMSK", "INT7 INT6 INT5 INT4 INT3 INT2 INT1 INT0"), ("EIFR", "INTF7 INTF6 INTF5 INTF4"),
@@ -597,6 +637,89 @@ for name, code, ramp in [("ATmega103", 0x0197, True), ("ATmega603", 0x0196, Fals
          write=[WRITE_LOCK, "1010 1100|1011 5143|xxxx xxxx|xxxx xxxx"],
          read=[READ_LOCK, "0101 0000|xxxx xxxx|xxxx xxxx|xxSx 5143"],
          connection=connection("PE0 (pin 2)", "PB1 (pin 11)", "PE1 (pin 3)"))
+
+
+# ---------------------------------------------------------------- programming
+#
+# The signature, the programming mode (bytes, or pages of 128 or 64 words)
+# and the serial programming times are avrdude's (its part of the chip),
+# except where this table says otherwise and why. A chip whose part has no
+# write times gets no "Serial Programming:" section: the programmer then
+# waits the longest time any chip needs, without polling.
+
+PROGRAMMING = {
+    # One data sheet with the AT90S2343: its programming; avrdude.conf has
+    # no part of either, so the signature is the header's.
+    "AT90S2323": dict(part="2343", signature="header"),
+    "ATtiny22": dict(part="2343", signature="header"),
+    # The ATmega103 with 64 KB of program memory (one data sheet); neither
+    # avrdude.conf nor avr-libc has it, so its signature stands here.
+    "ATmega603": dict(part="m103", code=0x0196),
+    # The one-time-programmable twin of the ATtiny11, programmed in parallel
+    # only, like it; avrdude's "t10" is a later chip of that name, so the
+    # signature stands here (its data sheet's).
+    "ATtiny10": dict(part="t11", code=0x0390),
+    # avrdude's own part for each of the others.
+    "AT90S1200": dict(part="1200"), "AT90S2313": dict(part="2313"), "AT90S2333": dict(part="2333"),
+    "AT90S2343": dict(part="2343"), "AT90S4414": dict(part="4414"), "AT90S4433": dict(part="4433"),
+    "AT90S4434": dict(part="4434"), "AT90S8515": dict(part="8515"), "AT90S8535": dict(part="8535"),
+    "ATtiny11": dict(part="t11"), "ATtiny12": dict(part="t12"), "ATtiny15": dict(part="t15"),
+    "ATmega103": dict(part="m103"), "ATmega161": dict(part="m161"), "ATmega163": dict(part="m163"),
+}
+
+_AVRDUDE = None
+
+
+def avrdude():
+    global _AVRDUDE
+    if _AVRDUDE is None:
+        _AVRDUDE = AvrdudeConf(AVRDUDE_CONF)
+    return _AVRDUDE
+
+
+def programming(name, c, h):
+    """Chip code, programmer mode and the serial programming section's
+    values (None without write times) of a chip."""
+    t = PROGRAMMING[name]
+    fields, memories = avrdude().part(t["part"])
+    if "code" in t:
+        code = t["code"]
+    elif t.get("signature") == "header":
+        code = h.values["SIGNATURE_1"] | h.values["SIGNATURE_2"] << 8
+    else:
+        sig = [int(b, 0) for b in fields["signature"].split()]
+        if sig[0] != 0x1E:
+            sys.exit(f"{name}: avrdude's signature {fields['signature']} is not the maker's")
+        code = sig[1] | sig[2] << 8
+    flash = memories["flash"]
+    if "PM_ISP" not in fields.get("prog_modes", ""):
+        mode = -1
+    elif flash.get("paged") == "yes":
+        mode = {256: 1, 128: 2}.get(int(flash["page_size"], 0))
+        if mode is None:
+            sys.exit(f"{name}: avrdude's flash page of {flash['page_size']} bytes is no programmer mode")
+    else:
+        mode = 0
+
+    def write(memory, polled):
+        m = memories.get(memory, {})
+        if "max_write_delay" not in m:
+            return None
+        times = [int(m["min_write_delay"]), int(m["max_write_delay"])]
+        if polled:
+            times += [int(b, 0) for b in m["readback"].split()]
+        return times
+
+    flash_write = write("flash", True)
+    if mode < 0 or flash_write is None:
+        return code, mode, None
+    fuse = write("fuse", False) or write("lfuse", False) or [0, 0]
+    power_cycle = any(memories.get(m, {}).get("pwroff_after_write") == "yes" for m in ("fuse", "lfuse", "hfuse"))
+    return code, mode, [("Flash Write:", flash_write), ("EEPROM Write:", write("eeprom", True)),
+                        ("Chip Erase:", [int(fields["chip_erase_delay"])]), ("Fuse Write:", fuse),
+                        ("Lock Write:", write("lock", False)),
+                        ("Fuses After Power Cycle:", [int(power_cycle)]),
+                        ("Enable Echo:", [int(fields.get("is_at90s1200") != "yes")])]
 
 
 # ---------------------------------------------------------------- writing
@@ -663,6 +786,7 @@ def text_base(name, c):
     add = lines.append
 
     words, space, sram, eeprom = sizes(c, h)
+    c["code"], c["mode"], serial = programming(name, c, h)
     for key, value in [("Program Size:", words), ("SRAM Size:", space), ("SRAM Org:", 0x60),
                        ("EEPROM Size:", eeprom), ("Registers Size:", 0x20), ("Registers Org:", 0),
                        ("Ports Size:", 0x40), ("Ports Org:", 0x20), ("Programmer Mode:", c["mode"]),
@@ -780,6 +904,13 @@ def text_base(name, c):
             if len(p) != 39:
                 sys.exit(f"{name}: pattern {p!r} is not 39 characters long")
         lines.extend(patterns)
+        add("End.")
+        add("")
+    if serial:
+        add("Serial Programming:")
+        for key, values in serial:
+            add(key)
+            add(" ".join(hexline(v) for v in values))
         add("End.")
         add("")
     # Each connection text names a port bit and the pin that carries it.

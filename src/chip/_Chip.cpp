@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -220,11 +222,104 @@ void TChip::Parse()
 
     for (std::string& text : d.ProgrammerConnection)
         text = ReadString();
+    // The serial programming section, which descriptions made from older
+    // text bases end without.
+    if (Position != Buffer.size())
+        d.SerialProgramming = ReadSerialProgramming();
     // The description is used exactly to its end: bytes after it, or a
     // count that left some unread, mean the fields were not where they
     // were read.
     if (Position != Buffer.size())
         ReadError();
+}
+
+TSerialProgramming TChip::ReadSerialProgramming()
+{
+    if (ReadInteger() != SerialProgrammingFields)
+        ReadError();
+    auto flag = [this] {
+        const std::uint32_t v = ReadInteger();
+        if (v > 1)
+            ReadError();
+        return v == 1;
+    };
+    auto write = [&](TWriteDelay& w, bool polling) {
+        w.Min = ReadInteger();
+        w.Max = ReadInteger();
+        if (w.Min > w.Max)
+            ReadError();
+        if (!polling)
+            return;
+        for (std::uint8_t& busy : w.Busy) {
+            const std::uint32_t v = ReadInteger();
+            if (v > 0xFF)
+                ReadError();
+            busy = static_cast<std::uint8_t>(v);
+        }
+        w.Polled = flag();
+    };
+    TSerialProgramming p;
+    TProgrammingDelays& d = p.Delays;
+    write(d.Flash, true);
+    write(d.EEPROM, true);
+    d.ChipErase = ReadInteger();
+    write(d.Fuse, false);
+    write(d.Lock, false);
+    d.PowerOffAfterFuseWrite = flag();
+    p.EnableEcho = flag();
+    return p;
+}
+
+namespace {
+
+// Reports nothing: a scan of the program folder passes over files that do
+// not load.
+class TQuietUserServices : public IUserServices {
+public:
+    void Beep() override {}
+    void SetStatusText(const std::string&) override {}
+    TModalResult MessageDlg(const std::string&, TMsgDlgType, TMsgDlgButtons) override { return TModalResult::mrOk; }
+    void ProcessMessages() override {}
+};
+
+} // namespace
+
+std::vector<std::string> TChip::DescriptionNames()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder(), error)) {
+        std::error_code kind;
+        if (entry.path().extension() != ".Chp" || !entry.is_regular_file(kind))
+            continue;
+        std::string name = Utf8ToCp1251(entry.path().stem().string());
+        if (!name.empty())
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string TChip::NameOfChipCode(std::uint32_t code)
+{
+    TQuietUserServices quiet;
+    const TAVRMessages messages;
+    for (const std::string& name : DescriptionNames()) {
+        const std::string path = ProgramFile(Cp1251ToUtf8(name) + ".Chp");
+        if (path.empty())
+            continue;
+        try {
+            TChip staging(quiet, messages);
+            staging.Name = name;
+            staging.Buffer = ReadFileBytes(path);
+            staging.Parse();
+            if (staging.ChipCode() == code)
+                return name;
+        } catch (const std::exception&) {
+            // Not a chip description that loads: no chip of that code.
+        }
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------

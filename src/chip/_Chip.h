@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,51 @@ struct TChipBits {
     std::vector<std::string> ReadBits;
 };
 
+// A serial programming write: how long it takes at the least and at the
+// most, and what the location reads while it runs (the data polling
+// values; a byte equal to one of them cannot be told from busy by reading
+// it, so its write is waited out in full).
+struct TWriteDelay {
+    std::uint32_t Min = 0; // microseconds
+    std::uint32_t Max = 0;
+    // What the location reads while it is written: Busy[0] first, then
+    // Busy[1] (the EEPROM of some chips reads one value while the cell is
+    // erased, the other while it is written).
+    std::array<std::uint8_t, 2> Busy{0xFF, 0xFF};
+    // False: the write cannot be polled at all and is always waited out.
+    bool Polled = true;
+
+    bool IsBusyValue(std::uint8_t value) const { return !Polled || value == Busy[0] || value == Busy[1]; }
+};
+
+// The serial programming times of a chip. The programmer waits by them;
+// the simulated chip in serial-programming mode takes them.
+struct TProgrammingDelays {
+    TWriteDelay Flash;  // a byte, or a page
+    TWriteDelay EEPROM; // a byte
+    std::uint32_t ChipErase = 0; // microseconds
+    TWriteDelay Fuse;   // Max 0: the chip has no fuse bits to write
+    TWriteDelay Lock;
+    // The fuse bits read back as they were until the chip is powered off
+    // and on again.
+    bool PowerOffAfterFuseWrite = false;
+
+    // The longest a bit instruction of the fuse or the lock pass needs.
+    std::uint32_t FuseWrite() const { return Fuse.Max > 0 ? Fuse.Max : Lock.Max; }
+};
+
+// The text base's "Serial Programming:" section (after field 30 in the
+// file: a count of 17 integers, the write times of flash and EEPROM with
+// their polling values and whether they poll, the chip erase, the fuse and
+// lock writes' shortest and longest times, the power cycle flag, the echo
+// flag).
+struct TSerialProgramming {
+    TProgrammingDelays Delays;
+    // The chip echoes the second byte of programming enable (all but the
+    // AT90S1200).
+    bool EnableEcho = true;
+};
+
 // Everything a chip description holds, in file order.
 struct TChipDescription {
     TMemorySizes Sizes;
@@ -104,6 +150,9 @@ struct TChipDescription {
     std::vector<TPinRecord> Pins;
     TChipBits Bits;
     std::array<std::string, 3> ProgrammerConnection;
+    // Absent in a description made from a text base without the section:
+    // the programmer then waits the longest time of any chip.
+    std::optional<TSerialProgramming> SerialProgramming;
 };
 
 // A part that depends on the selected chip. After a load the chip store
@@ -171,6 +220,12 @@ public:
     void CheckRead(std::size_t n) const;
     std::uint32_t ReadInteger();
     std::string_view ReadString();
+    // The names of the chip descriptions (NAME.Chp) in the program folder,
+    // Windows-1251, in byte order.
+    static std::vector<std::string> DescriptionNames();
+    // The first of them whose chip code is the one given; empty when none
+    // has it. Files that do not load are passed over without a box.
+    static std::string NameOfChipCode(std::uint32_t code);
     // Parses and checks the whole buffer into Description (and Family from
     // Name). Raises EAVRMessage "Error in Chip File" at the first fault;
     // Description is then incomplete.
@@ -187,11 +242,15 @@ public:
     std::size_t Position = 0;
     TChipDescription Description;
 
+    // The integers of the serial programming section.
+    static constexpr std::uint32_t SerialProgrammingFields = 17;
+
     // The text of a failed read check.
     static constexpr const char* ReadErrorText = "Error in Chip File";
 
 private:
     [[noreturn]] void ReadError() const;
+    TSerialProgramming ReadSerialProgramming();
     std::vector<std::string> ReadStringList();
     TChipTemplateList ReadTemplates();
     // Takes a checked staging chip as the selected one.

@@ -507,6 +507,83 @@ void TGeneratorChipFiles::ReadInstructionList(const std::string& key, char kind)
     }
 }
 
+std::vector<std::uint32_t> TGeneratorChipFiles::ReadHexValues(const std::string& key, std::size_t fewest,
+                                                             std::size_t most)
+{
+    ReadKeyLine(key);
+    const std::string line = ReadNonEmptyLine();
+    std::vector<std::uint32_t> values;
+    for (std::size_t at = 0; at <= line.size();) {
+        std::size_t end = line.find(' ', at);
+        if (end == std::string::npos)
+            end = line.size();
+        std::uint32_t v = 0;
+        if (!ParseHex(line.substr(at, end - at), v))
+            Fail(ConversionError(line.substr(at, end - at)) + " in Line " + std::to_string(LineCounter));
+        values.push_back(v);
+        at = end + 1;
+    }
+    if (values.size() < fewest || values.size() > most)
+        Fail(Quoted(key) + " takes " + std::to_string(fewest) + (most > fewest ? " or " + std::to_string(most) : "") +
+             " values, Line " + std::to_string(LineCounter) + " has " + std::to_string(values.size()));
+    return values;
+}
+
+void TGeneratorChipFiles::ReadSerialProgramming()
+{
+    SerialProgramming.clear();
+    // Text bases written before the section go straight on to the
+    // programmer connection; their chips get the programmer's default.
+    const std::size_t position = Position;
+    const std::uint32_t lines = LineCounter;
+    if (ReadNonEmptyLine() != "Serial Programming:") {
+        Position = position;
+        LineCounter = lines;
+        return;
+    }
+    auto times = [this](const std::vector<std::uint32_t>& v) {
+        if (v[0] > v[1])
+            Fail("Shortest time above the longest in Line " + std::to_string(LineCounter));
+        SerialProgramming.push_back(v[0]);
+        SerialProgramming.push_back(v[1]);
+    };
+    // A write of flash or EEPROM: its times and, when it can be polled, the
+    // two values the location reads while it runs.
+    for (const char* key : {"Flash Write:", "EEPROM Write:"}) {
+        const std::vector<std::uint32_t> v = ReadHexValues(key, 2, 4);
+        if (v.size() == 3)
+            Fail(Quoted(key) + " takes 2 or 4 values, Line " + std::to_string(LineCounter) + " has 3");
+        times(v);
+        const bool polled = v.size() == 4;
+        for (std::size_t i = 2; i < 4; ++i) {
+            const std::uint32_t busy = polled ? v[i] : 0xFF;
+            if (busy > 0xFF)
+                Fail("Polling value above FF in Line " + std::to_string(LineCounter));
+            SerialProgramming.push_back(busy);
+        }
+        SerialProgramming.push_back(polled ? 1 : 0);
+    }
+    SerialProgramming.push_back(ReadHexValues("Chip Erase:", 1, 1)[0]);
+    times(ReadHexValues("Fuse Write:", 2, 2));
+    times(ReadHexValues("Lock Write:", 2, 2));
+    for (const char* key : {"Fuses After Power Cycle:", "Enable Echo:"}) {
+        const std::uint32_t flag = ReadHexValues(key, 1, 1)[0];
+        if (flag > 1)
+            Fail(Quoted(key) + " is 0 or 1, Line " + std::to_string(LineCounter));
+        SerialProgramming.push_back(flag);
+    }
+    ReadKeyLine(EndLine);
+}
+
+void TGeneratorChipFiles::WriteSerialProgramming()
+{
+    if (SerialProgramming.empty())
+        return;
+    WriteInteger(static_cast<std::uint32_t>(SerialProgramming.size()));
+    for (std::uint32_t v : SerialProgramming)
+        WriteInteger(v);
+}
+
 void TGeneratorChipFiles::ReadProgrammerConnection()
 {
     ReadKeyLine("Programmer Connection:");
@@ -558,7 +635,10 @@ std::string TGeneratorChipFiles::Convert(std::string_view text)
     ReadFuseBits();
     ReadInstructionList("Write Bits:", 'W');
     ReadInstructionList("Read Bits:", 'R');
+    ReadSerialProgramming();
     ReadProgrammerConnection();
+    // After the connection, where a loader of older descriptions stops.
+    WriteSerialProgramming();
 
     // A template list given up after its entry's box must not end in a
     // chip description whose counts disagree with its contents, even when

@@ -86,4 +86,10 @@ private:
     void ReadFuseBits();
     void ReadInstructionList(const std::string& key, char kind);
     void ReadProgrammerConnection();
+    // The optional "Serial Programming:" section; its integers go out after
+    // the programmer connection.
+    std::vector<std::uint32_t> ReadHexValues(const std::string& key, std::size_t fewest, std::size_t most);
+    void ReadSerialProgramming();
+    void WriteSerialProgramming();
+    std::vector<std::uint32_t> SerialProgramming;
 };

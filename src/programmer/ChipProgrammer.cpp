@@ -81,7 +81,7 @@ void TChipProgrammer::MakeSimulatedChip()
         SimChip.reset();
         return;
     }
-    auto chip = std::make_unique<TSerialProgrammingChip>(Chip.GetName(), Chip.Description);
+    auto chip = std::make_unique<TSerialProgrammingChip>(Chip.Description);
     if (!SimFile.empty()) {
         // Memories kept from an earlier run of the same chip.
         try {
@@ -144,7 +144,7 @@ TProgrammingImages TChipProgrammer::Images() const
 
 TProgrammingTarget TChipProgrammer::Target() const
 {
-    return {Chip.GetName(), Chip.ProgrammerMode(), Chip.ChipCode()};
+    return ProgrammingTargetOf(Chip.GetName(), Chip.Description);
 }
 
 void TChipProgrammer::ResetChip(IProgrammerHost& host)

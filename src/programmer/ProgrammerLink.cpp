@@ -21,13 +21,13 @@ TProgrammerLevels TProgrammerLevels::For(bool inverted)
 
 TProgrammerLink::TProgrammerLink(IParallelPort& port, IClock& clock, IUserServices& ui, const TAVRMessages& msgs,
                                  IProgrammerHost& host)
-    : Port(port), Clk(clock), User(ui), Msgs(msgs), Hst(host), Times(ProgrammingDelaysOf(""))
+    : Port(port), Clk(clock), User(ui), Msgs(msgs), Hst(host), Times(LongestProgrammingDelays())
 {
 }
 
-void TProgrammerLink::SetChip(const std::string& chipName)
+void TProgrammerLink::SetChip(const TProgrammingDelays& delays)
 {
-    Times = ProgrammingDelaysOf(chipName);
+    Times = delays;
     FlashWait = Times.Flash.Min;
     EEPROMWait = Times.EEPROM.Min;
 }

@@ -87,14 +87,15 @@ public:
     // Options, read when a run starts and when the chip is reset.
     bool InvertedSignals = false;
     bool LowerSpeed = false;
-    // The chip answers programming enable without the echo (the AT90S1200,
-    // whose data sheet gives no echo): one enable is sent and not checked.
+    // The chip answers programming enable without the echo (as its
+    // description says: the AT90S1200, whose data sheet gives no echo): one
+    // enable is sent and not checked.
     bool NoEnableEcho = false;
     // 'E' or 'R': the language of the texts outside the numbered table.
     char Language = 'E';
     // The selected chip's write times; SetChip sets them and forgets the
     // times learned from an earlier chip.
-    void SetChip(const std::string& chipName);
+    void SetChip(const TProgrammingDelays& delays);
     const TProgrammingDelays& Delays() const { return Times; }
 
     int PortErrors = 0;

@@ -5,20 +5,9 @@
 
 #include <algorithm>
 
-const std::array<TKnownChip, 19> KnownChips = {{
-    {"AT90S1200", 0x0190}, {"AT90S2313", 0x0191}, {"AT90S2323", 0x0291}, {"AT90S2343", 0x0391},
-    {"AT90S2333", 0x0591}, {"AT90S4433", 0x0392}, {"AT90S4414", 0x0192}, {"AT90S8515", 0x0193},
-    {"AT90S4434", 0x0292}, {"AT90S8535", 0x0393}, {"ATtiny10", 0x0390},  {"ATtiny11", 0x0490},
-    {"ATtiny12", 0x0590},  {"ATtiny15", 0x0690},  {"ATtiny22", 0x0691},  {"ATmega161", 0x0194},
-    {"ATmega163", 0x0294}, {"ATmega103", 0x0197}, {"ATmega603", 0x0196},
-}};
-
-const char* KnownChipName(std::uint32_t code)
+TProgrammingTarget ProgrammingTargetOf(const std::string& name, const TChipDescription& d)
 {
-    for (const TKnownChip& c : KnownChips)
-        if (c.Code == code)
-            return c.Name;
-    return nullptr;
+    return {name, d.ProgrammerMode, d.ChipCode, ProgrammingDelaysOf(d), EchoesProgrammingEnable(d)};
 }
 
 namespace {
@@ -80,11 +69,13 @@ void TProgrammingRun::CheckDevice(const TProgrammingTarget& target)
     if (s[0] != 0x1E)
         Link.Fail(Link.Messages()[avOtherMaker]);
     const std::uint32_t code = s[1] + 256u * s[2];
-    const char* name = KnownChipName(code);
-    if (!name)
+    if (code == target.ChipCode)
+        return;
+    // Another chip: named by the chip description that has its signature.
+    const std::string name = TChip::NameOfChipCode(code);
+    if (name.empty())
         Link.Fail(Link.Messages()[avUnknownChipConnected]);
-    if (code != target.ChipCode)
-        Link.Fail(Link.Messages()[avConnectedChip] + name + Link.Messages()[avNotSelectedType] + "\r\n(Code= " + HexText(code, 4) + " )");
+    Link.Fail(Link.Messages()[avConnectedChip] + name + Link.Messages()[avNotSelectedType] + "\r\n(Code= " + HexText(code, 4) + " )");
 }
 
 void TProgrammingRun::WriteWords(const TProgrammingImages& images)
@@ -188,8 +179,8 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
     ProgressSteps = 0;
     WordsWritten = EEPROMWritten = 0;
     Link.SetLevels();
-    Link.SetChip(target.Name);
-    Link.NoEnableEcho = target.Name == "AT90S1200";
+    Link.SetChip(target.Delays);
+    Link.NoEnableEcho = !target.EnableEcho;
     IUserServices& ui = Link.UI();
     TRunOutcome outcome = TRunOutcome::Failed;
     TPortClaim claim(Port);

@@ -13,20 +13,12 @@
 
 #include "programmer/ProgrammerBits.h"
 #include "programmer/ProgrammerLink.h"
+#include "programmer/ProgrammingDelays.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
-
-struct TKnownChip {
-    const char* Name;
-    std::uint16_t Code; // signature byte 1 + 256 * signature byte 2
-};
-// The chips whose signature the device check recognises, in search order.
-extern const std::array<TKnownChip, 19> KnownChips;
-// The name of the known chip with the code, or null.
-const char* KnownChipName(std::uint32_t code);
 
 struct TProgrammingImages {
     std::span<const std::uint16_t> Program;
@@ -48,8 +40,11 @@ struct TProgrammingChoices {
 struct TProgrammingTarget {
     std::string Name;
     std::int32_t ProgrammerMode = 0; // 0 bytes, 1 pages of 128 words, 2 of 64
-    std::uint32_t ChipCode = 0;
+    std::uint32_t ChipCode = 0;      // signature byte 1 + 256 * signature byte 2
+    TProgrammingDelays Delays = LongestProgrammingDelays();
+    bool EnableEcho = true;
 };
+TProgrammingTarget ProgrammingTargetOf(const std::string& name, const TChipDescription& description);
 
 enum class TRunOutcome { Succeeded, Cancelled, Failed };
 

@@ -21,14 +21,14 @@ bool PatternBit(std::size_t i, int& byte, int& bit)
 }
 } // namespace
 
-TSerialProgrammingChip::TSerialProgrammingChip(const std::string& name, const TChipDescription& d)
-    : Flash(d.Sizes.ProgramSize, 0xFFFF), EEPROM(d.Sizes.EEPROMSize, 0xFF), Delays(ProgrammingDelaysOf(name)), Bits(d.Bits)
+TSerialProgrammingChip::TSerialProgrammingChip(const TChipDescription& d)
+    : Flash(d.Sizes.ProgramSize, 0xFFFF), EEPROM(d.Sizes.EEPROMSize, 0xFF), Delays(ProgrammingDelaysOf(d)), Bits(d.Bits)
 {
     SetWriteTimes(0);
     Signature = {0x1E, static_cast<std::uint8_t>(d.ChipCode), static_cast<std::uint8_t>(d.ChipCode >> 8)};
     PageWords = d.ProgrammerMode == 1 ? 128 : d.ProgrammerMode == 2 ? 64 : 0;
     PageBuffer.assign(static_cast<std::size_t>(PageWords), 0xFFFF);
-    EchoesEnable = name != "AT90S1200";
+    EchoesEnable = EchoesProgrammingEnable(d);
     for (const auto* list : {&Bits.LockBits, &Bits.FuseBits})
         for (const TChipBit& b : *list) {
             Cells[b.Code[0]] = 1;

@@ -5,7 +5,8 @@
 // the serial interface active 20 ms after RESET went low, bits taken on
 // the rising clock edge and given out on the falling one, 32-bit
 // instructions, the programming-enable echo (the second byte comes back
-// while the third is sent; the AT90S1200 has none), the signature bytes,
+// while the third is sent, where the description says the chip gives it),
+// the signature bytes,
 // program memory by bytes or through a page buffer, EEPROM, chip erase,
 // and the lock and fuse bits through the instruction patterns of the chip
 // description (SPIEN, which serial programming cannot change, apart).
@@ -51,8 +52,9 @@ public:
 
     // A chip as the description says: its program and EEPROM sizes, its
     // page size by programming mode, its signature from the chip code, its
-    // lock and fuse bits (all unprogrammed, SPIEN programmed).
-    TSerialProgrammingChip(const std::string& name, const TChipDescription& description);
+    // lock and fuse bits (all unprogrammed, SPIEN programmed), its write
+    // times and whether it echoes programming enable.
+    explicit TSerialProgrammingChip(const TChipDescription& description);
 
     void SetLines(std::uint8_t data, std::uint64_t now) override;
     std::uint8_t Status(std::uint64_t now) override;

@@ -13,6 +13,7 @@
 #include "chip/_Chip.h"
 
 #include "platform/Files.h"
+#include "support/ChipList.h"
 #include "support/TempDir.h"
 #include "support/TextBase.h"
 
@@ -31,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -683,12 +685,7 @@ const std::map<std::string, std::vector<std::string>>& Renames()
 
 std::vector<std::string> ChipNames()
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(ChipFolder, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".txt")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = EveryChipName();
     if (names.empty())
         names.push_back(""); // one case that says why nothing is checked
     return names;
@@ -1048,6 +1045,70 @@ TEST_P(ChipFactsTest, ProgrammerModeIsAvrdudes)
             + of + ": mode " + std::to_string(mode));
 }
 
+// The serial programming section: avrdude's write times, polling values,
+// chip erase time, power cycle after a fuse write and the AT90S1200's
+// missing enable echo, from the chip's own part (the AT90S4434's times are
+// its own part's, not the AT90S8535's), else from the part it shares. A
+// chip whose part gives no write times has no section.
+TEST_P(ChipFactsTest, SerialProgrammingIsAvrdudes)
+{
+    REQUIRE_AVRDUDE();
+    const char* id = *Ref->Part ? Ref->Part : Ref->ProgrammingPart;
+    const TAvrPart* part = LoadPart(id);
+    ASSERT_NE(part, nullptr) << AvrdudeConf << " has no part \"" << id << "\"";
+    const std::string of = " (avrdude's part \"" + std::string(id) + "\")";
+    auto field = [&](const char* memory, const char* key) -> std::optional<std::uint64_t> {
+        auto m = part->Memories.find(memory);
+        if (m == part->Memories.end() || !m->second.Fields.count(key))
+            return std::nullopt;
+        return std::stoull(m->second.Fields.at(key), nullptr, 0);
+    };
+    if (!field("flash", "max_write_delay")) {
+        if (Base.SerialProgramming)
+            F.Faults.push_back("a serial programming section, but avrdude gives no flash write times" + of);
+        return;
+    }
+    ASSERT_TRUE(Base.SerialProgramming) << "no serial programming section" << of;
+    const TProgrammingDelays& d = Base.SerialProgramming->Delays;
+    auto times = [&](const char* memory, const char* ours, const TWriteDelay& w) {
+        const std::uint64_t min = field(memory, "min_write_delay").value_or(0);
+        const std::uint64_t max = field(memory, "max_write_delay").value_or(0);
+        if (w.Min != min || w.Max != max)
+            F.Faults.push_back(std::string(ours) + " takes " + std::to_string(w.Min) + " to " + std::to_string(w.Max)
+                + " us, avrdude's " + memory + " " + std::to_string(min) + " to " + std::to_string(max) + of);
+    };
+    for (auto [memory, ours, w] : {std::tuple{"flash", "Flash Write", &d.Flash}, {"eeprom", "EEPROM Write", &d.EEPROM}}) {
+        times(memory, ours, *w);
+        const auto m = part->Memories.find(memory);
+        std::istringstream in(m == part->Memories.end() || !m->second.Fields.count("readback")
+                ? std::string() : m->second.Fields.at("readback"));
+        std::vector<std::uint64_t> busy;
+        for (std::string b; in >> b;)
+            busy.push_back(std::stoull(b, nullptr, 0));
+        const std::vector<std::uint64_t> mine = w->Polled
+            ? std::vector<std::uint64_t>{w->Busy[0], w->Busy[1]} : std::vector<std::uint64_t>{};
+        if (busy != mine)
+            F.Faults.push_back(std::string(ours) + " polls for " + std::to_string(mine.size()) + " values, avrdude's "
+                + memory + " readback has " + std::to_string(busy.size()) + " (or other ones)" + of);
+    }
+    const std::uint64_t erase = part->Field("chip_erase_delay").empty() ? 0 : std::stoull(part->Field("chip_erase_delay"));
+    if (d.ChipErase != erase)
+        F.Faults.push_back("Chip Erase takes " + std::to_string(d.ChipErase) + " us, avrdude " + std::to_string(erase) + of);
+    const char* fuse = part->Memories.count("lfuse") ? "lfuse" : "fuse";
+    times(fuse, "Fuse Write", d.Fuse);
+    times("lock", "Lock Write", d.Lock);
+    const auto power = part->Memories.find(fuse);
+    const bool cycle = power != part->Memories.end() && power->second.Fields.count("pwroff_after_write")
+        && power->second.Fields.at("pwroff_after_write") == "yes";
+    if (d.PowerOffAfterFuseWrite != cycle)
+        F.Faults.push_back(std::string("Fuses After Power Cycle is ") + (d.PowerOffAfterFuseWrite ? "1" : "0")
+            + ", avrdude's " + fuse + " pwroff_after_write " + (cycle ? "yes" : "no") + of);
+    const bool echo = part->Field("is_at90s1200") != "yes";
+    if (Base.SerialProgramming->EnableEcho != echo)
+        F.Faults.push_back(std::string("Enable Echo is ") + (Base.SerialProgramming->EnableEcho ? "1" : "0")
+            + ", avrdude's is_at90s1200 is \"" + part->Field("is_at90s1200") + "\"" + of);
+}
+
 TEST_P(ChipFactsTest, LockAndFuseInstructionsAreAvrdudes)
 {
     REQUIRE_AVRDUDE();
@@ -1230,6 +1291,23 @@ TEST(LockAndFuseInstructionCheck, FindsWhatDiffersFromAvrdude)
         for (std::size_t i = 0; i < c.Faults.size(); ++i)
             EXPECT_NE(f.Faults[i].find(c.Faults[i]), std::string::npos) << f.Faults[i];
     }
+}
+
+} // namespace
+
+namespace {
+
+// The chips the tests take for every chip are the shipped text bases, each
+// built into its chip description, and nothing else.
+TEST(EveryChip, IsEveryTextBaseOfDataChips)
+{
+    std::vector<std::string> bases;
+    for (const auto& entry : std::filesystem::directory_iterator(ChipFolder))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            bases.push_back(entry.path().stem().string());
+    std::sort(bases.begin(), bases.end());
+    EXPECT_EQ(EveryChipName(), bases);
+    EXPECT_EQ(bases.size(), 19u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -702,4 +703,131 @@ TEST_F(ChipTest, TheFixtureTextBaseReachesTheModelThroughTheGeneratorAndTheLoade
     EXPECT_GT(want.IORegisters.size(), 5u);
     EXPECT_GT(want.Pins.size(), 3u);
     EXPECT_FALSE(want.Bits.FuseBits.empty());
+}
+
+namespace {
+
+// The integers of a serial programming section, in file order.
+std::vector<std::uint8_t> WithSerialProgramming(std::vector<std::uint8_t> bytes, const std::vector<std::uint32_t>& values,
+                                                std::uint32_t count)
+{
+    auto integer = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    integer(count);
+    for (std::uint32_t v : values)
+        integer(v);
+    return bytes;
+}
+
+// Polled flash, unpolled EEPROM, no fuse write, fuses read after a power
+// cycle, no enable echo.
+const std::vector<std::uint32_t> SerialValues = {4000, 9000, 0x7F, 0x7F, 1, 9000, 20000, 0xFF, 0xFF, 0,
+                                                 20000, 0, 0, 9000, 20000, 1, 0};
+
+} // namespace
+
+// A description ends with its connection texts, as those made from text
+// bases written before the serial programming section do, or goes on with
+// the whole section; anything between is a damaged description.
+TEST_F(ChipTest, TheSerialProgrammingSectionIsOptionalAndCheckedWhole)
+{
+    const std::vector<std::uint8_t> older = WriteChipImage(SmallChipSpec()).Bytes;
+    Chip.LoadFromImage("AT90S2313", older, "older");
+    ASSERT_EQ(Chip.GetName(), "AT90S2313");
+    EXPECT_FALSE(Chip.Description.SerialProgramming);
+
+    Chip.LoadFromImage("AT90S2313", WithSerialProgramming(older, SerialValues, 17), "newer");
+    ASSERT_EQ(Chip.GetName(), "AT90S2313");
+    ASSERT_TRUE(Chip.Description.SerialProgramming);
+    const TSerialProgramming& p = *Chip.Description.SerialProgramming;
+    EXPECT_EQ(p.Delays.Flash.Min, 4000u);
+    EXPECT_EQ(p.Delays.Flash.Max, 9000u);
+    EXPECT_EQ(p.Delays.Flash.Busy, (std::array<std::uint8_t, 2>{0x7F, 0x7F}));
+    EXPECT_TRUE(p.Delays.Flash.Polled);
+    EXPECT_EQ(p.Delays.EEPROM.Min, 9000u);
+    EXPECT_EQ(p.Delays.EEPROM.Max, 20000u);
+    EXPECT_FALSE(p.Delays.EEPROM.Polled);
+    EXPECT_EQ(p.Delays.ChipErase, 20000u);
+    EXPECT_EQ(p.Delays.Fuse.Max, 0u);
+    EXPECT_EQ(p.Delays.Lock.Min, 9000u);
+    EXPECT_EQ(p.Delays.Lock.Max, 20000u);
+    EXPECT_TRUE(p.Delays.PowerOffAfterFuseWrite);
+    EXPECT_FALSE(p.EnableEcho);
+
+    auto changed = [](std::size_t field, std::uint32_t value) {
+        std::vector<std::uint32_t> v = SerialValues;
+        v[field] = value;
+        return v;
+    };
+    std::vector<std::uint32_t> eighteen = SerialValues;
+    eighteen.push_back(0);
+    const std::vector<std::uint32_t> sixteen(SerialValues.begin(), SerialValues.end() - 1);
+    struct TCase {
+        const char* What;
+        std::vector<std::uint8_t> Bytes;
+    };
+    const TCase cases[] = {
+        {"sixteen values", WithSerialProgramming(older, sixteen, 16)},
+        {"eighteen values", WithSerialProgramming(older, eighteen, 18)},
+        {"a count of 17 and sixteen values", WithSerialProgramming(older, sixteen, 17)},
+        {"a count of 17 and eighteen values", WithSerialProgramming(older, eighteen, 17)},
+        {"the count alone", WithSerialProgramming(older, {}, 17)},
+        {"flash polled 2", WithSerialProgramming(older, changed(4, 2), 17)},
+        {"power cycle flag 2", WithSerialProgramming(older, changed(15, 2), 17)},
+        {"echo flag 2", WithSerialProgramming(older, changed(16, 2), 17)},
+        {"flash shortest above longest", WithSerialProgramming(older, changed(0, 9001), 17)},
+        {"lock shortest above longest", WithSerialProgramming(older, changed(13, 20001), 17)},
+        {"polling value 100h", WithSerialProgramming(older, changed(3, 0x100), 17)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        UI.Boxes.clear();
+        Chip.LoadFromImage("AT90S2313", c.Bytes, "AT90S2313.Chp");
+        ASSERT_EQ(UI.Boxes.size(), 1u);
+        EXPECT_EQ(UI.Boxes[0].Text, LoadBox("AT90S2313.Chp"));
+        ExpectNoChip();
+        EXPECT_FALSE(Chip.Description.SerialProgramming);
+    }
+}
+
+// The fixture text base, written before the section, converts and loads
+// without it; with the section, generator and loader give what the text
+// says.
+TEST_F(ChipTest, TheSerialProgrammingSectionOfATextBaseReachesTheDescription)
+{
+    const std::string older = ReadTextFile(TRELMIX_TEST_DATA "/chips/AT90Sfix.txt");
+    ASSERT_EQ(older.find("Serial Programming:"), std::string::npos);
+    std::string text = older;
+    text.insert(text.find("Programmer Connection:"),
+                "Serial Programming:\nFlash Write:\nFA0 2328 7F 7F\nEEPROM Write:\n2328 4E20 80 7F\nChip Erase:\n"
+                "4E20\nFuse Write:\n2328 4E20\nLock Write:\n2328 2328\nFuses After Power Cycle:\n0\nEnable Echo:\n"
+                "1\nEnd.\n\n");
+    for (const std::string* t : {&older, static_cast<const std::string*>(&text)}) {
+        SCOPED_TRACE(t == &older ? "without" : "with");
+        TGeneratorChipFiles generator(UI);
+        const std::string bytes = generator.Convert(*t);
+        ASSERT_TRUE(UI.Boxes.empty());
+        Chip.LoadFromImage("AT90Sfix", std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "AT90Sfix.Chp");
+        ASSERT_EQ(Chip.GetName(), "AT90Sfix");
+        const TChipDescription want = TTextBaseReader(*t).Read();
+        const std::optional<TSerialProgramming>& got = Chip.Description.SerialProgramming;
+        ASSERT_EQ(got.has_value(), want.SerialProgramming.has_value());
+        if (!got)
+            continue;
+        const TProgrammingDelays& g = got->Delays;
+        const TProgrammingDelays& w = want.SerialProgramming->Delays;
+        for (const auto& [mine, theirs] :
+             {std::pair{g.Flash, w.Flash}, {g.EEPROM, w.EEPROM}, {g.Fuse, w.Fuse}, {g.Lock, w.Lock}}) {
+            EXPECT_EQ(mine.Min, theirs.Min);
+            EXPECT_EQ(mine.Max, theirs.Max);
+            EXPECT_EQ(mine.Busy, theirs.Busy);
+            EXPECT_EQ(mine.Polled, theirs.Polled);
+        }
+        EXPECT_EQ(g.ChipErase, w.ChipErase);
+        EXPECT_EQ(g.PowerOffAfterFuseWrite, w.PowerOffAfterFuseWrite);
+        EXPECT_EQ(got->EnableEcho, want.SerialProgramming->EnableEcho);
+        EXPECT_EQ(g.EEPROM.Busy, (std::array<std::uint8_t, 2>{0x80, 0x7F})) << "the reading is not empty by accident";
+    }
 }

@@ -64,6 +64,9 @@ struct TChipFields {
     std::vector<std::string> WriteBits;
     std::vector<std::string> ReadBits;
     std::array<std::string, 3> Connection;
+    // The serial programming section's integers, after its count; empty
+    // when the description ends with the connection texts.
+    std::vector<std::uint32_t> SerialProgramming;
 };
 
 class TFormatReader {
@@ -181,6 +184,11 @@ bool ReadChipImage(std::string_view bytes, TChipFields& image)
     image.ReadBits = r.Strings();
     for (std::string& s : image.Connection)
         s = r.String();
+    if (r.Ok && !r.AtEnd()) {
+        const std::uint32_t n = r.Integer();
+        for (std::uint32_t i = 0; r.Ok && i < n; ++i)
+            image.SerialProgramming.push_back(r.Integer());
+    }
     return r.Ok && r.AtEnd();
 }
 
@@ -204,6 +212,7 @@ TSections MinimalSections()
         {"Programmer Connection:", "MOSI\nMISO\nSCK\nEnd."}};
 }
 
+
 std::string Join(const TSections& sections)
 {
     std::string text;
@@ -226,6 +235,28 @@ std::string Base(const TSections& replaced = {})
         EXPECT_TRUE(found) << key;
     }
     return Join(sections);
+}
+
+// The serial programming section: polled flash, unpolled EEPROM.
+const std::string SerialSection = "Serial Programming:\nFlash Write:\nFA0 2328 7F 7F\nEEPROM Write:\n2328 4E20\n"
+                                  "Chip Erase:\n4E20\nFuse Write:\n0 0\nLock Write:\n2328 2328\n"
+                                  "Fuses After Power Cycle:\n1\nEnable Echo:\n0\nEnd.\n";
+
+// The minimal text base with a serial programming section (the given
+// one) before the programmer connection.
+std::string SerialBase(const std::string& section = SerialSection)
+{
+    std::string text = Join(MinimalSections());
+    return text.insert(text.find("Programmer Connection:"), section);
+}
+
+// The serial programming section with one line replaced.
+std::string SerialWith(const std::string& line, const std::string& replacement)
+{
+    std::string section = SerialSection;
+    const std::size_t at = section.find(line + "\n");
+    EXPECT_NE(at, std::string::npos) << line;
+    return SerialBase(section.replace(at, line.size(), replacement));
 }
 
 // The minimal text base cut after the first line that begins with the text.
@@ -504,6 +535,29 @@ std::vector<TCase> Cases()
         {"no line after the connection texts", BaseCutAfter(base, "SCK"), "Read after end of File", {}},
         {"anything after the closing line", base + "whatever\n\n" + big + "\n", "", {}},
 
+        // The serial programming section: optional, and whole when given.
+        {"serial programming section", SerialBase(), "", {}},
+        {"serial write with three values", SerialWith("FA0 2328 7F 7F", "FA0 2328 7F"),
+            "\"Flash Write:\" takes 2 or 4 values, Line " + std::to_string(LineOf(SerialBase(), "Flash Write:") + 1) +
+                " has 3", {}},
+        {"serial write with five values", SerialWith("FA0 2328 7F 7F", "FA0 2328 7F 7F 7F"),
+            "\"Flash Write:\" takes 2 or 4 values, Line " + std::to_string(LineOf(SerialBase(), "Flash Write:") + 1) +
+                " has 5", {}},
+        {"serial write shortest above longest", SerialWith("2328 4E20", "4E20 2328"),
+            "Shortest time above the longest in Line " + std::to_string(LineOf(SerialBase(), "EEPROM Write:") + 1), {}},
+        {"serial polling value above FF", SerialWith("FA0 2328 7F 7F", "FA0 2328 7F 100"),
+            "Polling value above FF in Line " + std::to_string(LineOf(SerialBase(), "Flash Write:") + 1), {}},
+        {"serial value not hexadecimal", SerialWith("Chip Erase:\n4E20", "Chip Erase:\n20ms"),
+            "'20ms' is not a valid integer value in Line " + std::to_string(LineOf(SerialBase(), "Chip Erase:") + 1),
+            {}},
+        {"serial values with two blanks", SerialWith("Fuse Write:\n0 0", "Fuse Write:\n0  0"),
+            "'' is not a valid integer value in Line " + std::to_string(LineOf(SerialBase(), "Fuse Write:") + 1), {}},
+        {"serial flag of 2", SerialWith("Enable Echo:\n0", "Enable Echo:\n2"),
+            "\"Enable Echo:\" is 0 or 1, Line " + std::to_string(LineOf(SerialBase(), "Enable Echo:") + 1), {}},
+        {"serial key missing", SerialWith("Chip Erase:", "Erase:"), "\"Chip Erase:\" Expected", {}},
+        {"serial section without its end", SerialBase(SerialSection.substr(0, SerialSection.size() - 5)),
+            "\"End.\" Expected", {}},
+
         // No line holds a zero byte: a string would end early, and any
         // other line would change its meaning silently.
         {"zero byte in a name", Base({{"Pins:", std::string("PD2\nIN\0T0\nEnd.", 14)}}),
@@ -570,6 +624,23 @@ TEST(GeneratorChipFilesTest, MinimalBaseGivesTheFormatsBytes)
     expected += le(0) + le(0) + le(0) + le(0);                                 // bits and instructions
     expected += std::string("MOSI\0MISO\0SCK\0", 14);
     EXPECT_EQ(bytes, expected);
+}
+
+// The section's integers come after the connection texts, where a loader
+// of older descriptions ends; a text base without it ends there.
+TEST(GeneratorChipFilesTest, TheSerialProgrammingSectionGoesAfterTheConnection)
+{
+    const std::string plain = Convert(Base()).Bytes;
+    const std::string bytes = Convert(SerialBase()).Bytes;
+    ASSERT_EQ(bytes.substr(0, plain.size()), plain);
+    TChipFields image;
+    ASSERT_TRUE(ReadChipImage(bytes, image));
+    EXPECT_EQ(image.SerialProgramming,
+              (std::vector<std::uint32_t>{4000, 9000, 0x7F, 0x7F, 1, 9000, 20000, 0xFF, 0xFF, 0, 20000, 0, 0, 9000,
+                                          9000, 1, 0}));
+    TChipFields older;
+    ASSERT_TRUE(ReadChipImage(plain, older));
+    EXPECT_TRUE(older.SerialProgramming.empty());
 }
 
 TEST(GeneratorChipFilesTest, HexValuesTakeTheirWholeRange)

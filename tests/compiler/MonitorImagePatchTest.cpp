@@ -10,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "support/AvrTools.h"
+#include "support/ChipList.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -294,15 +295,23 @@ TEST_P(MonitorHosts, AcceptedOnlyWithSRAMAndTheLinkPins)
     EXPECT_EQ(c.Run(false), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryChip, MonitorHosts,
-    ::testing::Values(THostCase{"AT90S1200", NoSRAM}, THostCase{"AT90S2313", ""}, THostCase{"AT90S2323", NoLinkPins},
-        THostCase{"AT90S2333", NoLinkPins}, THostCase{"AT90S2343", NoLinkPins}, THostCase{"AT90S4414", ""},
-        THostCase{"AT90S4433", NoLinkPins}, THostCase{"AT90S4434", ""}, THostCase{"AT90S8515", ""},
-        THostCase{"AT90S8535", ""}, THostCase{"ATmega103", ""}, THostCase{"ATmega161", ""},
-        THostCase{"ATmega163", ""}, THostCase{"ATmega603", ""}, THostCase{"ATtiny10", NoSRAM},
-        THostCase{"ATtiny11", NoSRAM}, THostCase{"ATtiny12", NoSRAM}, THostCase{"ATtiny15", NoSRAM},
-        THostCase{"ATtiny22", NoLinkPins}),
+// Every chip, each with what the monitor's host check says of it.
+const THostCase HostCases[] = {{"AT90S1200", NoSRAM}, {"AT90S2313", ""}, {"AT90S2323", NoLinkPins},
+    {"AT90S2333", NoLinkPins}, {"AT90S2343", NoLinkPins}, {"AT90S4414", ""}, {"AT90S4433", NoLinkPins},
+    {"AT90S4434", ""}, {"AT90S8515", ""}, {"AT90S8535", ""}, {"ATmega103", ""}, {"ATmega161", ""},
+    {"ATmega163", ""}, {"ATmega603", ""}, {"ATtiny10", NoSRAM}, {"ATtiny11", NoSRAM}, {"ATtiny12", NoSRAM},
+    {"ATtiny15", NoSRAM}, {"ATtiny22", NoLinkPins}};
+
+INSTANTIATE_TEST_SUITE_P(EveryChip, MonitorHosts, ::testing::ValuesIn(HostCases),
     [](const auto& info) { return std::string(info.param.Chip); });
+
+TEST(MonitorHostsTable, HoldsEveryChip)
+{
+    std::vector<std::string> chips;
+    for (const THostCase& c : HostCases)
+        chips.emplace_back(c.Chip);
+    EXPECT_EQ(chips, EveryChipName());
+}
 
 // The refusal in Russian.
 TEST(MonitorLinking, RefusalOfTheLinkPinsInRussian)

@@ -228,7 +228,7 @@ TEST(SimulatedChip, SerialProgrammingEndsWithSPIENUnprogrammedOrRSTDISBLProgramm
 std::vector<std::string> ProgrammableChipNames()
 {
     std::vector<std::string> chips;
-    for (const std::string& c : BuiltChipNames())
+    for (const std::string& c : EveryChipName())
         if (ChipDescriptionOf(c).ProgrammerMode >= 0)
             chips.push_back(c);
     return chips;
@@ -339,7 +339,7 @@ TEST_P(EveryFuseBit, IsWrittenAsTheBoxSaysAndVerifiedBothWays)
     ASSERT_EQ(rig.Program({}, {}, choices), TRunOutcome::Succeeded) << rig.Run.Outcome;
     for (const auto& [name, cell] : before)
         EXPECT_EQ(rig.Device.CellOf(name), name == c.Bit ? 1 - cell : cell) << name;
-    const bool powerCycle = ProgrammingDelaysOf(c.Chip).PowerOffAfterFuseWrite;
+    const bool powerCycle = ProgrammingDelaysOf(rig.Description).PowerOffAfterFuseWrite;
     EXPECT_EQ(rig.Run.Outcome.find("\r\nFuse bits written, programmed: ") != std::string::npos &&
                   rig.Run.Outcome.find("; power the chip off and on before verifying them") != std::string::npos,
               powerCycle);
@@ -376,7 +376,7 @@ TEST(FuseBitVerification, AFailedUnprogrammingIsAFailureToo)
         choices.WriteFuseBits = true;
         const TRunOutcome outcome = rig.Program({}, {}, choices);
         EXPECT_EQ(rig.Device.CellOf(bit->Name), 0);
-        if (ProgrammingDelaysOf(chip).PowerOffAfterFuseWrite) {
+        if (ProgrammingDelaysOf(rig.Description).PowerOffAfterFuseWrite) {
             EXPECT_EQ(outcome, TRunOutcome::Succeeded) << "it can not tell before the power cycle";
             EXPECT_NE(rig.Run.Outcome.find("power the chip off and on"), std::string::npos);
         } else {

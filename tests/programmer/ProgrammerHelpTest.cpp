@@ -56,7 +56,7 @@ TEST_P(ProgrammerHelp, CableTableIsTheChipDescriptions)
         }
     }
     int programmable = 0;
-    for (const std::string& chip : BuiltChipNames()) {
+    for (const std::string& chip : EveryChipName()) {
         const TChipDescription d = ChipDescriptionOf(chip);
         if (d.ProgrammerMode < 0) {
             EXPECT_EQ(rows.count(chip), 0u) << chip;

@@ -389,7 +389,7 @@ TEST_P(InstructionBytes, AreThoseOfAvrdudesInstructionStrings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, InstructionBytes, ::testing::ValuesIn(BuiltChipNames()),
+INSTANTIATE_TEST_SUITE_P(Chips, InstructionBytes, ::testing::ValuesIn(EveryChipName()),
                          [](const auto& info) { return info.param; });
 
 // The programming delays the programmer waits by and the simulated chip
@@ -402,8 +402,9 @@ class ProgrammingDelayTable : public ::testing::TestWithParam<std::string> {};
 TEST_P(ProgrammingDelayTable, IsAvrdudesForTheChip)
 {
     const std::string chip = GetParam();
-    const TProgrammingDelays& d = ProgrammingDelaysOf(chip);
-    ASSERT_EQ(std::string(d.Name), chip) << "every programmable chip has its delays";
+    const TChipDescription description = ChipDescriptionOf(chip);
+    ASSERT_TRUE(description.SerialProgramming) << "every programmable chip has its delays";
+    const TProgrammingDelays& d = description.SerialProgramming->Delays;
     if (AvrdudeParts().empty())
         GTEST_SKIP() << "avrdude.conf is not installed";
     const std::map<std::string, std::string> sibling = {
@@ -441,12 +442,16 @@ TEST_P(ProgrammingDelayTable, IsAvrdudesForTheChip)
     }
     EXPECT_EQ(part.count(fuse + ".pwroff_after_write") && part.at(fuse + ".pwroff_after_write") == "yes",
               d.PowerOffAfterFuseWrite);
+    // avrdude skips the echo check of programming enable for the parts it
+    // marks "is_at90s1200".
+    EXPECT_EQ(part.count("is_at90s1200") && part.at("is_at90s1200") == "yes",
+              !description.SerialProgramming->EnableEcho);
 }
 
 std::vector<std::string> ProgrammableChipNames()
 {
     std::vector<std::string> chips;
-    for (const std::string& c : BuiltChipNames())
+    for (const std::string& c : EveryChipName())
         if (ChipDescriptionOf(c).ProgrammerMode >= 0)
             chips.push_back(c);
     return chips;
@@ -457,12 +462,40 @@ INSTANTIATE_TEST_SUITE_P(Chips, ProgrammingDelayTable, ::testing::ValuesIn(Progr
 
 TEST(ProgrammingDelayTable, AChipItLacksIsWaitedForAtTheLongestWithoutPolling)
 {
-    const TProgrammingDelays& d = ProgrammingDelaysOf("ATtiny11");
+    const TChipDescription tiny11 = ChipDescriptionOf("ATtiny11");
+    EXPECT_FALSE(tiny11.SerialProgramming);
+    const TProgrammingDelays& d = ProgrammingDelaysOf(tiny11);
     EXPECT_EQ(d.Flash.Min, 56000u);
     EXPECT_EQ(d.Flash.Max, 56000u);
     EXPECT_EQ(d.ChipErase, 112000u);
     EXPECT_TRUE(d.Flash.IsBusyValue(0x12) && d.EEPROM.IsBusyValue(0x34));
-    EXPECT_EQ(AllProgrammingDelays().size(), 17u);
+    EXPECT_TRUE(EchoesProgrammingEnable(tiny11));
+    // The default is each write's longest time among the chips that have
+    // theirs, and the chip erase's.
+    TProgrammingDelays longest;
+    std::size_t withTimes = 0;
+    for (const std::string& c : EveryChipName()) {
+        const TChipDescription description = ChipDescriptionOf(c);
+        // The times are those of the chips programmed serially, and only theirs.
+        EXPECT_EQ(description.SerialProgramming.has_value(), description.ProgrammerMode >= 0) << c;
+        if (!description.SerialProgramming)
+            continue;
+        ++withTimes;
+        const TProgrammingDelays& t = description.SerialProgramming->Delays;
+        longest.Flash.Max = std::max(longest.Flash.Max, t.Flash.Max);
+        longest.EEPROM.Max = std::max(longest.EEPROM.Max, t.EEPROM.Max);
+        longest.ChipErase = std::max(longest.ChipErase, t.ChipErase);
+        longest.Fuse.Max = std::max(longest.Fuse.Max, t.Fuse.Max);
+        longest.Lock.Max = std::max(longest.Lock.Max, t.Lock.Max);
+    }
+    EXPECT_EQ(withTimes, 17u);
+    for (const auto& [mine, theirs] : {std::pair{d.Flash, longest.Flash}, std::pair{d.EEPROM, longest.EEPROM},
+                                       std::pair{d.Fuse, longest.Fuse}, std::pair{d.Lock, longest.Lock}}) {
+        EXPECT_EQ(mine.Max, theirs.Max);
+        EXPECT_EQ(mine.Min, theirs.Max);
+        EXPECT_FALSE(mine.Polled);
+    }
+    EXPECT_EQ(d.ChipErase, longest.ChipErase);
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 // back, the counts of instructions and progress steps, and every way a run
 // can fail or be cancelled.
 
+#include "chip/_Chip.h"
+#include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 #include "support/CompilerRig.h"
 #include "support/Examples.h"
 #include "support/ProgrammerRig.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +45,7 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed)
 std::vector<std::string> ProgrammableChips()
 {
     std::vector<std::string> chips;
-    for (const std::string& c : BuiltChipNames())
+    for (const std::string& c : EveryChipName())
         if (ChipDescriptionOf(c).ProgrammerMode >= 0)
             chips.push_back(c);
     return chips;
@@ -119,7 +123,7 @@ TEST_P(WriteTimes, AreWaitedOutAtBothEnds)
     rig.Device.SetWriteTimes(GetParam().Longest ? 1 : 0);
     std::fill(rig.Device.Flash.begin(), rig.Device.Flash.end(), 0x0000);
     std::fill(rig.Device.EEPROM.begin(), rig.Device.EEPROM.end(), 0x5A);
-    const TProgrammingDelays& d = ProgrammingDelaysOf(GetParam().Chip);
+    const TProgrammingDelays& d = ProgrammingDelaysOf(rig.Description);
     auto words = RandomWords(300, 5);
     auto bytes = RandomBytes(std::min<std::size_t>(40, rig.Device.EEPROM.size()), 6);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -173,7 +177,7 @@ TEST_P(InstructionCounts, AreTheAlgorithmsOwn)
     const auto bytes = RandomBytes(c.Bytes, 4);
     ASSERT_EQ(rig.Program(words, bytes), TRunOutcome::Succeeded) << rig.Run.Outcome;
     const std::int32_t page = TProgrammingRun::PageSize(rig.Description.ProgrammerMode);
-    const TProgrammingDelays& d = ProgrammingDelaysOf(c.Chip);
+    const TProgrammingDelays& d = ProgrammingDelaysOf(rig.Description);
     auto polls = [&](const TWriteDelay& w) { return c.Longest ? (w.Max - w.Min + 999) / 1000 : 0; };
     std::uint64_t expected = 1 + 3 + 1 + 1 + 1;
     if (page == 0) {
@@ -201,6 +205,29 @@ INSTANTIATE_TEST_SUITE_P(Chips, InstructionCounts,
                              return std::string(info.param.Chip) + "_" + std::to_string(info.param.Words) + "Words" +
                                     std::to_string(info.param.Bytes) + "Bytes" + (info.param.Longest ? "Longest" : "Shortest");
                          });
+
+// A description made from a text base without the serial programming
+// section: each write is waited out at the longest time of any chip, and
+// the chip is taken to echo programming enable.
+TEST(ProgrammingRun, ADescriptionWithoutSerialProgrammingTimesWaitsTheLongest)
+{
+    TProgrammerRig rig("AT90S8515");
+    TChipDescription older = rig.Description;
+    older.SerialProgramming.reset();
+    const TProgrammingTarget target = ProgrammingTargetOf("AT90S8515", older);
+    EXPECT_TRUE(target.EnableEcho);
+    const auto words = RandomWords(20, 1);
+    const auto bytes = RandomBytes(10, 2);
+    ASSERT_EQ(rig.Run.Run({words, 19, bytes, 9}, {}, target), TRunOutcome::Succeeded) << rig.Run.Outcome;
+    const TProgrammingDelays& d = rig.Link.Delays();
+    EXPECT_EQ(d.Flash.Max, 56000u);
+    EXPECT_FALSE(d.Flash.Polled || d.EEPROM.Polled);
+    // No byte is polled for: 40 program bytes and 10 EEPROM bytes waited
+    // out whole, besides the chip erase.
+    EXPECT_GE(rig.Clock.Time, 40u * 56000 + 10u * 20000 + 112000);
+    EXPECT_TRUE(std::equal(words.begin(), words.end(), rig.Device.Flash.begin()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), rig.Device.EEPROM.begin()));
+}
 
 TEST(ProgrammingRun, EmptyImagesWriteNothing)
 {
@@ -240,7 +267,7 @@ TEST_P(ExampleImages, AreWhatTheSimulatedChipHoldsAfterTheRun)
 
     TProgrammerRig rig(e.Chip);
     TProgrammingImages images{pgm.Words, pgm.Highest, ee.Data, ee.Highest};
-    ASSERT_EQ(rig.Run.Run(images, {}, {e.Chip, rig.Description.ProgrammerMode, rig.Description.ChipCode}), TRunOutcome::Succeeded)
+    ASSERT_EQ(rig.Run.Run(images, {}, ProgrammingTargetOf(e.Chip, rig.Description)), TRunOutcome::Succeeded)
         << rig.Run.Outcome;
     for (std::int32_t a = 0; a <= pgm.Highest; ++a)
         ASSERT_EQ(rig.Device.Flash[static_cast<std::size_t>(a)], pgm.Words[static_cast<std::size_t>(a)]) << "word " << a;
@@ -388,7 +415,7 @@ TEST_P(PortErrors, AreRetriedInTheProgramAndBitPhasesAndEndTheRunWithTheirTextEl
     TProgrammingChoices choices;
     choices.WriteFuseBits = true;
     const TRunOutcome outcome =
-        run.Run({words, 299, bytes, 19}, choices, {"ATmega163", rig.Description.ProgrammerMode, rig.Description.ChipCode});
+        run.Run({words, 299, bytes, 19}, choices, ProgrammingTargetOf("ATmega163", rig.Description));
     EXPECT_EQ(outcome, c.Outcome) << run.Outcome;
     EXPECT_GE(link.PortErrors, 1);
     EXPECT_EQ(rig.Host.Label, "NE=" + std::to_string(link.PortErrors));
@@ -462,12 +489,36 @@ TEST(ProgrammingRun, AnUnavailablePortIsRefusedWithItsReason)
               "The parallel port is not available: Can not open the parallel port /dev/parport7: No such file or directory");
 }
 
-TEST(KnownChips, MatchTheChipDescriptionsCodes)
+// The device check names a connected chip by the chip description that has
+// its signature.
+TEST(KnownChips, AreFoundInTheChipDescriptionsBySignature)
 {
-    for (const TKnownChip& k : KnownChips)
-        EXPECT_EQ(ChipDescriptionOf(k.Name).ChipCode, k.Code) << k.Name;
-    EXPECT_EQ(KnownChipName(0x0193), std::string("AT90S8515"));
-    EXPECT_EQ(KnownChipName(0x0693), nullptr);
+    const std::vector<std::string> chips = EveryChipName();
+    ASSERT_EQ(chips.size(), 19u);
+    std::vector<std::pair<std::uint32_t, std::string>> codes;
+    for (const std::string& c : chips)
+        codes.emplace_back(ChipDescriptionOf(c).ChipCode, c);
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    for (const auto& [code, chip] : codes)
+        EXPECT_EQ(TChip::NameOfChipCode(code), chip) << HexText(code, 4);
+    EXPECT_EQ(TChip::NameOfChipCode(0x0193), "AT90S8515");
+    EXPECT_EQ(TChip::NameOfChipCode(0x0693), "");
+    SetProgramFolderForTests("");
+}
+
+// A folder with a damaged description and one from an older text base:
+// the damaged one is passed over without a box, the older one found.
+TEST(KnownChips, ADescriptionThatDoesNotLoadIsPassedOver)
+{
+    TTempDir dir;
+    const std::vector<std::uint8_t> good = ReadFileBytes(std::string(TRELMIX_PROGRAM_DIR) + "/AT90S8515.Chp");
+    std::vector<std::uint8_t> damaged = good;
+    damaged.resize(damaged.size() - 3);
+    WriteFileAtomic(dir.Path() + "/AAA.Chp", std::string(damaged.begin(), damaged.end()));
+    WriteFileAtomic(dir.Path() + "/BBB.Chp", std::string(good.begin(), good.end()));
+    SetProgramFolderForTests(dir.Path());
+    EXPECT_EQ(TChip::NameOfChipCode(0x0193), "BBB");
+    SetProgramFolderForTests("");
 }
 
 } // namespace

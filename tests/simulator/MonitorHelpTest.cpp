@@ -92,7 +92,7 @@ TEST_P(MonitorHelp, HostTableIsTheChipDescriptions)
         }
     }
     std::size_t hosts = 0;
-    for (const std::string& chip : BuiltChipNames()) {
+    for (const std::string& chip : EveryChipName()) {
         const TChipDescription d = ChipDescriptionOf(chip);
         if (!HostsMonitor(chip, d)) {
             EXPECT_EQ(rows.count(chip), 0u) << chip << " can not host the monitor";

@@ -3,6 +3,7 @@
 // a number of steps taken in one run or one by one, and the first place
 // where two machines differ after them.
 
+#include "support/ChipList.h"
 #include "support/MachineState.h"
 
 #include "simulator/ChipMachine.h"
@@ -10,10 +11,15 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
-inline const char* const EveryChip[] = {"AT90S1200", "AT90S2313", "AT90S2323", "AT90S2333", "AT90S2343", "AT90S4414",
-    "AT90S4433", "AT90S4434", "AT90S8515", "AT90S8535", "ATmega103", "ATmega161", "ATmega163", "ATmega603",
-    "ATtiny10", "ATtiny11", "ATtiny12", "ATtiny15", "ATtiny22"};
+// Every chip (support/ChipList.h), as the checks' case tables keep a chip.
+inline const std::vector<const char*> EveryChip = [] {
+    std::vector<const char*> names;
+    for (const std::string& name : EveryChipName())
+        names.push_back(name.c_str());
+    return names;
+}();
 
 struct TStepsOutcome {
     std::int64_t Steps = 0;

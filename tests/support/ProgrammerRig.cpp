@@ -3,8 +3,6 @@
 #include "chip/_Chip.h"
 #include "platform/ProgramFolder.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 TChipDescription ChipDescriptionOf(const std::string& chip)
@@ -20,18 +18,8 @@ TChipDescription ChipDescriptionOf(const std::string& chip)
     return c.Description;
 }
 
-std::vector<std::string> BuiltChipNames()
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(TRELMIX_PROGRAM_DIR))
-        if (e.path().extension() == ".Chp")
-            names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TProgrammerRig::TProgrammerRig(const std::string& chip)
-    : ChipName(chip), Description(ChipDescriptionOf(chip)), Device(chip, Description), Port(Device, Clock),
+    : ChipName(chip), Description(ChipDescriptionOf(chip)), Device(Description), Port(Device, Clock),
       Link(Port, Clock, UI, Messages, Host), Run(Link, Bits, Port)
 {
     Bits.LoadChipBits(Description.Bits);
@@ -45,5 +33,9 @@ TRunOutcome TProgrammerRig::Program(const std::vector<std::uint16_t>& words, con
     images.LastWord = static_cast<std::int32_t>(words.size()) - 1;
     images.EEPROM = eeprom;
     images.LastEEPROM = static_cast<std::int32_t>(eeprom.size()) - 1;
-    return Run.Run(images, choices, {ChipName, Description.ProgrammerMode, Description.ChipCode});
+    // The device check names another chip from the chip descriptions.
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    const TRunOutcome outcome = Run.Run(images, choices, ProgrammingTargetOf(ChipName, Description));
+    SetProgramFolderForTests("");
+    return outcome;
 }

@@ -12,6 +12,7 @@
 #include "programmer/ProgrammerLink.h"
 #include "programmer/ProgrammingRun.h"
 #include "programmer/SerialProgrammingChip.h"
+#include "support/ChipList.h"
 
 #include <memory>
 #include <string>
@@ -44,8 +45,6 @@ struct TRecordingHost : IProgrammerHost {
 
 // The description of a chip built into the program folder.
 TChipDescription ChipDescriptionOf(const std::string& chip);
-// The names of the chips built into the program folder, in name order.
-std::vector<std::string> BuiltChipNames();
 
 struct TProgrammerRig {
     explicit TProgrammerRig(const std::string& chip);

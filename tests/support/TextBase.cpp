@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <utility>
 
 TTextBaseReader::TTextBaseReader(const std::string& text)
@@ -102,6 +103,33 @@ TChipDescription TTextBaseReader::Read()
     }
     d.Bits.WriteBits = TextList("Write Bits:");
     d.Bits.ReadBits = TextList("Read Bits:");
+    // The serial programming section, which older text bases have not.
+    const std::size_t before = Next;
+    if (NonEmpty() == "Serial Programming:") {
+        TSerialProgramming p;
+        TProgrammingDelays& t = p.Delays;
+        for (auto [key, w] : {std::pair{"Flash Write:", &t.Flash}, {"EEPROM Write:", &t.EEPROM}}) {
+            const std::vector<std::uint32_t> v = HexValues(key);
+            EXPECT_TRUE(v.size() == 2 || v.size() == 4) << key;
+            w->Min = v.at(0);
+            w->Max = v.at(1);
+            w->Polled = v.size() == 4;
+            if (w->Polled)
+                w->Busy = {static_cast<std::uint8_t>(v.at(2)), static_cast<std::uint8_t>(v.at(3))};
+        }
+        t.ChipErase = HexValues("Chip Erase:").at(0);
+        for (auto [key, w] : {std::pair{"Fuse Write:", &t.Fuse}, {"Lock Write:", &t.Lock}}) {
+            const std::vector<std::uint32_t> v = HexValues(key);
+            w->Min = v.at(0);
+            w->Max = v.at(1);
+        }
+        t.PowerOffAfterFuseWrite = HexValues("Fuses After Power Cycle:").at(0) == 1;
+        p.EnableEcho = HexValues("Enable Echo:").at(0) == 1;
+        Key("End.");
+        d.SerialProgramming = p;
+    } else {
+        Next = before;
+    }
     Key("Programmer Connection:");
     for (std::string& t : d.ProgrammerConnection)
         t = Raw();
@@ -125,6 +153,17 @@ std::uint32_t TTextBaseReader::Hex(const std::string& key)
 {
     Key(key);
     return static_cast<std::uint32_t>(std::stoul(NonEmpty(), nullptr, 16));
+}
+
+std::vector<std::uint32_t> TTextBaseReader::HexValues(const std::string& key)
+{
+    Key(key);
+    std::istringstream in(NonEmpty());
+    std::vector<std::uint32_t> values;
+    for (std::string v; in >> v;)
+        values.push_back(static_cast<std::uint32_t>(std::stoul(v, nullptr, 16)));
+    EXPECT_FALSE(values.empty()) << key;
+    return values;
 }
 
 std::vector<std::string> TTextBaseReader::TextList(const std::string& key)

@@ -25,6 +25,8 @@ private:
     std::string NonEmpty();
     void Key(const std::string& key);
     std::uint32_t Hex(const std::string& key);
+    // A line of hexadecimal values separated by blanks.
+    std::vector<std::uint32_t> HexValues(const std::string& key);
     std::vector<std::string> TextList(const std::string& key);
     static std::uint32_t Options(const std::string& line);
 

@@ -423,7 +423,7 @@ void TProgrammerForm::TabShown(int index)
         link.InvertedSignals = Programmer.Options.InvertedSignals;
         link.LowerSpeed = Programmer.Options.LowerSpeed;
         link.Language = Language;
-        link.SetChip(Programmer.ChipName());
+        link.SetChip(Programmer.Target().Delays);
         TPortClaim claim(Programmer.ParallelPort());
         if (claim)
             read = Programmer.Bits.ReadFuseBits(link);
