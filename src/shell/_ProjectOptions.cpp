@@ -4,14 +4,10 @@
 #include "chip/_ProcessorState.h"
 #include "model/_DB.h"
 #include "model/_XStr.h"
-#include "platform/CodePage.h"
-#include "platform/ProgramFolder.h"
 #include "platform/UserServices.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -54,18 +50,7 @@ void TChipselector::Execute() { Owner.Execute(TProjectOptions::ChipPage); }
 
 std::vector<std::string> TChipselector::ChipNames()
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder(), error)) {
-        const std::filesystem::path& path = entry.path();
-        std::error_code kind;
-        // The extension as the loader asks for it: NAME.Chp.
-        if (path.extension() != ".Chp" || !entry.is_regular_file(kind))
-            continue;
-        std::string name = Utf8ToCp1251(path.stem().string());
-        if (!name.empty())
-            names.push_back(std::move(name));
-    }
+    std::vector<std::string> names = TChip::DescriptionNames();
     std::sort(names.begin(), names.end(), ListOrder);
     return names;
 }
