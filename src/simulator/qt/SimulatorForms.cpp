@@ -192,7 +192,7 @@ TSimulatorForms::TSimulatorForms(TDebug& debug, TWindowLayouts& layouts, IValueE
             *AddWatchForm};
         std::unique_ptr<TBaseForm>& form = Forms[static_cast<std::size_t>(info.Window)];
         form = MakerOf(info.FormName)(place);
-        debug.SetView(info.Window, dynamic_cast<IDebugView*>(form.get()));
+        debug.SetView(info.Window, form.get());
     }
 }
 
