@@ -124,7 +124,10 @@ const TWindowTable& Table()
 
 std::span<const TDebugWindowInfo> DebugWindows() { return Table().Rows; }
 
-const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window) { return Table().Rows.at(static_cast<std::size_t>(window)); }
+const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window)
+{
+    return Table().Rows.at(static_cast<std::size_t>(window));
+}
 
 TDebugWindow DebugWindowNamed(std::string_view formName)
 {

@@ -28,8 +28,8 @@ void ForEachInWindowOrder(const std::vector<IDebugView*>& views, F f)
 
 TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
     IDebugController& controller)
-    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller), Messages(msgs),
-      Views(DebugWindows().size(), nullptr)
+    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller),
+      Messages(msgs), Views(DebugWindows().size(), nullptr)
 {
     Machine.OnResetRequest = [this](TMachine::TResetKind kind) { Reset(kind); };
 }

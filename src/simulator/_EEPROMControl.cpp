@@ -177,7 +177,8 @@ namespace {
 
 constexpr TDebugWindowInfo Windows[] = {
     {TDebugWindow{15}, "EEPROMControlForm", "EEPROM Control", {"EEPROM", 11, TMenuRule::WhenAvailable},
-        {15, 995, 745, 260, 220, false, false, TLayoutKind::EEPROMControl}, {13, 2, 16, NotInOrder}, NthModel<TEEPROMControl>},
+        {15, 995, 745, 260, 220, false, false, TLayoutKind::EEPROMControl}, {13, 2, 16, NotInOrder},
+        NthModel<TEEPROMControl>},
 };
 
 } // namespace

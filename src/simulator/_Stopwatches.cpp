@@ -133,7 +133,8 @@ namespace {
 
 constexpr TDebugWindowInfo Windows[] = {
     {TDebugWindow{29}, "ProcessTimeForm", "Process Time", {"", 29, TMenuRule::WhenAvailable},
-        {27, 615, 710, 300, 210, false, false, TLayoutKind::ProcessTime}, {29, 21, 29, NotInOrder}, NthModel<TStopwatches>},
+        {27, 615, 710, 300, 210, false, false, TLayoutKind::ProcessTime}, {29, 21, 29, NotInOrder},
+        NthModel<TStopwatches>},
 };
 
 } // namespace

@@ -51,11 +51,21 @@ TEST(DebugWindows, EachWindowsModelIsTheOneItShows)
         W Window;
         TPeripheralModel* Model;
     };
-    const TCase cases[] = {{DebugWindowNamed("PortAForm"), models.Find<TPortModel>(0)}, {DebugWindowNamed("PortFForm"), models.Find<TPortModel>(5)}, {DebugWindowNamed("Timer1Form"), models.Find<TTimerModel>(1)},
-        {DebugWindowNamed("EEPROMControlForm"), models.Find<TEEPROMControl>()}, {DebugWindowNamed("WatchDogTimerForm"), models.Find<TWatchdog>()}, {DebugWindowNamed("PinsForm"), models.Find<TPinModel>()},
-        {DebugWindowNamed("ExternalInterruptsForm"), models.Find<TExternalInterruptsModel>()}, {DebugWindowNamed("AnalogComparatorForm"), models.Find<TAnalogComparatorModel>()},
-        {DebugWindowNamed("ADCForm"), models.Find<TADCModel>()}, {DebugWindowNamed("SPIForm"), models.Find<TSPIModel>()}, {DebugWindowNamed("UARTForm"), models.Find<TUARTModel>(0)}, {DebugWindowNamed("UART1Form"), models.Find<TUARTModel>(2)},
-        {DebugWindowNamed("ProcessTimeForm"), models.Find<TStopwatches>()}};
+    const TCase cases[] = {
+        {DebugWindowNamed("PortAForm"), models.Find<TPortModel>(0)},
+        {DebugWindowNamed("PortFForm"), models.Find<TPortModel>(5)},
+        {DebugWindowNamed("Timer1Form"), models.Find<TTimerModel>(1)},
+        {DebugWindowNamed("EEPROMControlForm"), models.Find<TEEPROMControl>()},
+        {DebugWindowNamed("WatchDogTimerForm"), models.Find<TWatchdog>()},
+        {DebugWindowNamed("PinsForm"), models.Find<TPinModel>()},
+        {DebugWindowNamed("ExternalInterruptsForm"), models.Find<TExternalInterruptsModel>()},
+        {DebugWindowNamed("AnalogComparatorForm"), models.Find<TAnalogComparatorModel>()},
+        {DebugWindowNamed("ADCForm"), models.Find<TADCModel>()},
+        {DebugWindowNamed("SPIForm"), models.Find<TSPIModel>()},
+        {DebugWindowNamed("UARTForm"), models.Find<TUARTModel>(0)},
+        {DebugWindowNamed("UART1Form"), models.Find<TUARTModel>(2)},
+        {DebugWindowNamed("ProcessTimeForm"), models.Find<TStopwatches>()},
+    };
     for (const TCase& c : cases) {
         const TDebugWindowInfo& w = DebugWindowInfo(c.Window);
         ASSERT_NE(w.Model, nullptr) << w.FormName;

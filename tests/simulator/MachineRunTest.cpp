@@ -676,7 +676,8 @@ const TRunCase RunCases[] = {
             // AIN0 and AIN1 are PB2 and PB3: the positive input above the
             // negative one every other 2000 steps.
             if (steps % 2000 < 8)
-                r.Models.Get<TPinModel>().SetPinAnalog(r.Models.Get<TPinModel>().FindBySecondName("PB2"), (steps / 2000) % 2 ? 700 : 300);
+                r.Models.Get<TPinModel>().SetPinAnalog(r.Models.Get<TPinModel>().FindBySecondName("PB2"),
+                    (steps / 2000) % 2 ? 700 : 300);
             r.Models.Get<TPinModel>().SetPinAnalog(r.Models.Get<TPinModel>().FindBySecondName("PB3"), 500);
         }},
     // The SPI.

@@ -249,7 +249,8 @@ const TScenario Scenarios[] = {
             r.Tick();
             const std::string after = std::string(r.Data(SPCR) & MSTR ? "master " : "slave ") + Flags(r);
             Ticks(r, 40);
-            return after + " busy " + std::to_string(r.Models.Get<TSPIModel>().Busy) + " SCK " + Level(r.Data(PINB), SCK);
+            return after + " busy " + std::to_string(r.Models.Get<TSPIModel>().Busy) + " SCK " + Level(r.Data(PINB),
+                SCK);
         },
         "slave F- busy 0 SCK 0"},
     {"MasterWithSSAnOutputAtZeroGoesOn",
@@ -547,7 +548,8 @@ const TQuietCase QuietCases[] = {
         },
         5},
     {"MasterFaultedBySSLowFromOutside", [](TChipMachineRig& r) { Sending(r, SPR0, 0, 0xFF, true); }, 200,
-        [](TChipMachineRig& r, int cycle) { r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().SSPin, cycle < 70); }, 35},
+        [](TChipMachineRig& r, int cycle) { r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().SSPin,
+            cycle < 70); }, 35},
     {"MasterFaultedWhenItsSSOutputAtZeroBecomesAnInput",
         [](TChipMachineRig& r) {
             r.Write(DDRB, SS | MOSI | SCK);
@@ -737,7 +739,8 @@ public:
             unsigned v = 0;
             for (int b = 7; b >= 0; --b) {
                 TPinState p;
-                R.Models.Get<TPinModel>().GetPin(R.Models.Get<TPinModel>().FindBySecondName("PB" + std::to_string(b)), p);
+                R.Models.Get<TPinModel>().GetPin(R.Models.Get<TPinModel>().FindBySecondName("PB" + std::to_string(b)),
+                    p);
                 v = v << 1 | p.Level;
             }
             Cycles.push_back(t - 1);

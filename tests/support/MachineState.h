@@ -18,21 +18,21 @@ inline std::string MachineState(TChipMachine& r)
       << c.ReturnDone << " held " << c.InterruptsHeld << " last " << r.Model.SRAM.LastAccess << " entries "
       << r.Machine.Interrupts.Entries << " entered " << r.Machine.InterruptEntered << " sreg " << int(c.GetSREG())
       << " hw " << c.HardwareStack.Count << "\n";
-    for (const auto& m : r.Models.All())
-        if (const auto* pt = dynamic_cast<const TTimerModel*>(m.get())) {
-            const TTimerModel& t = *pt;
-            s << "timer " << t.TimerNumber << ": " << t.PrescalerCount << " " << t.Direction << " " << t.OcrALatch << " "
-              << t.OcrBLatch << " " << int(t.CaptureHistory) << " " << int(t.OutputA) << " " << int(t.OutputB) << " "
-              << int(t.TLevelPrev) << " " << t.PrevComA << " " << t.PrevComB << "\n";
-        }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TTimerModel& t = r.Models.Get<TTimerModel>(i);
+        s << "timer " << t.TimerNumber << ": " << t.PrescalerCount << " " << t.Direction << " " << t.OcrALatch << " "
+          << t.OcrBLatch << " " << int(t.CaptureHistory) << " " << int(t.OutputA) << " " << int(t.OutputB) << " "
+          << int(t.TLevelPrev) << " " << t.PrevComA << " " << t.PrevComB << "\n";
+    }
     const TWatchdog& w = r.Models.Get<TWatchdog>();
     s << "watchdog " << w.Countdown << " " << w.TurnOffWindow << " " << w.PrevEnable << " " << w.EnableLatched
       << "\n";
-    s << "eeprom " << r.Models.Get<TEEPROMControl>().WriteCountdown << " " << r.Models.Get<TEEPROMControl>().MasterCountdown << " "
-      << r.Model.EEPROM.LastWritten << "\n";
-    for (std::int32_t i = 0; i < r.Models.Get<TPinModel>().Count(); ++i) {
+    const TEEPROMControl& eeprom = r.Models.Get<TEEPROMControl>();
+    s << "eeprom " << eeprom.WriteCountdown << " " << eeprom.MasterCountdown << " " << r.Model.EEPROM.LastWritten << "\n";
+    const TPinModel& pins = r.Models.Get<TPinModel>();
+    for (std::int32_t i = 0; i < pins.Count(); ++i) {
         TPinState p;
-        r.Models.Get<TPinModel>().GetPin(i, p);
+        pins.GetPin(i, p);
         s << "pin " << i << ": " << int(p.Driven) << int(p.FromChip) << int(p.Level) << " " << p.Analog << "\n";
     }
     for (const TStopwatch& sw : r.Models.Get<TStopwatches>().Stopwatches)
@@ -47,16 +47,15 @@ inline std::string MachineState(TChipMachine& r)
              std::pair{"mosi", spi.MOSILine}, std::pair{"miso", spi.MISOLine}, std::pair{"prev", spi.PrevSCKLine}})
         pin(name, p);
     s << "\n";
-    for (const auto& m : r.Models.All())
-        if (const auto* pu = dynamic_cast<const TUARTModel*>(m.get())) {
-            const TUARTModel& u = *pu;
-            s << "uart " << u.Number << ": " << u.Receiving << " " << u.ReceiveShift << " " << int(u.ReceivedBits) << " "
-              << u.ReceivePrescaler << " " << u.SampleCount << " " << int(u.SampleSum) << " " << int(u.RXDLevel)
-              << int(u.PrevRXDLevel) << " " << int(u.ReceiveBuffer) << " " << u.Transmitting << " " << u.TransmitShift
-              << " " << int(u.TransmittedBits) << " " << u.TransmitPrescaler << " " << int(u.TransmitData) << " "
-              << u.NineBits << " " << u.SamplesPerBit << " " << u.PendingSends() << " " << u.LineShift << " "
-              << int(u.LineBits) << " " << u.LinePrescaler << " " << u.SentCount() << "\n";
-        }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TUARTModel& u = r.Models.Get<TUARTModel>(i);
+        s << "uart " << u.Number << ": " << u.Receiving << " " << u.ReceiveShift << " " << int(u.ReceivedBits) << " "
+          << u.ReceivePrescaler << " " << u.SampleCount << " " << int(u.SampleSum) << " " << int(u.RXDLevel)
+          << int(u.PrevRXDLevel) << " " << int(u.ReceiveBuffer) << " " << u.Transmitting << " " << u.TransmitShift
+          << " " << int(u.TransmittedBits) << " " << u.TransmitPrescaler << " " << int(u.TransmitData) << " "
+          << u.NineBits << " " << u.SamplesPerBit << " " << u.PendingSends() << " " << u.LineShift << " "
+          << int(u.LineBits) << " " << u.LinePrescaler << " " << u.SentCount() << "\n";
+    }
     s << "stop request " << r.Machine.StopRequest << "\n";
     const TADCModel& adc = r.Models.Get<TADCModel>();
     s << "adc " << adc.PrescalerCount << " " << adc.ClockCount << " " << adc.Converting << " " << adc.SampledValue

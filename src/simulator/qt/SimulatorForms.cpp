@@ -163,7 +163,8 @@ const TFormMaker Makers[] = {
     {"UART1Form", MakeUART<TUART1Form>},
     {"ProcessTimeForm",
         [](const TFormPlace& p) -> std::unique_ptr<TBaseForm> {
-            return std::make_unique<TProcessTimeForm>(p.Model<TStopwatches>(), p.Layout<TProcessTimeLayout>(), p.Parent);
+            return std::make_unique<TProcessTimeForm>(p.Model<TStopwatches>(), p.Layout<TProcessTimeLayout>(),
+                p.Parent);
         }},
 };
 

@@ -34,7 +34,8 @@ constexpr const char* Rows = "0: Cell|#h70";
 struct TMapRig : TWindowsRig {
     explicit TMapRig(const char* chip = "AT90S8515") : TWindowsRig(chip) {}
     TMapForm& Map(TMapKind kind) { return Forms->Form<TMapForm>(
-        std::array{"PgmMapForm", "SRAMMapForm", "EEPROMMapForm", "IORegistersMapForm"}.at(static_cast<std::size_t>(kind))); }
+        std::array{"PgmMapForm", "SRAMMapForm", "EEPROMMapForm",
+            "IORegistersMapForm"}.at(static_cast<std::size_t>(kind))); }
     void Start()
     {
         Compile(Program, Rows);
