@@ -277,13 +277,10 @@ void TADCModel::Join(TChipModels& models, const TPeripherialComponents* peripher
     SleepModes = periphery ? &periphery->SleepMode : nullptr;
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{24}, "ADCForm", "AD Convertor", {"", 24, TMenuRule::HiddenUnless},
         {24, 615, 240, 320, 220, false, false}, {24, 16, 24, NotInOrder}, NthModel<TADCModel>},
 };
 
-} // namespace
-
-constexpr TModelKind ADCModelKind{MakeModels<TADCModel>, Windows};
+constexpr TModelKind ADCModelKind{MakeModels<TADCModel>, KindWindows};

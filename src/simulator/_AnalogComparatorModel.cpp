@@ -91,13 +91,10 @@ void TAnalogComparatorModel::Join(TChipModels& models, const TPeripherialCompone
     CaptureTimer = models.Find<TTimerModel>(1);
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{23}, "AnalogComparatorForm", "Analog Comparator", {"", 23, TMenuRule::Always},
         {23, 615, 710, 260, 160, false, false}, {23, NotInOrder, 23, 6}, NthModel<TAnalogComparatorModel>},
 };
 
-} // namespace
-
-constexpr TModelKind AnalogComparatorModelKind{MakeModels<TAnalogComparatorModel>, Windows};
+constexpr TModelKind AnalogComparatorModelKind{MakeModels<TAnalogComparatorModel>, KindWindows};

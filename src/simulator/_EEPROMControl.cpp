@@ -173,14 +173,11 @@ void TEEPROMControl::Accessed(std::uint32_t address, bool write)
         Machine->Stall(2);
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{15}, "EEPROMControlForm", "EEPROM Control", {"EEPROM", 11, TMenuRule::WhenAvailable},
         {15, 995, 745, 260, 220, false, false, TLayoutKind::EEPROMControl}, {13, 2, 16, NotInOrder},
         NthModel<TEEPROMControl>},
 };
 
-} // namespace
-
-constexpr TModelKind EEPROMControlKind{MakeModels<TEEPROMControl>, Windows};
+constexpr TModelKind EEPROMControlKind{MakeModels<TEEPROMControl>, KindWindows};

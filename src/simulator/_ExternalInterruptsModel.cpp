@@ -252,13 +252,10 @@ void TExternalInterruptsModel::Join(TChipModels& models, const TPeripherialCompo
     }
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{17}, "ExternalInterruptsForm", "External Interrupts", {"Interrupts", 21, TMenuRule::Always},
         {17, 995, 745, 260, 160, false, false}, {18, 12, 18, NotInOrder}, NthModel<TExternalInterruptsModel>},
 };
 
-} // namespace
-
-constexpr TModelKind ExternalInterruptsModelKind{MakeModels<TExternalInterruptsModel>, Windows};
+constexpr TModelKind ExternalInterruptsModelKind{MakeModels<TExternalInterruptsModel>, KindWindows};

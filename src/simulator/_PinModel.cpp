@@ -567,13 +567,10 @@ bool TPinModel::ServesNoOtherInput(std::int32_t i, const std::string& name) cons
     return true;
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{19}, "PinsForm", "Pins", {"", 22, TMenuRule::WhenAvailable},
         {19, 250, 240, 360, 400, true, false}, {0, 11, 0, NotInOrder}, NthModel<TPinModel>},
 };
 
-} // namespace
-
-constexpr TModelKind PinModelKind{MakeModels<TPinModel>, Windows};
+constexpr TModelKind PinModelKind{MakeModels<TPinModel>, KindWindows};

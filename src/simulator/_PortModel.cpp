@@ -112,9 +112,8 @@ void TPortModel::Join(TChipModels& models, const TPeripherialComponents* periphe
     Pins = models.Find<TPinModel>();
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{5}, "PortAForm", "Port A", {"I/O Registers", 3, TMenuRule::HiddenUnless},
         {6, 995, 240, 260, 130, false, false}, {6, NotInOrder, 6, 7}, NthModel<TPortModel, 0>},
     {TDebugWindow{6}, "PortBForm", "Port B", {"I/O Registers", 4, TMenuRule::HiddenUnless},
@@ -129,6 +128,4 @@ constexpr TDebugWindowInfo Windows[] = {
         {11, 995, 660, 260, 130, false, false}, {11, NotInOrder, 11, 12}, NthModel<TPortModel, 5>},
 };
 
-} // namespace
-
-constexpr TModelKind PortModelKind{MakeModels<TPortModel, 'A', 'B', 'C', 'D', 'E', 'F'>, Windows};
+constexpr TModelKind PortModelKind{MakeModels<TPortModel, 'A', 'B', 'C', 'D', 'E', 'F'>, KindWindows};

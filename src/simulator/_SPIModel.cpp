@@ -583,13 +583,10 @@ void TSPIModel::Join(TChipModels& models, const TPeripherialComponents* peripher
     Pins = models.Find<TPinModel>();
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{25}, "SPIForm", "SPI", {"", 25, TMenuRule::HiddenUnless},
         {25, 615, 240, 260, 220, false, false}, {25, 17, 25, NotInOrder}, NthModel<TSPIModel>},
 };
 
-} // namespace
-
-constexpr TModelKind SPIModelKind{MakeModels<TSPIModel>, Windows};
+constexpr TModelKind SPIModelKind{MakeModels<TSPIModel>, KindWindows};

@@ -129,14 +129,11 @@ std::string TStopwatches::FormatTime(std::int64_t count, std::int32_t clockHz)
     return negative ? " -" + result.substr(1) : result;
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{29}, "ProcessTimeForm", "Process Time", {"", 29, TMenuRule::WhenAvailable},
         {27, 615, 710, 300, 210, false, false, TLayoutKind::ProcessTime}, {29, 21, 29, NotInOrder},
         NthModel<TStopwatches>},
 };
 
-} // namespace
-
-constexpr TModelKind StopwatchesKind{MakeModels<TStopwatches>, Windows};
+constexpr TModelKind StopwatchesKind{MakeModels<TStopwatches>, KindWindows};

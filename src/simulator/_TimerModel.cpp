@@ -877,9 +877,8 @@ void TTimerModel::Join(TChipModels& models, const TPeripherialComponents* periph
     SharedOrigin = &models.TimersPrescalerOrigin;
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{12}, "Timer0Form", "Timer 0", {"Timers", 16, TMenuRule::HiddenUnless},
         {12, 615, 240, 340, 280, false, false, TLayoutKind::Timer}, {14, 7, 13, NotInOrder}, NthModel<TTimerModel, 0>},
     {TDebugWindow{13}, "Timer1Form", "Timer 1", {"Timers", 17, TMenuRule::HiddenUnless},
@@ -888,6 +887,4 @@ constexpr TDebugWindowInfo Windows[] = {
         {14, 615, 710, 340, 280, false, false, TLayoutKind::Timer}, {16, 9, 15, NotInOrder}, NthModel<TTimerModel, 2>},
 };
 
-} // namespace
-
-constexpr TModelKind TimerModelKind{MakeModels<TTimerModel, 0, 1, 2>, Windows};
+constexpr TModelKind TimerModelKind{MakeModels<TTimerModel, 0, 1, 2>, KindWindows};

@@ -574,9 +574,8 @@ void TUARTModel::Join(TChipModels& models, const TPeripherialComponents* periphe
     Pins = models.Find<TPinModel>();
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{26}, "UARTForm", "UART", {"", 26, TMenuRule::HiddenUnless},
         {26, 615, 240, 320, 260, false, false}, {26, 18, 26, NotInOrder}, NthModel<TUARTModel, 0>},
     {TDebugWindow{27}, "UART0Form", "UART0", {"UARTs", 27, TMenuRule::SubMenuFollows},
@@ -585,6 +584,4 @@ constexpr TDebugWindowInfo Windows[] = {
         {29, 615, 475, 320, 260, false, false}, {28, 20, 28, NotInOrder}, NthModel<TUARTModel, 2>},
 };
 
-} // namespace
-
-constexpr TModelKind UARTModelKind{MakeModels<TUARTModel, -1, 0, 1>, Windows};
+constexpr TModelKind UARTModelKind{MakeModels<TUARTModel, -1, 0, 1>, KindWindows};

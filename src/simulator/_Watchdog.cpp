@@ -163,13 +163,10 @@ std::int64_t TWatchdog::NextEvent()
     return NextExactTick();
 }
 
-namespace {
-
-constexpr TDebugWindowInfo Windows[] = {
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
     {TDebugWindow{18}, "WatchDogTimerForm", "Watchdog Timer", {"Timers", 19, TMenuRule::WhenAvailable},
         {18, 995, 905, 260, 160, false, false}, {19, 10, 19, NotInOrder}, NthModel<TWatchdog>},
 };
 
-} // namespace
-
-constexpr TModelKind WatchdogKind{MakeModels<TWatchdog>, Windows};
+constexpr TModelKind WatchdogKind{MakeModels<TWatchdog>, KindWindows};
