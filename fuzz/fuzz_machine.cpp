@@ -13,7 +13,10 @@
 
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
+#include "simulator/_EEPROMControl.h"
+#include "simulator/_PinModel.h"
 #include "support/MachineCompare.h"
+#include "support/AllModels.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +57,7 @@ TThree& Machines(std::size_t chip)
 
 void Outside(TChipMachine& m, std::uint8_t what)
 {
-    TPinModel& pins = m.Models.Pins;
+    TPinModel& pins = m.Models.Get<TPinModel>();
     if (pins.Count() == 0 || what < 128)
         return;
     const std::int32_t pin = what % pins.Count();
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A fresh set-up: nothing of the previous input survives.
         m->LoadProgram(program);
         m->Machine.SetupForChip();
-        m->Models.EEPROM.WriteCycles = 100;
+        m->Models.Get<TEEPROMControl>().WriteCycles = 100;
         m->Machine.Reset();
     }
     std::int64_t total = 0;

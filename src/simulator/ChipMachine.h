@@ -2,7 +2,7 @@
 // A simulated chip made by name, all of it in one object: the machine
 // model, the chip with its description from the program folder, the
 // processor facts, the peripheral descriptions listening to the chip, the
-// machine and every peripheral model of the chip, wired in the machine's
+// machine and a peripheral model of every kind, wired in the machine's
 // order and set up. The headless runners, the monitor link's far end, the
 // benchmarks and the tests make their chips with it; the environment, whose
 // machine model and chip the compiler shares, wires its debugger's machine

@@ -2,24 +2,17 @@
 
 #include "simulator/_ChipModels.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 using W = TDebugWindow;
 using R = TMenuRule;
-
-// Models by where the machine's set keeps them.
-template <auto Member>
-TPeripheralModel* ModelAt(TChipModels& m)
-{
-    return &(m.*Member);
-}
-template <auto Member, std::size_t I>
-TPeripheralModel* ModelAt(TChipModels& m)
-{
-    return &(m.*Member)[I];
-}
+using L = TLayoutKind;
+constexpr std::int8_t No = NotInOrder;
 
 // A new project's places (the inside of each window, left and top): on a
 // screen of 1280 by 1024 all below the main window's menu and tool bars as
@@ -27,109 +20,132 @@ TPeripheralModel* ModelAt(TChipModels& m)
 // processor above the working registers, the pins, the timers and the
 // other peripherals of one kind, the ports, and the memories below; the
 // windows a program's debugging uses together stand beside one another,
-// windows of the same kind share a place.
-constexpr std::array<TDebugWindowInfo, DebugWindowCount> Table = {{
+// windows of the same kind share a place. The peripherals' windows stand
+// with their kinds.
+constexpr TDebugWindowInfo CoreWindows[] = {
     {W::PgmMap, "PgmMapForm", "Pgm Map", {"Pgm", 14, R::WhenAvailable},
-        {1, 10, 655, 440, 150, true, false}, nullptr},
+        {1, 10, 655, 440, 150, true, false}, {2, 4, 3, No}, nullptr},
     {W::SRAMMap, "SRAMMapForm", "SRAM Map", {"SRAM", 12, R::SubMenuFollows},
-        {2, 10, 655, 440, 150, true, false}, nullptr},
+        {2, 10, 655, 440, 150, true, false}, {4, 5, 2, 1}, nullptr},
     {W::EEPROMMap, "EEPROMMapForm", "EEPROM Map", {"EEPROM", 9, R::SubMenuFollows},
-        {3, 10, 655, 440, 150, true, false}, nullptr},
+        {3, 10, 655, 440, 150, true, false}, {3, 3, 4, 3}, nullptr},
     {W::IORegistersMap, "IORegistersMapForm", "I/O Map", {"I/O Registers", 2, R::WhenAvailable},
-        {4, 10, 655, 440, 150, true, false}, nullptr},
+        {4, 10, 655, 440, 150, true, false}, {5, 6, 5, No}, nullptr},
     {W::WorkingRegisters, "WorkingRegistersForm", "Working Registers", {"", 1, R::WhenAvailable},
-        {5, 10, 345, 260, 360, false, true}, nullptr},
-    {W::PortA, "PortAForm", "Port A", {"I/O Registers", 3, R::HiddenUnless},
-        {6, 995, 240, 260, 130, false, false}, ModelAt<&TChipModels::Ports, 0>},
-    {W::PortB, "PortBForm", "Port B", {"I/O Registers", 4, R::HiddenUnless},
-        {7, 995, 324, 260, 130, false, false}, ModelAt<&TChipModels::Ports, 1>},
-    {W::PortC, "PortCForm", "Port C", {"I/O Registers", 5, R::HiddenUnless},
-        {8, 995, 408, 260, 130, false, false}, ModelAt<&TChipModels::Ports, 2>},
-    {W::PortD, "PortDForm", "Port D", {"I/O Registers", 6, R::HiddenUnless},
-        {9, 995, 492, 260, 130, false, false}, ModelAt<&TChipModels::Ports, 3>},
-    {W::PortE, "PortEForm", "Port E", {"I/O Registers", 7, R::HiddenUnless},
-        {10, 995, 576, 260, 130, false, false}, ModelAt<&TChipModels::Ports, 4>},
-    {W::PortF, "PortFForm", "Port F", {"I/O Registers", 8, R::HiddenUnless},
-        {11, 995, 660, 260, 130, false, false}, ModelAt<&TChipModels::Ports, 5>},
+        {5, 10, 345, 260, 360, false, true, L::WorkingRegisters}, {1, 1, 12, 0}, nullptr},
     {W::Processor, "ProcessorForm", "Processor", {"", 0, R::WhenAvailable},
-        {0, 10, 240, 240, 280, false, true}, nullptr},
-    {W::Timer0, "Timer0Form", "Timer 0", {"Timers", 16, R::HiddenUnless},
-        {12, 615, 240, 340, 280, false, false}, ModelAt<&TChipModels::Timers, 0>},
-    {W::Timer1, "Timer1Form", "Timer 1", {"Timers", 17, R::HiddenUnless},
-        {13, 615, 475, 340, 280, false, false}, ModelAt<&TChipModels::Timers, 1>},
-    {W::Timer2, "Timer2Form", "Timer 2", {"Timers", 18, R::HiddenUnless},
-        {14, 615, 710, 340, 280, false, false}, ModelAt<&TChipModels::Timers, 2>},
-    {W::EEPROMControl, "EEPROMControlForm", "EEPROM Control", {"EEPROM", 11, R::WhenAvailable},
-        {15, 995, 745, 260, 220, false, false}, ModelAt<&TChipModels::EEPROM>},
+        {0, 10, 240, 240, 280, false, true, L::Processor}, {12, 0, 1, 5}, nullptr},
     {W::AllInterrupts, "AllInterruptsForm", "All Interrupts", {"Interrupts", 20, R::WhenAvailable},
-        {16, 995, 745, 280, 220, true, false}, nullptr},
-    {W::ExternalInterrupts, "ExternalInterruptsForm", "External Interrupts", {"Interrupts", 21, R::Always},
-        {17, 995, 745, 260, 160, false, false}, ModelAt<&TChipModels::ExternalInterrupts>},
-    {W::WatchDogTimer, "WatchDogTimerForm", "Watchdog Timer", {"Timers", 19, R::WhenAvailable},
-        {18, 995, 905, 260, 160, false, false}, ModelAt<&TChipModels::Watchdog>},
-    {W::Pins, "PinsForm", "Pins", {"", 22, R::WhenAvailable},
-        {19, 250, 240, 360, 400, true, false}, ModelAt<&TChipModels::Pins>},
+        {16, 995, 745, 280, 220, true, false}, {17, No, 17, No}, nullptr},
     {W::SRAMWatch, "SRAMWatchForm", "SRAM Watch", {"SRAM", 13, R::WhenAvailable},
-        {20, 10, 820, 360, 160, true, false}, nullptr},
+        {20, 10, 820, 360, 160, true, false, L::Watch}, {20, 13, 20, 2}, nullptr},
     {W::EEPROMWatch, "EEPROMWatchForm", "EEPROM Watch", {"EEPROM", 10, R::WhenAvailable},
-        {21, 10, 820, 360, 160, true, false}, nullptr},
+        {21, 10, 820, 360, 160, true, false, L::Watch}, {21, 14, 21, 4}, nullptr},
     {W::PgmWatch, "PgmWatchForm", "Labels", {"Pgm", 15, R::WhenAvailable},
-        {22, 10, 820, 360, 160, true, false}, nullptr},
-    {W::AnalogComparator, "AnalogComparatorForm", "Analog Comparator", {"", 23, R::Always},
-        {23, 615, 710, 260, 160, false, false}, ModelAt<&TChipModels::AnalogComparator>},
-    {W::ADC, "ADCForm", "AD Convertor", {"", 24, R::HiddenUnless},
-        {24, 615, 240, 320, 220, false, false}, ModelAt<&TChipModels::ADC>},
-    {W::SPI, "SPIForm", "SPI", {"", 25, R::HiddenUnless},
-        {25, 615, 240, 260, 220, false, false}, ModelAt<&TChipModels::SPI>},
-    {W::UART, "UARTForm", "UART", {"", 26, R::HiddenUnless},
-        {26, 615, 240, 320, 260, false, false}, ModelAt<&TChipModels::UARTs, 0>},
-    {W::UART0, "UART0Form", "UART0", {"UARTs", 27, R::SubMenuFollows},
-        {28, 615, 240, 320, 260, false, false}, ModelAt<&TChipModels::UARTs, 1>},
-    {W::UART1, "UART1Form", "UART1", {"UARTs", 28, R::SubMenuFollows},
-        {29, 615, 475, 320, 260, false, false}, ModelAt<&TChipModels::UARTs, 2>},
-    {W::ProcessTime, "ProcessTimeForm", "Process Time", {"", 29, R::WhenAvailable},
-        {27, 615, 710, 300, 210, false, false}, ModelAt<&TChipModels::Stopwatches>},
-}};
+        {22, 10, 820, 360, 160, true, false, L::Watch}, {22, 15, 22, No}, nullptr},
+};
 
-// The table is in the window order and every block has one window.
-constexpr bool Consistent()
+std::int8_t PlaceIn(const TOrderPlaces& p, TViewOrder order)
 {
-    std::array<bool, LayoutBlockCount> blocks{};
-    std::array<bool, DebugWindowCount> orders{};
-    for (std::size_t i = 0; i < Table.size(); ++i) {
-        const TDebugWindowInfo& w = Table[i];
-        if (static_cast<std::size_t>(w.Window) != i || w.Layout.Block >= LayoutBlockCount || blocks[w.Layout.Block] ||
-            w.Menu.Order >= DebugWindowCount || orders[w.Menu.Order])
-            return false;
-        blocks[w.Layout.Block] = true;
-        orders[w.Menu.Order] = true;
+    switch (order) {
+    case TViewOrder::Setup:
+        return p.Setup;
+    case TViewOrder::Reset:
+        return p.Reset;
+    case TViewOrder::Refresh:
+        return p.Refresh;
+    case TViewOrder::AfterStep:
+        return p.AfterStep;
     }
+    return No;
+}
+
+// True when the places taken are 0 to n - 1, each once.
+bool Dense(std::vector<std::size_t> places)
+{
+    std::sort(places.begin(), places.end());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (places[i] != i)
+            return false;
     return true;
 }
 
-constexpr std::array<TDebugWindow, LayoutBlockCount> BlockWindows()
-{
-    std::array<TDebugWindow, LayoutBlockCount> windows{};
-    for (const TDebugWindowInfo& w : Table)
-        windows[w.Layout.Block] = w.Window;
-    return windows;
-}
+struct TWindowTable {
+    std::vector<TDebugWindowInfo> Rows;
+    std::vector<TDebugWindow> ByBlock;
+    std::array<std::vector<TDebugWindow>, ViewOrderCount> Orders;
 
-constexpr std::array<TDebugWindow, LayoutBlockCount> ByBlock = BlockWindows();
+    TWindowTable()
+    {
+        Rows.assign(std::begin(CoreWindows), std::end(CoreWindows));
+        for (const TModelKind* kind : ModelKinds())
+            Rows.insert(Rows.end(), kind->Windows.begin(), kind->Windows.end());
+        std::sort(Rows.begin(), Rows.end(),
+            [](const TDebugWindowInfo& a, const TDebugWindowInfo& b) { return a.Window < b.Window; });
+        std::vector<std::size_t> windows, blocks, menu;
+        for (const TDebugWindowInfo& w : Rows) {
+            windows.push_back(static_cast<std::size_t>(w.Window));
+            blocks.push_back(w.Layout.Block);
+            menu.push_back(w.Menu.Order);
+        }
+        bool consistent = Dense(windows) && Dense(blocks) && Dense(menu);
+        ByBlock.resize(Rows.size());
+        for (const TDebugWindowInfo& w : Rows)
+            if (w.Layout.Block < ByBlock.size())
+                ByBlock[w.Layout.Block] = w.Window;
+        for (std::size_t o = 0; o < ViewOrderCount; ++o) {
+            const auto order = static_cast<TViewOrder>(o);
+            std::vector<std::pair<std::int8_t, TDebugWindow>> in;
+            for (const TDebugWindowInfo& w : Rows)
+                if (const std::int8_t p = PlaceIn(w.Orders, order); p != No)
+                    in.emplace_back(p, w.Window);
+            std::sort(in.begin(), in.end());
+            std::vector<std::size_t> places;
+            for (const auto& [p, w] : in) {
+                places.push_back(static_cast<std::size_t>(p));
+                Orders[o].push_back(w);
+            }
+            consistent = consistent && Dense(places);
+        }
+        if (!consistent)
+            throw std::logic_error(
+                "the window rows do not give one window per place of the window order, of each order, of the "
+                "menu and of the layout file");
+    }
+};
+
+const TWindowTable& Table()
+{
+    static const TWindowTable table;
+    return table;
+}
 
 } // namespace
 
-const std::array<TDebugWindowInfo, DebugWindowCount>& DebugWindows()
+std::span<const TDebugWindowInfo> DebugWindows() { return Table().Rows; }
+
+const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window)
 {
-    static_assert(Consistent(), "one row per window, in the window order; one window per block and menu place");
-    return Table;
+    return Table().Rows.at(static_cast<std::size_t>(window));
 }
 
-const TDebugWindowInfo& DebugWindowInfo(TDebugWindow window) { return Table.at(static_cast<std::size_t>(window)); }
+TDebugWindow DebugWindowNamed(std::string_view formName)
+{
+    for (const TDebugWindowInfo& w : Table().Rows)
+        if (w.FormName == formName)
+            return w.Window;
+    throw std::out_of_range("no window " + std::string(formName));
+}
+
+const std::vector<TDebugWindow>& DebugWindowOrder(TViewOrder order)
+{
+    return Table().Orders.at(static_cast<std::size_t>(order));
+}
 
 TDebugWindow WindowOfBlock(std::size_t block)
 {
-    if (block >= ByBlock.size())
+    const std::vector<TDebugWindow>& byBlock = Table().ByBlock;
+    if (block >= byBlock.size())
         throw std::out_of_range("no such layout block");
-    return ByBlock[block];
+    return byBlock[block];
 }

@@ -1,6 +1,7 @@
 #include "simulator/MonitorChipDevice.h"
 
 #include "platform/SysUtils.h"
+#include "simulator/_PinModel.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +12,7 @@ TMonitorChipDevice::TMonitorChipDevice(const std::string& chipName)
         Error = Sim.Error;
         return;
     }
-    TPinModel& pins = Models.Pins;
+    TPinModel& pins = Models.Get<TPinModel>();
     MosiPin = pins.FindBySecondName(MosiPinName);
     SckPin = pins.FindBySecondName(SckPinName);
     MisoPin = pins.FindBySecondName(MisoPinName);
@@ -82,9 +83,9 @@ std::uint8_t TMonitorChipDevice::Status(std::uint64_t now)
 
 bool TMonitorChipDevice::LineLevel(std::int32_t pin)
 {
-    if (!Loaded() || InReset || !Models.Pins.Valid(pin))
+    if (!Loaded() || InReset || !Models.Get<TPinModel>().Valid(pin))
         return true;
-    const TPinState state = Models.Pins.GetPinState(pin);
+    const TPinState state = Models.Get<TPinModel>().GetPinState(pin);
     return !state.Driven || state.Level != 0;
 }
 
@@ -92,7 +93,7 @@ void TMonitorChipDevice::ApplyLines()
 {
     // A line reaches a pin only while the chip does not drive it; the two
     // lines towards the port are pulled high there.
-    TPinModel& pins = Models.Pins;
+    TPinModel& pins = Models.Get<TPinModel>();
     const auto drive = [&pins](std::int32_t pin, bool level) {
         if (pins.Valid(pin) && pins.GetPinKind(pin) == PinFree)
             pins.SetPinLevel(pin, level);

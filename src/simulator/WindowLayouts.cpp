@@ -3,6 +3,8 @@
 #include "chip/_ProcessorState.h"
 #include "platform/SysUtils.h"
 #include "simulator/_ChipModels.h"
+#include "simulator/_EEPROMControl.h"
+#include "simulator/_Stopwatches.h"
 
 namespace {
 
@@ -173,7 +175,7 @@ void TTimerLayout::LoadLayout(TLineReader& in)
 
 // ---------------------------------------------------------------- EEPROM control
 
-TEEPROMControlLayout::TEEPROMControlLayout() : TWindowLayout(DebugWindowInfo(TDebugWindow::EEPROMControl)) {}
+TEEPROMControlLayout::TEEPROMControlLayout(const TDebugWindowInfo& window) : TWindowLayout(window) {}
 
 void TEEPROMControlLayout::SaveLayout(std::vector<std::string>& lines) const
 {
@@ -225,7 +227,7 @@ void TWatchLayout::LoadLayout(TLineReader& in)
 
 // ---------------------------------------------------------------- stopwatches
 
-TProcessTimeLayout::TProcessTimeLayout() : TWindowLayout(DebugWindowInfo(TDebugWindow::ProcessTime)) {}
+TProcessTimeLayout::TProcessTimeLayout(const TDebugWindowInfo& window) : TWindowLayout(window) {}
 
 void TProcessTimeLayout::SaveLayout(std::vector<std::string>& lines) const
 {
@@ -251,41 +253,37 @@ void TProcessTimeLayout::LoadLayout(TLineReader& in)
 
 TWindowLayouts::TWindowLayouts(TProcessorState& processor)
 {
-    using W = TDebugWindow;
-    for (std::size_t b = 0; b < Count; ++b) {
+    using L = TLayoutKind;
+    std::size_t timers = 0, watches = 0;
+    const std::size_t count = DebugWindows().size();
+    for (std::size_t b = 0; b < count; ++b) {
         const TDebugWindowInfo& w = DebugWindowInfo(WindowOfBlock(b));
-        switch (w.Window) {
-        case W::Processor:
+        switch (w.Layout.Kind) {
+        case L::Processor:
             Blocks.push_back(std::make_unique<TProcessorLayout>(processor));
             Processor = static_cast<TProcessorLayout*>(Blocks.back().get());
             break;
-        case W::WorkingRegisters:
+        case L::WorkingRegisters:
             Blocks.push_back(std::make_unique<TWorkingRegistersLayout>());
             WorkingRegisters = static_cast<TWorkingRegistersLayout*>(Blocks.back().get());
             break;
-        case W::Timer0:
-        case W::Timer1:
-        case W::Timer2:
+        case L::Timer:
             Blocks.push_back(std::make_unique<TTimerLayout>(w));
-            Timers[static_cast<std::size_t>(w.Window) - static_cast<std::size_t>(W::Timer0)] =
-                static_cast<TTimerLayout*>(Blocks.back().get());
+            Timers.at(timers++) = static_cast<TTimerLayout*>(Blocks.back().get());
             break;
-        case W::EEPROMControl:
-            Blocks.push_back(std::make_unique<TEEPROMControlLayout>());
+        case L::EEPROMControl:
+            Blocks.push_back(std::make_unique<TEEPROMControlLayout>(w));
             EEPROMControl = static_cast<TEEPROMControlLayout*>(Blocks.back().get());
             break;
-        case W::SRAMWatch:
-        case W::EEPROMWatch:
-        case W::PgmWatch:
+        case L::Watch:
             Blocks.push_back(std::make_unique<TWatchLayout>(w));
-            Watches[static_cast<std::size_t>(w.Window) - static_cast<std::size_t>(W::SRAMWatch)] =
-                static_cast<TWatchLayout*>(Blocks.back().get());
+            Watches.at(watches++) = static_cast<TWatchLayout*>(Blocks.back().get());
             break;
-        case W::ProcessTime:
-            Blocks.push_back(std::make_unique<TProcessTimeLayout>());
+        case L::ProcessTime:
+            Blocks.push_back(std::make_unique<TProcessTimeLayout>(w));
             ProcessTime = static_cast<TProcessTimeLayout*>(Blocks.back().get());
             break;
-        default:
+        case L::Plain:
             Blocks.push_back(std::make_unique<TWindowLayout>(w));
             break;
         }
@@ -296,9 +294,11 @@ void TWindowLayouts::GiveToModels() const
 {
     if (!Models)
         return;
-    Models->EEPROM.WriteCycles = EEPROMControl->WriteCycles;
-    for (std::size_t i = 0; i < TStopwatches::Count && i < ProcessTime->Stopwatches.size(); ++i) {
-        TStopwatch& s = Models->Stopwatches.Stopwatches[i];
+    if (TEEPROMControl* eeprom = Models->Find<TEEPROMControl>())
+        eeprom->WriteCycles = EEPROMControl->WriteCycles;
+    TStopwatches* stopwatches = Models->Find<TStopwatches>();
+    for (std::size_t i = 0; stopwatches && i < TStopwatches::Count && i < ProcessTime->Stopwatches.size(); ++i) {
+        TStopwatch& s = stopwatches->Stopwatches[i];
         const TStopwatchSettings& b = ProcessTime->Stopwatches[i];
         s.StopEnable = b.StopEnable;
         s.Limit = b.Limit;
@@ -310,9 +310,11 @@ void TWindowLayouts::TakeFromModels() const
 {
     if (!Models)
         return;
-    EEPROMControl->WriteCycles = Models->EEPROM.WriteCycles;
-    for (std::size_t i = 0; i < TStopwatches::Count && i < ProcessTime->Stopwatches.size(); ++i) {
-        const TStopwatch& s = Models->Stopwatches.Stopwatches[i];
+    if (const TEEPROMControl* eeprom = Models->Find<TEEPROMControl>())
+        EEPROMControl->WriteCycles = eeprom->WriteCycles;
+    const TStopwatches* stopwatches = Models->Find<TStopwatches>();
+    for (std::size_t i = 0; stopwatches && i < TStopwatches::Count && i < ProcessTime->Stopwatches.size(); ++i) {
+        const TStopwatch& s = stopwatches->Stopwatches[i];
         ProcessTime->Stopwatches[i] = {s.StopEnable, s.Limit, s.ClearAfterStop};
     }
 }

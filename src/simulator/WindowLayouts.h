@@ -128,7 +128,7 @@ public:
 // missing one leaves the value, and so does a line that is no number.
 class TEEPROMControlLayout : public TWindowLayout {
 public:
-    TEEPROMControlLayout();
+    explicit TEEPROMControlLayout(const TDebugWindowInfo& window);
     void SaveLayout(std::vector<std::string>& lines) const override;
     void LoadLayout(TLineReader& in) override;
 
@@ -156,7 +156,7 @@ struct TStopwatchSettings {
 // The stopwatches window: four stopwatches' settings.
 class TProcessTimeLayout : public TWindowLayout {
 public:
-    TProcessTimeLayout();
+    explicit TProcessTimeLayout(const TDebugWindowInfo& window);
     void SaveLayout(std::vector<std::string>& lines) const override;
     void LoadLayout(TLineReader& in) override;
 
@@ -166,7 +166,6 @@ public:
 // The blocks in the layout file's order.
 class TWindowLayouts {
 public:
-    static constexpr std::size_t Count = LayoutBlockCount;
 
     explicit TWindowLayouts(TProcessorState& processor);
 
@@ -187,6 +186,8 @@ public:
     // or not a window shows them.
     TChipModels* Models = nullptr;
 
+    // One block per window.
+    std::size_t Count() const { return Blocks.size(); }
     TWindowLayout& operator[](std::size_t i) { return *Blocks[i]; }
     const TWindowLayout& operator[](std::size_t i) const { return *Blocks[i]; }
     // The block of a window.

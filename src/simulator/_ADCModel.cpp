@@ -1,5 +1,7 @@
 #include "simulator/_ADCModel.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "chip/_Periphery.h"
 
 #include <algorithm>
@@ -266,3 +268,19 @@ bool TADCModel::WatchesPin(std::int32_t pin) const
         return false;
     return ChannelPins[static_cast<std::size_t>(SelectedInput())] == pin;
 }
+
+void TADCModel::Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    (void)chip;
+    Description = periphery ? &periphery->ADC : nullptr;
+    Pins = models.Find<TPinModel>();
+    SleepModes = periphery ? &periphery->SleepMode : nullptr;
+}
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{24}, "ADCForm", "AD Convertor", {"", 24, TMenuRule::HiddenUnless},
+        {24, 615, 240, 320, 220, false, false}, {24, 16, 24, NotInOrder}, NthModel<TADCModel>},
+};
+
+constexpr TModelKind ADCModelKind{MakeModels<TADCModel>, KindWindows};

@@ -43,6 +43,7 @@ public:
     // The chip's sleep modes (none: the ADC does not start on sleep).
     const TCustomSleepMode* SleepModes = nullptr;
 
+    void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip) override;
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
     void AdvanceTo(std::int64_t cycle) override;
@@ -131,3 +132,7 @@ private:
     // The enable bit of ADIF's interrupt.
     TInterruptController::TEnableBit AdifEnable;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind ADCModelKind;

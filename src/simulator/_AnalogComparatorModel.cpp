@@ -1,5 +1,7 @@
 #include "simulator/_AnalogComparatorModel.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "chip/_Periphery.h"
 #include "simulator/_TimerModel.h"
 
@@ -79,3 +81,20 @@ void TAnalogComparatorModel::AfterStep()
         Aci.Set(data, true);
     PrevOutput = Output;
 }
+
+void TAnalogComparatorModel::Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    (void)chip;
+    Description = periphery ? &periphery->AC : nullptr;
+    Pins = models.Find<TPinModel>();
+    // The input capture of timer 1.
+    CaptureTimer = models.Find<TTimerModel>(1);
+}
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{23}, "AnalogComparatorForm", "Analog Comparator", {"", 23, TMenuRule::Always},
+        {23, 615, 710, 260, 160, false, false}, {23, NotInOrder, 23, 6}, NthModel<TAnalogComparatorModel>},
+};
+
+constexpr TModelKind AnalogComparatorModelKind{MakeModels<TAnalogComparatorModel>, KindWindows};

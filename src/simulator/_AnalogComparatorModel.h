@@ -27,6 +27,7 @@ public:
     // (none: no timer).
     TTimerModel* CaptureTimer = nullptr;
 
+    void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip) override;
     void SetupForChip(TMachine& machine) override;
     void Reset() override {}
     // The look of one instruction.
@@ -63,3 +64,7 @@ private:
 
     TMachine* Machine = nullptr;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind AnalogComparatorModelKind;

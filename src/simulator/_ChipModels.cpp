@@ -1,60 +1,48 @@
 #include "simulator/_ChipModels.h"
 
-#include "chip/_Chip.h"
-#include "chip/_Periphery.h"
+#include "simulator/_ADCModel.h"
+#include "simulator/_AnalogComparatorModel.h"
+#include "simulator/_EEPROMControl.h"
+#include "simulator/_ExternalInterruptsModel.h"
+#include "simulator/_Machine.h"
+#include "simulator/_PinModel.h"
+#include "simulator/_PortModel.h"
+#include "simulator/_SPIModel.h"
+#include "simulator/_Stopwatches.h"
+#include "simulator/_TimerModel.h"
+#include "simulator/_UARTModel.h"
+#include "simulator/_Watchdog.h"
 
+namespace {
 
-TChipModels::~TChipModels()
+// The machine's order of a cycle: timers 0, 1 and 2, the EEPROM access
+// registers, the watchdog, the pin model, the ports A to F (views of their
+// registers and pins), the ADC, the SPI, the UARTs (UART, UART0, UART1),
+// the external interrupts, the analog comparator, and last the
+// stopwatches, which count the cycles every other model has added.
+constexpr const TModelKind* Kinds[] = {&TimerModelKind, &EEPROMControlKind, &WatchdogKind, &PinModelKind,
+    &PortModelKind, &ADCModelKind, &SPIModelKind, &UARTModelKind, &ExternalInterruptsModelKind,
+    &AnalogComparatorModelKind, &StopwatchesKind};
+
+} // namespace
+
+std::span<const TModelKind* const> ModelKinds() { return Kinds; }
+
+TChipModels::TChipModels()
 {
-    if (ListenedChip)
-        ListenedChip->RemoveListener(ExternalInterrupts);
+    for (const TModelKind* kind : Kinds)
+        kind->Make(Models);
 }
+
+TChipModels::~TChipModels() = default;
 
 void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip)
 {
-    machine.SetPins(Pins);
-    for (std::size_t i = 0; i < Timers.size(); ++i) {
-        Timers[i].Description = periphery ? &periphery->Timers[i] : nullptr;
-        Timers[i].Pins = &Pins;
-        Timers[i].Chip = chip;
-        Timers[i].Comparator = periphery ? &periphery->AC : nullptr;
-        Timers[i].SharedOrigin = &TimersPrescalerOrigin;
-        machine.AddPeripheral(Timers[i]);
-    }
-    machine.AddPeripheral(EEPROM);
-    machine.AddPeripheral(Watchdog);
-    machine.AddPeripheral(Pins);
-    for (TPortModel& port : Ports) {
-        port.Pins = &Pins;
-        machine.AddPeripheral(port);
-    }
-    ADC.Description = periphery ? &periphery->ADC : nullptr;
-    ADC.Pins = &Pins;
-    ADC.SleepModes = periphery ? &periphery->SleepMode : nullptr;
-    machine.AddPeripheral(ADC);
-    SPI.Description = periphery ? &periphery->SPI : nullptr;
-    SPI.Pins = &Pins;
-    machine.AddPeripheral(SPI);
-    const TCustomUART* uarts[] = {periphery ? &periphery->UART : nullptr, periphery ? &periphery->UART0 : nullptr,
-        periphery ? &periphery->UART1 : nullptr};
-    for (std::size_t i = 0; i < UARTs.size(); ++i) {
-        UARTs[i].Description = uarts[i];
-        UARTs[i].Pins = &Pins;
-        machine.AddPeripheral(UARTs[i]);
-    }
-    ExternalInterrupts.Pins = &Pins;
-    ExternalInterrupts.UI = &machine.UI;
-    machine.AddPeripheral(ExternalInterrupts);
-    AnalogComparator.Description = periphery ? &periphery->AC : nullptr;
-    AnalogComparator.Pins = &Pins;
-    AnalogComparator.CaptureTimer = &Timers[1];
-    machine.AddPeripheral(AnalogComparator);
-    // The last: they count the cycles every other model has added.
-    machine.AddPeripheral(Stopwatches);
-    if (chip && !ListenedChip) {
-        ListenedChip = chip;
-        chip->AddListener(ExternalInterrupts);
-        if (!chip->GetName().empty())
-            ExternalInterrupts.SetInterruptType(chip->Description.ExternalInterruptsType);
+    // The pin model is the one whose levels the others watch.
+    if (TPinModel* pins = Find<TPinModel>())
+        machine.SetPins(*pins);
+    for (const auto& m : Models) {
+        machine.AddPeripheral(*m);
+        m->Join(*this, periphery, chip);
     }
 }

@@ -1,58 +1,89 @@
 #pragma once
-// The peripheral models of a chip that a machine is made with, in the
-// machine's order of a cycle: timers 0, 1 and 2, the EEPROM access
-// registers, the watchdog, the pin model, the ports A to F (views of
-// their registers and pins), the ADC, the SPI, the UARTs, the external
-// interrupts, the analog comparator and the stopwatches. The chip tells
-// the external interrupts its type at every load. The timers read the
-// chip's timer descriptions (none: no timers) and, at each set-up, the
-// chip's fast-PWM flag.
+// The peripheral models of a chip that a machine is made with, and the
+// kinds of model they are made of. Each kind describes itself once, in its
+// model's files: how many models it makes, and the windows that show
+// them. The list of the kinds (ModelKinds) is the machine's order of a
+// cycle; the models join the machine in it, each taking from the set the
+// models it works with and from the chip's descriptions its own.
 
-#include "simulator/_ADCModel.h"
-#include "simulator/_AnalogComparatorModel.h"
-#include "simulator/_EEPROMControl.h"
-#include "simulator/_ExternalInterruptsModel.h"
-#include "simulator/_Machine.h"
-#include "simulator/_PinModel.h"
-#include "simulator/_SPIModel.h"
-#include "simulator/_Stopwatches.h"
-#include "simulator/_PortModel.h"
-#include "simulator/_TimerModel.h"
-#include "simulator/_UARTModel.h"
-#include "simulator/_Watchdog.h"
+#include "simulator/DebugWindows.h"
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <vector>
 
 class TChip;
+class TMachine;
+class TPeripheralModel;
 class TPeripherialComponents;
+
+struct TModelKind {
+    // The kind's models, appended in their order.
+    void (*Make)(std::vector<std::unique_ptr<TPeripheralModel>>& models);
+    // The windows of the kind's models.
+    std::span<const TDebugWindowInfo> Windows;
+};
+
+// Every kind, in the machine's order of a cycle.
+std::span<const TModelKind* const> ModelKinds();
 
 class TChipModels {
 public:
-    TChipModels() = default;
+    // A model of every kind.
+    TChipModels();
     ~TChipModels();
     TChipModels(const TChipModels&) = delete;
     TChipModels& operator=(const TChipModels&) = delete;
 
     // periphery and chip may be null. The models join the machine for
-    // good; the external interrupts listen to the chip until destroyed.
+    // good, in the kinds' order, and bind to one another and to the
+    // chip's descriptions (TPeripheralModel::Join).
     void AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip);
 
-    std::array<TTimerModel, 3> Timers{TTimerModel(0), TTimerModel(1), TTimerModel(2)};
+    // The models in the machine's order.
+    const std::vector<std::unique_ptr<TPeripheralModel>>& All() const { return Models; }
+    // The nth model of type T; null when there is none.
+    template <typename T>
+    T* Find(std::size_t nth = 0) const
+    {
+        for (const auto& m : Models)
+            if (auto* t = dynamic_cast<T*>(m.get()); t && nth-- == 0)
+                return t;
+        return nullptr;
+    }
+    // The same where the model must be there.
+    template <typename T>
+    T& Get(std::size_t nth = 0) const
+    {
+        if (T* t = Find<T>(nth))
+            return *t;
+        throw std::logic_error("the set has no such model");
+    }
+
     // The start of the prescaler the synchronous timers share.
     std::int64_t TimersPrescalerOrigin = 0;
-    TEEPROMControl EEPROM;
-    TWatchdog Watchdog;
-    TPinModel Pins;
-    TSPIModel SPI;
-    TStopwatches Stopwatches;
-    std::array<TPortModel, 6> Ports{
-        TPortModel('A'), TPortModel('B'), TPortModel('C'), TPortModel('D'), TPortModel('E'), TPortModel('F')};
-    TADCModel ADC;
-    TAnalogComparatorModel AnalogComparator;
-    TExternalInterruptsModel ExternalInterrupts;
-    // UART, UART0, UART1: ticked after the pins, in this order.
-    std::array<TUARTModel, 3> UARTs{TUARTModel(-1), TUARTModel(0), TUARTModel(1)};
 
 private:
-    TChip* ListenedChip = nullptr;
+    std::vector<std::unique_ptr<TPeripheralModel>> Models;
 };
+
+// A kind's Make: one model of type T made with each of the arguments, or
+// one made by default without any.
+template <typename T, auto... Args>
+void MakeModels(std::vector<std::unique_ptr<TPeripheralModel>>& models)
+{
+    if constexpr (sizeof...(Args) == 0)
+        models.push_back(std::make_unique<T>());
+    else
+        (models.push_back(std::make_unique<T>(Args)), ...);
+}
+
+// A window's model: the nth of type T among the set's.
+template <typename T, std::size_t Nth = 0>
+TPeripheralModel* NthModel(TChipModels& models)
+{
+    return models.Find<T>(Nth);
+}

@@ -8,32 +8,16 @@ namespace {
 using W = TDebugWindow;
 
 // The frame's orders over the windows.
-constexpr W SetupOrder[] = {W::Pins, W::WorkingRegisters, W::PgmMap, W::EEPROMMap, W::SRAMMap, W::IORegistersMap,
-    W::PortA, W::PortB, W::PortC, W::PortD, W::PortE, W::PortF, W::Processor, W::EEPROMControl, W::Timer0,
-    W::Timer1, W::Timer2, W::AllInterrupts, W::ExternalInterrupts, W::WatchDogTimer, W::SRAMWatch, W::EEPROMWatch,
-    W::PgmWatch, W::AnalogComparator, W::ADC, W::SPI, W::UART, W::UART0, W::UART1, W::ProcessTime};
-constexpr W ResetOrder[] = {W::Processor, W::WorkingRegisters, W::EEPROMControl, W::EEPROMMap, W::PgmMap,
-    W::SRAMMap, W::IORegistersMap, W::Timer0, W::Timer1, W::Timer2, W::WatchDogTimer, W::Pins,
-    W::ExternalInterrupts, W::SRAMWatch, W::EEPROMWatch, W::PgmWatch, W::ADC, W::SPI, W::UART, W::UART0, W::UART1,
-    W::ProcessTime};
-constexpr W RefreshOrder[] = {W::Pins, W::Processor, W::SRAMMap, W::PgmMap, W::EEPROMMap, W::IORegistersMap,
-    W::PortA, W::PortB, W::PortC, W::PortD, W::PortE, W::PortF, W::WorkingRegisters, W::Timer0, W::Timer1,
-    W::Timer2, W::EEPROMControl, W::AllInterrupts, W::ExternalInterrupts, W::WatchDogTimer, W::SRAMWatch,
-    W::EEPROMWatch, W::PgmWatch, W::AnalogComparator, W::ADC, W::SPI, W::UART, W::UART0, W::UART1,
-    W::ProcessTime};
-constexpr W AfterStepOrder[] = {W::WorkingRegisters, W::SRAMMap, W::SRAMWatch, W::EEPROMMap, W::EEPROMWatch,
-    W::Processor, W::AnalogComparator, W::PortA, W::PortB, W::PortC, W::PortD, W::PortE, W::PortF};
-
-template <typename F, std::size_t N>
-void ForEach(const std::array<IDebugView*, DebugWindowCount>& views, const W (&order)[N], F f)
+template <typename F>
+void ForEach(const std::vector<IDebugView*>& views, TViewOrder order, F f)
 {
-    for (W w : order)
+    for (W w : DebugWindowOrder(order))
         if (IDebugView* v = views[static_cast<std::size_t>(w)])
             f(*v);
 }
 
 template <typename F>
-void ForEachInWindowOrder(const std::array<IDebugView*, DebugWindowCount>& views, F f)
+void ForEachInWindowOrder(const std::vector<IDebugView*>& views, F f)
 {
     for (IDebugView* v : views)
         if (v)
@@ -44,7 +28,8 @@ void ForEachInWindowOrder(const std::array<IDebugView*, DebugWindowCount>& views
 
 TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs,
     IDebugController& controller)
-    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller), Messages(msgs)
+    : Machine(model, processor, ui, msgs), Link(model, processor, ui, msgs), UI(ui), Controller(controller),
+      Messages(msgs), Views(DebugWindows().size(), nullptr)
 {
     Machine.OnResetRequest = [this](TMachine::TResetKind kind) { Reset(kind); };
 }
@@ -71,7 +56,7 @@ void TDebug::Start()
 void TDebug::SetupWindows()
 {
     Machine.SetupForChip();
-    ForEach(Views, SetupOrder, [](IDebugView& v) { v.SetupForChip(); });
+    ForEach(Views, TViewOrder::Setup, [](IDebugView& v) { v.SetupForChip(); });
     BuildObjects();
     Reset();
 }
@@ -79,7 +64,7 @@ void TDebug::SetupWindows()
 void TDebug::Reset(TMachine::TResetKind kind)
 {
     Machine.Reset(kind);
-    ForEach(Views, ResetOrder, [](IDebugView& v) { v.ResetView(); });
+    ForEach(Views, TViewOrder::Reset, [](IDebugView& v) { v.ResetView(); });
     TargetObject = NoObject;
     TargetPage = nullptr;
     StoppedByError = false;
@@ -130,7 +115,7 @@ void TDebug::ResetDebug()
 
 void TDebug::RefreshWindows()
 {
-    ForEach(Views, RefreshOrder, [](IDebugView& v) { v.RefreshView(); });
+    ForEach(Views, TViewOrder::Refresh, [](IDebugView& v) { v.RefreshView(); });
     ShowExecPoint();
 }
 
@@ -168,7 +153,7 @@ void TDebug::EnableWindows(bool enabled)
 
 void TDebug::ViewsAfterStep()
 {
-    ForEach(Views, AfterStepOrder, [](IDebugView& v) { v.AfterStep(); });
+    ForEach(Views, TViewOrder::AfterStep, [](IDebugView& v) { v.AfterStep(); });
 }
 
 void TDebug::ShowExecPoint()
@@ -188,7 +173,7 @@ void TDebug::ShowExecPoint()
 
 void TDebug::WindowMenuClick(std::string_view caption)
 {
-    for (std::size_t i = 0; i < DebugWindowCount; ++i)
+    for (std::size_t i = 0; i < Views.size(); ++i)
         if (Views[i] && DebugWindows()[i].Caption == caption)
             Views[i]->ShowWindow();
 }

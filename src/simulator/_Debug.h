@@ -233,7 +233,7 @@ private:
     IUserServices& UI;
     IDebugController& Controller;
     const TAVRMessages& Messages;
-    std::array<IDebugView*, DebugWindowCount> Views{};
+    std::vector<IDebugView*> Views;
 
     bool Started = false;
     bool InRun = false;

@@ -1,5 +1,7 @@
 #include "simulator/_EEPROMControl.h"
 
+#include "simulator/_ChipModels.h"
+
 void TEEPROMControl::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
@@ -170,3 +172,12 @@ void TEEPROMControl::Accessed(std::uint32_t address, bool write)
     if (Write.Get(data) && WriteCountdown == 0 && (!Master.Exists() || Master.Get(data)))
         Machine->Stall(2);
 }
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{15}, "EEPROMControlForm", "EEPROM Control", {"EEPROM", 11, TMenuRule::WhenAvailable},
+        {15, 995, 745, 260, 220, false, false, TLayoutKind::EEPROMControl}, {13, 2, 16, NotInOrder},
+        NthModel<TEEPROMControl>},
+};
+
+constexpr TModelKind EEPROMControlKind{MakeModels<TEEPROMControl>, KindWindows};

@@ -54,3 +54,7 @@ private:
     TIOWordRef Addr, DataRegister;
     TIOBitRef ReadStrobe, Write, Master, ReadyEnable;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind EEPROMControlKind;

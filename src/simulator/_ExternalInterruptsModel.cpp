@@ -1,5 +1,8 @@
 #include "simulator/_ExternalInterruptsModel.h"
 
+#include "simulator/_ChipModels.h"
+#include "chip/_Chip.h"
+
 #include <algorithm>
 
 void TExternalInterruptsModel::SetInterruptType(std::uint32_t type)
@@ -227,3 +230,32 @@ void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* 
     }
     r.PrevLevel = level;
 }
+
+TExternalInterruptsModel::~TExternalInterruptsModel()
+{
+    if (ListenedChip)
+        ListenedChip->RemoveListener(*this);
+}
+
+void TExternalInterruptsModel::Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    (void)periphery;
+    Pins = models.Find<TPinModel>();
+    UI = &Host->UI;
+    // The chip tells its type at every load, from the first it is
+    // listened to.
+    if (chip && !ListenedChip) {
+        ListenedChip = chip;
+        chip->AddListener(*this);
+        if (!chip->GetName().empty())
+            SetInterruptType(chip->Description.ExternalInterruptsType);
+    }
+}
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{17}, "ExternalInterruptsForm", "External Interrupts", {"Interrupts", 21, TMenuRule::Always},
+        {17, 995, 745, 260, 160, false, false}, {18, 12, 18, NotInOrder}, NthModel<TExternalInterruptsModel>},
+};
+
+constexpr TModelKind ExternalInterruptsModelKind{MakeModels<TExternalInterruptsModel>, KindWindows};

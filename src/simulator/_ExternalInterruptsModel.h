@@ -52,7 +52,14 @@ struct TExternalInterruptRecord {
 
 class TExternalInterruptsModel : public TPeripheralModel, public IChipListener {
 public:
-    // Bound by the owner: the pin model and where the error boxes go.
+    TExternalInterruptsModel() = default;
+    // Stops listening to the chip.
+    ~TExternalInterruptsModel() override;
+    TExternalInterruptsModel(const TExternalInterruptsModel&) = delete;
+    TExternalInterruptsModel& operator=(const TExternalInterruptsModel&) = delete;
+
+    // Bound by the owner (Join does): the pin model and where the error
+    // boxes go.
     TPinModel* Pins = nullptr;
     IUserServices* UI = nullptr;
 
@@ -61,6 +68,8 @@ public:
     // error box "Bad ExternalInterruptType" and no caption for value 1.
     void SetInterruptType(std::uint32_t type) override;
 
+    // Listens to the chip from now on.
+    void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip) override;
     void SetupForChip(TMachine& machine) override;
     // Every previous level 0: a pin already at 1 makes a rising edge in the
     // first cycle.
@@ -125,4 +134,10 @@ private:
     // (they request while the pin is low), which the interrupt controller
     // reads.
     std::vector<std::int32_t> LevelPins;
+    // The chip listened to, from the first join on.
+    TChip* ListenedChip = nullptr;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind ExternalInterruptsModelKind;

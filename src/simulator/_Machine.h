@@ -7,9 +7,9 @@
 // is a global and nothing lives in a window.
 //
 // Time. The core counts clock cycles. Cycle t is, in this order, the work
-// of every model in that cycle (its "tick" t, in the models' order: timers
-// 0 to 2, EEPROM, watchdog, pins, ADC, SPI, UARTs, external interrupts),
-// then the core's clock t. An instruction that starts when the counter
+// of every model in that cycle (its "tick" t, in the models' order: the
+// order in which they joined the machine, for a chip's models the order of
+// their kinds, ModelKinds), then the core's clock t. An instruction that starts when the counter
 // reads c does all it does at clock c + 1 and lets its further cycles pass.
 // A boundary is the moment between two instructions: the interrupt
 // controller dispatches there, and the models that look once per
@@ -50,16 +50,28 @@
 #include <limits>
 #include <vector>
 
+class TChip;
+class TChipModels;
 class TMachine;
+class TPeripherialComponents;
 class TPinModel;
 
-// A peripheral model of the machine (pins, ports, timers, EEPROM,
-// watchdog, ADC, SPI, UART, external interrupts, stopwatches, ...).
+// A peripheral model of the machine; the kinds of a chip's models are
+// listed by ModelKinds.
 class TPeripheralModel {
 public:
     static constexpr std::int64_t Never = std::int64_t{1} << 62;
 
     virtual ~TPeripheralModel() = default;
+    // Once, when a set's model has joined the machine (Host is set): the
+    // models of the set it works with and its description among the
+    // chip's (periphery and chip may be null).
+    virtual void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+    {
+        (void)models;
+        (void)periphery;
+        (void)chip;
+    }
     // For the loaded chip, after the processor facts and the interrupt
     // controller: every index of the previous chip dropped first, then the
     // registers, bits and pins resolved and the owned bytes and watched

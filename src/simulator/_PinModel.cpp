@@ -1,5 +1,7 @@
 #include "simulator/_PinModel.h"
 
+#include "simulator/_ChipModels.h"
+
 #include <algorithm>
 
 void TPinModel::SetupForChip(TMachine& machine)
@@ -564,3 +566,11 @@ bool TPinModel::ServesNoOtherInput(std::int32_t i, const std::string& name) cons
             return false;
     return true;
 }
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{19}, "PinsForm", "Pins", {"", 22, TMenuRule::WhenAvailable},
+        {19, 250, 240, 360, 400, true, false}, {0, 11, 0, NotInOrder}, NthModel<TPinModel>},
+};
+
+constexpr TModelKind PinModelKind{MakeModels<TPinModel>, KindWindows};

@@ -241,3 +241,7 @@ private:
     std::int32_t WrittenAddress = -1;
     std::uint8_t WrittenBefore = 0;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind PinModelKind;

@@ -1,5 +1,7 @@
 #include "simulator/_PortModel.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "model/_XStr.h"
 #include "simulator/_IORefs.h"
 #include "simulator/_PinModel.h"
@@ -102,3 +104,28 @@ void TPortModel::SetBit(TRegister r, int b, bool value)
     const unsigned mask = 1u << (b & 7);
     SetValue(r, static_cast<std::int32_t>(value ? (static_cast<unsigned>(v) | mask) : (static_cast<unsigned>(v) & ~mask)));
 }
+
+void TPortModel::Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    (void)chip;
+    (void)periphery;
+    Pins = models.Find<TPinModel>();
+}
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{5}, "PortAForm", "Port A", {"I/O Registers", 3, TMenuRule::HiddenUnless},
+        {6, 995, 240, 260, 130, false, false}, {6, NotInOrder, 6, 7}, NthModel<TPortModel, 0>},
+    {TDebugWindow{6}, "PortBForm", "Port B", {"I/O Registers", 4, TMenuRule::HiddenUnless},
+        {7, 995, 324, 260, 130, false, false}, {7, NotInOrder, 7, 8}, NthModel<TPortModel, 1>},
+    {TDebugWindow{7}, "PortCForm", "Port C", {"I/O Registers", 5, TMenuRule::HiddenUnless},
+        {8, 995, 408, 260, 130, false, false}, {8, NotInOrder, 8, 9}, NthModel<TPortModel, 2>},
+    {TDebugWindow{8}, "PortDForm", "Port D", {"I/O Registers", 6, TMenuRule::HiddenUnless},
+        {9, 995, 492, 260, 130, false, false}, {9, NotInOrder, 9, 10}, NthModel<TPortModel, 3>},
+    {TDebugWindow{9}, "PortEForm", "Port E", {"I/O Registers", 7, TMenuRule::HiddenUnless},
+        {10, 995, 576, 260, 130, false, false}, {10, NotInOrder, 10, 11}, NthModel<TPortModel, 4>},
+    {TDebugWindow{10}, "PortFForm", "Port F", {"I/O Registers", 8, TMenuRule::HiddenUnless},
+        {11, 995, 660, 260, 130, false, false}, {11, NotInOrder, 11, 12}, NthModel<TPortModel, 5>},
+};
+
+constexpr TModelKind PortModelKind{MakeModels<TPortModel, 'A', 'B', 'C', 'D', 'E', 'F'>, KindWindows};

@@ -23,6 +23,7 @@ public:
     // The pins of a chip that has the port lacking one of its bits' pins
     // each give an error box "Can not find Pin "Px3" for Port"; the set-up
     // goes on without that pin.
+    void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip) override;
     void SetupForChip(TMachine& machine) override;
     void Reset() override {}
     // A PIN bit whose pin the chip lacks reads 0, whatever a window wrote.
@@ -61,3 +62,7 @@ private:
     // The PIN register's bits that name a pin the chip lacks.
     std::uint8_t MissingPins = 0;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind PortModelKind;

@@ -1,5 +1,7 @@
 #include "simulator/_SPIModel.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "chip/_Periphery.h"
 
 namespace {
@@ -573,3 +575,18 @@ void TSPIModel::SetRate(std::int32_t rate)
     if (Machine)
         Spr.Set(Data(), rate);
 }
+
+void TSPIModel::Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    (void)chip;
+    Description = periphery ? &periphery->SPI : nullptr;
+    Pins = models.Find<TPinModel>();
+}
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{25}, "SPIForm", "SPI", {"", 25, TMenuRule::HiddenUnless},
+        {25, 615, 240, 260, 220, false, false}, {25, 17, 25, NotInOrder}, NthModel<TSPIModel>},
+};
+
+constexpr TModelKind SPIModelKind{MakeModels<TSPIModel>, KindWindows};

@@ -44,6 +44,7 @@ public:
 
     // Error boxes for the bits and pins the chip's description lacks; the
     // model then runs without them.
+    void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip) override;
     void SetupForChip(TMachine& machine) override;
     // The chip's reset: the shift logic idle, no byte waiting.
     void Reset() override;
@@ -177,3 +178,7 @@ private:
     bool SeenSPIF = false;
     bool SeenWCOL = false;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind SPIModelKind;

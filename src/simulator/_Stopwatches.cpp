@@ -1,5 +1,7 @@
 #include "simulator/_Stopwatches.h"
 
+#include "simulator/_ChipModels.h"
+
 #include <algorithm>
 
 void TStopwatches::SetupForChip(TMachine& machine)
@@ -126,3 +128,12 @@ std::string TStopwatches::FormatTime(std::int64_t count, std::int32_t clockHz)
     }
     return negative ? " -" + result.substr(1) : result;
 }
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{29}, "ProcessTimeForm", "Process Time", {"", 29, TMenuRule::WhenAvailable},
+        {27, 615, 710, 300, 210, false, false, TLayoutKind::ProcessTime}, {29, 21, 29, NotInOrder},
+        NthModel<TStopwatches>},
+};
+
+constexpr TModelKind StopwatchesKind{MakeModels<TStopwatches>, KindWindows};

@@ -71,3 +71,7 @@ private:
     TMachine* Machine = nullptr;
     std::int32_t LastStop = -1;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind StopwatchesKind;

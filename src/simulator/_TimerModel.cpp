@@ -1,5 +1,7 @@
 #include "simulator/_TimerModel.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "chip/_Chip.h"
 #include "chip/_Periphery.h"
 
@@ -865,3 +867,24 @@ bool TTimerModel::WatchesPin(std::int32_t pin) const
         return CountsEdges(data);
     return pin == IcpPin && Cs.Get(data) != 0;
 }
+
+void TTimerModel::Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    Description = periphery ? &periphery->Timers[static_cast<std::size_t>(TimerNumber)] : nullptr;
+    Pins = models.Find<TPinModel>();
+    Chip = chip;
+    Comparator = periphery ? &periphery->AC : nullptr;
+    SharedOrigin = &models.TimersPrescalerOrigin;
+}
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{12}, "Timer0Form", "Timer 0", {"Timers", 16, TMenuRule::HiddenUnless},
+        {12, 615, 240, 340, 280, false, false, TLayoutKind::Timer}, {14, 7, 13, NotInOrder}, NthModel<TTimerModel, 0>},
+    {TDebugWindow{13}, "Timer1Form", "Timer 1", {"Timers", 17, TMenuRule::HiddenUnless},
+        {13, 615, 475, 340, 280, false, false, TLayoutKind::Timer}, {15, 8, 14, NotInOrder}, NthModel<TTimerModel, 1>},
+    {TDebugWindow{14}, "Timer2Form", "Timer 2", {"Timers", 18, TMenuRule::HiddenUnless},
+        {14, 615, 710, 340, 280, false, false, TLayoutKind::Timer}, {16, 9, 15, NotInOrder}, NthModel<TTimerModel, 2>},
+};
+
+constexpr TModelKind TimerModelKind{MakeModels<TTimerModel, 0, 1, 2>, KindWindows};

@@ -71,6 +71,7 @@ public:
     const TCustomAC* Comparator = nullptr;
     TIOBitRef Acic, Aco;
 
+    void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip) override;
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
     void Resume() override;
@@ -235,3 +236,7 @@ private:
     // The enable bits of the interrupts of TOV, OCFA, OCFB and ICF.
     TInterruptController::TEnableBit TovEnable, OcfAEnable, OcfBEnable, IcfEnable;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind TimerModelKind;

@@ -1,5 +1,7 @@
 #include "simulator/_UARTModel.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "chip/_Periphery.h"
 
 #include <algorithm>
@@ -559,3 +561,27 @@ void TUARTModel::DriveLine()
     LineShift >>= 1;
     SetLine((LineShift & 1u) != 0);
 }
+
+void TUARTModel::Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    (void)chip;
+    // UART, UART0, UART1: their descriptions by number.
+    Description = nullptr;
+    if (periphery && Number >= -1 && Number <= 1) {
+        const TCustomUART* const uarts[] = {&periphery->UART, &periphery->UART0, &periphery->UART1};
+        Description = uarts[Number + 1];
+    }
+    Pins = models.Find<TPinModel>();
+}
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{26}, "UARTForm", "UART", {"", 26, TMenuRule::HiddenUnless},
+        {26, 615, 240, 320, 260, false, false}, {26, 18, 26, NotInOrder}, NthModel<TUARTModel, 0>},
+    {TDebugWindow{27}, "UART0Form", "UART0", {"UARTs", 27, TMenuRule::SubMenuFollows},
+        {28, 615, 240, 320, 260, false, false}, {27, 19, 27, NotInOrder}, NthModel<TUARTModel, 1>},
+    {TDebugWindow{28}, "UART1Form", "UART1", {"UARTs", 28, TMenuRule::SubMenuFollows},
+        {29, 615, 475, 320, 260, false, false}, {28, 20, 28, NotInOrder}, NthModel<TUARTModel, 2>},
+};
+
+constexpr TModelKind UARTModelKind{MakeModels<TUARTModel, -1, 0, 1>, KindWindows};

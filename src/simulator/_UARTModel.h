@@ -58,6 +58,7 @@ public:
     const TCustomUART* Description = nullptr;
     TPinModel* Pins = nullptr;
 
+    void Join(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip) override;
     void SetupForChip(TMachine& machine) override;
     void Reset() override;
     void Resume() override;
@@ -172,3 +173,7 @@ private:
     std::int64_t TickAt = 0;
     TInterruptController::TEnableBit RxcEnable, TxcEnable, UdreEnable;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind UARTModelKind;

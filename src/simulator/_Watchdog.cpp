@@ -1,5 +1,7 @@
 #include "simulator/_Watchdog.h"
 
+#include "simulator/_ChipModels.h"
+
 #include <algorithm>
 
 void TWatchdog::SetupForChip(TMachine& machine)
@@ -160,3 +162,11 @@ std::int64_t TWatchdog::NextEvent()
     // model's own byte, but costs no more than its one tick.
     return NextExactTick();
 }
+
+// The kind's windows (const, so of this file alone).
+constexpr TDebugWindowInfo KindWindows[] = {
+    {TDebugWindow{18}, "WatchDogTimerForm", "Watchdog Timer", {"Timers", 19, TMenuRule::WhenAvailable},
+        {18, 995, 905, 260, 160, false, false}, {19, 10, 19, NotInOrder}, NthModel<TWatchdog>},
+};
+
+constexpr TModelKind WatchdogKind{MakeModels<TWatchdog>, KindWindows};

@@ -75,3 +75,7 @@ private:
     // The reload value Countdown counts from.
     std::int64_t CountingFrom = 0;
 };
+
+// The kind: its models and their windows.
+struct TModelKind;
+extern const TModelKind WatchdogKind;

@@ -76,11 +76,11 @@ TEST(LayoutFile, TheGoldenFileReadAndWrittenAgainByteForByte)
     EXPECT_EQ(w.ProcessTime->Stopwatches[0], (TStopwatchSettings{true, 2500, false}));
     EXPECT_EQ(w.ProcessTime->Stopwatches[3], (TStopwatchSettings{false, 77, false}));
     // The UART0 and UART1 windows' blocks follow the 28 others.
-    EXPECT_EQ(w.Block(TDebugWindow::UART0).Left, 38);
-    EXPECT_EQ(w.Block(TDebugWindow::UART0).Top, 76);
-    EXPECT_TRUE(w.Block(TDebugWindow::UART0).Showed);
-    EXPECT_EQ(w.Block(TDebugWindow::UART1).Top, 78);
-    EXPECT_TRUE(w.Block(TDebugWindow::UART1).Minimized);
+    EXPECT_EQ(w.Block(DebugWindowNamed("UART0Form")).Left, 38);
+    EXPECT_EQ(w.Block(DebugWindowNamed("UART0Form")).Top, 76);
+    EXPECT_TRUE(w.Block(DebugWindowNamed("UART0Form")).Showed);
+    EXPECT_EQ(w.Block(DebugWindowNamed("UART1Form")).Top, 78);
+    EXPECT_TRUE(w.Block(DebugWindowNamed("UART1Form")).Minimized);
     // And writes again.
     std::filesystem::remove(rig.File("Project.bld"));
     k.RFile.SaveBuild();

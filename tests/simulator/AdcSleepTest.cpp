@@ -5,6 +5,7 @@
 // converter off, and on the chips without that mode, the core sleeps on.
 
 #include "MachineRig.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +79,13 @@ TEST_P(AdcSleepStart, StartsAConversionWhoseInterruptWakesTheCore)
     const std::uint32_t after = static_cast<std::uint32_t>(words.size());
     words.push_back(0xCFFF); // RJMP .
     r.SetupNops(words, 0);
-    r.Models.Pins.SetPinAnalog(r.Models.ADC.ChannelPins[0], 0x2A5);
+    r.Models.Get<TPinModel>().SetPinAnalog(r.Models.Get<TADCModel>().ChannelPins[0], 0x2A5);
 
     TMachine::TRun run;
     run.MaxSteps = 1 << 30;
     run.CycleLimit = 20000;
     r.Machine.Run(run);
-    const TIOWordRef& result = r.Models.ADC.Result;
+    const TIOWordRef& result = r.Models.Get<TADCModel>().Result;
     ASSERT_GE(result.Low, 0);
     ASSERT_GE(result.High, 0);
     auto value = [&] { return r.Data(result.Low) | r.Data(result.High) << 8; };

@@ -7,6 +7,7 @@
 #include "MachineRig.h"
 #include "support/CompilerRig.h"
 #include "support/Examples.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,11 @@ TEST_P(Conversion, EndsWithResultFlagAndStartBitAtOnce)
     TMachineRig r;
     ASSERT_TRUE(r.Chip.Loaded());
     r.Periphery.ADC.SetFirstPrescaler(c.FirstPrescaler);
-    TADCModel& adc = r.Models.ADC;
+    TADCModel& adc = r.Models.Get<TADCModel>();
     ASSERT_TRUE(adc.Available);
     adc.FirstConversion = c.First;
     r.Data(ADMUX) = c.Admux;
-    r.Models.Pins.SetPinAnalog(adc.ChannelPins[static_cast<std::size_t>(c.Admux & 7)], c.Input);
+    r.Models.Get<TPinModel>().SetPinAnalog(adc.ChannelPins[static_cast<std::size_t>(c.Admux & 7)], c.Input);
     r.Data(ADCSR) = static_cast<std::uint8_t>(c.Adcsr | ADEN | ADSC);
     const int cycles = r.TicksUntil([&] { return (r.Data(ADCSR) & ADIF) != 0; });
     EXPECT_EQ(cycles, c.Cycles);
@@ -77,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(ADC, Conversion, ::testing::ValuesIn(ConversionCases),
 TEST(ADC, InputIsHeldFromTheStartingClock)
 {
     TMachineRig r;
-    const std::int32_t pin = r.Models.ADC.ChannelPins[0];
-    r.Models.ADC.FirstConversion = false;
-    r.Models.Pins.SetPinAnalog(pin, 300);
+    const std::int32_t pin = r.Models.Get<TADCModel>().ChannelPins[0];
+    r.Models.Get<TADCModel>().FirstConversion = false;
+    r.Models.Get<TPinModel>().SetPinAnalog(pin, 300);
     r.Data(ADCSR) = ADEN | ADSC | 1;
     r.Tick();
     r.Tick(); // the starting clock
-    r.Models.Pins.SetPinAnalog(pin, 900);
+    r.Models.Get<TPinModel>().SetPinAnalog(pin, 900);
     ASSERT_GT(r.TicksUntil([&] { return (r.Data(ADCSR) & ADIF) != 0; }), 0);
     EXPECT_EQ(r.Data(ADCH) * 256 + r.Data(ADCL), 300);
 }
@@ -91,16 +92,16 @@ TEST(ADC, InputIsHeldFromTheStartingClock)
 TEST(ADC, FreeRunningResultsFollowEvery13ClocksWithTheInputAtThePreviousResult)
 {
     TMachineRig r;
-    const std::int32_t pin = r.Models.ADC.ChannelPins[0];
-    r.Models.ADC.FirstConversion = false;
-    r.Models.Pins.SetPinAnalog(pin, 100);
+    const std::int32_t pin = r.Models.Get<TADCModel>().ChannelPins[0];
+    r.Models.Get<TADCModel>().FirstConversion = false;
+    r.Models.Get<TPinModel>().SetPinAnalog(pin, 100);
     r.Data(ADCSR) = ADEN | ADSC | ADFR | 1;
     std::string seen;
     for (const std::int32_t next : {200, 300, 400}) {
         const int cycles = r.TicksUntil([&] { return (r.Data(ADCSR) & ADIF) != 0; });
         r.Data(ADCSR) &= static_cast<std::uint8_t>(~ADIF);
         seen += std::to_string(cycles) + ":" + std::to_string(r.Data(ADCH) * 256 + r.Data(ADCL)) + " ";
-        r.Models.Pins.SetPinAnalog(pin, next);
+        r.Models.Get<TPinModel>().SetPinAnalog(pin, next);
         EXPECT_NE(r.Data(ADCSR) & ADSC, 0) << "ADSC stays set";
     }
     EXPECT_EQ(seen, "28:100 26:100 26:200 ");
@@ -109,8 +110,8 @@ TEST(ADC, FreeRunningResultsFollowEvery13ClocksWithTheInputAtThePreviousResult)
 TEST(ADC, SwitchingOffDuringAConversionDropsItAndWaitsForAStart)
 {
     TMachineRig r;
-    TADCModel& adc = r.Models.ADC;
-    r.Models.Pins.SetPinAnalog(adc.ChannelPins[0], 500);
+    TADCModel& adc = r.Models.Get<TADCModel>();
+    r.Models.Get<TPinModel>().SetPinAnalog(adc.ChannelPins[0], 500);
     r.Data(ADCSR) = ADEN | ADSC | 1;
     for (int i = 0; i < 10; ++i)
         r.Tick();
@@ -176,7 +177,7 @@ std::string AdcRegisters(TMachineRig& r)
 }
 std::string AdcState(TMachineRig& r)
 {
-    const TADCModel& a = r.Models.ADC;
+    const TADCModel& a = r.Models.Get<TADCModel>();
     return std::to_string(a.PrescalerCount) + " " + std::to_string(a.ClockCount) + " " +
         std::to_string(a.Converting) + " " + std::to_string(a.SampledValue) + " " + std::to_string(a.RestartDelay) +
         " " + std::to_string(a.FirstConversion) + " |" + AdcRegisters(r);
@@ -191,9 +192,9 @@ TEST_P(AdcInOneGo, EqualsTheCycleRule)
     std::int32_t input = 100;
     for (TMachineRig* r : {&cycles, &oneGo}) {
         r->Periphery.ADC.SetFirstPrescaler(c.FirstPrescaler);
-        r->Models.ADC.FirstConversion = c.First;
-        r->Models.ADC.RestartDelay = c.RestartDelay;
-        r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], input);
+        r->Models.Get<TADCModel>().FirstConversion = c.First;
+        r->Models.Get<TADCModel>().RestartDelay = c.RestartDelay;
+        r->Models.Get<TPinModel>().SetPinAnalog(r->Models.Get<TADCModel>().ChannelPins[0], input);
         r->Data(DDRA) = c.Output ? 1 : 0;
         r->Data(ADMUX) = c.Admux;
         r->Data(ADCSR) = c.PreludeAdcsr;
@@ -219,7 +220,7 @@ TEST_P(AdcInOneGo, EqualsTheCycleRule)
             else if (change == 1 && c.Output)
                 r->Data(PORTA) ^= 1;
             else if (change == 1)
-                r->Models.Pins.SetPinAnalog(r->Models.ADC.ChannelPins[0], input);
+                r->Models.Get<TPinModel>().SetPinAnalog(r->Models.Get<TADCModel>().ChannelPins[0], input);
             else if (change == 2)
                 r->Data(ADMUX) ^= ADLAR;
         }
@@ -253,8 +254,8 @@ TEST(ADC, ChipWithoutAdcDoesNotTick)
 {
     TMachineRig r("AT90S2313");
     ASSERT_TRUE(r.Chip.Loaded());
-    EXPECT_FALSE(r.Models.ADC.Available);
-    EXPECT_EQ(r.Models.ADC.SampleInput(), 0);
+    EXPECT_FALSE(r.Models.Get<TADCModel>().Available);
+    EXPECT_EQ(r.Models.Get<TADCModel>().SampleInput(), 0);
 }
 
 // ---------------------------------------------------------------- comparator
@@ -276,11 +277,11 @@ TEST_P(Comparator, AfterTheNextInstruction)
     const TComparatorCase& c = GetParam();
     TMachineRig r;
     r.SetupNops();
-    TAnalogComparatorModel& ac = r.Models.AnalogComparator;
+    TAnalogComparatorModel& ac = r.Models.Get<TAnalogComparatorModel>();
     ASSERT_TRUE(ac.LooksAtBoundaries());
     ac.PrevOutput = c.PrevOutput;
-    r.Models.Pins.SetPinAnalog(ac.PositivePin, c.Positive);
-    r.Models.Pins.SetPinAnalog(ac.NegativePin, c.Negative);
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.PositivePin, c.Positive);
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.NegativePin, c.Negative);
     r.Data(ACSR) = c.Acsr;
     r.Machine.Step();
     EXPECT_EQ((r.Data(ACSR) & ACO) != 0, c.Aco);
@@ -307,10 +308,10 @@ TEST(AnalogComparator, DisabledFollowsTheInputsOnlyWhenAskedToCompare)
 {
     TMachineRig r;
     r.SetupNops();
-    TAnalogComparatorModel& ac = r.Models.AnalogComparator;
+    TAnalogComparatorModel& ac = r.Models.Get<TAnalogComparatorModel>();
     r.Data(ACSR) = ACD;
-    r.Models.Pins.SetPinAnalog(ac.PositivePin, 1000);
-    r.Models.Pins.SetPinAnalog(ac.NegativePin, 10);
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.PositivePin, 1000);
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.NegativePin, 10);
     r.Machine.Step();
     EXPECT_EQ(r.Data(ACSR) & ACO, 0);
     ac.CompareInputs(); // what the window's refresh does
@@ -322,9 +323,9 @@ TEST(AnalogComparator, PreviousOutputSurvivesTheReset)
 {
     TMachineRig r;
     r.SetupNops();
-    TAnalogComparatorModel& ac = r.Models.AnalogComparator;
-    r.Models.Pins.SetPinAnalog(ac.PositivePin, 700);
-    r.Models.Pins.SetPinAnalog(ac.NegativePin, 100);
+    TAnalogComparatorModel& ac = r.Models.Get<TAnalogComparatorModel>();
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.PositivePin, 700);
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.NegativePin, 100);
     r.Machine.Step();
     ASSERT_TRUE(ac.PrevOutput);
     r.Machine.Reset();
@@ -347,7 +348,7 @@ TEST(AdcReading, ShowsTheInputOnPortBAfterTheConversionTime)
 
     TMachineRig r(e.Chip);
     r.Setup(compiler.Words());
-    const std::int32_t pin = r.Models.ADC.ChannelPins[0];
+    const std::int32_t pin = r.Models.Get<TADCModel>().ChannelPins[0];
     constexpr std::uint32_t PORTB = 0x38;
     // The program divides the clock by 32: a conversion takes 13 ADC
     // clocks, the first after switching on 25, each started at the next
@@ -366,7 +367,7 @@ TEST(AdcReading, ShowsTheInputOnPortBAfterTheConversionTime)
             lengths.push_back(r.Machine.CPU.CycleCounter - started);
     };
     for (const std::int32_t input : {0x2C0, 0x0FF, 0x3FF, 0x155}) {
-        r.Models.Pins.SetPinAnalog(pin, input);
+        r.Models.Get<TPinModel>().SetPinAnalog(pin, input);
         // Two conversions: the one running holds the old input.
         const std::size_t done = lengths.size() + 2;
         while (lengths.size() < done) {

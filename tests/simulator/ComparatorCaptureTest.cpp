@@ -8,6 +8,7 @@
 // interrupt enabled.
 
 #include "support/ChipMachineRig.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,8 @@ TOutcome RunCase(const TCaptureCase& c, bool reference, bool interrupt, bool one
     EXPECT_TRUE(r.Chip.Loaded());
     r.Load(std::vector<std::uint16_t>(64, 0x0000)); // NOPs
     r.Machine.OneCycleAtATime = reference;
-    TAnalogComparatorModel& ac = r.Models.AnalogComparator;
-    const std::int32_t icp = r.Models.Timers[1].IcpPin;
+    TAnalogComparatorModel& ac = r.Models.Get<TAnalogComparatorModel>();
+    const std::int32_t icp = r.Models.Get<TTimerModel>(1).IcpPin;
     EXPECT_GE(icp, 0);
     // Timer 1 at CK from cycle 0: TCNT1 reads the cycle.
     r.Set("CS10");
@@ -63,17 +64,17 @@ TOutcome RunCase(const TCaptureCase& c, bool reference, bool interrupt, bool one
     if (interrupt)
         r.Set("TICIE1");
     const bool fall = c.Edge == TEdge::ComparatorFall;
-    r.Models.Pins.SetPinAnalog(ac.PositivePin, fall ? 700 : 300);
-    r.Models.Pins.SetPinAnalog(ac.NegativePin, 500);
-    r.Models.Pins.SetPinLevel(icp, false);
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.PositivePin, fall ? 700 : 300);
+    r.Models.Get<TPinModel>().SetPinAnalog(ac.NegativePin, 500);
+    r.Models.Get<TPinModel>().SetPinLevel(icp, false);
     for (int i = 0; i < 6; ++i)
         r.Machine.Step();
     // The capture that the first look of a falling case starts from.
     r.Bit("ICF1").Set(r.Model.SRAM.Data.data(), false);
     if (c.Edge == TEdge::PinRise)
-        r.Models.Pins.SetPinLevel(icp, true);
+        r.Models.Get<TPinModel>().SetPinLevel(icp, true);
     else
-        r.Models.Pins.SetPinAnalog(ac.PositivePin, fall ? 300 : 700);
+        r.Models.Get<TPinModel>().SetPinAnalog(ac.PositivePin, fall ? 300 : 700);
     TOutcome o;
     o.Edge = static_cast<unsigned>(r.Machine.CPU.CycleCounter) + 1;
     if (oneRun) {

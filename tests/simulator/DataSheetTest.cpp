@@ -7,6 +7,7 @@
 #include "support/ChipMachineRig.h"
 
 #include "support/TempDir.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ public:
         Machine.Run(run);
     }
     std::uint8_t Result(std::uint32_t i) { return Data(Results + i); }
-    std::int32_t PinOf(const char* portName) { return Models.Pins.FindBySecondName(portName); }
+    std::int32_t PinOf(const char* portName) { return Models.Get<TPinModel>().FindBySecondName(portName); }
 };
 
 struct TDataSheetCase {
@@ -116,7 +117,7 @@ int main(void)
             r.RunTo(10000);
             EXPECT_EQ(int(r.Result(1)), 0xFF);
             TPinState pb0;
-            r.Models.Pins.GetPin(r.PinOf("PB0"), pb0);
+            r.Models.Get<TPinModel>().GetPin(r.PinOf("PB0"), pb0);
             EXPECT_EQ(int(pb0.Level), 1) << "the pins window shows the pulled-up level";
         }},
     // SS an input pulled up, nothing attached: the master stays master;
@@ -137,7 +138,7 @@ int main(void)
             r.RunTo(20000);
             EXPECT_EQ(r.Result(1) & 0x10, 0x10);
             EXPECT_EQ(r.Result(2) & 0x10, 0x10);
-            r.Models.Pins.SetPinLevel(r.PinOf("PB4"), false);
+            r.Models.Get<TPinModel>().SetPinLevel(r.PinOf("PB4"), false);
             r.RunTo(r.Machine.TotalCycles() + 1000);
             EXPECT_EQ(r.Result(2) & 0x10, 0);
             EXPECT_EQ(r.Result(3) & 0x80, 0x80);
@@ -164,13 +165,13 @@ int main(void)
 )",
         [](TRig& r) {
             const std::int32_t int0 = r.PinOf("PD2");
-            r.Models.Pins.SetPinLevel(int0, false);
+            r.Models.Get<TPinModel>().SetPinLevel(int0, false);
             r.RunTo(5000);
-            r.Models.Pins.SetPinLevel(int0, true);
+            r.Models.Get<TPinModel>().SetPinLevel(int0, true);
             r.RunTo(10000);
-            r.Models.Pins.SetPinLevel(int0, false);
+            r.Models.Get<TPinModel>().SetPinLevel(int0, false);
             r.RunTo(15000);
-            r.Models.Pins.SetPinLevel(int0, true);
+            r.Models.Get<TPinModel>().SetPinLevel(int0, true);
             r.RunTo(20000);
             EXPECT_TRUE(r.Machine.CPU.Sleeping) << "rising edges do not wake it";
             EXPECT_EQ(int(r.Result(1)), 0);
@@ -179,7 +180,7 @@ int main(void)
             // The level interrupt: MCUCR's ISC0 = 0 only after a wake, so
             // set it from outside as a window would.
             r.Data(0x55) = static_cast<std::uint8_t>(r.Data(0x55) & ~0x03);
-            r.Models.Pins.SetPinLevel(int0, false);
+            r.Models.Get<TPinModel>().SetPinLevel(int0, false);
             r.RunTo(25000);
             EXPECT_EQ(int(r.Result(1)), 1) << "a low level wakes it";
             EXPECT_EQ(int(r.Result(3)), 1);

@@ -490,7 +490,7 @@ TEST_F(Debugging, TheFrameCallsTheWindowsInItsOrders)
     std::vector<std::string> log;
     TRecordingView pins("pins", log), registers("registers", log), processor("processor", log),
         interrupts("interrupts", log);
-    Debug.SetView(TDebugWindow::Pins, &pins);
+    Debug.SetView(DebugWindowNamed("PinsForm"), &pins);
     Debug.SetView(TDebugWindow::WorkingRegisters, &registers);
     Debug.SetView(TDebugWindow::Processor, &processor);
     Debug.SetView(TDebugWindow::AllInterrupts, &interrupts);
@@ -521,7 +521,7 @@ TEST_F(Debugging, TheFrameCallsTheWindowsInItsOrders)
     Debug.WindowMenuClick("Labels");
     EXPECT_EQ(log, (std::vector<std::string>{"menu processor"}));
     EXPECT_EQ(DebugWindowInfo(TDebugWindow::PgmWatch).FormName, "PgmWatchForm");
-    EXPECT_EQ(DebugWindowInfo(TDebugWindow::ADC).Caption, "AD Convertor");
+    EXPECT_EQ(DebugWindowInfo(DebugWindowNamed("ADCForm")).Caption, "AD Convertor");
 }
 
 } // namespace

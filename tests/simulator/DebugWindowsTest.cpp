@@ -10,6 +10,7 @@
 #include "shell/MainWindow.h"
 #include "simulator/WindowLayouts.h"
 #include "simulator/_ChipModels.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(DebugWindows, BlocksInTheLayoutFilesOrder)
         "AnalogComparatorForm", "ADCForm", "SPIForm", "UARTForm", "ProcessTimeForm", "UART0Form", "UART1Form"};
     TProcessorState processor;
     TWindowLayouts layouts(processor);
-    ASSERT_EQ(TWindowLayouts::Count, expected.size());
+    ASSERT_EQ(layouts.Count(), expected.size());
     for (std::size_t b = 0; b < expected.size(); ++b) {
         EXPECT_EQ(layouts[b].Name, expected[b]) << "block " << b;
         EXPECT_EQ(DebugWindowInfo(WindowOfBlock(b)).FormName, expected[b]);
@@ -38,9 +39,9 @@ TEST(DebugWindows, BlocksInTheLayoutFilesOrder)
     }
     // The blocks with lines of their own are the windows' kinds.
     EXPECT_EQ(layouts.Processor, &layouts.Block(W::Processor));
-    EXPECT_EQ(layouts.Timers[2], &layouts.Block(W::Timer2));
+    EXPECT_EQ(layouts.Timers[2], &layouts.Block(DebugWindowNamed("Timer2Form")));
     EXPECT_EQ(layouts.Watches[2], &layouts.Block(W::PgmWatch));
-    EXPECT_EQ(layouts.ProcessTime, &layouts.Block(W::ProcessTime));
+    EXPECT_EQ(layouts.ProcessTime, &layouts.Block(DebugWindowNamed("ProcessTimeForm")));
 }
 
 TEST(DebugWindows, EachWindowsModelIsTheOneItShows)
@@ -50,11 +51,21 @@ TEST(DebugWindows, EachWindowsModelIsTheOneItShows)
         W Window;
         TPeripheralModel* Model;
     };
-    const TCase cases[] = {{W::PortA, &models.Ports[0]}, {W::PortF, &models.Ports[5]}, {W::Timer1, &models.Timers[1]},
-        {W::EEPROMControl, &models.EEPROM}, {W::WatchDogTimer, &models.Watchdog}, {W::Pins, &models.Pins},
-        {W::ExternalInterrupts, &models.ExternalInterrupts}, {W::AnalogComparator, &models.AnalogComparator},
-        {W::ADC, &models.ADC}, {W::SPI, &models.SPI}, {W::UART, &models.UARTs[0]}, {W::UART1, &models.UARTs[2]},
-        {W::ProcessTime, &models.Stopwatches}};
+    const TCase cases[] = {
+        {DebugWindowNamed("PortAForm"), models.Find<TPortModel>(0)},
+        {DebugWindowNamed("PortFForm"), models.Find<TPortModel>(5)},
+        {DebugWindowNamed("Timer1Form"), models.Find<TTimerModel>(1)},
+        {DebugWindowNamed("EEPROMControlForm"), models.Find<TEEPROMControl>()},
+        {DebugWindowNamed("WatchDogTimerForm"), models.Find<TWatchdog>()},
+        {DebugWindowNamed("PinsForm"), models.Find<TPinModel>()},
+        {DebugWindowNamed("ExternalInterruptsForm"), models.Find<TExternalInterruptsModel>()},
+        {DebugWindowNamed("AnalogComparatorForm"), models.Find<TAnalogComparatorModel>()},
+        {DebugWindowNamed("ADCForm"), models.Find<TADCModel>()},
+        {DebugWindowNamed("SPIForm"), models.Find<TSPIModel>()},
+        {DebugWindowNamed("UARTForm"), models.Find<TUARTModel>(0)},
+        {DebugWindowNamed("UART1Form"), models.Find<TUARTModel>(2)},
+        {DebugWindowNamed("ProcessTimeForm"), models.Find<TStopwatches>()},
+    };
     for (const TCase& c : cases) {
         const TDebugWindowInfo& w = DebugWindowInfo(c.Window);
         ASSERT_NE(w.Model, nullptr) << w.FormName;
@@ -96,10 +107,10 @@ TEST(DebugWindows, TheUARTsBlocksAreWrittenAndReadBack)
     TLineReader in(lines);
     layouts.LoadLayout(in);
     EXPECT_TRUE(in.AtEnd());
-    EXPECT_EQ(layouts.Block(W::UART0).Left, 123);
-    EXPECT_EQ(layouts.Block(W::UART0).Top, 456);
-    EXPECT_TRUE(layouts.Block(W::UART0).Showed);
-    EXPECT_TRUE(layouts.Block(W::UART1).Minimized);
+    EXPECT_EQ(layouts.Block(DebugWindowNamed("UART0Form")).Left, 123);
+    EXPECT_EQ(layouts.Block(DebugWindowNamed("UART0Form")).Top, 456);
+    EXPECT_TRUE(layouts.Block(DebugWindowNamed("UART0Form")).Showed);
+    EXPECT_TRUE(layouts.Block(DebugWindowNamed("UART1Form")).Minimized);
     std::vector<std::string> again;
     layouts.SaveLayout(again);
     EXPECT_EQ(again, lines);
@@ -122,13 +133,13 @@ TEST(DebugWindows, TheModelsSettingsAreReadAndWrittenWithoutWindows)
     layouts.Models = &models;
     TLineReader in(lines);
     layouts.LoadLayout(in);
-    EXPECT_EQ(models.EEPROM.WriteCycles, 1234);
-    EXPECT_TRUE(models.Stopwatches.Stopwatches[2].StopEnable);
-    EXPECT_EQ(models.Stopwatches.Stopwatches[2].Limit, 777);
-    EXPECT_TRUE(models.Stopwatches.Stopwatches[2].ClearAfterStop);
+    EXPECT_EQ(models.Get<TEEPROMControl>().WriteCycles, 1234);
+    EXPECT_TRUE(models.Get<TStopwatches>().Stopwatches[2].StopEnable);
+    EXPECT_EQ(models.Get<TStopwatches>().Stopwatches[2].Limit, 777);
+    EXPECT_TRUE(models.Get<TStopwatches>().Stopwatches[2].ClearAfterStop);
 
-    models.EEPROM.WriteCycles = 99;
-    models.Stopwatches.Stopwatches[0].Limit = 55;
+    models.Get<TEEPROMControl>().WriteCycles = 99;
+    models.Get<TStopwatches>().Stopwatches[0].Limit = 55;
     std::vector<std::string> saved;
     layouts.SaveLayout(saved);
     TWindowLayouts back(processor);
@@ -144,11 +155,11 @@ TEST(DebugWindows, AFileOfTheFirst28BlocksIsWhole)
     lines.resize(LineOf(lines, "UART0Form:") - 1);
     TProcessorState processor;
     TWindowLayouts layouts(processor);
-    layouts.Block(W::UART0).Left = 77;
+    layouts.Block(DebugWindowNamed("UART0Form")).Left = 77;
     TLineReader in(lines);
     EXPECT_NO_THROW(layouts.LoadLayout(in));
     EXPECT_TRUE(in.AtEnd());
-    EXPECT_EQ(layouts.Block(W::UART0).Left, 77) << "the block the file lacks keeps what it had";
+    EXPECT_EQ(layouts.Block(DebugWindowNamed("UART0Form")).Left, 77) << "the block the file lacks keeps what it had";
     // A block begun and cut is damage, as anywhere else.
     lines.insert(lines.end(), {"", "UART0Form:", "5"});
     TLineReader cut(lines);
@@ -192,8 +203,8 @@ TEST(DebugWindows, ExtremeButValidNumbersAreRead)
     TWindowLayouts layouts(processor);
     TLineReader in(lines);
     layouts.LoadLayout(in);
-    EXPECT_EQ(layouts.Block(W::PortB).Left, -2147483647 - 1);
-    EXPECT_EQ(layouts.Block(W::PortB).Width, 2147483647);
+    EXPECT_EQ(layouts.Block(DebugWindowNamed("PortBForm")).Left, -2147483647 - 1);
+    EXPECT_EQ(layouts.Block(DebugWindowNamed("PortBForm")).Width, 2147483647);
 }
 
 // The windows of a project's first debugging (those shown before any

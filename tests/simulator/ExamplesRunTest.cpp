@@ -11,6 +11,7 @@
 #include "support/CompilerRig.h"
 #include "support/Examples.h"
 #include "support/SimulatedChip.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(EepromCounterExample, CountsEveryReset)
     const std::uint32_t eecr = io.IOBase + static_cast<std::uint32_t>(io.NumberOfExact("EECR"));
     const std::uint8_t eewe = 1 << 1;
     // The write takes the EEPROM model's write time; twice that is room.
-    const std::int64_t budget = 2 * std::int64_t{rig.Models.EEPROM.WriteCycles} + 1000;
+    const std::int64_t budget = 2 * std::int64_t{rig.Models.Get<TEEPROMControl>().WriteCycles} + 1000;
     for (int count = 1; count <= 3; ++count) {
         SCOPED_TRACE("run " + std::to_string(count));
         TMachine::TRun run;

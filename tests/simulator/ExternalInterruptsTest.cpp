@@ -4,6 +4,7 @@
 // the pin change of PINB, and the records a chip gets.
 
 #include "MachineRig.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,14 @@ TEST_P(Sense, FlagPerCycle)
     TMachineRig r(c.Chip);
     ASSERT_TRUE(r.Chip.Loaded());
     const std::int32_t n = c.Interrupt[3] - '0';
-    ASSERT_LT(static_cast<std::size_t>(n), r.Models.ExternalInterrupts.Records.size());
-    const std::int32_t pin = r.Models.ExternalInterrupts.Records[static_cast<std::size_t>(n)].PinIndex;
+    ASSERT_LT(static_cast<std::size_t>(n), r.Models.Get<TExternalInterruptsModel>().Records.size());
+    const std::int32_t pin = r.Models.Get<TExternalInterruptsModel>().Records[static_cast<std::size_t>(n)].PinIndex;
     ASSERT_GE(pin, 0);
     r.Data(c.SenseRegister) = c.Sense;
     r.Data(0x5B) = c.Enable;
     std::string flags;
     for (const char* l = c.Levels; *l; ++l) {
-        r.Models.Pins.SetPinLevel(pin, *l == '1');
+        r.Models.Get<TPinModel>().SetPinLevel(pin, *l == '1');
         r.Tick();
         flags += (r.Data(GIFR) & c.FlagMask) ? '1' : '0';
         r.Data(GIFR) &= static_cast<std::uint8_t>(~c.FlagMask);
@@ -80,7 +81,7 @@ TEST(ExternalInterrupts, RecordsFollowTheChipsIntBits)
     for (const auto& [chip, count] : chips) {
         TMachineRig r(chip);
         ASSERT_TRUE(r.Chip.Loaded()) << chip;
-        const TExternalInterruptsModel& e = r.Models.ExternalInterrupts;
+        const TExternalInterruptsModel& e = r.Models.Get<TExternalInterruptsModel>();
         ASSERT_EQ(e.Records.size(), count) << chip;
         for (const TExternalInterruptRecord& rec : e.Records) {
             EXPECT_GE(rec.IntBit, 0) << chip;
@@ -95,7 +96,7 @@ TEST(ExternalInterrupts, RecordsFollowTheChipsIntBits)
 TEST(ExternalInterrupts, ChipLoaderGivesTheTypeAndItsCaptions)
 {
     TMachineRig r("AT90S8515");
-    TExternalInterruptsModel& e = r.Models.ExternalInterrupts;
+    TExternalInterruptsModel& e = r.Models.Get<TExternalInterruptsModel>();
     EXPECT_EQ(e.InterruptType, 0u);
     EXPECT_EQ(e.SenseCaptions,
         (std::vector<std::string>{"The low level", "Disabled", "The falling edge", "The rising edge"}));
@@ -116,7 +117,7 @@ TEST(ExternalInterrupts, AnyPinOfPortBChangesSetPcifWhateverPcie)
 {
     TMachineRig r("ATtiny12");
     ASSERT_TRUE(r.Chip.Loaded());
-    TExternalInterruptsModel& e = r.Models.ExternalInterrupts;
+    TExternalInterruptsModel& e = r.Models.Get<TExternalInterruptsModel>();
     ASSERT_GE(e.PCIFBit, 0);
     ASSERT_GE(e.PINBRegister, 0);
     constexpr std::uint8_t PCIF = 0x20;
@@ -127,13 +128,13 @@ TEST(ExternalInterrupts, AnyPinOfPortBChangesSetPcifWhateverPcie)
     for (const char* pin : {"PB0", "PB3", "PB4"}) {
         const std::int32_t p = r.PinOf(pin);
         ASSERT_GE(p, 0) << pin;
-        r.Models.Pins.SetPinLevel(p, true);
+        r.Models.Get<TPinModel>().SetPinLevel(p, true);
         r.Tick();
         EXPECT_NE(r.Data(GIFR) & PCIF, 0) << pin;
         r.Data(GIFR) = 0;
         r.Tick();
         EXPECT_EQ(r.Data(GIFR) & PCIF, 0) << pin << ": no change, no flag";
-        r.Models.Pins.SetPinLevel(p, false);
+        r.Models.Get<TPinModel>().SetPinLevel(p, false);
         r.Tick();
         r.Data(GIFR) = 0;
     }
@@ -143,14 +144,14 @@ TEST(ExternalInterrupts, FallingEdgeOnInt0EntersItsVector)
 {
     TMachineRig r;
     r.SetupNops({0x9478}); // SEI
-    const std::int32_t pin = r.Models.ExternalInterrupts.Records[0].PinIndex;
-    r.Models.Pins.SetPinLevel(pin, true);
+    const std::int32_t pin = r.Models.Get<TExternalInterruptsModel>().Records[0].PinIndex;
+    r.Models.Get<TPinModel>().SetPinLevel(pin, true);
     r.Data(MCUCR) = 0x02;
     r.Data(0x5B) = 0x40; // INT0
     for (int i = 0; i < 10; ++i)
         r.Machine.Step();
     ASSERT_EQ(r.Machine.Interrupts.Entries, 0);
-    r.Models.Pins.SetPinLevel(pin, false);
+    r.Models.Get<TPinModel>().SetPinLevel(pin, false);
     r.Machine.Step();
     r.Machine.Step();
     EXPECT_EQ(r.Machine.Interrupts.Entries, 1);
@@ -194,7 +195,7 @@ TEST_P(Int0Edges, EnterOncePerEdge)
     words.push_back(0x9478); // SEI
     words.push_back(0xCFFF); // RJMP .
     r.SetupNops(words, 0);
-    const std::int32_t pin = r.Models.ExternalInterrupts.Records[0].PinIndex;
+    const std::int32_t pin = r.Models.Get<TExternalInterruptsModel>().Records[0].PinIndex;
     ASSERT_GE(pin, 0);
     const std::uint32_t mcucr = r.Model.IORegisters.IOBase + r.Model.IOBits[isc00].Register;
     const std::uint32_t gimsk = r.Model.IORegisters.IOBase + r.Model.IOBits[int0].Register;
@@ -208,7 +209,7 @@ TEST_P(Int0Edges, EnterOncePerEdge)
     if (!c.EnableAfter)
         r.Data(gimsk) = enable;
     for (const char* l = c.Levels; *l; ++l) {
-        r.Models.Pins.SetPinLevel(pin, *l == '1');
+        r.Models.Get<TPinModel>().SetPinLevel(pin, *l == '1');
         steps(20);
     }
     if (c.EnableAfter) {

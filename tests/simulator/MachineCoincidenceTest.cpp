@@ -19,6 +19,7 @@
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
 #include "simulator/_IORefs.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ public:
         // A slow clock brings the watchdog's shortest time-out (16 ms) to
         // 1,600 cycles; short EEPROM writes.
         Processor.ClockFrequency = 100000;
-        Models.EEPROM.WriteCycles = 120;
+        Models.Get<TEEPROMControl>().WriteCycles = 120;
         Machine.Reset();
     }
 };
@@ -218,12 +219,12 @@ TEvent MakeEvent(const std::string& kind, TChipMachine& r)
         // The capture pin driven by its own port bit.
         const TIOBitRef cs = Bit(m, {"CS10"}), edge = Bit(m, {"ICES1"}), enable = Bit(m, {"TICIE1", "TICIE", "ICIE1"});
         e.Flag = Bit(m, {"ICF1"});
-        std::int32_t pin = r.Models.Pins.FindLastByInputName("ICP1");
+        std::int32_t pin = r.Models.Get<TPinModel>().FindLastByInputName("ICP1");
         if (pin < 0)
-            pin = r.Models.Pins.FindLastByInputName("ICP");
+            pin = r.Models.Get<TPinModel>().FindLastByInputName("ICP");
         if (!cs.Exists() || !enable.Exists() || !e.Flag.Exists() || pin < 0)
             return {};
-        const TPinEntry& entry = r.Models.Pins.Entry(pin);
+        const TPinEntry& entry = r.Models.Get<TPinModel>().Entry(pin);
         if (!entry.Port.Exists() || !entry.Dir.Exists())
             return {};
         p.Set({enable});
@@ -246,11 +247,11 @@ TEvent MakeEvent(const std::string& kind, TChipMachine& r)
         const TIOBitRef spe = Bit(m, {"SPE"}), mstr = Bit(m, {"MSTR"}), spie = Bit(m, {"SPIE"});
         const int spdr = Reg(m, {"SPDR"});
         e.Flag = Bit(m, {"SPIF"});
-        const std::int32_t ss = r.Models.Pins.FindLastByInputName("SS");
+        const std::int32_t ss = r.Models.Get<TPinModel>().FindLastByInputName("SS");
         if (!spe.Exists() || !mstr.Exists() || !spie.Exists() || !e.Flag.Exists() || spdr < 0 || ss < 0)
             return {};
         // SS an output, so that the master stays one.
-        const TPinEntry& entry = r.Models.Pins.Entry(ss);
+        const TPinEntry& entry = r.Models.Get<TPinModel>().Entry(ss);
         if (entry.Dir.Exists())
             p.Write(entry.Dir.Address, entry.Dir.Mask);
         p.Set({spe, mstr, spie});

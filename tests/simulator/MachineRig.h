@@ -5,6 +5,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
+#include "support/AllModels.h"
 
 #include <cstdint>
 #include <string>
@@ -66,7 +67,7 @@ public:
         }
         return false;
     }
-    std::int32_t PinOf(const char* portName) { return Models.Pins.FindBySecondName(portName); }
+    std::int32_t PinOf(const char* portName) { return Models.Get<TPinModel>().FindBySecondName(portName); }
 
     // The parts under the names the tests have used for them.
     TChipMachine& Chip = *this;

@@ -13,6 +13,7 @@
 #include "support/AvrTools.h"
 #include "support/Simavr.h"
 #include "support/TempDir.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ public:
         Machine.SetupForChip();
         Machine.Reset();
         // A shorter write keeps the programs short.
-        Models.EEPROM.WriteCycles = 3000;
+        Models.Get<TEEPROMControl>().WriteCycles = 3000;
     }
 
     // The parts under the names the tests have used for them.
@@ -55,7 +56,7 @@ std::string State(TRig& r) { return MachineState(r); }
 // stops once, one that only counts.
 void SetStopwatches(TRig& r)
 {
-    std::array<TStopwatch, TStopwatches::Count>& w = r.Models.Stopwatches.Stopwatches;
+    std::array<TStopwatch, TStopwatches::Count>& w = r.Models.Get<TStopwatches>().Stopwatches;
     w[0].StopEnable = true;
     w[0].Limit = 5003;
     w[0].ClearAfterStop = true;
@@ -257,7 +258,7 @@ TEST_P(MachineRun, EndsEachRunInTheStateOfStepByStep)
             // request dropped.
             for (TRig* rig : {stepped.get(), run.get()}) {
                 rig->Machine.StopRequest = false;
-                rig->Models.Stopwatches.Refreshed();
+                rig->Models.Get<TStopwatches>().Refreshed();
             }
             ++stops;
         }
@@ -479,11 +480,11 @@ int main(void)
 // high from outside for a while (a break, a frame without its stop bit).
 void UartLine(TRig& r, std::int64_t steps)
 {
-    TUARTModel& u = r.Models.UARTs[0];
+    TUARTModel& u = r.Models.Get<TUARTModel>(0);
     if (steps % 5000 < 8 && u.PendingSends() == 0)
         u.Send(steps % 10000 < 8 ? "\x5A\xC3" : "\x01\xFF\x80");
     if (u.PendingSends() == 0 && steps % 5000 > 3000)
-        r.Models.Pins.SetPinLevel(u.RXDPin, (steps / 300) % 4 != 1);
+        r.Models.Get<TPinModel>().SetPinLevel(u.RXDPin, (steps / 300) % 4 != 1);
 }
 
 // ---- ADC: single conversions started by polling ADSC on inputs and
@@ -647,7 +648,7 @@ void AdcInputs(TRig& r, std::int64_t steps)
         return;
     for (int i = 0; i < 4; ++i) {
         const std::string pin = "PA" + std::to_string(i);
-        r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName(pin),
+        r.Models.Get<TPinModel>().SetPinAnalog(r.Models.Get<TPinModel>().FindBySecondName(pin),
             static_cast<std::int32_t>((steps / 300 * 97 + i * 211) % 1024));
     }
 }
@@ -660,13 +661,13 @@ const TRunCase RunCases[] = {
         [](TRig& r, std::int64_t steps) {
             // ICP1 is PD6: a level every few thousand steps, and a pulse of
             // one step among them.
-            const std::int32_t pin = r.Models.Pins.FindBySecondName("PD6");
+            const std::int32_t pin = r.Models.Get<TPinModel>().FindBySecondName("PD6");
             if (steps % 3000 < 8 && steps > 100)
-                r.Models.Pins.SetPinLevel(pin, (steps / 3000) % 2 != 0);
+                r.Models.Get<TPinModel>().SetPinLevel(pin, (steps / 3000) % 2 != 0);
             if (steps % 3000 == 1500)
-                r.Models.Pins.SetPinLevel(pin, true);
+                r.Models.Get<TPinModel>().SetPinLevel(pin, true);
             if (steps % 3000 == 1501)
-                r.Models.Pins.SetPinLevel(pin, false);
+                r.Models.Get<TPinModel>().SetPinLevel(pin, false);
         }},
     {"TimersStoppedByStopwatches", TimersSource, 80000, nullptr, 0, SetStopwatches},
     {"SleepStoppedByStopwatches", SleepSource, 100000, nullptr, 0, SetStopwatches},
@@ -675,29 +676,30 @@ const TRunCase RunCases[] = {
             // AIN0 and AIN1 are PB2 and PB3: the positive input above the
             // negative one every other 2000 steps.
             if (steps % 2000 < 8)
-                r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName("PB2"), (steps / 2000) % 2 ? 700 : 300);
-            r.Models.Pins.SetPinAnalog(r.Models.Pins.FindBySecondName("PB3"), 500);
+                r.Models.Get<TPinModel>().SetPinAnalog(r.Models.Get<TPinModel>().FindBySecondName("PB2"),
+                    (steps / 2000) % 2 ? 700 : 300);
+            r.Models.Get<TPinModel>().SetPinAnalog(r.Models.Get<TPinModel>().FindBySecondName("PB3"), 500);
         }},
     // The SPI.
     {"SpiMasterPolledAndInterruptsWithModeFaults", SpiMasterSource, 60000,
         [](TRig& r, std::int64_t steps) {
-            TPinModel& pins = r.Models.Pins;
-            pins.SetPinLevel(r.Models.SPI.MISOPin, SpiNoise(steps, 9));
+            TPinModel& pins = r.Models.Get<TPinModel>();
+            pins.SetPinLevel(r.Models.Get<TSPIModel>().MISOPin, SpiNoise(steps, 9));
             // SS low from outside a while every 9000 steps.
-            pins.SetPinLevel(r.Models.SPI.SSPin, steps < 5000 || steps % 9000 >= 1000);
+            pins.SetPinLevel(r.Models.Get<TSPIModel>().SSPin, steps < 5000 || steps % 9000 >= 1000);
         }},
     {"SpiSlaveClockedFromOutsideThenByItsOwnPort", SpiSlaveSource, 60000,
         [](TRig& r, std::int64_t steps) {
             // A master on the pins: a half bit every 37 steps, two idle
             // bits after every eight with SS high in one of them.
-            TPinModel& pins = r.Models.Pins;
+            TPinModel& pins = r.Models.Get<TPinModel>();
             const std::int64_t half = steps / 37, bit = (half / 2) % 10;
-            pins.SetPinLevel(r.Models.SPI.SSPin, bit == 9);
+            pins.SetPinLevel(r.Models.Get<TSPIModel>().SSPin, bit == 9);
             // Until the program drives SCK and MOSI itself.
             if (r.Chip.Model.SRAM.Data[0x37] & 0x80)
                 return;
-            pins.SetPinLevel(r.Models.SPI.SCKPin, bit < 8 && (half & 1));
-            pins.SetPinLevel(r.Models.SPI.MOSIPin, SpiNoise(steps / 74, 11));
+            pins.SetPinLevel(r.Models.Get<TSPIModel>().SCKPin, bit < 8 && (half & 1));
+            pins.SetPinLevel(r.Models.Get<TSPIModel>().MOSIPin, SpiNoise(steps / 74, 11));
         }},
     // UART
     {"UartPolledWithTheLineFromOutside", UartPolledSource, 60000, UartLine},
@@ -709,9 +711,9 @@ const TRunCase RunCases[] = {
     // All of them.
     {"EveryPeripheralAtOnce", EveryPeripheralSource, 60000,
         [](TRig& r, std::int64_t steps) {
-            TPinModel& pins = r.Models.Pins;
+            TPinModel& pins = r.Models.Get<TPinModel>();
             AdcInputs(r, steps);
-            pins.SetPinLevel(r.Models.SPI.MISOPin, SpiNoise(steps, 9));
+            pins.SetPinLevel(r.Models.Get<TSPIModel>().MISOPin, SpiNoise(steps, 9));
             // INT0 is PD2, AIN0 and AIN1 PB2 and PB3.
             pins.SetPinLevel(pins.FindBySecondName("PD2"), (steps / 500) % 2 != 0);
             if (steps % 1500 < 8)
@@ -751,7 +753,7 @@ TEST_P(MachineBesideSimavr, EndsWithTheSameRegistersSramAndEeprom)
     ASSERT_TRUE(build.Ok) << build.Errors;
     TRig r;
     r.Load(build.Flash);
-    r.Models.EEPROM.WriteCycles = 40000;
+    r.Models.Get<TEEPROMControl>().WriteCycles = 40000;
     TMachine::TRun run;
     run.MaxSteps = 20000000;
     run.StopAtSleep = true;

@@ -13,6 +13,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
 // on a random pin, bytes sent into a UART.
 void Outside(TRig& r, std::mt19937::result_type roll)
 {
-    TPinModel& pins = r.Models.Pins;
+    TPinModel& pins = r.Models.Get<TPinModel>();
     if (pins.Count() == 0)
         return;
     const std::int32_t pin = static_cast<std::int32_t>(roll % static_cast<unsigned>(pins.Count()));
@@ -183,9 +184,9 @@ void Outside(TRig& r, std::mt19937::result_type roll)
     else if (kind == 1)
         pins.SetPinAnalog(pin, static_cast<std::int32_t>((roll >> 12) % 1024));
     else if (kind == 2)
-        for (TUARTModel& u : r.Models.UARTs)
-            if (u.Available)
-                u.Send(std::string(1, static_cast<char>(roll >> 16)));
+        for (const auto& m : r.Models.All())
+            if (auto* u = dynamic_cast<TUARTModel*>(m.get()); u && u->Available)
+                u->Send(std::string(1, static_cast<char>(roll >> 16)));
 }
 
 struct TScheduleCase {
@@ -213,7 +214,7 @@ TEST_P(MachineSchedule, RunsStepsAndTheCycleRuleEndAlike)
     for (TRig* r : rigs) {
         r->LoadProgram(program);
         // Short EEPROM writes, so that several end within a run.
-        r->Models.EEPROM.WriteCycles = 50 + static_cast<std::int32_t>(c.Seed % 300);
+        r->Models.Get<TEEPROMControl>().WriteCycles = 50 + static_cast<std::int32_t>(c.Seed % 300);
     }
     std::int64_t steps = 0;
     for (int batch = 0; steps < StepsAProgram; ++batch) {

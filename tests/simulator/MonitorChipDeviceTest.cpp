@@ -16,6 +16,7 @@
 #include "support/AvrTools.h"
 #include "support/CompilerRig.h"
 #include "support/Examples.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -361,7 +362,7 @@ struct TDeviceRig {
     std::uint8_t Pin(const char* name)
     {
         TPinState state;
-        Chip.Models.Pins.GetPin(Chip.Models.Pins.FindBySecondName(name), state);
+        Chip.Models.Get<TPinModel>().GetPin(Chip.Models.Get<TPinModel>().FindBySecondName(name), state);
         return state.Level;
     }
     TMonitorChipDevice Chip{"AT90S8515"};

@@ -9,6 +9,7 @@
 #include "MachineRig.h"
 #include "support/AvrTools.h"
 #include "support/Simavr.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -167,13 +168,13 @@ TEST_P(PeripheralSimavr, EndInTheSameState)
     ASSERT_TRUE(ours.Chip.Loaded());
     ours.SetupImage(build.Flash);
     if (c.Analog >= 0)
-        ours.Models.Pins.SetPinAnalog(ours.Models.ADC.ChannelPins[0], c.Analog);
+        ours.Models.Get<TPinModel>().SetPinAnalog(ours.Models.Get<TADCModel>().ChannelPins[0], c.Analog);
     std::size_t next = 0;
     bool slept = false;
     while (ours.Machine.CPU.CycleCounter < Limit && !slept) {
         for (; next < c.Drives.size() && c.Drives[next].Cycle <= ours.Machine.CPU.CycleCounter; ++next) {
             const std::string pin = std::string("P") + c.Drives[next].Port + std::to_string(c.Drives[next].Bit);
-            ours.Models.Pins.SetPinLevel(ours.PinOf(pin.c_str()), c.Drives[next].Level);
+            ours.Models.Get<TPinModel>().SetPinLevel(ours.PinOf(pin.c_str()), c.Drives[next].Level);
         }
         ours.Machine.Step();
         slept = ours.Machine.SleptWithInterruptsOff();

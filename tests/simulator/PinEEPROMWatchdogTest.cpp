@@ -5,6 +5,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,9 @@ public:
     std::int32_t PB0() { return Pins.FindBySecondName("PB0"); }
 
     TChipMachine& Chip = *this;
-    TEEPROMControl& EEPROM = Models.EEPROM;
-    TWatchdog& Watchdog = Models.Watchdog;
-    TPinModel& Pins = Models.Pins;
+    TEEPROMControl& EEPROM = Models.Get<TEEPROMControl>();
+    TWatchdog& Watchdog = Models.Get<TWatchdog>();
+    TPinModel& Pins = Models.Get<TPinModel>();
     int Resets = 0;
 };
 

@@ -10,6 +10,7 @@
 //   the program's.
 
 #include "support/ChipMachineRig.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ public:
         Cpha = Bit("CPHA");
         Dord = Bit("DORD");
         Spif = Bit("SPIF");
-        const TSPIModel& spi = R.Models.SPI;
+        const TSPIModel& spi = R.Models.Get<TSPIModel>();
         Ss = spi.SSPin;
         Sck = spi.SCKPin;
         Mosi = spi.MOSIPin;
@@ -48,7 +49,7 @@ public:
                 return false;
         if (!Spif.Exists())
             return false;
-        return R.Models.SPI.Available && Ss >= 0 && Sck >= 0 && Mosi >= 0 && Miso >= 0;
+        return R.Models.Get<TSPIModel>().Available && Ss >= 0 && Sck >= 0 && Mosi >= 0 && Miso >= 0;
     }
 
     // The program writes SPCR: SPE and MSTR as given, the clock mode and
@@ -64,22 +65,22 @@ public:
         R.Write(static_cast<std::uint32_t>(Spe.Address), v);
     }
     // The program sets or clears the pin's DDxn bit, its PORTxn bit.
-    void Direction(std::int32_t pin, bool output) { Change(R.Models.Pins.Entry(pin).Dir, output); }
-    void Port(std::int32_t pin, bool set) { Change(R.Models.Pins.Entry(pin).Port, set); }
+    void Direction(std::int32_t pin, bool output) { Change(R.Models.Get<TPinModel>().Entry(pin).Dir, output); }
+    void Port(std::int32_t pin, bool set) { Change(R.Models.Get<TPinModel>().Entry(pin).Port, set); }
     // What the program reads in the pin's PINxn bit.
     bool PinBit(std::int32_t pin)
     {
-        const TIOBitRef& b = R.Models.Pins.Entry(pin).Pin;
+        const TIOBitRef& b = R.Models.Get<TPinModel>().Entry(pin).Pin;
         return (R.Read(static_cast<std::uint32_t>(b.Address)) & b.Mask) != 0;
     }
     // The chip drives the pin (as the pins window shows it).
-    bool FromChip(std::int32_t pin) { return R.Models.Pins.GetPinState(pin).FromChip != 0; }
+    bool FromChip(std::int32_t pin) { return R.Models.Get<TPinModel>().GetPinState(pin).FromChip != 0; }
     bool Master() { return Mstr.Get(R.Model.SRAM.Data.data()); }
-    void WriteData(std::uint8_t v) { R.Write(static_cast<std::uint32_t>(R.Models.SPI.DataAddress), v); }
-    std::uint8_t ReadData() { return R.Read(static_cast<std::uint32_t>(R.Models.SPI.DataAddress)); }
+    void WriteData(std::uint8_t v) { R.Write(static_cast<std::uint32_t>(R.Models.Get<TSPIModel>().DataAddress), v); }
+    std::uint8_t ReadData() { return R.Read(static_cast<std::uint32_t>(R.Models.Get<TSPIModel>().DataAddress)); }
     bool Flag() { return Spif.Get(R.Model.SRAM.Data.data()); }
     // The outside world holds the pin at the level.
-    void Outside(std::int32_t pin, bool level) { R.Models.Pins.SetPinLevel(pin, level); }
+    void Outside(std::int32_t pin, bool level) { R.Models.Get<TPinModel>().SetPinLevel(pin, level); }
     void Ticks(int n)
     {
         for (int i = 0; i < n; ++i)

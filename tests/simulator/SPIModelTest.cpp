@@ -18,6 +18,7 @@
 #include "support/AvrTools.h"
 #include "support/ChipMachineRig.h"
 #include "support/Simavr.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -175,9 +176,9 @@ void Master(TChipMachineRig& r, bool ssOutput, std::uint8_t spcr = 0)
 // A slave with MISO an output; SS and SCK set from outside.
 void Slave(TChipMachineRig& r, std::uint8_t spcr = 0, bool selected = true)
 {
-    TPinModel& pins = r.Models.Pins;
-    pins.SetPinLevel(r.Models.SPI.SSPin, !selected);
-    pins.SetPinLevel(r.Models.SPI.SCKPin, (spcr & CPOL) != 0);
+    TPinModel& pins = r.Models.Get<TPinModel>();
+    pins.SetPinLevel(r.Models.Get<TSPIModel>().SSPin, !selected);
+    pins.SetPinLevel(r.Models.Get<TSPIModel>().SCKPin, (spcr & CPOL) != 0);
     r.Write(DDRB, MISO);
     r.Write(SPCR, static_cast<std::uint8_t>(SPE | spcr));
     r.Tick();
@@ -185,7 +186,7 @@ void Slave(TChipMachineRig& r, std::uint8_t spcr = 0, bool selected = true)
 
 void Pin(TChipMachineRig& r, std::int32_t pin, bool level)
 {
-    r.Models.Pins.SetPinLevel(pin, level);
+    r.Models.Get<TPinModel>().SetPinLevel(pin, level);
     r.Tick();
 }
 
@@ -201,7 +202,7 @@ std::uint8_t Miso(TChipMachineRig& r)
 // before the rise, the fall a few cycles later; MSB first.
 std::uint8_t ClockByte(TChipMachineRig& r, std::uint8_t out)
 {
-    const TSPIModel& spi = r.Models.SPI;
+    const TSPIModel& spi = r.Models.Get<TSPIModel>();
     std::uint8_t in = 0;
     for (int b = 7; b >= 0; --b) {
         Pin(r, spi.MOSIPin, (out >> b) & 1);
@@ -218,7 +219,7 @@ const TScenario Scenarios[] = {
     {"MasterSetsSpifAfter32CyclesAtCk4AndSpdrReadsTheReceivedByteOnly",
         [](TChipMachineRig& r) {
             Master(r, true);
-            r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, true);
+            r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().MISOPin, true);
             r.Write(SPDR, 0x12);
             Ticks(r, 10);
             const std::string during = Hex(r.Read(SPDR));
@@ -232,7 +233,7 @@ const TScenario Scenarios[] = {
             r.Write(SPDR, 0x00);
             // MISO changes with each bit's first cycle; 0x3C comes in.
             for (int k = 0; k < 32; ++k) {
-                r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, (0x3C >> (7 - k / 4)) & 1);
+                r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().MISOPin, (0x3C >> (7 - k / 4)) & 1);
                 r.Tick();
             }
             return Hex(r.Read(SPDR)) + " " + Flags(r);
@@ -248,7 +249,8 @@ const TScenario Scenarios[] = {
             r.Tick();
             const std::string after = std::string(r.Data(SPCR) & MSTR ? "master " : "slave ") + Flags(r);
             Ticks(r, 40);
-            return after + " busy " + std::to_string(r.Models.SPI.Busy) + " SCK " + Level(r.Data(PINB), SCK);
+            return after + " busy " + std::to_string(r.Models.Get<TSPIModel>().Busy) + " SCK " + Level(r.Data(PINB),
+                SCK);
         },
         "slave F- busy 0 SCK 0"},
     {"MasterWithSSAnOutputAtZeroGoesOn",
@@ -282,7 +284,7 @@ const TScenario Scenarios[] = {
     {"SlaveMode0TakesMosiOnTheRisesSpifAfterTheEighth",
         [](TChipMachineRig& r) {
             Slave(r);
-            const TSPIModel& spi = r.Models.SPI;
+            const TSPIModel& spi = r.Models.Get<TSPIModel>();
             Pin(r, spi.MOSIPin, true);
             std::string seen;
             for (int b = 0; b < 8; ++b) {
@@ -296,7 +298,7 @@ const TScenario Scenarios[] = {
     {"SlaveWithClockPhase1TakesMosiOnTheFalls",
         [](TChipMachineRig& r) {
             Slave(r, CPHA);
-            const TSPIModel& spi = r.Models.SPI;
+            const TSPIModel& spi = r.Models.Get<TSPIModel>();
             std::string seen;
             for (int b = 0; b < 8; ++b) {
                 // MOSI set before each rise, changed again before each fall:
@@ -314,7 +316,7 @@ const TScenario Scenarios[] = {
     {"SlaveWithSSHighReceivesNothing",
         [](TChipMachineRig& r) {
             Slave(r, 0, false);
-            const TSPIModel& spi = r.Models.SPI;
+            const TSPIModel& spi = r.Models.Get<TSPIModel>();
             Pin(r, spi.MOSIPin, true);
             for (int b = 0; b < 12; ++b) {
                 Pin(r, spi.SCKPin, true);
@@ -326,7 +328,7 @@ const TScenario Scenarios[] = {
     {"SlaveDropsAPartByteWhenSSGoesHigh",
         [](TChipMachineRig& r) {
             Slave(r);
-            const TSPIModel& spi = r.Models.SPI;
+            const TSPIModel& spi = r.Models.Get<TSPIModel>();
             ClockByte(r, 0xFF);
             r.Read(SPSR);
             r.Read(SPDR);
@@ -354,7 +356,7 @@ const TScenario Scenarios[] = {
             Slave(r, 0, false);
             r.Write(SPDR, 0xC3);
             Ticks(r, 50);
-            Pin(r, r.Models.SPI.SSPin, false);
+            Pin(r, r.Models.Get<TSPIModel>().SSPin, false);
             const std::uint8_t sent = ClockByte(r, 0x3C);
             return Hex(sent) + " " + Hex(r.Read(SPDR)) + " " + Flags(r);
         },
@@ -383,7 +385,7 @@ const TScenario Scenarios[] = {
         [](TChipMachineRig& r) {
             Slave(r);
             r.Write(SPDR, 0xF0);
-            const TSPIModel& spi = r.Models.SPI;
+            const TSPIModel& spi = r.Models.Get<TSPIModel>();
             Pin(r, spi.SCKPin, true);
             Pin(r, spi.SCKPin, false);
             r.Write(SPDR, 0x00);
@@ -400,13 +402,13 @@ const TScenario Scenarios[] = {
     {"ModeFaultResetsTheShiftLogicAndSetsSpif",
         [](TChipMachineRig& r) {
             r.Write(DDRB, MOSI | SCK);
-            r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, true);
+            r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().SSPin, true);
             r.Write(SPCR, SPE | MSTR);
             r.Write(SPDR, 0xFF);
             Ticks(r, 9);
-            r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, false);
+            r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().SSPin, false);
             r.Tick();
-            const TSPIModel& spi = r.Models.SPI;
+            const TSPIModel& spi = r.Models.Get<TSPIModel>();
             return std::string(r.Data(SPCR) & MSTR ? "master " : "slave ") + Flags(r) + " "
                 + std::to_string(spi.BitCount) + std::to_string(spi.PrescalerCount) + std::to_string(spi.Busy);
         },
@@ -436,16 +438,16 @@ void PrintTo(const TQuietCase& c, std::ostream* os) { *os << c.Name; }
 // MISO) and the registers.
 std::string Shown(TChipMachineRig& r)
 {
-    const TSPIModel& s = r.Models.SPI;
+    const TSPIModel& s = r.Models.Get<TSPIModel>();
     std::string levels;
     for (const std::int32_t pin : {s.SSPin, s.SCKPin, s.MOSIPin, s.MISOPin})
-        levels += std::to_string(r.Models.Pins.PresentLevel(pin));
+        levels += std::to_string(r.Models.Get<TPinModel>().PresentLevel(pin));
     return levels + " " + Hex(r.Data(SPCR)) + Hex(r.Data(SPSR)) + Hex(r.Data(SPDR));
 }
 
 std::string Kept(TChipMachineRig& r)
 {
-    const TSPIModel& s = r.Models.SPI;
+    const TSPIModel& s = r.Models.Get<TSPIModel>();
     auto line = [](const TPinState& p) {
         return std::to_string(p.Driven) + std::to_string(p.FromChip) + std::to_string(p.Level) + "/" +
                std::to_string(p.Analog) + " ";
@@ -453,7 +455,7 @@ std::string Kept(TChipMachineRig& r)
     std::string pins;
     for (const std::int32_t pin : {s.SSPin, s.SCKPin, s.MOSIPin, s.MISOPin}) {
         TPinState p;
-        r.Models.Pins.GetPin(pin, p);
+        r.Models.Get<TPinModel>().GetPin(pin, p);
         pins += line(p);
     }
     return Shown(r) + " " + std::to_string(s.PrescalerCount) + " " + std::to_string(s.BitCount) + " " +
@@ -491,8 +493,8 @@ TEST_P(SPIInOneGo, EqualsTheCycleRule)
 void Sending(TChipMachineRig& r, std::uint8_t spcr, std::uint8_t spsr, std::uint8_t byte, bool ssInput = false,
     bool misoLevel = true)
 {
-    r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, true);
-    r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, misoLevel);
+    r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().SSPin, true);
+    r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().MISOPin, misoLevel);
     r.Write(DDRB, static_cast<std::uint8_t>(MOSI | SCK | (ssInput ? 0 : SS)));
     r.Write(PORTB, ssInput ? 0 : SS);
     r.Write(SPSR, spsr);
@@ -506,8 +508,8 @@ void Sending(TChipMachineRig& r, std::uint8_t spcr, std::uint8_t spsr, std::uint
 // calls from hold on.
 void ClockFromOutside(TChipMachineRig& r, int cycle, int every, bool cpol, int hold = 1 << 30)
 {
-    TPinModel& pins = r.Models.Pins;
-    const TSPIModel& spi = r.Models.SPI;
+    TPinModel& pins = r.Models.Get<TPinModel>();
+    const TSPIModel& spi = r.Models.Get<TSPIModel>();
     const int half = cycle / every;
     pins.SetPinLevel(spi.SSPin, half >= hold);
     pins.SetPinLevel(spi.SCKPin, ((half & 1) != 0) != cpol);
@@ -526,7 +528,7 @@ const TQuietCase QuietCases[] = {
     {"MasterCk128Mode3WithMisoFromOutside", [](TChipMachineRig& r) { Sending(r, CPOL | CPHA | SPR0 | SPR1, 0, 0x96); },
         1100,
         [](TChipMachineRig& r, int cycle) {
-            r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, (0xC5 >> ((cycle / 50) % 8)) & 1);
+            r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().MISOPin, (0xC5 >> ((cycle / 50) % 8)) & 1);
         },
         50},
     {"MasterRatesChangedWhileSending", [](TChipMachineRig& r) { Sending(r, SPR0, 0, 0xF0); }, 300,
@@ -546,7 +548,8 @@ const TQuietCase QuietCases[] = {
         },
         5},
     {"MasterFaultedBySSLowFromOutside", [](TChipMachineRig& r) { Sending(r, SPR0, 0, 0xFF, true); }, 200,
-        [](TChipMachineRig& r, int cycle) { r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, cycle < 70); }, 35},
+        [](TChipMachineRig& r, int cycle) { r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().SSPin,
+            cycle < 70); }, 35},
     {"MasterFaultedWhenItsSSOutputAtZeroBecomesAnInput",
         [](TChipMachineRig& r) {
             r.Write(DDRB, SS | MOSI | SCK);
@@ -585,7 +588,7 @@ const TQuietCase QuietCases[] = {
             if (cycle == 40)
                 r.Write(SPDR, 0x80);
             if (cycle == 60)
-                r.Models.Pins.SetPinLevel(r.Models.SPI.SSPin, false);
+                r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().SSPin, false);
         },
         20},
 };
@@ -644,10 +647,10 @@ TEST(SPISetup, FindsTheRegistersBitsAndPinsOfTheChip)
 {
     TChipMachineRig r;
     ASSERT_TRUE(r.Chip.Loaded());
-    const TSPIModel& spi = r.Models.SPI;
+    const TSPIModel& spi = r.Models.Get<TSPIModel>();
     EXPECT_TRUE(spi.Available);
     EXPECT_EQ(spi.DataAddress, static_cast<std::int32_t>(SPDR));
-    const TPinModel& pins = r.Models.Pins;
+    const TPinModel& pins = r.Models.Get<TPinModel>();
     EXPECT_EQ(spi.SSPin, pins.FindBySecondName("PB4"));
     EXPECT_EQ(spi.MOSIPin, pins.FindBySecondName("PB5"));
     EXPECT_EQ(spi.MISOPin, pins.FindBySecondName("PB6"));
@@ -662,15 +665,15 @@ TEST(SPISetup, AChipWithoutSPIHasNone)
 {
     TChipMachineRig r("AT90S2313");
     ASSERT_TRUE(r.Chip.Loaded());
-    EXPECT_FALSE(r.Models.SPI.Available);
-    EXPECT_EQ(r.Models.SPI.DataAddress, -1);
+    EXPECT_FALSE(r.Models.Get<TSPIModel>().Available);
+    EXPECT_EQ(r.Models.Get<TSPIModel>().DataAddress, -1);
 }
 
 TEST(SPISetup, MissingPinsAreReportedAndAMissingSSReadsHigh)
 {
     TChipMachineRig r;
     ASSERT_TRUE(r.Chip.Loaded());
-    r.Models.SPI.Pins = nullptr;
+    r.Models.Get<TSPIModel>().Pins = nullptr;
     r.Chip.UI.Boxes.clear();
     r.Machine.SetupForChip();
     r.Machine.Reset();
@@ -710,8 +713,8 @@ TEST(SPISetup, MissingBitsAreReportedInTheirOrder)
     r.Write(SPCR, SPE | MSTR | SPR0 | SPR1);
     r.Write(SPDR, 0x81);
     Ticks(r, 40);
-    EXPECT_EQ(r.Models.SPI.Divider, 4);
-    EXPECT_FALSE(r.Models.SPI.Busy);
+    EXPECT_EQ(r.Models.Get<TSPIModel>().Divider, 4);
+    EXPECT_FALSE(r.Models.Get<TSPIModel>().Busy);
 }
 
 // ---------------------------------------------------------------- programs
@@ -736,7 +739,8 @@ public:
             unsigned v = 0;
             for (int b = 7; b >= 0; --b) {
                 TPinState p;
-                R.Models.Pins.GetPin(R.Models.Pins.FindBySecondName("PB" + std::to_string(b)), p);
+                R.Models.Get<TPinModel>().GetPin(R.Models.Get<TPinModel>().FindBySecondName("PB" + std::to_string(b)),
+                    p);
                 v = v << 1 | p.Level;
             }
             Cycles.push_back(t - 1);
@@ -857,8 +861,8 @@ TEST(SPIPrograms, ASlaveReceivesBytesClockedInOnThePins)
         GTEST_SKIP() << "binutils-avr not installed";
     TChipMachineRig r;
     ASSERT_TRUE(r.LoadAssembly(SlaveProgram)) << r.AssemblyErrors;
-    TPinModel& pins = r.Models.Pins;
-    const TSPIModel& spi = r.Models.SPI;
+    TPinModel& pins = r.Models.Get<TPinModel>();
+    const TSPIModel& spi = r.Models.Get<TSPIModel>();
     pins.SetPinLevel(spi.SSPin, true);
     auto steps = [&r](int n) {
         for (int i = 0; i < n; ++i)
@@ -928,7 +932,7 @@ TEST(SPIPrograms, TheByteDoneEntersTheInterruptWhichClearsSpif)
         GTEST_SKIP() << "binutils-avr not installed";
     TChipMachineRig r;
     ASSERT_TRUE(r.LoadAssembly(InterruptProgram)) << r.AssemblyErrors;
-    r.Models.Pins.SetPinLevel(r.Models.SPI.MISOPin, true);
+    r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TSPIModel>().MISOPin, true);
     std::int64_t entered = -1;
     for (int i = 0; i < 500 && !r.Machine.SleptWithInterruptsOff(); ++i) {
         r.Machine.Step();

@@ -5,6 +5,7 @@
 
 #include "support/AvrTools.h"
 #include "support/ChipMachineRig.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST_P(StopwatchLimit, StopsOnceAndClearsFromTheOvershoot)
     const TLimitCase& c = GetParam();
     TChipMachineRig r;
     ASSERT_TRUE(r.Chip.Loaded());
-    TStopwatches& w = r.Models.Stopwatches;
+    TStopwatches& w = r.Models.Get<TStopwatches>();
     w.Stopwatches[2] = c.Settings;
     std::istringstream script(c.Script);
     std::string op, seen;
@@ -120,7 +121,7 @@ TEST(Stopwatches, CountPast32Bits)
 {
     TChipMachineRig r;
     ASSERT_TRUE(r.Chip.Loaded());
-    TStopwatches& w = r.Models.Stopwatches;
+    TStopwatches& w = r.Models.Get<TStopwatches>();
     w.Stopwatches[1].Count = (std::int64_t{1} << 32) - 3;
     w.Stopwatches[1].StopEnable = true; // at its limit of 1000 long since
     w.Stopwatches[1].Stopped = true;
@@ -168,7 +169,7 @@ TEST(Stopwatches, CountEveryCycleTheCoreCounts)
     TChipMachineRig r;
     ASSERT_TRUE(r.LoadAssembly(CountedProgram)) << r.AssemblyErrors;
     r.Chip.Model.EEPROM.Data[4] = 0x77;
-    TStopwatches& w = r.Models.Stopwatches;
+    TStopwatches& w = r.Models.Get<TStopwatches>();
     w.Stopwatches[3].Count = 100; // counts on from where it stands
     bool skipped = false, stalled = false;
     int interrupts = 0;

@@ -10,6 +10,7 @@
 // chip.
 
 #include "support/ChipMachineRig.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,8 @@ TEST(TimerMatch, AT90SMatchAfterTheCountIsTheSameInOneGoAndCycleByCycle)
                                        " the interrupt, after " + std::to_string(n);
                 ASSERT_EQ(one.Counter1(), reference.Counter1()) << at;
                 ASSERT_EQ(one.Data(one.Reg("TIFR")), reference.Data(reference.Reg("TIFR"))) << at;
-                ASSERT_EQ(one.Models.Timers[1].OutputA, reference.Models.Timers[1].OutputA) << at;
-                ASSERT_EQ(one.Models.Timers[1].OutputB, reference.Models.Timers[1].OutputB) << at;
+                ASSERT_EQ(one.Models.Get<TTimerModel>(1).OutputA, reference.Models.Get<TTimerModel>(1).OutputA) << at;
+                ASSERT_EQ(one.Models.Get<TTimerModel>(1).OutputB, reference.Models.Get<TTimerModel>(1).OutputB) << at;
             }
         }
 }
@@ -384,8 +385,8 @@ TEST(SharedPrescaler, AnEditedCountMovesTheSharedPrescaler)
     r.Data(r.Reg("TCCR0")) = 2;
     r.Data(r.Reg("TCCR1B")) = 2;
     r.Machine.PassCycles(2);
-    EXPECT_EQ(r.Models.Timers[0].PrescalerCount, 2);
-    r.Models.Timers[0].PrescalerCount = 6;
+    EXPECT_EQ(r.Models.Get<TTimerModel>(0).PrescalerCount, 2);
+    r.Models.Get<TTimerModel>(0).PrescalerCount = 6;
     r.Machine.PassCycles(1);
     EXPECT_EQ(r.Data(r.Reg("TCNT0")), 0);
     r.Machine.PassCycles(1);
@@ -446,15 +447,15 @@ TEST(PrescalerReset, AsynchronousTimer2TakesTheResetAtTheNextClockEdge)
     for (const char* chip : {"ATmega163", "ATmega161"}) {
         TRig r(chip);
         ASSERT_TRUE(r.Chip.Loaded());
-        TTimerModel& t2 = r.Models.Timers[2];
+        TTimerModel& t2 = r.Models.Get<TTimerModel>(2);
         ASSERT_GE(t2.TPin, 0) << chip;
         r.Set("AS2");
         r.Data(r.Reg("TCCR2")) = 2; // the asynchronous clock / 8
         int edges = 0;
         const auto edge = [&] {
-            r.Models.Pins.SetPinLevel(t2.TPin, true);
+            r.Models.Get<TPinModel>().SetPinLevel(t2.TPin, true);
             r.Tick();
-            r.Models.Pins.SetPinLevel(t2.TPin, false);
+            r.Models.Get<TPinModel>().SetPinLevel(t2.TPin, false);
             r.Tick();
             ++edges;
         };
@@ -511,7 +512,7 @@ TEST_P(UpdateBusy, SetByTheWriteUntilTheSecondClockEdge)
     TRig r(c.Chip);
     ASSERT_TRUE(r.Chip.Loaded());
     const std::string n = std::to_string(c.Timer);
-    TTimerModel& t = r.Models.Timers[static_cast<std::size_t>(c.Timer)];
+    TTimerModel& t = r.Models.Get<TTimerModel>(static_cast<std::size_t>(c.Timer));
     ASSERT_GE(t.TPin, 0);
     const std::uint32_t assr = r.Reg("ASSR");
     const TIOBitRef as = r.Bit(("AS" + n).c_str());
@@ -520,9 +521,9 @@ TEST_P(UpdateBusy, SetByTheWriteUntilTheSecondClockEdge)
     if (c.Asynchronous)
         r.Write(assr, as.Mask);
     const auto edge = [&] {
-        r.Models.Pins.SetPinLevel(t.TPin, true);
+        r.Models.Get<TPinModel>().SetPinLevel(t.TPin, true);
         r.Tick();
-        r.Models.Pins.SetPinLevel(t.TPin, false);
+        r.Models.Get<TPinModel>().SetPinLevel(t.TPin, false);
         r.Tick();
     };
     // The writes of TCCR and ASSR before taken over.

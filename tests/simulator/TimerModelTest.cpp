@@ -14,6 +14,7 @@
 #include "support/Simavr.h"
 #include "support/SimulatedChip.h"
 #include "support/TempDir.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ std::string Timer1(TRig& r)
 {
     return std::to_string(r.Word(TCNT1H, TCNT1L)) + Flag(r, OCF1A, "OCFA") + Flag(r, TOV1, "TOV");
 }
-std::string Timer1Out(TRig& r) { return Timer1(r) + " o" + std::to_string(r.Models.Timers[1].OutputA); }
+std::string Timer1Out(TRig& r) { return Timer1(r) + " o" + std::to_string(r.Models.Get<TTimerModel>(1).OutputA); }
 std::string Capture(TRig& r)
 {
     return Flag(r, ICF1, "ICF").empty() ? "-" : "ICF@" + std::to_string(r.Word(ICR1H, ICR1L));
@@ -104,7 +105,7 @@ std::function<std::string(TRig&)> IcpPulses(std::string levels)
     return [levels, step](TRig& r) {
         const std::string result = Capture(r);
         if (*step < levels.size())
-            r.Models.Pins.SetPinLevel(r.Models.Timers[1].IcpPin, levels[(*step)++] == '1');
+            r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TTimerModel>(1).IcpPin, levels[(*step)++] == '1');
         return result;
     };
 }
@@ -154,7 +155,7 @@ const TTimelineCase TimelineCases[] = {
             r.Data(TCCR1A) = 0x40; // COM1A0: toggle
             r.Word(OCR1AH, OCR1AL, 0);
             r.Data(TCCR1B) = 7; // T1, rising edge
-            r.Models.Pins.SetPinLevel(r.Models.Timers[1].TPin, true);
+            r.Models.Get<TPinModel>().SetPinLevel(r.Models.Get<TTimerModel>(1).TPin, true);
         },
         4, Timer1Out, "1 OCFA o1,1 o1,1 o1,1 o1"},
     {"StoppedAfterAnUnknownClockCaption",
@@ -242,7 +243,7 @@ TEST(TimerModel, TenBitPhaseCorrectPwmRunsUpAndDownWithItsCompareValueTakenAtThe
     r.Data(TCCR1B) = 1;
     int top = -1, bottom = -1, up = -1, down = -1, cleared = -1;
     unsigned highest = 0;
-    std::uint8_t out = r.Models.Timers[1].OutputA = 1;
+    std::uint8_t out = r.Models.Get<TTimerModel>(1).OutputA = 1;
     for (int cycle = 1; cycle <= 2100; ++cycle) {
         if (cycle == 500)
             r.Word(OCR1AH, OCR1AL, 200); // mid-period: in use from the top on
@@ -253,8 +254,8 @@ TEST(TimerModel, TenBitPhaseCorrectPwmRunsUpAndDownWithItsCompareValueTakenAtThe
             top = cycle;
         if ((r.Data(TIFR) & TOV1) && bottom < 0)
             bottom = cycle;
-        if (r.Models.Timers[1].OutputA != out) {
-            out = r.Models.Timers[1].OutputA;
+        if (r.Models.Get<TTimerModel>(1).OutputA != out) {
+            out = r.Models.Get<TTimerModel>(1).OutputA;
             (out ? down : up) = cycle;
         }
         if ((r.Data(TIFR) & OCF1A) && cleared < 0)
@@ -278,22 +279,22 @@ TEST(TimerModel, ForcedCompareActsWithTheModeOfThePreviousCycleAndReadsZero)
     r.Tick();
     r.Data(TCCR2) = 0x80 | 0x20; // FOC2 with COM21 (clear)
     r.Tick();
-    EXPECT_EQ(r.Models.Timers[2].OutputA, 1) << "toggled with the old mode";
+    EXPECT_EQ(r.Models.Get<TTimerModel>(2).OutputA, 1) << "toggled with the old mode";
     EXPECT_EQ(r.Data(TCCR2) & 0x80, 0);
     r.Data(TCCR2) = 0x80 | 0x20;
     r.Tick();
-    EXPECT_EQ(r.Models.Timers[2].OutputA, 0) << "cleared with the new mode";
+    EXPECT_EQ(r.Models.Get<TTimerModel>(2).OutputA, 0) << "cleared with the new mode";
 }
 
 TEST(TimerModel, TheCompareOutputDrivesItsPinOnlyWhileEnabledAndAnOutput)
 {
     TRig r;
-    TPinModel& pins = r.Models.Pins;
+    TPinModel& pins = r.Models.Get<TPinModel>();
     const std::int32_t oc1a = pins.FindByOutputName("OC1A");
-    ASSERT_EQ(oc1a, r.Models.Timers[1].OcAPin);
+    ASSERT_EQ(oc1a, r.Models.Get<TTimerModel>(1).OcAPin);
     ASSERT_GE(oc1a, 0);
     r.Data(DDRD) = 1 << 5;
-    r.Models.Timers[1].OutputA = 1;
+    r.Models.Get<TTimerModel>(1).OutputA = 1;
     r.Tick();
     EXPECT_EQ(pins.GetPinKind(oc1a), PinPortOutput);
     EXPECT_EQ(pins.Caption(oc1a), "PortD5");
@@ -333,14 +334,14 @@ TEST(TimerModel, ASetUpForAChipDropsTheClockSourcesOfThePreviousOne)
 // runs up to the cycle given.
 std::vector<std::int64_t> PB0Toggles(TRig& r, std::int64_t until)
 {
-    const std::int32_t pb0 = r.Models.Pins.FindBySecondName("PB0");
+    const std::int32_t pb0 = r.Models.Get<TPinModel>().FindBySecondName("PB0");
     EXPECT_GE(pb0, 0);
     std::vector<std::int64_t> toggles;
     TPinState s;
     std::uint8_t level = 0;
     while (r.Machine.CPU.CycleCounter < until) {
         r.Machine.Step();
-        r.Models.Pins.GetPin(pb0, s);
+        r.Models.Get<TPinModel>().GetPin(pb0, s);
         if (s.Level != level) {
             level = s.Level;
             toggles.push_back(r.Machine.CPU.CycleCounter);

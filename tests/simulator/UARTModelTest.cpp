@@ -18,6 +18,7 @@
 #include "support/Simavr.h"
 #include "support/SimulatedChip.h"
 #include "support/TempDir.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,8 @@ constexpr std::uint8_t RXCIE = 1 << 7, RXEN = 1 << 4, TXEN = 1 << 3, CHR9 = 1 <<
 class TUartRig : public TChipMachineRig {
 public:
     using TChipMachineRig::TChipMachineRig;
-    TUARTModel& Uart(std::size_t i = 0) { return Models.UARTs[i]; }
-    void SetRXD(bool level) { Models.Pins.SetPinLevel(Uart().RXDPin, level); }
+    TUARTModel& Uart(std::size_t i = 0) { return Models.Get<TUARTModel>(i); }
+    void SetRXD(bool level) { Models.Get<TPinModel>().SetPinLevel(Uart().RXDPin, level); }
 };
 
 // Runs of equal characters: "0x16 1x64".
@@ -93,7 +94,7 @@ TEST_P(Transmit, FrameOnTXDCycleByCycle)
             if (at == cycle)
                 r.Write(UDR, byte);
         txd += static_cast<char>('0' + (r.Uart().TransmitShift & 1u));
-        pin += static_cast<char>('0' + r.Models.Pins.GetPinState(r.Uart().TXDPin).Level);
+        pin += static_cast<char>('0' + r.Models.Get<TPinModel>().GetPinState(r.Uart().TXDPin).Level);
         if (!(r.Data(UCSRA) & UDRE)) {
             if (udreFrom < 0)
                 udreFrom = cycle;
@@ -356,11 +357,11 @@ TEST(UartModel, RxdStaysAnInputAndTxdIsTheTransmittersWhileEnabled)
     r.Data(PORTD) = 0x00;
     r.Data(UCSRB) = RXEN | TXEN;
     r.Tick();
-    EXPECT_EQ(r.Models.Pins.GetPinKind(r.Uart().RXDPin), PinFree);
-    EXPECT_EQ(r.Models.Pins.GetPinState(r.Uart().TXDPin).Level, 1) << "the idle line, not PORTD1";
+    EXPECT_EQ(r.Models.Get<TPinModel>().GetPinKind(r.Uart().RXDPin), PinFree);
+    EXPECT_EQ(r.Models.Get<TPinModel>().GetPinState(r.Uart().TXDPin).Level, 1) << "the idle line, not PORTD1";
     r.Data(UCSRB) = 0;
-    EXPECT_EQ(r.Models.Pins.GetPinKind(r.Uart().RXDPin), PinPortOutput);
-    EXPECT_EQ(r.Models.Pins.GetPinState(r.Uart().TXDPin).Level, 0);
+    EXPECT_EQ(r.Models.Get<TPinModel>().GetPinKind(r.Uart().RXDPin), PinPortOutput);
+    EXPECT_EQ(r.Models.Get<TPinModel>().GetPinState(r.Uart().TXDPin).Level, 0);
 }
 
 // The AT90S2313's UART has the old register pair UCR/USR at the same
@@ -434,10 +435,10 @@ struct TRuleCase {
 
 class ChipUartRig : public TChipMachineRig {
 public:
-    ChipUartRig(const TChipUart& c) : TChipMachineRig(c.Chip), U(Models.UARTs[c.Index]) {}
+    ChipUartRig(const TChipUart& c) : TChipMachineRig(c.Chip), U(Models.Get<TUARTModel>(c.Index)) {}
     TUARTModel& U;
     const TCustomUART& D() const { return *U.Description; }
-    void SetRXD(bool level) { Models.Pins.SetPinLevel(U.RXDPin, level); }
+    void SetRXD(bool level) { Models.Get<TPinModel>().SetPinLevel(U.RXDPin, level); }
     std::int32_t AddressOf(std::int32_t slot) const
     {
         return static_cast<std::int32_t>(Model.IORegisters.IOBase) + Model.IOBits[slot].Register;

@@ -6,6 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
 #include "support/AvrTools.h"
+#include "support/AllModels.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "support/MachineState.h"
 
 #include "simulator/ChipMachine.h"
+#include "support/AllModels.h"
 
 #include <cstdint>
 #include <sstream>

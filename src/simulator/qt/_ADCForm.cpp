@@ -182,12 +182,6 @@ void TADCForm::EnableControls(bool enabled)
     Table->SetEnabled(enabled);
 }
 
-void TADCForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TADCForm::CheckBoxMouseUp(QCheckBox* box)
 {
     if (!Model)

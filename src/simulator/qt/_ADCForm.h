@@ -21,7 +21,7 @@ class IValueEditor;
 class TPinModel;
 class TWTable;
 
-class TADCForm : public TBaseForm, public IDebugView {
+class TADCForm : public TBaseForm {
     Q_OBJECT
 public:
     TADCForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
@@ -33,9 +33,6 @@ public:
     void ResetView() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // 3 (hexadecimal): the result, prescaler and input; 2 (decimal): the
     // clock count and the conversion time.

@@ -114,12 +114,6 @@ void TAllInterruptsForm::EnableControls(bool enabled)
     ICheckBox->setEnabled(enabled);
 }
 
-void TAllInterruptsForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TAllInterruptsForm::RowMouseUp(int entry)
 {
     const auto r = static_cast<std::size_t>(entry - 1);

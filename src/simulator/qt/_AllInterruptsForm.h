@@ -14,7 +14,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 
-class TAllInterruptsForm : public TBaseForm, public IDebugView {
+class TAllInterruptsForm : public TBaseForm {
     Q_OBJECT
 public:
     TAllInterruptsForm(TDebug& debug, TWindowLayout& block, QWidget* parent = nullptr);
@@ -24,9 +24,6 @@ public:
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     QFrame* Panel;
     QLabel* CaptionLabel;

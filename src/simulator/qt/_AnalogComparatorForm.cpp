@@ -119,12 +119,6 @@ void TAnalogComparatorForm::EnableControls(bool enabled)
         w->setEnabled(enabled);
 }
 
-void TAnalogComparatorForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TAnalogComparatorForm::CheckBoxMouseUp(QCheckBox* box)
 {
     if (!Model)

@@ -16,7 +16,7 @@ class QSlider;
 class TAnalogComparatorModel;
 class TPinModel;
 
-class TAnalogComparatorForm : public TBaseForm, public IDebugView {
+class TAnalogComparatorForm : public TBaseForm {
     Q_OBJECT
 public:
     TAnalogComparatorForm(TDebug& debug, TWindowLayout& block, QWidget* parent = nullptr);
@@ -26,9 +26,6 @@ public:
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // 2 (decimal): the radix of the two input labels.
     int Radix = 2;

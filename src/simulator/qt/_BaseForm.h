@@ -6,10 +6,14 @@
 // has what the window shows; Sizeable: the layout block restores the
 // size), the screen clamp when the window is shown, and the window's block
 // of the project's layout file, which the window gives its state before
-// the block is written and takes it from once the block is read.
+// the block is written and takes it from once the block is read. It is a
+// view of the debugger: shown at the start of debugging when its block
+// says so, closed at the end, shown by the View menu, unless it says
+// otherwise.
 
 #include "platform/ScreenBounds.h"
 #include "simulator/WindowLayouts.h"
+#include "simulator/_Debug.h"
 
 #include <QMouseEvent>
 #include <QWidget>
@@ -38,13 +42,22 @@ TTextCell TextCell(const QFont& font);
 // x times the screen's pixels per inch, divided by 120 (remainder dropped).
 std::int32_t ScaleByPixelsPerInch(std::int32_t x, std::int32_t pixelsPerInch);
 
-class TBaseForm : public QWidget, public IWindowLayoutView {
+class TBaseForm : public QWidget, public IWindowLayoutView, public IDebugView {
     Q_OBJECT
 public:
     // block: the window's block of the layout file; the window carries its
     // Showed and Sizeable flags and follows it from now on.
     TBaseForm(TWindowLayout& block, QWidget* parent = nullptr);
     ~TBaseForm() override;
+
+    // ---- IDebugView
+    void ShowAtStart() override
+    {
+        if (Showed())
+            ShowForm();
+    }
+    void CloseAtFinish() override { CloseForm(); }
+    void ShowWindow() override { ShowForm(); }
 
     bool Showed() const { return Block.Showed; }
     void SetShowed(bool showed) { Block.Showed = showed; }

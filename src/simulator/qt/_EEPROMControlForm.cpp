@@ -120,12 +120,6 @@ void TEEPROMControlForm::EnableControls(bool enabled)
     Table->SetEnabled(enabled);
 }
 
-void TEEPROMControlForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TEEPROMControlForm::CaptureLayout(TWindowLayout& block)
 {
     TBaseForm::CaptureLayout(block);

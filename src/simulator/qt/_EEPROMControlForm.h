@@ -20,7 +20,7 @@ class TEEPROMControlLayout;
 class IValueEditor;
 class TWTable;
 
-class TEEPROMControlForm : public TBaseForm, public IDebugView {
+class TEEPROMControlForm : public TBaseForm {
     Q_OBJECT
 public:
     TEEPROMControlForm(TDebug& debug, TEEPROMControl& eeprom, TEEPROMControlLayout& block, IValueEditor& editor,
@@ -32,9 +32,6 @@ public:
     void ResetView() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // ---- IWindowLayoutView
     void CaptureLayout(TWindowLayout& block) override;

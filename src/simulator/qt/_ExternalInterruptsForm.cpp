@@ -110,12 +110,6 @@ void TExternalInterruptsForm::EnableControls(bool enabled)
     ISCComboBox->setEnabled(enabled && i >= 0 && Model->Records[static_cast<std::size_t>(i)].Sense.Exists());
 }
 
-void TExternalInterruptsForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TExternalInterruptsForm::CheckBoxMouseUp(QCheckBox* box)
 {
     const int i = Selected();

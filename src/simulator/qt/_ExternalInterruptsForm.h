@@ -15,7 +15,7 @@ class QTabBar;
 class TExternalInterruptsModel;
 class TPinModel;
 
-class TExternalInterruptsForm : public TBaseForm, public IDebugView {
+class TExternalInterruptsForm : public TBaseForm {
     Q_OBJECT
 public:
     TExternalInterruptsForm(TDebug& debug, TWindowLayout& block, QWidget* parent = nullptr);
@@ -25,9 +25,6 @@ public:
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     QFrame* Panel;
     // The tab control: its tabs and the four controls of the selected

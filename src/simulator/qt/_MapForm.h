@@ -28,7 +28,7 @@ class IValueEditor;
 
 enum class TMapKind : std::uint8_t { Program, SRAM, EEPROM, IORegisters };
 
-class TMapForm : public TBaseForm, public IDebugView {
+class TMapForm : public TBaseForm {
     Q_OBJECT
 public:
     TMapForm(TMapKind kind, TDebug& debug, TWindowLayout& block, IValueEditor& editor, QWidget* parent = nullptr);
@@ -42,8 +42,6 @@ public:
     void EnableControls(bool enabled) override;
     void AfterStep() override;
     void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // size bytes from the memory's first byte on, the first printed as
     // firstAddress; a size of 0 or less keeps the window from opening at

@@ -103,12 +103,6 @@ void TPinsForm::EnableControls(bool enabled)
         b->setEnabled(isEnabled());
 }
 
-void TPinsForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TPinsForm::LevelBoxMouseUp(int i)
 {
     if (i < 0 || i >= static_cast<int>(LevelBoxes.size()))

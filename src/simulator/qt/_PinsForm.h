@@ -20,7 +20,7 @@ class QScrollArea;
 class IValueEditor;
 class TPinModel;
 
-class TPinsForm : public TBaseForm, public IDebugView {
+class TPinsForm : public TBaseForm {
     Q_OBJECT
 public:
     TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, IValueEditor& editor,
@@ -31,9 +31,6 @@ public:
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // The analog value of pin i in the value editor, then the pin set to it
     // (a cancelled edit sets nothing).

@@ -24,7 +24,7 @@ class QLabel;
 class QMenu;
 class IValueEditor;
 
-class TPortForm : public TBaseForm, public IDebugView {
+class TPortForm : public TBaseForm {
     Q_OBJECT
 public:
     TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, IValueEditor& editor,
@@ -36,8 +36,6 @@ public:
     void RefreshView() override;
     void EnableControls(bool enabled) override;
     void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // The register in the value editor (a cancelled edit writes nothing).
     void EditRegister(TPortModel::TRegister r);

@@ -135,12 +135,6 @@ void TProcessTimeForm::EnableControls(bool enabled)
         w->setEnabled(enabled);
 }
 
-void TProcessTimeForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TProcessTimeForm::CaptureLayout(TWindowLayout& block)
 {
     TBaseForm::CaptureLayout(block);

@@ -19,7 +19,7 @@ class QTabBar;
 class TProcessTimeLayout;
 class TStopwatches;
 
-class TProcessTimeForm : public TBaseForm, public IDebugView {
+class TProcessTimeForm : public TBaseForm {
     Q_OBJECT
 public:
     TProcessTimeForm(TStopwatches& model, TProcessTimeLayout& block, QWidget* parent = nullptr);
@@ -31,9 +31,6 @@ public:
     // pending clear becomes due.
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // ---- IWindowLayoutView
     void CaptureLayout(TWindowLayout& block) override;

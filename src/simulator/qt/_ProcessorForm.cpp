@@ -139,12 +139,6 @@ void TProcessorForm::AfterStep()
         Table->Fresh = false;
 }
 
-void TProcessorForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}
-
 void TProcessorForm::SREGCheckBoxClick(int bit, bool checked)
 {
     TCPU& cpu = Debug.Machine.CPU;

@@ -19,7 +19,7 @@ class QLabel;
 class IValueEditor;
 class TWTable;
 
-class TProcessorForm : public TBaseForm, public IDebugView {
+class TProcessorForm : public TBaseForm {
     Q_OBJECT
 public:
     TProcessorForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
@@ -32,9 +32,6 @@ public:
     void RefreshView() override;
     void EnableControls(bool enabled) override;
     void AfterStep() override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // The row of the stack pointer, -1 before the set-up.
     int StackPointerRow() const { return SPRow; }

@@ -21,7 +21,7 @@ class IValueEditor;
 class TSPIModel;
 class TWTable;
 
-class TSPIForm : public TBaseForm, public IDebugView {
+class TSPIForm : public TBaseForm {
     Q_OBJECT
 public:
     TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
@@ -34,8 +34,6 @@ public:
     void RefreshView() override;
     void EnableControls(bool enabled) override;
     void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     QFrame* Panel;
     QCheckBox* SPECheckBox;

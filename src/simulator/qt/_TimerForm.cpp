@@ -353,9 +353,3 @@ void TTimerForm::EnableControls(bool enabled)
     ToolsPanel->setEnabled(enabled);
     Table->SetEnabled(enabled);
 }
-
-void TTimerForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}

@@ -33,7 +33,7 @@ class TTimerLayout;
 class TTimerModel;
 class TWTable;
 
-class TTimerForm : public TBaseForm, public IDebugView {
+class TTimerForm : public TBaseForm {
     Q_OBJECT
 public:
     TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTimerLayout& block, IValueEditor& editor,
@@ -45,9 +45,6 @@ public:
     void ResetView() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     const std::int32_t TimerNumber;
     // The radix of the prescaler's row.

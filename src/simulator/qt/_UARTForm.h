@@ -33,7 +33,7 @@ class IValueEditor;
 class TUARTModel;
 class TWTable;
 
-class TUARTForm : public TBaseForm, public IDebugView {
+class TUARTForm : public TBaseForm {
     Q_OBJECT
 public:
     TUARTForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
@@ -46,8 +46,6 @@ public:
     void RefreshView() override;
     void EnableControls(bool enabled) override;
     void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // The model shown, none when the chip has no such UART.
     TUARTModel* Model() const { return Uart; }

@@ -118,9 +118,3 @@ void TWatchDogTimerForm::EnableControls(bool enabled)
     ControlPanel->setEnabled(enabled);
     Table->SetEnabled(enabled);
 }
-
-void TWatchDogTimerForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}

@@ -17,7 +17,7 @@ class IValueEditor;
 class TWatchdog;
 class TWTable;
 
-class TWatchDogTimerForm : public TBaseForm, public IDebugView {
+class TWatchDogTimerForm : public TBaseForm {
     Q_OBJECT
 public:
     TWatchDogTimerForm(TDebug& debug, TWatchdog& watchdog, TWindowLayout& block, IValueEditor& editor,
@@ -29,9 +29,6 @@ public:
     void ResetView() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // The time-out row's range: the longest time-out at the clock as it
     // stands, and never below the period's range at 1 MHz (nor above the

@@ -46,7 +46,7 @@ struct TWatch {
 // to 4 bytes).
 int WatchElementsPerLine(int base, int elementSize);
 
-class TWatchForm : public TBaseForm, public IDebugView {
+class TWatchForm : public TBaseForm {
     Q_OBJECT
 public:
     TWatchForm(TWatchKind kind, TDebug& debug, TWatchLayout& block, IValueEditor& editor, TAddWatchForm& addWatch,
@@ -64,8 +64,6 @@ public:
     void EnableControls(bool enabled) override;
     void AfterStep() override;
     void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // ---- the pop-up menu
     void AddWatch();

@@ -207,9 +207,3 @@ void TWorkingRegistersForm::EnableControls(bool enabled)
     RegistersTable->SetEnabled(enabled);
     VariablesTable->SetEnabled(enabled);
 }
-
-void TWorkingRegistersForm::ShowAtStart()
-{
-    if (Showed())
-        ShowForm();
-}

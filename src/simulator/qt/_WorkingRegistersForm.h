@@ -21,7 +21,7 @@ class IValueEditor;
 class TWTable;
 class TWorkingRegistersLayout;
 
-class TWorkingRegistersForm : public TBaseForm, public IDebugView {
+class TWorkingRegistersForm : public TBaseForm {
     Q_OBJECT
 public:
     TWorkingRegistersForm(TDebug& debug, TWorkingRegistersLayout& block, IValueEditor& editor, IUserServices& ui,
@@ -34,9 +34,6 @@ public:
     void RefreshView() override;
     void EnableControls(bool enabled) override;
     void AfterStep() override;
-    void ShowAtStart() override;
-    void CloseAtFinish() override { CloseForm(); }
-    void ShowWindow() override { ShowForm(); }
 
     // ---- IWindowLayoutView
     void CaptureLayout(TWindowLayout& block) override;

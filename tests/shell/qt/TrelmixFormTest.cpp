@@ -636,7 +636,7 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
 {
     auto form = OpenBlink();
     TShellCore& core = form->Core();
-    TProcessorForm& processor = *form->SimulatorForms->ProcessorForm;
+    TProcessorForm& processor = form->SimulatorForms->Form<TProcessorForm>("ProcessorForm");
     auto row = [&](const char* name) {
         for (int i = 0; i < processor.Table->Count(); ++i)
             if (processor.Table->GetTrimmedName(i) == name)
@@ -648,8 +648,8 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
     // The example's layout file opens the processor window with the
     // working registers and port B.
     EXPECT_TRUE(processor.isVisible());
-    EXPECT_TRUE(form->SimulatorForms->WorkingRegistersForm->isVisible());
-    EXPECT_TRUE(form->SimulatorForms->PortForms[1]->isVisible());
+    EXPECT_TRUE(form->SimulatorForms->Form<TWorkingRegistersForm>("WorkingRegistersForm").isVisible());
+    EXPECT_TRUE(form->SimulatorForms->Form<TPortForm>("PortBForm").isVisible());
     auto item = [&](const char* caption) {
         for (QAction* a : form->SimulatorItems())
             if (a->text() == caption)
@@ -666,18 +666,18 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
         EXPECT_TRUE(a->isEnabled()) << caption;
     }
     item("Working Registers")->trigger();
-    EXPECT_TRUE(form->SimulatorForms->WorkingRegistersForm->isVisible());
+    EXPECT_TRUE(form->SimulatorForms->Form<TWorkingRegistersForm>("WorkingRegistersForm").isVisible());
     item("Labels")->trigger();
-    EXPECT_TRUE(form->SimulatorForms->WatchForms[2]->isVisible());
+    EXPECT_TRUE(form->SimulatorForms->Form<TWatchForm>("PgmWatchForm").isVisible());
     // The ports the chip has are shown and open their windows; those it
     // lacks are hidden. The pins window opens from its item.
     EXPECT_TRUE(item("Port B")->isVisible());
     EXPECT_FALSE(item("Port A")->isVisible());
     item("Port B")->trigger();
-    EXPECT_TRUE(form->SimulatorForms->PortForms[1]->isVisible());
+    EXPECT_TRUE(form->SimulatorForms->Form<TPortForm>("PortBForm").isVisible());
     ASSERT_TRUE(item("Pins")->isEnabled());
     item("Pins")->trigger();
-    EXPECT_TRUE(form->SimulatorForms->PinsForm->isVisible());
+    EXPECT_TRUE(form->SimulatorForms->Form<TPinsForm>("PinsForm").isVisible());
     item("Processor")->trigger();
     ASSERT_TRUE(processor.isVisible());
     EXPECT_EQ(processor.Table->GetValue(row("Program counter")), 0);

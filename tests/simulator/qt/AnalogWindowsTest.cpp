@@ -9,6 +9,7 @@
 #include "simulator/qt/_WTable.h"
 #include "simulator/_ChipModels.h"
 #include "WindowsRig.h"
+#include "support/AllModels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,7 @@ TEST(ADCWindow, ShowsTheConverterAndWritesItsBitsAndFields)
 {
     TModelsRig r;
     ASSERT_TRUE(r.C.Loaded());
-    TADCForm& form = *r.Forms->ADCForm;
+    TADCForm& form = r.Forms->Form<TADCForm>("ADCForm");
     EXPECT_TRUE(form.Available);
     form.ShowWindow();
     ASSERT_TRUE(form.isVisible());
@@ -78,7 +79,7 @@ TEST(ADCWindow, ShowsTheConverterAndWritesItsBitsAndFields)
 
     form.TrackBar->setValue(700);
     TPinState s;
-    ASSERT_TRUE(r.Models.Pins.GetPin(r.Models.ADC.ChannelPins[1], s));
+    ASSERT_TRUE(r.Models.Get<TPinModel>().GetPin(r.Models.Get<TADCModel>().ChannelPins[1], s));
     EXPECT_EQ(s.Analog, 700);
     EXPECT_EQ(form.InputLabel->text(), "Inp:2BC");
     // 15 ADC clocks of 32 CPU cycles at 4 MHz.
@@ -103,7 +104,7 @@ TEST(ADCWindow, ShowsTheConverterAndWritesItsBitsAndFields)
 TEST(ADCWindow, ChipWithoutAdcHasNoWindow)
 {
     TModelsRig r("AT90S2313");
-    TADCForm& form = *r.Forms->ADCForm;
+    TADCForm& form = r.Forms->Form<TADCForm>("ADCForm");
     EXPECT_FALSE(form.Available);
     EXPECT_FALSE(form.Showed());
     EXPECT_EQ(form.Table->Count(), 0);
@@ -112,7 +113,7 @@ TEST(ADCWindow, ChipWithoutAdcHasNoWindow)
 TEST(AnalogComparatorWindow, ComparesAtEveryRefreshAndWritesItsBits)
 {
     TModelsRig r;
-    TAnalogComparatorForm& form = *r.Forms->AnalogComparatorForm;
+    TAnalogComparatorForm& form = r.Forms->Form<TAnalogComparatorForm>("AnalogComparatorForm");
     form.ShowWindow();
     EXPECT_EQ(form.windowTitle(), "Analog comparator");
     Click(form.ACDCheckBox);
@@ -135,7 +136,7 @@ TEST(AnalogComparatorWindow, ComparesAtEveryRefreshAndWritesItsBits)
 TEST(ExternalInterruptsWindow, OneTabPerInterruptWithItsBitsSenseAndPin)
 {
     TModelsRig r;
-    TExternalInterruptsForm& form = *r.Forms->ExternalInterruptsForm;
+    TExternalInterruptsForm& form = r.Forms->Form<TExternalInterruptsForm>("ExternalInterruptsForm");
     form.ShowWindow();
     EXPECT_EQ(form.windowTitle(), "External Interrupts");
     ASSERT_EQ(form.Tabs->count(), 2);
@@ -150,7 +151,7 @@ TEST(ExternalInterruptsWindow, OneTabPerInterruptWithItsBitsSenseAndPin)
     TModelsRig::Choose(form.ISCComboBox, 2);
     EXPECT_EQ(r.Data(MCUCR), 0x08);
     Click(form.PinCheckBox);
-    EXPECT_TRUE(r.Models.Pins.GetPin(r.Models.ExternalInterrupts.Records[1].PinIndex));
+    EXPECT_TRUE(r.Models.Get<TPinModel>().GetPin(r.Models.Get<TExternalInterruptsModel>().Records[1].PinIndex));
     r.Debug.TraceInto();
     EXPECT_FALSE(form.INTFCheckBox->isChecked()) << "a rising edge does not flag";
     EXPECT_TRUE(KeepPicture(form, "ExternalInterruptsWindow.png"));
@@ -168,7 +169,7 @@ TEST(ExternalInterruptsWindow, OneTabPerInterruptWithItsBitsSenseAndPin)
 TEST(ExternalInterruptsWindow, TypeZeroChipListsDisabled)
 {
     TModelsRig r("AT90S8515");
-    TExternalInterruptsForm& form = *r.Forms->ExternalInterruptsForm;
+    TExternalInterruptsForm& form = r.Forms->Form<TExternalInterruptsForm>("ExternalInterruptsForm");
     form.ShowWindow();
     ASSERT_EQ(form.ISCComboBox->count(), 4);
     EXPECT_EQ(form.ISCComboBox->itemText(1), "Disabled");

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace {
 
 constexpr std::uint32_t Red = 0xFF0000, Blue = 0x0000FF, Black = 0;
@@ -30,7 +33,9 @@ constexpr const char* Rows = "0: Cell|#h70";
 
 struct TMapRig : TWindowsRig {
     explicit TMapRig(const char* chip = "AT90S8515") : TWindowsRig(chip) {}
-    TMapForm& Map(TMapKind kind) { return *Forms->MapForms[static_cast<std::size_t>(kind)]; }
+    TMapForm& Map(TMapKind kind) { return Forms->Form<TMapForm>(
+        std::array{"PgmMapForm", "SRAMMapForm", "EEPROMMapForm",
+            "IORegistersMapForm"}.at(static_cast<std::size_t>(kind))); }
     void Start()
     {
         Compile(Program, Rows);

@@ -15,6 +15,7 @@
 #include "simulator/qt/_TimerForm.h"
 #include "simulator/qt/_WatchDogTimerForm.h"
 #include "simulator/qt/_WTable.h"
+#include "support/AllModels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,9 +52,9 @@ struct TPeripheralRig : TWindowsRig {
         Compile(Nops);
         Debug.Start();
     }
-    TTimerForm& Timer(std::size_t n) { return *Forms->TimerForms[n]; }
-    TEEPROMControlForm& EEPROM() { return *Forms->EEPROMControlForm; }
-    TWatchDogTimerForm& Watchdog() { return *Forms->WatchDogTimerForm; }
+    TTimerForm& Timer(std::size_t n) { return Forms->Form<TTimerForm>("Timer" + std::to_string(n) + "Form"); }
+    TEEPROMControlForm& EEPROM() { return Forms->Form<TEEPROMControlForm>("EEPROMControlForm"); }
+    TWatchDogTimerForm& Watchdog() { return Forms->Form<TWatchDogTimerForm>("WatchDogTimerForm"); }
     std::uint8_t& Data(std::int32_t address) { return C.Model.SRAM.Data[static_cast<std::size_t>(address)]; }
     // The data-space address of an I/O register.
     std::int32_t Address(const char* name)
@@ -210,7 +212,7 @@ TEST(TimerWindow, TheCompareListsFollowThePWMModeAndTheLinesThePins)
     // The capture pin's box sets the pin's level; the edge buttons ICES.
     f.ICPCheckBox->click();
     TPinState s;
-    ASSERT_TRUE(r.Models.Pins.GetPin(r.Models.Timers[1].IcpPin, s));
+    ASSERT_TRUE(r.Models.Get<TPinModel>().GetPin(r.Models.Get<TTimerModel>(1).IcpPin, s));
     EXPECT_EQ(s.Level, 1);
     f.ICES1RadioButton->click();
     EXPECT_EQ(r.C.Model.GetIOBits(d.ICES, 1), 1);
@@ -218,7 +220,7 @@ TEST(TimerWindow, TheCompareListsFollowThePWMModeAndTheLinesThePins)
     EXPECT_EQ(r.C.Model.GetIOBits(d.ICES, 1), 0);
     // The compare output's box is the model's output level.
     f.OCACheckBox->click();
-    EXPECT_EQ(r.Models.Timers[1].OutputA, 1);
+    EXPECT_EQ(r.Models.Get<TTimerModel>(1).OutputA, 1);
     f.PageControl->setCurrentWidget(f.CompareTabSheet);
     EXPECT_TRUE(KeepPicture(f, "TimerWindowPWM.png"));
 }
@@ -307,11 +309,11 @@ TEST(EEPROMWindow, BoxesAndRowsAreTheModelsAndTheWriteCyclesGoToTheLayoutFile)
         r.Start();
         TEEPROMControlForm& f = r.EEPROM();
         f.ShowForm();
-        EXPECT_EQ(r.Models.EEPROM.WriteCycles, 40000);
+        EXPECT_EQ(r.Models.Get<TEEPROMControl>().WriteCycles, 40000);
         const int cycles = Row(*f.Table, "Write cycles");
         EXPECT_EQ(f.Table->GetValue(cycles), 40000);
         f.Table->SetValue(cycles, 3);
-        EXPECT_EQ(r.Models.EEPROM.WriteCycles, 3);
+        EXPECT_EQ(r.Models.Get<TEEPROMControl>().WriteCycles, 3);
         // Master write enable, then write enable: the write runs its
         // cycles and stores the data byte at the address.
         f.Table->SetValue(Row(*f.Table, "Address"), 5);
@@ -329,7 +331,7 @@ TEST(EEPROMWindow, BoxesAndRowsAreTheModelsAndTheWriteCyclesGoToTheLayoutFile)
     TPeripheralRig r("ATmega163");
     TLineReader in(written);
     r.Layouts.LoadLayout(in);
-    EXPECT_EQ(r.Models.EEPROM.WriteCycles, 3);
+    EXPECT_EQ(r.Models.Get<TEEPROMControl>().WriteCycles, 3);
 }
 
 struct TWatchdogCase {
@@ -376,7 +378,7 @@ TEST(WatchdogWindow, ThePeriodListSetsWDPAndTheRowShowsEveryReload)
     EXPECT_EQ(f.Table->GetValue(0), 64000);
     EXPECT_EQ(f.WDPComboBox->itemText(5), QStringLiteral("512 mc"));
     emit f.WDPComboBox->activated(7);
-    EXPECT_EQ(r.C.Model.GetIOBits(r.Models.Watchdog.PrescalerBit, 3), 7);
+    EXPECT_EQ(r.C.Model.GetIOBits(r.Models.Get<TWatchdog>().PrescalerBit, 3), 7);
     // The next cycle reloads the countdown from the longest period: 2048 ms
     // at 4 MHz, more than the row's range at 1 MHz.
     r.Debug.TraceInto();
@@ -385,7 +387,7 @@ TEST(WatchdogWindow, ThePeriodListSetsWDPAndTheRowShowsEveryReload)
     EXPECT_NE(f.Table->CellText(0).find("8192000"), std::string::npos);
     EXPECT_EQ(f.WDPComboBox->currentIndex(), 7);
     f.WDECheckBox->click();
-    EXPECT_TRUE(r.C.Model.GetIOBit(r.Models.Watchdog.EnableBit));
+    EXPECT_TRUE(r.C.Model.GetIOBit(r.Models.Get<TWatchdog>().EnableBit));
     r.Debug.TraceInto();
     EXPECT_EQ(f.Table->GetValue(0), 8192000 - 1);
 }
@@ -418,8 +420,8 @@ TEST(SimulatorLayout, TheWholeFileIsReadAndWrittenBackBeforeAndAfterARun)
         r.Timer(2).ShowForm();
         r.EEPROM().ShowForm();
         r.Watchdog().ShowForm();
-        r.Forms->AllInterruptsForm->ShowForm();
-        r.Models.EEPROM.WriteCycles = 1234;
+        r.Forms->Form<TAllInterruptsForm>("AllInterruptsForm").ShowForm();
+        r.Models.Get<TEEPROMControl>().WriteCycles = 1234;
         r.Debug.Finish();
         r.Layouts.SaveLayout(written);
     }

@@ -11,6 +11,7 @@
 #include "simulator/_PinModel.h"
 #include "support/TempDir.h"
 #include "WindowsRig.h"
+#include "support/AllModels.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,14 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
 
 namespace {
 
 struct TPinRig : TWindowsRig {
     explicit TPinRig(const char* chip = "AT90S2313") : TWindowsRig(chip) {}
-    TPinsForm& PinsWindow() { return *Forms->PinsForm; }
-    TPortForm& Port(char letter) { return *Forms->PortForms[static_cast<std::size_t>(letter - 'A')]; }
-    TPinModel& Pins() { return Models.Pins; }
+    TPinsForm& PinsWindow() { return Forms->Form<TPinsForm>("PinsForm"); }
+    TPortForm& Port(char letter) { return Forms->Form<TPortForm>(std::string("Port") + letter + "Form"); }
+    TPinModel& Pins() { return Models.Get<TPinModel>(); }
     int Pin(const char* secondName) { return Pins().FindBySecondName(secondName); }
     std::uint8_t& IO(const char* name)
     {

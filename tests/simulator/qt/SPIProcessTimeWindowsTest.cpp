@@ -12,6 +12,7 @@
 #include "simulator/qt/_SPIForm.h"
 #include "simulator/qt/_WTable.h"
 #include "WindowsRig.h"
+#include "support/AllModels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +41,7 @@ struct TModelsRig : TQtApp {
     {
         Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
         Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, ValueEditor, C.UI, nullptr, &Models);
-        for (std::size_t i = 0; i < DebugWindowCount; ++i)
+        for (std::size_t i = 0; i < DebugWindows().size(); ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
                 form->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
     }
@@ -74,7 +75,7 @@ TEST(SPIWindow, ShowsTheRegistersAndWritesThemFromItsControls)
     TModelsRig r;
     ASSERT_TRUE(r.C.Loaded());
     r.Start();
-    TSPIForm& form = *r.Forms->SPIForm;
+    TSPIForm& form = r.Forms->Form<TSPIForm>("SPIForm");
     EXPECT_EQ(form.objectName(), "SPIForm");
     EXPECT_EQ(form.windowTitle(), "SPI");
     ASSERT_TRUE(form.Available);
@@ -87,8 +88,8 @@ TEST(SPIWindow, ShowsTheRegistersAndWritesThemFromItsControls)
     EXPECT_TRUE(form.SPI2XCheckBox->isVisibleTo(&form));
 
     // SS an input held high: a master.
-    const TSPIModel& spi = r.Models.SPI;
-    r.Models.Pins.SetPinLevel(spi.SSPin, true);
+    const TSPIModel& spi = r.Models.Get<TSPIModel>();
+    r.Models.Get<TPinModel>().SetPinLevel(spi.SSPin, true);
     r.Data(SPCR) = SPE | MSTR | CPOL | SPR0;
     r.Debug.TraceInto();
     EXPECT_TRUE(form.SPECheckBox->isChecked());
@@ -118,16 +119,16 @@ TEST(SPIWindow, ShowsTheRegistersAndWritesThemFromItsControls)
 
     // SS is an input: its box sets the pin's level.
     ASSERT_TRUE(form.SSCheckBox->isEnabled());
-    const bool ss = r.Models.Pins.GetPin(spi.SSPin);
+    const bool ss = r.Models.Get<TPinModel>().GetPin(spi.SSPin);
     form.SSCheckBox->click();
-    EXPECT_EQ(r.Models.Pins.GetPin(spi.SSPin), !ss);
+    EXPECT_EQ(r.Models.Get<TPinModel>().GetPin(spi.SSPin), !ss);
 
     // The data register row shows and edits what the program reads.
     const int data = 2;
-    r.Models.SPI.SetDataRegister(0x5C);
+    r.Models.Get<TSPIModel>().SetDataRegister(0x5C);
     EXPECT_EQ(form.Table->GetValue(data), 0x5C);
     form.Table->SetValue(data, 0x21);
-    EXPECT_EQ(r.Models.SPI.DataRegister(), 0x21);
+    EXPECT_EQ(r.Models.Get<TSPIModel>().DataRegister(), 0x21);
     EXPECT_EQ(r.Data(0x2F), 0x21);
 
     r.Debug.EnableWindows(false);
@@ -139,18 +140,18 @@ TEST(SPIWindow, IsNotAvailableOnAChipWithoutSPI)
 {
     TModelsRig r("AT90S2313");
     ASSERT_TRUE(r.C.Loaded());
-    r.Forms->SPIForm->SetShowed(true);
+    r.Forms->Form<TSPIForm>("SPIForm").SetShowed(true);
     r.Start();
-    EXPECT_FALSE(r.Forms->SPIForm->Available);
-    EXPECT_FALSE(r.Forms->SPIForm->Showed());
-    EXPECT_FALSE(r.Forms->SPIForm->isVisible());
+    EXPECT_FALSE(r.Forms->Form<TSPIForm>("SPIForm").Available);
+    EXPECT_FALSE(r.Forms->Form<TSPIForm>("SPIForm").Showed());
+    EXPECT_FALSE(r.Forms->Form<TSPIForm>("SPIForm").isVisible());
 }
 
 TEST(ProcessTimeWindow, StopsTheRunAtTheLimitAndComesToTheFrontOnItsTab)
 {
     TModelsRig r;
     ASSERT_TRUE(r.C.Loaded());
-    TProcessTimeForm& form = *r.Forms->ProcessTimeForm;
+    TProcessTimeForm& form = r.Forms->Form<TProcessTimeForm>("ProcessTimeForm");
     EXPECT_EQ(form.objectName(), "ProcessTimeForm");
     EXPECT_EQ(form.windowTitle(), "Time");
     r.Start();
@@ -165,7 +166,7 @@ TEST(ProcessTimeWindow, StopsTheRunAtTheLimitAndComesToTheFrontOnItsTab)
     EXPECT_EQ(form.SpinEdit->value(), 1000);
     form.SpinEdit->setValue(3000);
     form.TabControl->setCurrentIndex(0);
-    const TStopwatches& w = r.Models.Stopwatches;
+    const TStopwatches& w = r.Models.Get<TStopwatches>();
     EXPECT_TRUE(w.Stopwatches[1].StopEnable);
     EXPECT_EQ(w.Stopwatches[1].Limit, 1000);
     EXPECT_EQ(w.Stopwatches[3].Limit, 3000);
@@ -204,7 +205,7 @@ TEST(ProcessTimeWindow, AClearAfterStopComesWithTheFirstStepAfterTheRefresh)
     TModelsRig r;
     ASSERT_TRUE(r.C.Loaded());
     r.Start();
-    TStopwatches& w = r.Models.Stopwatches;
+    TStopwatches& w = r.Models.Get<TStopwatches>();
     w.Stopwatches[0].StopEnable = true;
     w.Stopwatches[0].ClearAfterStop = true;
     w.Stopwatches[0].Limit = 100;
@@ -215,17 +216,17 @@ TEST(ProcessTimeWindow, AClearAfterStopComesWithTheFirstStepAfterTheRefresh)
     EXPECT_GE(w.Stopwatches[0].Count, 100);
     EXPECT_TRUE(w.Stopwatches[0].PendingClear);
     // Closed after the stop brought it up: the step still clears.
-    r.Forms->ProcessTimeForm->CloseForm();
+    r.Forms->Form<TProcessTimeForm>("ProcessTimeForm").CloseForm();
     r.Debug.TraceInto();
     EXPECT_FALSE(w.Stopwatches[0].PendingClear);
     EXPECT_EQ(w.Stopwatches[0].Count, r.Debug.Machine.CPU.CycleCounter - 100);
-    EXPECT_FALSE(r.Forms->ProcessTimeForm->isVisible());
+    EXPECT_FALSE(r.Forms->Form<TProcessTimeForm>("ProcessTimeForm").isVisible());
 }
 
 TEST(ProcessTimeWindow, KeepsTheSettingsInTheLayoutBlock)
 {
     TModelsRig r;
-    TProcessTimeForm& form = *r.Forms->ProcessTimeForm;
+    TProcessTimeForm& form = r.Forms->Form<TProcessTimeForm>("ProcessTimeForm");
     form.TabControl->setCurrentIndex(2);
     form.ClearAfterStopCheckBox->click();
     std::vector<std::string> lines;
@@ -242,7 +243,7 @@ TEST(ProcessTimeWindow, KeepsTheSettingsInTheLayoutBlock)
     *(name + 7 + 3 * 1) = "True";
     TLineReader in(lines);
     r.Layouts.LoadLayout(in);
-    const TStopwatches& w = r.Models.Stopwatches;
+    const TStopwatches& w = r.Models.Get<TStopwatches>();
     EXPECT_EQ(w.Stopwatches[3].Limit, 2500);
     EXPECT_TRUE(w.Stopwatches[1].StopEnable);
     EXPECT_TRUE(w.Stopwatches[2].ClearAfterStop);

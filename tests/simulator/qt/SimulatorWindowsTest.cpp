@@ -33,7 +33,7 @@ TEST(ProcessorWindow, ShowsTheCountersAndHighlightsAStoreIntoTheStackPointer)
     ASSERT_TRUE(r.C.Loaded());
     r.Compile(StackProgram);
     r.Debug.Start();
-    TProcessorForm& form = *r.Forms->ProcessorForm;
+    TProcessorForm& form = r.Forms->Form<TProcessorForm>("ProcessorForm");
     // The processor window opens with the first debugging run.
     ASSERT_TRUE(form.isVisible());
     std::vector<std::string> names;
@@ -64,7 +64,7 @@ TEST(ProcessorWindow, StatusBoxesShowAndWriteTheirBitOnly)
     TWindowsRig r;
     r.Compile(StackProgram);
     r.Debug.Start();
-    TProcessorForm& form = *r.Forms->ProcessorForm;
+    TProcessorForm& form = r.Forms->Form<TProcessorForm>("ProcessorForm");
     r.Debug.Machine.CPU.SetSREG(0x81);
     r.Debug.Refresh();
     for (int bit = 0; bit < 8; ++bit)
@@ -126,7 +126,7 @@ TEST_P(ProcessorWindowRows, FollowTheChip)
     r.Compile("V 2 2 \"Start\"\nF \"NOP\"\n");
     r.C.Model.MonitorMode = c.Monitor;
     r.Debug.Machine.SetupForChip();
-    r.Forms->ProcessorForm->SetupForChip();
+    r.Forms->Form<TProcessorForm>("ProcessorForm").SetupForChip();
     std::vector<std::string> names;
     for (int i = 0; i < r.Table().Count(); ++i)
         names.push_back(r.Table().GetTrimmedName(i));
@@ -150,7 +150,7 @@ TEST(InterruptFlagsWindow, HasARowPerInterruptAndEditsTheBits)
     r.Compile(StackProgram);
     r.Layouts[16].Showed = true;
     r.Debug.Start();
-    TAllInterruptsForm& form = *r.Forms->AllInterruptsForm;
+    TAllInterruptsForm& form = r.Forms->Form<TAllInterruptsForm>("AllInterruptsForm");
     ASSERT_TRUE(form.isVisible());
     const std::int32_t count = r.Debug.Machine.Interrupts.Count();
     ASSERT_GT(count, 2);
@@ -206,14 +206,14 @@ TEST(InterruptFlagsWindow, RowsAreBuiltAnewForAnotherChip)
     TWindowsRig r("ATmega163");
     r.Compile(StackProgram);
     r.Debug.Start();
-    const std::size_t big = r.Forms->AllInterruptsForm->FlagBoxes.size();
+    const std::size_t big = r.Forms->Form<TAllInterruptsForm>("AllInterruptsForm").FlagBoxes.size();
     ASSERT_TRUE(r.C.Load("AT90S2313"));
     r.Compile(StackProgram);
     r.Debug.Start();
-    const std::size_t small = r.Forms->AllInterruptsForm->FlagBoxes.size();
+    const std::size_t small = r.Forms->Form<TAllInterruptsForm>("AllInterruptsForm").FlagBoxes.size();
     EXPECT_EQ(small, static_cast<std::size_t>(r.Debug.Machine.Interrupts.Count() - 1));
     EXPECT_LT(small, big);
-    EXPECT_EQ(r.Forms->AllInterruptsForm->findChildren<QCheckBox*>().size(), 2 * small + 1);
+    EXPECT_EQ(r.Forms->Form<TAllInterruptsForm>("AllInterruptsForm").findChildren<QCheckBox*>().size(), 2 * small + 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "simulator/_ChipModels.h"
 #include "simulator/qt/_UARTForm.h"
 #include "simulator/qt/_WTable.h"
+#include "support/AllModels.h"
 #include "support/Examples.h"
 #include "WindowsRig.h"
 
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 namespace {
 
@@ -37,7 +40,10 @@ struct TUartWindowsRig : TWindowsRig {
         Models.AddTo(Debug.Machine, &Periphery, &C.Chip);
     }
     void CompileEcho() { Compile(ReadExample("UartEcho").Pages.front().Lines.c_str()); }
-    TUARTForm& Form(std::size_t i = 0) { return *Forms->UARTForms[i]; }
+    TUARTForm& Form(std::size_t i = 0)
+    {
+        return Forms->Form<TUARTForm>(std::array{"UARTForm", "UART0Form", "UART1Form"}.at(i));
+    }
     std::uint8_t& Data(std::int32_t a) { return Debug.Machine.Model.SRAM.Data.at(static_cast<std::size_t>(a)); }
     std::vector<std::string> RowNames(std::size_t i = 0)
     {

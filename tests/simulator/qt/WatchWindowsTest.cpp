@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace {
 
 constexpr std::uint32_t Red = 0xFF0000, Blue = 0x0000FF, Black = 0;
@@ -33,7 +36,10 @@ constexpr const char* Rows = "0: Table|#h70|Byte|20\n0: Number|#h90|Word\n2: Sav
 
 struct TWatchRig : TWindowsRig {
     TWatchRig() : TWindowsRig("AT90S8515") { Forms->SetLabels(C.Web); }
-    TWatchForm& Watch(std::size_t i) { return *Forms->WatchForms[i]; }
+    TWatchForm& Watch(std::size_t i)
+    {
+        return Forms->Form<TWatchForm>(std::array{"SRAMWatchForm", "EEPROMWatchForm", "PgmWatchForm"}.at(i));
+    }
     TWatchForm& SRAM() { return Watch(0); }
     void Start(const char* rows = Rows, const char* program = Program)
     {
@@ -277,10 +283,10 @@ TEST(SimulatorLayout, AWrittenLayoutIsReadAndWrittenAgainUnchanged)
         TWatchRig r;
         r.Start();
         r.SRAM().ShowAllWatches();
-        r.Forms->WorkingRegistersForm->SetAllBases(1);
-        r.Forms->MapForms[1]->move(333, 222);
-        r.Forms->MapForms[1]->resize(500, 200);
-        r.Forms->MapForms[1]->ShowForm();
+        r.Forms->Form<TWorkingRegistersForm>("WorkingRegistersForm").SetAllBases(1);
+        r.Forms->Form<TMapForm>("SRAMMapForm").move(333, 222);
+        r.Forms->Form<TMapForm>("SRAMMapForm").resize(500, 200);
+        r.Forms->Form<TMapForm>("SRAMMapForm").ShowForm();
         r.Debug.Finish();
         r.Layouts.SaveLayout(written);
     }
@@ -290,9 +296,9 @@ TEST(SimulatorLayout, AWrittenLayoutIsReadAndWrittenAgainUnchanged)
     std::vector<std::string> again;
     r.Layouts.SaveLayout(again);
     r.Start();
-    EXPECT_TRUE(r.Forms->MapForms[1]->isVisible());
-    EXPECT_EQ(r.Forms->MapForms[1]->geometry().topLeft(), QPoint(333, 222));
-    EXPECT_EQ(r.Forms->WorkingRegistersForm->RegistersTable->GetBase(7), 1);
+    EXPECT_TRUE(r.Forms->Form<TMapForm>("SRAMMapForm").isVisible());
+    EXPECT_EQ(r.Forms->Form<TMapForm>("SRAMMapForm").geometry().topLeft(), QPoint(333, 222));
+    EXPECT_EQ(r.Forms->Form<TWorkingRegistersForm>("WorkingRegistersForm").RegistersTable->GetBase(7), 1);
     EXPECT_EQ(r.SRAM().Lines().size(), 3u);
     r.Debug.Finish();
     std::vector<std::string> afterRun;

@@ -53,8 +53,8 @@ struct TPlacesRig : TWindowsRig {
         Compile(Program, Rows);
         Debug.Start();
     }
-    TWatchForm& Watch() { return *Forms->WatchForms[0]; }
-    TMapForm& Map() { return *Forms->MapForms[1]; }
+    TWatchForm& Watch() { return Forms->Form<TWatchForm>("SRAMWatchForm"); }
+    TMapForm& Map() { return Forms->Form<TMapForm>("SRAMMapForm"); }
 };
 
 // The left edge of character column n as the font lays a line out.
@@ -133,7 +133,7 @@ TEST(TextCell, AClickInTheRegistersSecondColumnSelectsItsRow)
 {
     TPlacesRig r;
     r.Start();
-    TWorkingRegistersForm& regs = *r.Forms->WorkingRegistersForm;
+    TWorkingRegistersForm& regs = r.Forms->Form<TWorkingRegistersForm>("WorkingRegistersForm");
     regs.ShowForm();
     TWTable& t = *regs.RegistersTable;
     // The last character of row 16's cell (r16, the first of the second
@@ -209,7 +209,7 @@ TEST(PopupMenus, PortsHaveTheCodeSubMenuAndWatchesShowTheirShortcuts)
 {
     TPlacesRig r;
     r.Start();
-    TPortForm& port = *r.Forms->PortForms[1];
+    TPortForm& port = r.Forms->Form<TPortForm>("PortBForm");
     const QList<QAction*> items = port.PopupMenu->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "Code");
@@ -254,12 +254,12 @@ TEST(PopupMenus, PortsHaveTheCodeSubMenuAndWatchesShowTheirShortcuts)
 TEST(WindowPlaces, TheUARTsWindowsPlacesGoIntoTheLayoutFileAndComeBack)
 {
     TPlacesRig r("ATmega161");
-    TUARTForm& uart1 = *r.Forms->UARTForms[2];
+    TUARTForm& uart1 = r.Forms->Form<TUARTForm>("UART1Form");
     uart1.MoveTo(333, 444);
     std::vector<std::string> lines;
     r.Layouts.SaveLayout(lines);
-    EXPECT_EQ(r.Layouts.Block(W::UART1).Left, 333);
-    EXPECT_EQ(r.Layouts.Block(W::UART1).Top, 444);
+    EXPECT_EQ(r.Layouts.Block(DebugWindowNamed("UART1Form")).Left, 333);
+    EXPECT_EQ(r.Layouts.Block(DebugWindowNamed("UART1Form")).Top, 444);
     uart1.MoveTo(0, 0);
     TLineReader in(lines);
     r.Layouts.LoadLayout(in);
@@ -272,7 +272,7 @@ TEST(WindowPlaces, PortWindowsComeBackWhereTheyWere)
 {
     TPlacesRig r;
     r.Compile(Program, Rows);
-    TWindowLayout& block = r.Layouts.Block(W::PortB);
+    TWindowLayout& block = r.Layouts.Block(DebugWindowNamed("PortBForm"));
     std::vector<std::string> lines;
     r.Layouts.SaveLayout(lines);
     const auto at = std::find(lines.begin(), lines.end(), "PortBForm:");
@@ -284,7 +284,7 @@ TEST(WindowPlaces, PortWindowsComeBackWhereTheyWere)
         TLineReader in(lines);
         r.Layouts.LoadLayout(in);
         r.Debug.Start();
-        TPortForm& port = *r.Forms->PortForms[1];
+        TPortForm& port = r.Forms->Form<TPortForm>("PortBForm");
         ASSERT_TRUE(port.isVisible());
         EXPECT_EQ(port.geometry().topLeft(), QPoint(210, 210)) << "round " << round;
         r.Debug.Finish();
@@ -316,14 +316,14 @@ TEST(WindowPlaces, ShrunkWindowsStayReadable)
     EXPECT_GE(w.height(), 2 * w.CharHeight);
     KeepPicture(w, "SRAMWatch-shrunk.png");
 
-    TPinsForm& pins = *r.Forms->PinsForm;
+    TPinsForm& pins = r.Forms->Form<TPinsForm>("PinsForm");
     pins.ShowForm();
     pins.resize(10, 10);
     EXPECT_GE(pins.width(), 20 * pins.CharHeight);
     EXPECT_GE(pins.height(), 4 * pins.CharHeight);
     KeepPicture(pins, "Pins-shrunk.png");
 
-    TAllInterruptsForm& flags = *r.Forms->AllInterruptsForm;
+    TAllInterruptsForm& flags = r.Forms->Form<TAllInterruptsForm>("AllInterruptsForm");
     flags.ShowForm();
     const int full = flags.height();
     flags.resize(10, 10);

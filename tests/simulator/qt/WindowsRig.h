@@ -40,7 +40,7 @@ struct TWindowsRig : TQtApp {
     {
         Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
         Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, ValueEditor, C.UI, nullptr, &Models);
-        for (std::size_t i = 0; i < DebugWindowCount; ++i)
+        for (std::size_t i = 0; i < DebugWindows().size(); ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
                 form->ScreenSize = [] { return TWindowBounds{0, 0, 1280, 1024}; };
     }
@@ -49,7 +49,7 @@ struct TWindowsRig : TQtApp {
         C.SetProject(lines, rows);
         ASSERT_EQ(C.Run(), "");
     }
-    TWTable& Table() { return *Forms->ProcessorForm->Table; }
+    TWTable& Table() { return *Forms->Form<TProcessorForm>("ProcessorForm").Table; }
     int RowNamed(const std::string& name)
     {
         for (int i = 0; i < Table().Count(); ++i)

@@ -34,7 +34,7 @@ F "NOP"
 )";
 
 struct TRegistersRig : TWindowsRig {
-    TWorkingRegistersForm& Form() { return *Forms->WorkingRegistersForm; }
+    TWorkingRegistersForm& Form() { return Forms->Form<TWorkingRegistersForm>("WorkingRegistersForm"); }
     TWTable& Registers() { return *Form().RegistersTable; }
     TWTable& Variables() { return *Form().VariablesTable; }
     int Variable(const std::string& name)
