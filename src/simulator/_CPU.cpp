@@ -504,6 +504,19 @@ void TCPU::PCBeyondProgram() const
     throw EAVRMessage(UI, Messages[avProgramCounter]);
 }
 
+// What every fetch of a step or of a run of instructions does first: no
+// call, return or held interrupts yet, no last access, the word at pc.
+TRELMIX_FORCE_INLINE inline std::uint16_t TCPU::BeginFetch(std::uint32_t pc)
+{
+    CallDone = false;
+    ReturnDone = false;
+    InterruptsHeld = false;
+    Model.SRAM.LastAccess = -1;
+    const std::uint16_t word = View.WordsFor[pc];
+    Opcode = word;
+    return word;
+}
+
 // The fetch at PC once the view and the bounds hold (entry 101 beyond
 // program memory; one cycle while the core sleeps) and the instruction.
 // Its rare ways are calls at its end, so that the usual way saves nothing.
@@ -514,12 +527,7 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::FetchAndPerform()
         PCBeyondProgram();
     if (Sleeping) [[unlikely]]
         return 1;
-    CallDone = false;
-    ReturnDone = false;
-    InterruptsHeld = false;
-    Model.SRAM.LastAccess = -1;
-    const std::uint16_t word = View.WordsFor[pc];
-    Opcode = word;
+    const std::uint16_t word = BeginFetch(pc);
     TDecoded& e = Cache[pc];
     if (e.Word != word) [[unlikely]]
         return PerformDecoded(e, word);
@@ -585,12 +593,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             const std::uint32_t pc = PC;
             if (pc >= limit) [[unlikely]]
                 throw EAVRMessage(UI, Messages[avProgramCounter]);
-            CallDone = false;
-            ReturnDone = false;
-            InterruptsHeld = false;
-            Model.SRAM.LastAccess = -1;
-            const std::uint16_t word = View.WordsFor[pc];
-            Opcode = word;
+            const std::uint16_t word = BeginFetch(pc);
             TDecoded& e = Cache[pc];
             if (e.Word != word) [[unlikely]]
                 e = Decode(word);
@@ -614,26 +617,26 @@ bool TCPU::CanFetch() const { return BoundsAreCurrent() && PC < View.FetchLimit;
 
 namespace {
 
-// The data-space address of the byte an instruction of a pointer reach,
-// the I/O reach or the direct reach gives (the pointer before a
+// The data-space address of the byte the row's reach gives, for a pointer
+// reach, the I/O reach and the direct reach (the pointer before a
 // post-increment, after a pre-decrement); NoAddress, past every data space,
 // when the next word lies outside the image.
 constexpr std::uint32_t NoAddress = 0xFFFFFFFF;
-TRELMIX_FORCE_INLINE inline std::uint32_t ReachedAt(TDataReach reach, const TDecoded& e, const std::uint8_t* regs,
-    std::uint32_t ioBase, const std::uint16_t* words, std::size_t wordCount, std::uint32_t pc)
+TRELMIX_FORCE_INLINE inline std::uint32_t ReachedAt(const TInstructionRow& row, const TDecoded& e,
+    const std::uint8_t* regs, std::uint32_t ioBase, const std::uint16_t* words, std::size_t wordCount,
+    std::uint32_t pc)
 {
-    if (IsPointer(reach)) {
-        const unsigned low = PointerRegister(reach);
-        std::uint32_t a = regs[low] | regs[low + 1] << 8;
-        if (PointerStep(reach) < 0)
+    if (row.Pointer != 0) {
+        std::uint32_t a = regs[row.Pointer] | regs[row.Pointer + 1] << 8;
+        if (row.Step < 0)
             a = (a - 1) & 0xFFFF;
-        if (IsDisplaced(reach))
+        if (row.Displaced)
             a += static_cast<std::uint32_t>(e.K);
         return a;
     }
-    if (reach == TDataReach::IO)
+    if (row.Reach == TDataReach::IO)
         return ioBase + static_cast<std::uint32_t>(e.K);
-    if (reach == TDataReach::Direct)
+    if (row.Reach == TDataReach::Direct)
         return pc + 1 < wordCount ? words[pc + 1] : NoAddress;
     return NoAddress;
 }
@@ -699,7 +702,7 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
                 return free(sp + 1) && free(sp + 2);
             }
             return true;
-        default: return free(ReachedAt(row.Reach, e, regs, m.IOBase, words, wordCount, pc));
+        default: return free(ReachedAt(row, e, regs, m.IOBase, words, wordCount, pc));
         }
     };
     std::int32_t& lastAccess = m.SRAM->LastAccess;
@@ -928,14 +931,13 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
     // Through X, Y or Z as the instruction's reach says: the pointer moved
     // after the access, or before it, is stored directly.
     auto indirect = [&](auto access) TRELMIX_FORCE_INLINE {
-        const TDataReach reach = InstructionOf(op).Reach;
-        const unsigned p = PointerRegister(reach);
-        const std::uint32_t address = ReachedAt(reach, e, regs, 0, nullptr, 0, pc);
-        if (PointerStep(reach) < 0)
-            setPointer(p, address);
+        const TInstructionRow& row = InstructionOf(op);
+        const std::uint32_t address = ReachedAt(row, e, regs, 0, nullptr, 0, pc);
+        if (row.Step < 0)
+            setPointer(row.Pointer, address);
         access(address);
-        if (PointerStep(reach) > 0)
-            setPointer(p, address + 1);
+        if (row.Step > 0)
+            setPointer(row.Pointer, address + 1);
     };
     // The register as stored, for the flags of the one-operand group.
     auto stored = [&](unsigned reg) TRELMIX_FORCE_INLINE -> unsigned { return regs[reg]; };
@@ -1383,6 +1385,6 @@ std::int64_t TCPU::OnlyReadAt() const
     const TInstructionRow& row = InstructionOf(e.Op);
     if (!row.OnlyReadsOneByte())
         return -1;
-    const std::uint32_t a = ReachedAt(row.Reach, e, View.Registers, View.IOBase, View.WordsFor, View.WordsSize, PC);
+    const std::uint32_t a = ReachedAt(row, e, View.Registers, View.IOBase, View.WordsFor, View.WordsSize, PC);
     return a < View.DataSize ? std::int64_t{a} : -1;
 }

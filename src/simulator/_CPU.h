@@ -300,6 +300,7 @@ private:
     // registers do not fit) and takes the fetch bounds again.
     void TakeBounds();
     void TakeBoundsOfProgram();
+    std::uint16_t BeginFetch(std::uint32_t pc);
     std::int32_t FetchAndPerform();
     [[gnu::noinline]] std::int32_t InstructionAfterBounds();
     // e made again from the word it no longer matches, and executed.

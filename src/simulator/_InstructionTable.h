@@ -47,21 +47,6 @@ enum class TDataReach : std::uint8_t {
     Push, Pop, PushPC, PopPC,
 };
 
-// The pointer reaches: the pointer's low register (26, 28, 30), its step
-// (+1 after the access, -1 before it, 0) and whether K is added to it.
-constexpr bool IsPointer(TDataReach r) { return r >= TDataReach::X && r <= TDataReach::ZQ; }
-constexpr unsigned PointerRegister(TDataReach r)
-{
-    return r <= TDataReach::XDec ? 26 : r <= TDataReach::YQ ? 28 : 30;
-}
-constexpr int PointerStep(TDataReach r)
-{
-    return r == TDataReach::XInc || r == TDataReach::YInc || r == TDataReach::ZInc   ? 1
-           : r == TDataReach::XDec || r == TDataReach::YDec || r == TDataReach::ZDec ? -1
-                                                                         : 0;
-}
-constexpr bool IsDisplaced(TDataReach r) { return r == TDataReach::YQ || r == TDataReach::ZQ; }
-
 // What the instruction does with the bytes it reaches.
 enum class TDataAccess : std::uint8_t { None, Read, Write, Modify };
 
@@ -200,6 +185,12 @@ struct TInstructionRow {
     TDataAccess Access = TDataAccess::None;
     std::uint8_t RegisterWrites = 0;
     TCoreNeeds Needs = TCoreNeeds::Plain;
+    // Of the pointer reaches (X to ZQ): the pointer's low register (26, 28,
+    // 30; 0 for the other reaches), its step (+1 after the access, -1
+    // before it) and whether K is added to it. Made from the reach.
+    std::uint8_t Pointer = 0;
+    std::int8_t Step = 0;
+    bool Displaced = false;
 
     constexpr bool Matches(std::uint16_t word) const { return (word & Mask) == Pattern; }
     // The most cycles the instruction takes: a taken branch one more, a
@@ -238,6 +229,13 @@ constexpr TInstructionRow Row(const char* bits, TOperands operands, unsigned wor
     row.Access = access;
     row.RegisterWrites = static_cast<std::uint8_t>(writes);
     row.Needs = needs;
+    if (reach >= TDataReach::X && reach <= TDataReach::ZQ) {
+        row.Pointer = reach <= TDataReach::XDec ? 26 : reach <= TDataReach::YQ ? 28 : 30;
+        row.Step = reach == TDataReach::XInc || reach == TDataReach::YInc || reach == TDataReach::ZInc   ? 1
+                   : reach == TDataReach::XDec || reach == TDataReach::YDec || reach == TDataReach::ZDec ? -1
+                                                                                                      : 0;
+        row.Displaced = reach == TDataReach::YQ || reach == TDataReach::ZQ;
+    }
     return row;
 }
 
