@@ -110,6 +110,22 @@ std::uint32_t THardwareStack::Pop()
 }
 
 // ---------------------------------------------------------------------------
+// Decoding
+
+// Here, beside its callers, so that its calls on the core's rare ways cost
+// the hot ways no registers.
+TDecoded TCPU::Decode(std::uint16_t word)
+{
+    const InstructionTable::TCandidates& candidates = InstructionTable::RowsByHighByte[word >> 8];
+    for (std::size_t i = 0; i < candidates.Count; ++i) {
+        const std::size_t row = candidates.Rows[i];
+        if (InstructionSet[row].Matches(word))
+            return InstructionTable::Operands(word, static_cast<TOp>(row), InstructionSet[row].Operands);
+    }
+    return {word, TOp::Unknown};
+}
+
+// ---------------------------------------------------------------------------
 // TCPU
 
 TCPU::TCPU(TWComponents& model, const TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs)

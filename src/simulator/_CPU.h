@@ -87,8 +87,9 @@ public:
     TCPU(const TCPU&) = delete;
     TCPU& operator=(const TCPU&) = delete;
 
-    // The word's instruction and operands, by the instruction table.
-    static TDecoded Decode(std::uint16_t word) { return DecodeInstruction(word); }
+    // The word's instruction and operands: the first row of the
+    // instruction table that matches it.
+    static TDecoded Decode(std::uint16_t word);
 
     // Not sleeping, PC 0, no cycles pending, cycle counter 0, no last
     // access, the hardware stack empty. Registers and memories stay.
