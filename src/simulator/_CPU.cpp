@@ -613,7 +613,16 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             TDecoded& e = Cache[pc];
             if (e.Word != word) [[unlikely]]
                 e = Decode(word);
-            CycleCounter += Perform(e.Op, e, m, m.PlainRegisters, false, PC) - 1;
+            // One case a row, so that each instruction's facts are constants.
+            std::int32_t cycles = 0;
+            switch (e.Op) {
+#define TRELMIX_RUN_CASE(op, ...)                                                                                      \
+    case TOp::op: cycles = Perform(TOp::op, e, m, m.PlainRegisters, false, PC); break;
+                TRELMIX_INSTRUCTIONS(TRELMIX_RUN_CASE)
+#undef TRELMIX_RUN_CASE
+            default: __builtin_unreachable(); // Decode makes no other value
+            }
+            CycleCounter += cycles - 1;
             if (lookAgain[static_cast<std::size_t>(e.Op)]) [[unlikely]] {
                 if (e.Op == sleep)
                     return;
@@ -759,10 +768,11 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
             std::int32_t cycles = 0;
             switch (e.Op) {
 #define TRELMIX_PLAIN_CASE(op, ...)                                                                                    \
-    case TOp::op:                                                                                                      \
+    case TOp::op: {                                                                                                    \
+        constexpr std::int64_t longest = InstructionOf(TOp::op).Longest();                                             \
         if (!plain(InstructionOf(TOp::op), e, pc))                                                                     \
             return leave(TPlainEnd::NotPlain);                                                                         \
-        if (near && cycleCounter + InstructionOf(TOp::op).Longest() > endBy)                                           \
+        if (near && cycleCounter + longest > endBy)                                                                    \
             return leave(TPlainEnd::Event);                                                                            \
         CallDone = false;                                                                                              \
         ReturnDone = false;                                                                                            \
@@ -770,7 +780,8 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         lastAccess = -1;                                                                                               \
         Opcode = word;                                                                                                 \
         cycles = Perform(TOp::op, e, m, true, true, pc);                                                               \
-        break;
+        break;                                                                                                         \
+    }
                 TRELMIX_INSTRUCTIONS(TRELMIX_PLAIN_CASE)
 #undef TRELMIX_PLAIN_CASE
             default: __builtin_unreachable(); // Decode makes no other value
