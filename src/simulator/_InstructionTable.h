@@ -210,7 +210,8 @@ struct TInstructionRow {
 
 namespace InstructionTable {
 
-// The pattern and the mask of a row's bits.
+// A row from its columns: the bits made into the pattern and the mask, the
+// pointer facts made from the reach.
 constexpr TInstructionRow Row(const char* bits, TOperands operands, unsigned words, unsigned cycles, TAfter after,
     TDataReach reach, TDataAccess access, unsigned writes, TCoreNeeds needs)
 {
@@ -252,7 +253,7 @@ inline constexpr auto InstructionSet = std::to_array<TInstructionRow>({
 
 constexpr const TInstructionRow& InstructionOf(TOp op) { return InstructionSet[static_cast<std::size_t>(op)]; }
 
-// The rows' instructions, by TOp.
+// How many rows, and so instructions, there are.
 inline constexpr std::size_t InstructionCount = InstructionSet.size();
 
 namespace InstructionTable {
