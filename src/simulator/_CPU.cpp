@@ -666,6 +666,14 @@ TRELMIX_FORCE_INLINE inline std::uint32_t ReachedAt(const TInstructionRow& row, 
     return NoAddress;
 }
 
+// The most cycles an instruction of each kind takes, by TOp.
+constexpr std::array<std::uint8_t, 256> LongestCycles = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t op = 0; op < InstructionCount; ++op)
+        t[op] = InstructionSet[op].Longest();
+    return t;
+}();
+
 // Every instruction's longest is known ahead.
 static_assert([] {
     std::int64_t longest = 0;
@@ -769,10 +777,9 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
             switch (e.Op) {
 #define TRELMIX_PLAIN_CASE(op, ...)                                                                                    \
     case TOp::op: {                                                                                                    \
-        constexpr std::int64_t longest = InstructionOf(TOp::op).Longest();                                             \
         if (!plain(InstructionOf(TOp::op), e, pc))                                                                     \
             return leave(TPlainEnd::NotPlain);                                                                         \
-        if (near && cycleCounter + longest > endBy)                                                                    \
+        if (near && cycleCounter + LongestCycles[static_cast<std::size_t>(TOp::op)] > endBy)                           \
             return leave(TPlainEnd::Event);                                                                            \
         CallDone = false;                                                                                              \
         ReturnDone = false;                                                                                            \
