@@ -83,23 +83,6 @@ std::string Hex(std::uint64_t value, int digits = 1)
     return text;
 }
 
-// Operand fields of the instruction set's encodings.
-constexpr std::uint8_t Dst5(std::uint16_t w) { return static_cast<std::uint8_t>((w >> 4) & 0x1F); }
-constexpr std::uint8_t Src5(std::uint16_t w) { return static_cast<std::uint8_t>((w & 0x0F) | ((w >> 5) & 0x10)); }
-constexpr std::uint8_t Upper4(std::uint16_t w) { return static_cast<std::uint8_t>(16 + ((w >> 4) & 0x0F)); }
-constexpr std::int16_t K8(std::uint16_t w) { return static_cast<std::int16_t>(((w >> 4) & 0xF0) | (w & 0x0F)); }
-constexpr std::int16_t IO6(std::uint16_t w) { return static_cast<std::int16_t>((w & 0x0F) | ((w >> 5) & 0x30)); }
-constexpr std::int16_t IO5(std::uint16_t w) { return static_cast<std::int16_t>((w >> 3) & 0x1F); }
-constexpr std::int16_t Q6(std::uint16_t w)
-{
-    return static_cast<std::int16_t>((w & 0x07) | ((w >> 7) & 0x18) | ((w >> 8) & 0x20));
-}
-
-constexpr TDecoded Make(std::uint16_t w, TOp op, unsigned d = 0, unsigned r = 0, int k = 0)
-{
-    return {w, op, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(r), static_cast<std::int16_t>(k)};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -129,163 +112,17 @@ std::uint32_t THardwareStack::Pop()
 // ---------------------------------------------------------------------------
 // Decoding
 
-TDecoded TCPU::Decode(std::uint16_t w)
+// Here, beside its callers, so that its calls on the core's rare ways cost
+// the hot ways no registers.
+TDecoded TCPU::Decode(std::uint16_t word)
 {
-    // Level 1: two registers, branches on SREG bits.
-    switch (w & 0xFC00) {
-    case 0x0C00: return Make(w, TOp::ADD, Dst5(w), Src5(w));
-    case 0x1C00: return Make(w, TOp::ADC, Dst5(w), Src5(w));
-    case 0x1800: return Make(w, TOp::SUB, Dst5(w), Src5(w));
-    case 0x0800: return Make(w, TOp::SBC, Dst5(w), Src5(w));
-    case 0x1400: return Make(w, TOp::CP, Dst5(w), Src5(w));
-    case 0x0400: return Make(w, TOp::CPC, Dst5(w), Src5(w));
-    case 0x2000: return Make(w, TOp::AND, Dst5(w), Src5(w));
-    case 0x2800: return Make(w, TOp::OR, Dst5(w), Src5(w));
-    case 0x2400: return Make(w, TOp::EOR, Dst5(w), Src5(w));
-    case 0x2C00: return Make(w, TOp::MOV, Dst5(w), Src5(w));
-    case 0x9C00: return Make(w, TOp::MUL, Dst5(w), Src5(w));
-    case 0x1000: return Make(w, TOp::CPSE, Dst5(w), Src5(w));
-    case 0xF000:
-    case 0xF400: {
-        int k = (w >> 3) & 0x7F;
-        if (k & 0x40)
-            k -= 0x80;
-        return Make(w, (w & 0x0400) ? TOp::BRBC : TOp::BRBS, 0, w & 7, k);
+    const InstructionTable::TCandidates& candidates = InstructionTable::RowsByHighByte[word >> 8];
+    for (std::size_t i = 0; i < candidates.Count; ++i) {
+        const std::size_t row = candidates.Rows[i];
+        if (InstructionSet[row].Matches(word))
+            return InstructionTable::Operands(word, static_cast<TOp>(row), InstructionSet[row].Operands);
     }
-    default: break;
-    }
-    // Level 2: register pairs, I/O bits.
-    switch (w & 0xFF00) {
-    case 0x0100: return Make(w, TOp::MOVW, 2 * ((w >> 4) & 0x0F), 2 * (w & 0x0F));
-    case 0x0200: return Make(w, TOp::MULS, Upper4(w), 16 + (w & 0x0F));
-    case 0x9600:
-    case 0x9700:
-        return Make(w, (w & 0x0100) ? TOp::SBIW : TOp::ADIW, 24 + 2 * ((w >> 4) & 3), 0,
-            (w & 0x0F) | ((w >> 2) & 0x30));
-    case 0x9800: return Make(w, TOp::CBI, 0, w & 7, IO5(w));
-    case 0x9900: return Make(w, TOp::SBIC, 0, w & 7, IO5(w));
-    case 0x9A00: return Make(w, TOp::SBI, 0, w & 7, IO5(w));
-    case 0x9B00: return Make(w, TOp::SBIS, 0, w & 7, IO5(w));
-    default: break;
-    }
-    // Level 3: a register with a constant, relative jumps.
-    switch (w & 0xF000) {
-    case 0x3000: return Make(w, TOp::CPI, Upper4(w), 0, K8(w));
-    case 0x4000: return Make(w, TOp::SBCI, Upper4(w), 0, K8(w));
-    case 0x5000: return Make(w, TOp::SUBI, Upper4(w), 0, K8(w));
-    case 0x6000: return Make(w, TOp::ORI, Upper4(w), 0, K8(w));
-    case 0x7000: return Make(w, TOp::ANDI, Upper4(w), 0, K8(w));
-    case 0xE000: return Make(w, TOp::LDI, Upper4(w), 0, K8(w));
-    case 0xC000:
-    case 0xD000: {
-        int k = w & 0x0FFF;
-        if (k & 0x0800)
-            k -= 0x1000;
-        return Make(w, (w & 0x1000) ? TOp::RCALL : TOp::RJMP, 0, 0, k);
-    }
-    default: break;
-    }
-    // Level 4: loads, stores, one-register instructions.
-    {
-        TOp op = TOp::Unknown;
-        switch (w & 0xFE0F) {
-        case 0x8000: op = TOp::LD_Z; break;
-        case 0x8008: op = TOp::LD_Y; break;
-        case 0x8200: op = TOp::ST_Z; break;
-        case 0x8208: op = TOp::ST_Y; break;
-        case 0x9000: op = TOp::LDS; break;
-        case 0x9001: op = TOp::LD_ZInc; break;
-        case 0x9002: op = TOp::LD_ZDec; break;
-        case 0x9004: op = TOp::LPM_Z; break;
-        case 0x9005: op = TOp::LPM_ZInc; break;
-        case 0x9009: op = TOp::LD_YInc; break;
-        case 0x900A: op = TOp::LD_YDec; break;
-        case 0x900C: op = TOp::LD_X; break;
-        case 0x900D: op = TOp::LD_XInc; break;
-        case 0x900E: op = TOp::LD_XDec; break;
-        case 0x900F: op = TOp::POP; break;
-        case 0x9200: op = TOp::STS; break;
-        case 0x9201: op = TOp::ST_ZInc; break;
-        case 0x9202: op = TOp::ST_ZDec; break;
-        case 0x9209: op = TOp::ST_YInc; break;
-        case 0x920A: op = TOp::ST_YDec; break;
-        case 0x920C: op = TOp::ST_X; break;
-        case 0x920D: op = TOp::ST_XInc; break;
-        case 0x920E: op = TOp::ST_XDec; break;
-        case 0x920F: op = TOp::PUSH; break;
-        case 0x9400: op = TOp::COM; break;
-        case 0x9401: op = TOp::NEG; break;
-        case 0x9402: op = TOp::SWAP; break;
-        case 0x9403: op = TOp::INC; break;
-        case 0x9405: op = TOp::ASR; break;
-        case 0x9406: op = TOp::LSR; break;
-        case 0x9407: op = TOp::ROR; break;
-        case 0x940A: op = TOp::DEC; break;
-        default: break;
-        }
-        if (op != TOp::Unknown)
-            return Make(w, op, Dst5(w));
-    }
-    // Level 5: I/O registers.
-    switch (w & 0xF800) {
-    case 0xB000: return Make(w, TOp::IN, Dst5(w), 0, IO6(w));
-    case 0xB800: return Make(w, TOp::OUT, Dst5(w), 0, IO6(w));
-    default: break;
-    }
-    // Level 6: loads and stores with a displacement.
-    switch (w & 0xD208) {
-    case 0x8000: return Make(w, TOp::LDD_Z, Dst5(w), 0, Q6(w));
-    case 0x8008: return Make(w, TOp::LDD_Y, Dst5(w), 0, Q6(w));
-    case 0x8200: return Make(w, TOp::STD_Z, Dst5(w), 0, Q6(w));
-    case 0x8208: return Make(w, TOp::STD_Y, Dst5(w), 0, Q6(w));
-    default: break;
-    }
-    // Level 7: SREG bits.
-    switch (w & 0xFF8F) {
-    case 0x9408: return Make(w, TOp::BSET, 0, (w >> 4) & 7);
-    case 0x9488: return Make(w, TOp::BCLR, 0, (w >> 4) & 7);
-    default: break;
-    }
-    // Level 8: register bits.
-    switch (w & 0xFE08) {
-    case 0xF800: return Make(w, TOp::BLD, Dst5(w), w & 7);
-    case 0xFA00: return Make(w, TOp::BST, Dst5(w), w & 7);
-    case 0xFC00: return Make(w, TOp::SBRC, Dst5(w), w & 7);
-    case 0xFE00: return Make(w, TOp::SBRS, Dst5(w), w & 7);
-    default: break;
-    }
-    // Level 9: absolute jumps and calls (the second word follows).
-    switch (w & 0xFE0E) {
-    case 0x940C: return Make(w, TOp::JMP, 0, 0, (w & 1) | ((w >> 3) & 0x3E));
-    case 0x940E: return Make(w, TOp::CALL, 0, 0, (w & 1) | ((w >> 3) & 0x3E));
-    default: break;
-    }
-    // Level 10: whole words.
-    switch (w) {
-    case 0x0000: return Make(w, TOp::NOP);
-    case 0x9409: return Make(w, TOp::IJMP);
-    case 0x9509: return Make(w, TOp::ICALL);
-    case 0x9508: return Make(w, TOp::RET);
-    case 0x9518: return Make(w, TOp::RETI);
-    case 0x9588: return Make(w, TOp::SLEEP);
-    case 0x95A8: return Make(w, TOp::WDR);
-    case 0x95C8: return Make(w, TOp::LPM);
-    case 0x95D8: return Make(w, TOp::ELPM);
-    case 0x95E8: return Make(w, TOp::SPM);
-    default: break;
-    }
-    // Level 11: the multiplications on r16 to r23.
-    {
-        const unsigned d = 16 + ((w >> 4) & 7), r = 16 + (w & 7);
-        switch (w & 0xFF88) {
-        case 0x0300: return Make(w, TOp::MULSU, d, r);
-        case 0x0308: return Make(w, TOp::FMUL, d, r);
-        case 0x0380: return Make(w, TOp::FMULS, d, r);
-        case 0x0388: return Make(w, TOp::FMULSU, d, r);
-        default: break;
-        }
-    }
-    return Make(w, TOp::Unknown);
+    return {word, TOp::Unknown};
 }
 
 // ---------------------------------------------------------------------------
@@ -539,14 +376,14 @@ std::uint32_t TCPU::DecodeK22(std::int32_t high, std::uint32_t pc) const
 
 std::int64_t TCPU::OnlyWrittenAt() const
 {
-    // OUT A, Rr: 1011 1AAr rrrr AAAA.
     const std::vector<std::uint16_t>& words = Model.Pgm.Words;
     if (PC >= words.size())
         return -1;
-    const std::uint16_t word = words[PC];
-    if ((word & 0xF800) != 0xB800)
+    const TDecoded e = Decode(words[PC]);
+    const TInstructionRow& row = InstructionOf(e.Op);
+    if (row.Reach != TDataReach::IO || row.Access != TDataAccess::Write)
         return -1;
-    return std::int64_t{Model.IORegisters.IOBase} + (((word >> 5) & 0x30u) | (word & 0x0Fu));
+    return std::int64_t{Model.IORegisters.IOBase} + e.K;
 }
 
 // ----- Errors
@@ -589,18 +426,14 @@ bool TCPU::RegistersArePlain() const
 namespace {
 
 // Instructions after which a run of instructions looks whether a model's
-// code has run: those that may reach a hook (the data space's read and
-// write of anything but a plain register, the watchdog), and SLEEP, which
-// ends the run. AfterAny marks every instruction, for machines whose
+// code has run: those that may reach a hook (their rows reach the data
+// space beyond the registers, or call into a model: the watchdog reset, and
+// the sleep, which ends the run). AfterAny marks every instruction, for machines whose
 // registers have masks or hooks.
 constexpr std::array<bool, 256> AfterSome = [] {
     std::array<bool, 256> t{};
-    for (TOp op : {TOp::SLEEP, TOp::CBI, TOp::SBIC, TOp::SBI, TOp::SBIS, TOp::RCALL, TOp::LD_Z, TOp::LD_Y, TOp::ST_Z, TOp::ST_Y,
-             TOp::LDS, TOp::LD_ZInc, TOp::LD_ZDec, TOp::LD_YInc, TOp::LD_YDec, TOp::LD_X, TOp::LD_XInc, TOp::LD_XDec,
-             TOp::POP, TOp::STS, TOp::ST_ZInc, TOp::ST_ZDec, TOp::ST_YInc, TOp::ST_YDec, TOp::ST_X, TOp::ST_XInc,
-             TOp::ST_XDec, TOp::PUSH, TOp::LDD_Z, TOp::LDD_Y, TOp::STD_Z, TOp::STD_Y, TOp::IN, TOp::OUT, TOp::CALL,
-             TOp::ICALL, TOp::RET, TOp::RETI, TOp::WDR})
-        t[static_cast<std::size_t>(op)] = true;
+    for (std::size_t op = 0; op < InstructionCount; ++op)
+        t[op] = InstructionSet[op].Reach != TDataReach::None || InstructionSet[op].Needs == TCoreNeeds::Model;
     return t;
 }();
 constexpr std::array<bool, 256> AfterAny = [] {
@@ -649,44 +482,6 @@ void TCPU::TakeBounds()
     TakeBoundsOfProgram();
 }
 
-namespace {
-
-// The registers an instruction writes through the data space's write when
-// it touches the data space in no other way: 1 for Rd, 2 for Rd and Rd + 1;
-// 0 for every other instruction.
-constexpr int RegisterWrites(TOp op)
-{
-    switch (op) {
-    case TOp::ADD:
-    case TOp::ADC:
-    case TOp::SUB:
-    case TOp::SBC:
-    case TOp::AND:
-    case TOp::OR:
-    case TOp::EOR:
-    case TOp::SUBI:
-    case TOp::SBCI:
-    case TOp::ORI:
-    case TOp::ANDI:
-    case TOp::LDI:
-    case TOp::COM:
-    case TOp::NEG:
-    case TOp::SWAP:
-    case TOp::DEC:
-    case TOp::ASR:
-    case TOp::LSR:
-    case TOp::ROR:
-        return 1;
-    case TOp::ADIW:
-    case TOp::SBIW:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 template <TOp Op>
 [[gnu::noinline]] std::int32_t TCPU::PerformChecked(TCPU& cpu, const TDecoded& e)
 {
@@ -700,7 +495,7 @@ template <TOp Op>
 template <TOp Op>
 std::int32_t TCPU::PerformOne(TCPU& cpu, const TDecoded& e)
 {
-    constexpr int writes = RegisterWrites(Op);
+    constexpr int writes = InstructionOf(Op).RegisterWrites;
     if constexpr (writes > 0) {
         const TMemories& m = cpu.View.Memories;
         auto plain = [&m](std::uint32_t a) TRELMIX_FORCE_INLINE {
@@ -725,6 +520,19 @@ void TCPU::PCBeyondProgram() const
     throw EAVRMessage(UI, Messages[avProgramCounter]);
 }
 
+// What every fetch of a step or of a run of instructions does first: no
+// call, return or held interrupts yet, no last access, the word at pc.
+TRELMIX_FORCE_INLINE inline std::uint16_t TCPU::BeginFetch(std::uint32_t pc)
+{
+    CallDone = false;
+    ReturnDone = false;
+    InterruptsHeld = false;
+    Model.SRAM.LastAccess = -1;
+    const std::uint16_t word = View.WordsFor[pc];
+    Opcode = word;
+    return word;
+}
+
 // The fetch at PC once the view and the bounds hold (entry 101 beyond
 // program memory; one cycle while the core sleeps) and the instruction.
 // Its rare ways are calls at its end, so that the usual way saves nothing.
@@ -735,12 +543,7 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::FetchAndPerform()
         PCBeyondProgram();
     if (Sleeping) [[unlikely]]
         return 1;
-    CallDone = false;
-    ReturnDone = false;
-    InterruptsHeld = false;
-    Model.SRAM.LastAccess = -1;
-    const std::uint16_t word = View.WordsFor[pc];
-    Opcode = word;
+    const std::uint16_t word = BeginFetch(pc);
     TDecoded& e = Cache[pc];
     if (e.Word != word) [[unlikely]]
         return PerformDecoded(e, word);
@@ -768,7 +571,7 @@ std::int32_t TCPU::Instruction()
 
 void TCPU::RunInstructions(std::int64_t cycleLimit)
 {
-    constexpr std::uint16_t sleepWord = 0x9588;
+    constexpr TOp sleep = TOp::SLEEP; // ends the run
     const TSRAM& sram = Model.SRAM;
     TMemories m = Memories();
     std::uint32_t limit = 0;
@@ -796,7 +599,7 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
                 CycleCounter = std::max(CycleCounter, cycleLimit);
                 return;
             }
-            if ((fetches && Opcode == sleepWord) || CycleCounter >= cycleLimit)
+            if ((fetches && InstructionOf(sleep).Matches(Opcode)) || CycleCounter >= cycleLimit)
                 return;
         }
         look();
@@ -806,18 +609,22 @@ void TCPU::RunInstructions(std::int64_t cycleLimit)
             const std::uint32_t pc = PC;
             if (pc >= limit) [[unlikely]]
                 throw EAVRMessage(UI, Messages[avProgramCounter]);
-            CallDone = false;
-            ReturnDone = false;
-            InterruptsHeld = false;
-            Model.SRAM.LastAccess = -1;
-            const std::uint16_t word = View.WordsFor[pc];
-            Opcode = word;
+            const std::uint16_t word = BeginFetch(pc);
             TDecoded& e = Cache[pc];
             if (e.Word != word) [[unlikely]]
                 e = Decode(word);
-            CycleCounter += Perform(e.Op, e, m, m.PlainRegisters, false, PC) - 1;
+            // One case a row, so that each instruction's facts are constants.
+            std::int32_t cycles = 0;
+            switch (e.Op) {
+#define TRELMIX_RUN_CASE(op, ...)                                                                                      \
+    case TOp::op: cycles = Perform(TOp::op, e, m, m.PlainRegisters, false, PC); break;
+                TRELMIX_INSTRUCTIONS(TRELMIX_RUN_CASE)
+#undef TRELMIX_RUN_CASE
+            default: __builtin_unreachable(); // Decode makes no other value
+            }
+            CycleCounter += cycles - 1;
             if (lookAgain[static_cast<std::size_t>(e.Op)]) [[unlikely]] {
-                if (e.Op == TOp::SLEEP)
+                if (e.Op == sleep)
                     return;
                 if (sram.Generation != generation) {
                     if (CyclesLeft > 0 || Sleeping || !ViewIsCurrent())
@@ -835,79 +642,45 @@ bool TCPU::CanFetch() const { return BoundsAreCurrent() && PC < View.FetchLimit;
 
 namespace {
 
-// How a run of plain instructions finds the data-space bytes an
-// instruction reaches before it executes.
-enum class TReach : std::uint8_t {
-    None,    // registers, SREG and program memory only
-    Machine, // always needs the machine
-    IO,      // the I/O register of K (IN, OUT)
-    X, XDec, Y, YDec, YQ, Z, ZDec, ZQ,
-    Direct,  // the address in the next word (LDS, STS)
-    Push, Pop, PushPC, PopPC,
-};
+// The data-space address of the byte the row's reach gives, for a pointer
+// reach, the I/O reach and the direct reach (the pointer before a
+// post-increment, after a pre-decrement); NoAddress, past every data space,
+// when the next word lies outside the image.
+constexpr std::uint32_t NoAddress = 0xFFFFFFFF;
+TRELMIX_FORCE_INLINE inline std::uint32_t ReachedAt(const TInstructionRow& row, const TDecoded& e,
+    const std::uint8_t* regs, std::uint32_t ioBase, const std::uint16_t* words, std::size_t wordCount,
+    std::uint32_t pc)
+{
+    if (row.Pointer != 0) {
+        std::uint32_t a = regs[row.Pointer] | regs[row.Pointer + 1] << 8;
+        if (row.Step < 0)
+            a = (a - 1) & 0xFFFF;
+        if (row.Displaced)
+            a += static_cast<std::uint32_t>(e.K);
+        return a;
+    }
+    if (row.Reach == TDataReach::IO)
+        return ioBase + static_cast<std::uint32_t>(e.K);
+    if (row.Reach == TDataReach::Direct)
+        return pc + 1 < wordCount ? words[pc + 1] : NoAddress;
+    return NoAddress;
+}
 
-constexpr std::array<TReach, 256> Reaches = [] {
-    std::array<TReach, 256> t{};
-    auto set = [&t](TReach reach, std::initializer_list<TOp> ops) {
-        for (TOp op : ops)
-            t[static_cast<std::size_t>(op)] = reach;
-    };
-    set(TReach::Machine, {TOp::Unknown, TOp::CBI, TOp::SBIC, TOp::SBI, TOp::SBIS, TOp::SLEEP, TOp::WDR, TOp::SPM});
-    set(TReach::IO, {TOp::IN, TOp::OUT});
-    set(TReach::X, {TOp::LD_X, TOp::LD_XInc, TOp::ST_X, TOp::ST_XInc});
-    set(TReach::XDec, {TOp::LD_XDec, TOp::ST_XDec});
-    set(TReach::Y, {TOp::LD_Y, TOp::LD_YInc, TOp::ST_Y, TOp::ST_YInc});
-    set(TReach::YDec, {TOp::LD_YDec, TOp::ST_YDec});
-    set(TReach::YQ, {TOp::LDD_Y, TOp::STD_Y});
-    set(TReach::Z, {TOp::LD_Z, TOp::LD_ZInc, TOp::ST_Z, TOp::ST_ZInc});
-    set(TReach::ZDec, {TOp::LD_ZDec, TOp::ST_ZDec});
-    set(TReach::ZQ, {TOp::LDD_Z, TOp::STD_Z});
-    set(TReach::Direct, {TOp::LDS, TOp::STS});
-    set(TReach::Push, {TOp::PUSH});
-    set(TReach::Pop, {TOp::POP});
-    set(TReach::PushPC, {TOp::RCALL, TOp::CALL, TOp::ICALL});
-    set(TReach::PopPC, {TOp::RET, TOp::RETI});
-    return t;
-}();
-
-// The most cycles an instruction of each kind takes: a skip over a
-// two-word instruction 3, CALL, RET and RETI 4.
+// The most cycles an instruction of each kind takes, by TOp.
 constexpr std::array<std::uint8_t, 256> LongestCycles = [] {
     std::array<std::uint8_t, 256> t{};
-    t.fill(1);
-    auto set = [&t](std::uint8_t cycles, std::initializer_list<TOp> ops) {
-        for (TOp op : ops)
-            t[static_cast<std::size_t>(op)] = cycles;
-    };
-    set(2, {TOp::MUL, TOp::MULS, TOp::MULSU, TOp::FMUL, TOp::FMULS, TOp::FMULSU, TOp::BRBS, TOp::BRBC, TOp::ADIW,
-               TOp::SBIW, TOp::CBI, TOp::SBI, TOp::RJMP, TOp::LD_Z, TOp::LD_Y, TOp::ST_Z, TOp::ST_Y, TOp::LDS, TOp::LD_ZInc,
-               TOp::LD_ZDec, TOp::LD_YInc, TOp::LD_YDec, TOp::LD_X, TOp::LD_XInc, TOp::LD_XDec, TOp::POP, TOp::STS,
-               TOp::ST_ZInc, TOp::ST_ZDec, TOp::ST_YInc, TOp::ST_YDec, TOp::ST_X, TOp::ST_XInc, TOp::ST_XDec, TOp::PUSH,
-               TOp::LDD_Z, TOp::LDD_Y, TOp::STD_Z, TOp::STD_Y, TOp::IJMP});
-    set(3, {TOp::CPSE, TOp::SBIC, TOp::SBIS, TOp::SBRC, TOp::SBRS, TOp::RCALL, TOp::ICALL, TOp::LPM_Z, TOp::LPM_ZInc,
-               TOp::LPM, TOp::ELPM, TOp::JMP});
-    set(4, {TOp::CALL, TOp::RET, TOp::RETI});
+    for (std::size_t op = 0; op < InstructionCount; ++op)
+        t[op] = InstructionSet[op].Longest();
     return t;
 }();
 
-} // namespace
-
-// Every instruction, in the order of TOp.
-#define TRELMIX_EACH_OP(X) \
-    X(Unknown) X(ADD) X(ADC) X(SUB) X(SBC) X(CP) X(CPC) X(AND) X(OR) X(EOR) X(MOV) X(MUL) X(CPSE) X(MOVW) \
-    X(MULS) X(MULSU) X(FMUL) X(FMULS) X(FMULSU) X(BRBS) X(BRBC) X(ADIW) X(SBIW) X(CBI) X(SBIC) X(SBI) X(SBIS) \
-    X(CPI) X(SBCI) X(SUBI) X(ORI) X(ANDI) X(LDI) X(RJMP) X(RCALL) X(LD_Z) X(LD_Y) X(ST_Z) X(ST_Y) X(LDS) \
-    X(LD_ZInc) X(LD_ZDec) X(LPM_Z) X(LPM_ZInc) X(LD_YInc) X(LD_YDec) X(LD_X) X(LD_XInc) X(LD_XDec) X(POP) \
-    X(STS) X(ST_ZInc) X(ST_ZDec) X(ST_YInc) X(ST_YDec) X(ST_X) X(ST_XInc) X(ST_XDec) X(PUSH) X(LDD_Z) X(LDD_Y) \
-    X(STD_Z) X(STD_Y) X(COM) X(NEG) X(SWAP) X(INC) X(ASR) X(LSR) X(ROR) X(DEC) X(IN) X(OUT) X(BSET) X(BCLR) \
-    X(BLD) X(BST) X(SBRC) X(SBRS) X(JMP) X(CALL) X(NOP) X(IJMP) X(ICALL) X(RET) X(RETI) X(SLEEP) X(WDR) X(LPM) \
-    X(ELPM) X(SPM)
-
-namespace {
-
-#define TRELMIX_COUNT_OP(op) +1
-static_assert(0 TRELMIX_EACH_OP(TRELMIX_COUNT_OP) == static_cast<int>(TOp::SPM) + 1, "every instruction in TRELMIX_EACH_OP");
-#undef TRELMIX_COUNT_OP
+// Every instruction's longest is known ahead.
+static_assert([] {
+    std::int64_t longest = 0;
+    for (const TInstructionRow& row : InstructionSet)
+        longest = std::max<std::int64_t>(longest, row.Longest());
+    return longest;
+}() == TCPU::LongestInstructionCycles);
 
 } // namespace
 
@@ -937,45 +710,33 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     std::int64_t cycleCounter = CycleCounter;
     // A byte the instruction reaches: inside the data space and not watched.
     auto free = [&](std::uint32_t a) TRELMIX_FORCE_INLINE { return a < size && !watched[a]; };
-    auto pointer = [&](unsigned low) TRELMIX_FORCE_INLINE {
-        return static_cast<std::uint32_t>(regs[low] | regs[low + 1] << 8);
-    };
     auto stackPointer = [&]() TRELMIX_FORCE_INLINE -> std::uint32_t {
         const std::uint32_t low = data[m.SPL];
         return m.SPH >= 0 ? low | data[m.SPH] << 8 : low;
     };
-    // The bytes an instruction of the reach class r reaches are all free
-    // (r is known at compile time in every case of the dispatch below).
-    auto plain = [&](TReach r, const TDecoded& e, std::uint32_t pc) TRELMIX_FORCE_INLINE -> bool {
-        switch (r) {
-        case TReach::None: return true;
-        case TReach::Machine: return false;
-        case TReach::IO: return free(m.IOBase + static_cast<std::uint32_t>(e.K));
-        case TReach::X: return free(pointer(26));
-        case TReach::XDec: return free((pointer(26) - 1) & 0xFFFF);
-        case TReach::Y: return free(pointer(28));
-        case TReach::YDec: return free((pointer(28) - 1) & 0xFFFF);
-        case TReach::YQ: return free(pointer(28) + static_cast<std::uint32_t>(e.K));
-        case TReach::Z: return free(pointer(30));
-        case TReach::ZDec: return free((pointer(30) - 1) & 0xFFFF);
-        case TReach::ZQ: return free(pointer(30) + static_cast<std::uint32_t>(e.K));
-        case TReach::Direct: return pc + 1 < wordCount && free(words[pc + 1]);
-        case TReach::Push: return m.SPL < 0 || free(stackPointer());
-        case TReach::Pop: return m.SPL < 0 || free(stackPointer() + 1);
-        case TReach::PushPC:
+    // The bytes an instruction of the row reaches are all free (the row is
+    // known at compile time in every case of the dispatch below).
+    auto plain = [&](const TInstructionRow& row, const TDecoded& e, std::uint32_t pc) TRELMIX_FORCE_INLINE -> bool {
+        if (row.Needs != TCoreNeeds::Plain)
+            return false;
+        switch (row.Reach) {
+        case TDataReach::None: return true;
+        case TDataReach::Push: return m.SPL < 0 || free(stackPointer());
+        case TDataReach::Pop: return m.SPL < 0 || free(stackPointer() + 1);
+        case TDataReach::PushPC:
             if (m.SPL >= 0) {
                 const std::uint32_t sp = stackPointer();
                 return sp >= 1 && free(sp) && free(sp - 1);
             }
             return true;
-        case TReach::PopPC:
+        case TDataReach::PopPC:
             if (m.SPL >= 0) {
                 const std::uint32_t sp = stackPointer();
                 return free(sp + 1) && free(sp + 2);
             }
             return true;
+        default: return free(ReachedAt(row, e, regs, m.IOBase, words, wordCount, pc));
         }
-        return false;
     };
     std::int32_t& lastAccess = m.SRAM->LastAccess;
     // The program counter, kept here as well and stored, with the cycle
@@ -992,7 +753,6 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
     // Below this cycle an instruction that starts there reaches neither
     // the run's cycle limit nor the next event, and the run has steps left
     // (a step takes at least one cycle).
-    static_assert(*std::max_element(LongestCycles.begin(), LongestCycles.end()) == LongestInstructionCycles);
     std::int64_t farBefore = std::min(startBefore, endBy - (LongestInstructionCycles - 1));
     if (const std::int64_t left = std::max<std::int64_t>(maxSteps - count, 0); left < farBefore - cycleCounter)
         farBefore = cycleCounter + left;
@@ -1015,9 +775,9 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
             // (RunInstructions' fetch and execution).
             std::int32_t cycles = 0;
             switch (e.Op) {
-#define TRELMIX_PLAIN_CASE(op)                                                                                         \
-    case TOp::op:                                                                                                      \
-        if (!plain(Reaches[static_cast<std::size_t>(TOp::op)], e, pc))                                                 \
+#define TRELMIX_PLAIN_CASE(op, ...)                                                                                    \
+    case TOp::op: {                                                                                                    \
+        if (!plain(InstructionOf(TOp::op), e, pc))                                                                     \
             return leave(TPlainEnd::NotPlain);                                                                         \
         if (near && cycleCounter + LongestCycles[static_cast<std::size_t>(TOp::op)] > endBy)                           \
             return leave(TPlainEnd::Event);                                                                            \
@@ -1027,8 +787,9 @@ TCPU::TPlainEnd TCPU::RunPlain(const TPlainRun& run, std::int64_t& steps)
         lastAccess = -1;                                                                                               \
         Opcode = word;                                                                                                 \
         cycles = Perform(TOp::op, e, m, true, true, pc);                                                               \
-        break;
-                TRELMIX_EACH_OP(TRELMIX_PLAIN_CASE)
+        break;                                                                                                         \
+    }
+                TRELMIX_INSTRUCTIONS(TRELMIX_PLAIN_CASE)
 #undef TRELMIX_PLAIN_CASE
             default: __builtin_unreachable(); // Decode makes no other value
             }
@@ -1201,17 +962,16 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         setReg(d, dataRead(address));
     };
     auto store = [&](unsigned address) TRELMIX_FORCE_INLINE { dataWrite(address, regs[d]); };
-    // X, Y or Z (the pair from the low register p) moved after the access,
-    // or before it; the pointer is stored directly.
-    auto postIncrement = [&](unsigned p, auto access) TRELMIX_FORCE_INLINE {
-        const unsigned address = pointer(p);
+    // Through X, Y or Z as the instruction's reach says: the pointer moved
+    // after the access, or before it, is stored directly.
+    auto indirect = [&](auto access) TRELMIX_FORCE_INLINE {
+        const TInstructionRow& row = InstructionOf(op);
+        const std::uint32_t address = ReachedAt(row, e, regs, 0, nullptr, 0, pc);
+        if (row.Step < 0)
+            setPointer(row.Pointer, address);
         access(address);
-        setPointer(p, address + 1);
-    };
-    auto preDecrement = [&](unsigned p, auto access) TRELMIX_FORCE_INLINE {
-        const unsigned address = (pointer(p) - 1) & 0xFFFF;
-        setPointer(p, address);
-        access(address);
+        if (row.Step > 0)
+            setPointer(row.Pointer, address + 1);
     };
     // The register as stored, for the flags of the one-operand group.
     auto stored = [&](unsigned reg) TRELMIX_FORCE_INLINE -> unsigned { return regs[reg]; };
@@ -1243,14 +1003,14 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
     auto skip = [&]() TRELMIX_FORCE_INLINE -> std::int32_t {
         const std::uint16_t skipped = pgm.Words[pc];
         advance();
-        if ((skipped & 0xFC0F) == 0x9000 || (skipped & 0xFE0C) == 0x940C) { // IsTwoWord
+        if (IsTwoWordInstruction(skipped)) {
             advance();
             return 2;
         }
         return 1;
     };
 
-    std::int32_t cycles = 1;
+    std::int32_t cycles = InstructionOf(op).Cycles;
     switch (op) {
     // ----- Two registers
     case TOp::ADD: {
@@ -1332,7 +1092,6 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         regs[0] = static_cast<std::uint8_t>(result);
         regs[1] = static_cast<std::uint8_t>(result >> 8);
         sreg = MulFlags(sreg, product >> 15, result);
-        cycles = 2;
         advance();
         break;
     }
@@ -1354,7 +1113,7 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         const bool set = (sreg >> r) & 1;
         if (set == (op == TOp::BRBS)) {
             jump((pc + static_cast<std::uint32_t>(k)) & m.PCMask);
-            cycles = 2;
+            ++cycles;
         }
         break;
     }
@@ -1372,7 +1131,6 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         const unsigned v = add ? (!h7 && r15) : (h7 && !r15);
         const unsigned c = add ? (!r15 && h7) : (r15 && !h7);
         sreg = NZS(static_cast<std::uint8_t>((sreg & (fT | fI | fH)) | (c ? fC : 0)), r15, v, res == 0);
-        cycles = 2;
         advance();
         break;
     }
@@ -1388,7 +1146,6 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
             sram.Sync.Before(sram.Sync.Self, address, false);
         const unsigned value = op == TOp::SBI ? (data[address] | mask) : (data[address] & ~mask);
         sram.Write(static_cast<std::int32_t>(address), static_cast<std::uint8_t>(value));
-        cycles = 2;
         advance();
         break;
     }
@@ -1442,58 +1199,58 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         break;
     case TOp::RJMP:
         pc = (pc + 1 + static_cast<std::uint32_t>(k)) & m.PCMask;
-        cycles = 2;
         break;
     case TOp::RCALL:
         pushPC(1);
         pc = (pc + static_cast<std::uint32_t>(k)) & m.PCMask;
         CallDone = true;
-        cycles = 3;
         break;
 
     // ----- Loads and stores
-    case TOp::LD_X: load(pointer(26)); cycles = 2; advance(); break;
-    case TOp::LD_Y: load(pointer(28)); cycles = 2; advance(); break;
-    case TOp::LD_Z: load(pointer(30)); cycles = 2; advance(); break;
-    case TOp::LDD_Y: load(pointer(28) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
-    case TOp::LDD_Z: load(pointer(30) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
-    case TOp::LD_XInc: postIncrement(26, load); cycles = 2; advance(); break;
-    case TOp::LD_YInc: postIncrement(28, load); cycles = 2; advance(); break;
-    case TOp::LD_ZInc: postIncrement(30, load); cycles = 2; advance(); break;
-    case TOp::LD_XDec: preDecrement(26, load); cycles = 2; advance(); break;
-    case TOp::LD_YDec: preDecrement(28, load); cycles = 2; advance(); break;
-    case TOp::LD_ZDec: preDecrement(30, load); cycles = 2; advance(); break;
-    case TOp::ST_X: store(pointer(26)); cycles = 2; advance(); break;
-    case TOp::ST_Y: store(pointer(28)); cycles = 2; advance(); break;
-    case TOp::ST_Z: store(pointer(30)); cycles = 2; advance(); break;
-    case TOp::STD_Y: store(pointer(28) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
-    case TOp::STD_Z: store(pointer(30) + static_cast<unsigned>(k)); cycles = 2; advance(); break;
-    case TOp::ST_XInc: postIncrement(26, store); cycles = 2; advance(); break;
-    case TOp::ST_YInc: postIncrement(28, store); cycles = 2; advance(); break;
-    case TOp::ST_ZInc: postIncrement(30, store); cycles = 2; advance(); break;
-    case TOp::ST_XDec: preDecrement(26, store); cycles = 2; advance(); break;
-    case TOp::ST_YDec: preDecrement(28, store); cycles = 2; advance(); break;
-    case TOp::ST_ZDec: preDecrement(30, store); cycles = 2; advance(); break;
+    case TOp::LD_X:
+    case TOp::LD_XInc:
+    case TOp::LD_XDec:
+    case TOp::LD_Y:
+    case TOp::LD_YInc:
+    case TOp::LD_YDec:
+    case TOp::LDD_Y:
+    case TOp::LD_Z:
+    case TOp::LD_ZInc:
+    case TOp::LD_ZDec:
+    case TOp::LDD_Z:
+        indirect(load);
+        advance();
+        break;
+    case TOp::ST_X:
+    case TOp::ST_XInc:
+    case TOp::ST_XDec:
+    case TOp::ST_Y:
+    case TOp::ST_YInc:
+    case TOp::ST_YDec:
+    case TOp::STD_Y:
+    case TOp::ST_Z:
+    case TOp::ST_ZInc:
+    case TOp::ST_ZDec:
+    case TOp::STD_Z:
+        indirect(store);
+        advance();
+        break;
     case TOp::LDS:
         advance();
         load(pgm.Words[pc]);
-        cycles = 2;
         advance();
         break;
     case TOp::STS:
         advance();
         store(pgm.Words[pc]);
-        cycles = 2;
         advance();
         break;
     case TOp::PUSH:
         push(regs[d]);
-        cycles = 2;
         advance();
         break;
     case TOp::POP:
         setReg(d, pop());
-        cycles = 2;
         advance();
         break;
     case TOp::LPM_Z:
@@ -1501,13 +1258,12 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
     case TOp::LPM:
     case TOp::ELPM: {
         const unsigned z = pointer(30);
-        // ELPM takes the byte address's bits 16 to 23 from RAMPZ, where the
-        // chip has it.
+        // The extended load takes the byte address's bits 16 to 23 from
+        // RAMPZ, where the chip has it.
         const std::uint32_t high = op == TOp::ELPM && View.RAMPZ >= 0 ? data[View.RAMPZ] : 0u;
         setReg(d, programByte(high << 16 | z));
         if (op == TOp::LPM_ZInc)
             setPointer(30, z + 1);
-        cycles = 3;
         advance();
         break;
     }
@@ -1595,14 +1351,12 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
     // ----- Absolute jumps and calls
     case TOp::JMP:
         jump(k22());
-        cycles = 3;
         break;
     case TOp::CALL: {
         const std::uint32_t target = k22();
         pushPC(2);
         jump(target);
         CallDone = true;
-        cycles = 4;
         break;
     }
 
@@ -1613,25 +1367,21 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         break;
     case TOp::IJMP:
         jump(pointer(30));
-        cycles = 2;
         break;
     case TOp::ICALL:
         pushPC(1);
         jump(pointer(30));
         CallDone = true;
-        cycles = 3;
         break;
     case TOp::RET:
         popPC();
         ReturnDone = true;
-        cycles = 4;
         break;
     case TOp::RETI:
         popPC();
         sreg = static_cast<std::uint8_t>(sreg | fI);
         ReturnDone = true;
         InterruptsHeld = true;
-        cycles = 4;
         break;
     case TOp::SLEEP:
         if (Model.GetIOBit(Processor.SEBit)) {
@@ -1666,29 +1416,9 @@ std::int64_t TCPU::OnlyReadAt() const
         return -1;
     const std::uint16_t word = View.WordsFor[PC];
     const TDecoded e = Cache[PC].Word == word ? Cache[PC] : Decode(word);
-    const std::uint8_t* regs = View.Registers;
-    auto pointer = [regs](unsigned low) { return static_cast<std::int64_t>(regs[low] | regs[low + 1] << 8); };
-    std::int64_t a = -1;
-    switch (e.Op) {
-    case TOp::IN:
-    case TOp::SBIS:
-    case TOp::SBIC: a = std::int64_t{View.IOBase} + e.K; break;
-    case TOp::LDS:
-        if (PC + 1 < View.WordsSize)
-            a = View.WordsFor[PC + 1];
-        break;
-    case TOp::LD_X:
-    case TOp::LD_XInc: a = pointer(26); break;
-    case TOp::LD_XDec: a = (pointer(26) - 1) & 0xFFFF; break;
-    case TOp::LD_Y:
-    case TOp::LD_YInc: a = pointer(28); break;
-    case TOp::LD_YDec: a = (pointer(28) - 1) & 0xFFFF; break;
-    case TOp::LDD_Y: a = pointer(28) + e.K; break;
-    case TOp::LD_Z:
-    case TOp::LD_ZInc: a = pointer(30); break;
-    case TOp::LD_ZDec: a = (pointer(30) - 1) & 0xFFFF; break;
-    case TOp::LDD_Z: a = pointer(30) + e.K; break;
-    default: return -1;
-    }
-    return a >= 0 && static_cast<std::uint64_t>(a) < View.DataSize ? a : -1;
+    const TInstructionRow& row = InstructionOf(e.Op);
+    if (!row.OnlyReadsOneByte())
+        return -1;
+    const std::uint32_t a = ReachedAt(row, e, View.Registers, View.IOBase, View.WordsFor, View.WordsSize, PC);
+    return a < View.DataSize ? std::int64_t{a} : -1;
 }

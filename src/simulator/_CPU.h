@@ -31,6 +31,7 @@
 #include "chip/_WComponents.h"
 #include "model/_AVRMessages.h"
 #include "platform/UserServices.h"
+#include "simulator/_InstructionTable.h"
 
 #include <array>
 #include <cstdint>
@@ -80,57 +81,15 @@ struct TCPUAction {
     void operator()() const { Function(Self); }
 };
 
-// The instruction a program word holds, as the decoder tells them apart.
-enum class TOp : std::uint8_t {
-    Unknown,
-    // Two registers
-    ADD, ADC, SUB, SBC, CP, CPC, AND, OR, EOR, MOV, MUL, CPSE, MOVW, MULS, MULSU, FMUL, FMULS, FMULSU,
-    // Branches on an SREG bit
-    BRBS, BRBC,
-    // Register pairs with a constant; I/O bits
-    ADIW, SBIW, CBI, SBIC, SBI, SBIS,
-    // A register with a constant; relative jumps
-    CPI, SBCI, SUBI, ORI, ANDI, LDI, RJMP, RCALL,
-    // Loads and stores
-    LD_Z, LD_Y, ST_Z, ST_Y, LDS, LD_ZInc, LD_ZDec, LPM_Z, LPM_ZInc, LD_YInc, LD_YDec, LD_X, LD_XInc, LD_XDec, POP,
-    STS, ST_ZInc, ST_ZDec, ST_YInc, ST_YDec, ST_X, ST_XInc, ST_XDec, PUSH, LDD_Z, LDD_Y, STD_Z, STD_Y,
-    // One register
-    COM, NEG, SWAP, INC, ASR, LSR, ROR, DEC,
-    // I/O registers
-    IN, OUT,
-    // SREG and register bits
-    BSET, BCLR, BLD, BST, SBRC, SBRS,
-    // Absolute jumps and calls
-    JMP, CALL,
-    // Whole words
-    NOP, IJMP, ICALL, RET, RETI, SLEEP, WDR, LPM, ELPM, SPM,
-};
-
-// A decoded program word. D and R are register numbers (0 to 31) or, for
-// the bit instructions, R is the bit; K is the constant, offset, I/O
-// address, displacement or, for JMP and CALL, the address bits of the
-// first word (bits 16 to 21).
-struct TDecoded {
-    std::uint16_t Word = 0;
-    TOp Op = TOp::Unknown;
-    std::uint8_t D = 0;
-    std::uint8_t R = 0;
-    std::int16_t K = 0;
-};
-
 class TCPU {
 public:
     TCPU(TWComponents& model, const TProcessorState& processor, IUserServices& ui, const TAVRMessages& msgs);
     TCPU(const TCPU&) = delete;
     TCPU& operator=(const TCPU&) = delete;
 
-    // The word's instruction and operands, by the fixed cascade of masks.
+    // The word's instruction and operands: the first row of the
+    // instruction table that matches it.
     static TDecoded Decode(std::uint16_t word);
-    // Words of the two-word instructions (LDS, STS, JMP, CALL).
-    static bool IsTwoWord(std::uint16_t word)
-    {
-        return (word & 0xFC0F) == 0x9000 || (word & 0xFE0C) == 0x940C;
-    }
 
     // Not sleeping, PC 0, no cycles pending, cycle counter 0, no last
     // access, the hardware stack empty. Registers and memories stay.
@@ -183,7 +142,8 @@ public:
     // instruction each, with the effect of RunInstruction, while each
     // instruction reads and writes only data-space bytes whose Watched
     // entry is 0 (one entry per data-space byte) and is none of those that
-    // always need the machine (the I/O bit instructions, SLEEP, WDR, SPM,
+    // always need the machine (their rows say so: the I/O bit instructions,
+    // the sleep and the watchdog reset, the store to program memory,
     // unknown words). Stops before such an instruction, before an
     // instruction that would start at or past StartBefore cycles, before
     // one that is plain but whose cycles could end past EndBy (Event: the
@@ -210,13 +170,15 @@ public:
     bool CanFetch() const;
     // The data-space address the instruction at the program counter reads
     // when reading that one byte is all it does in the data space beyond
-    // the working registers (IN, SBIS, SBIC, LDS, LD, LDD; the address
-    // inside the data space); -1 for every other instruction and when the
-    // core cannot fetch.
+    // the working registers (its row reads the byte its reach gives: an I/O
+    // register, X, Y or Z, a direct address; the address inside the data
+    // space); -1 for every other instruction and when the core cannot
+    // fetch.
     std::int64_t OnlyReadAt() const;
     // The data-space address the word at the program counter writes when
-    // it is an OUT (which writes that byte and nothing else); -1 for every
-    // other word. Whether the core can fetch it now is not asked.
+    // it writes an I/O register and nothing else (its row's reach and
+    // access); -1 for every other word. Whether the core can fetch it now
+    // is not asked.
     std::int64_t OnlyWrittenAt() const;
 
     // SREG, read and stored directly (no hooks, not marked as last
@@ -339,6 +301,7 @@ private:
     // registers do not fit) and takes the fetch bounds again.
     void TakeBounds();
     void TakeBoundsOfProgram();
+    std::uint16_t BeginFetch(std::uint32_t pc);
     std::int32_t FetchAndPerform();
     [[gnu::noinline]] std::int32_t InstructionAfterBounds();
     // e made again from the word it no longer matches, and executed.
@@ -365,7 +328,7 @@ private:
     template <TOp Op>
     static std::int32_t PerformChecked(TCPU& cpu, const TDecoded& e);
     using TPerformOne = std::int32_t (*)(TCPU& cpu, const TDecoded& e);
-    static constexpr std::size_t OpCount = static_cast<std::size_t>(TOp::SPM) + 1;
+    static constexpr std::size_t OpCount = InstructionCount;
     // PerformOne of every instruction, by TOp.
     static const std::array<TPerformOne, OpCount> StepHandlers;
     void Refresh();
