@@ -2,6 +2,12 @@
 
 #include "simulator/_ChipModels.h"
 
+void TEEPROMControl::Inherit(const TPeripheralModel& previous)
+{
+    if (const auto* p = dynamic_cast<const TEEPROMControl*>(&previous))
+        WriteCycles = p->WriteCycles;
+}
+
 void TEEPROMControl::SetupForChip(TMachine& machine)
 {
     Machine = &machine;

@@ -36,6 +36,18 @@ void TMachine::AddPeripheral(TPeripheralModel& peripheral)
     All.push_back(&peripheral);
 }
 
+void TMachine::RemovePeripherals()
+{
+    All.clear();
+    Lookers.clear();
+    Next.clear();
+    NextAny = TPeripheralModel::Never;
+    std::fill(Owners.begin(), Owners.end(), 0);
+    PinWatchers = PinDrivers = 0;
+    Pins = nullptr;
+    WatchedTaken = false;
+}
+
 void TMachine::Own(std::int32_t address, TPeripheralModel& model, std::uint8_t how)
 {
     TSRAM& sram = Model.SRAM;
