@@ -76,8 +76,8 @@ public:
         (void)model;
         (void)models;
     }
-    // Bind to the loaded chip; every index resolved for the previous chip
-    // is reset first.
+    // Bind to the loaded chip (after TakeModel); every index resolved for
+    // the previous chip is reset first.
     virtual void SetupForChip() {}
     // After the machine's reset (no highlight).
     virtual void ResetView() {}

@@ -12,8 +12,6 @@ void TEEPROMControl::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
     TWComponents& m = machine.Model;
-    AddrLowReg = AddrHighReg = DataReg = -1;
-    ReadBit = WriteBit = MasterBit = ReadyIntBit = -1;
     for (std::int32_t i = 0; i < m.IORegisters.Names.GetCount(); ++i) {
         const TPortNameRecord& r = m.IORegisters.Names[i];
         const auto n = static_cast<std::int32_t>(r.Number);

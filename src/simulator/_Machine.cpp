@@ -46,6 +46,10 @@ void TMachine::RemovePeripherals()
     PinWatchers = PinDrivers = 0;
     Pins = nullptr;
     WatchedTaken = false;
+    // Nothing may call the models that are about to go.
+    Model.SRAM.ClearActions();
+    CPU.SleepEntered = {};
+    CPU.WatchdogReset = {};
 }
 
 void TMachine::Own(std::int32_t address, TPeripheralModel& model, std::uint8_t how)
@@ -91,6 +95,8 @@ void TMachine::SetupForChip()
     // again.
     sram.ClearActions();
     sram.ClearSynced();
+    CPU.SleepEntered = {};
+    CPU.WatchdogReset = {};
     sram.Sync = {this, &TMachine::BeforeAccess, &TMachine::AfterAccess};
     Owners.assign(sram.Data.size(), 0);
     Lookers.clear();

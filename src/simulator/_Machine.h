@@ -77,9 +77,11 @@ public:
     // settings, not its state) taken over.
     virtual void Inherit(const TPeripheralModel& previous) { (void)previous; }
     // For the loaded chip, after the processor facts and the interrupt
-    // controller: every index of the previous chip dropped first, then the
-    // registers, bits and pins resolved and the owned bytes and watched
-    // pins told to the machine (Own, TPinModel::MayWatch).
+    // controller: the registers, bits and pins resolved and the owned
+    // bytes and watched pins told to the machine (Own, TPinModel::MayWatch).
+    // A model is set up for one chip only (a new chip has new models,
+    // TChipModels::Renew); a set-up again for the same chip changes
+    // nothing. The machine drops the hooks of the set-up before.
     virtual void SetupForChip(TMachine& machine) = 0;
     // The machine's reset (debug start, the Reset command, a watchdog
     // reset): the model's own state as after the chip's reset, as of cycle 0.
