@@ -152,7 +152,7 @@ void RunLoop(benchmark::State& state, const char* hexFile)
     // The chip's models, as the simulator's windows give them to the
     // debugger.
     TChipModels models;
-    models.AddTo(debug.Machine, &runner.Sim.Periphery, &runner.Chip);
+    debug.SetModels(models, &runner.Sim.Periphery, &runner.Chip);
     debug.Start();
     std::int64_t cycles = 0;
     double seconds = 0, simavrSeconds = 0;

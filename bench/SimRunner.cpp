@@ -35,13 +35,17 @@ std::string TSimRunner::LoadFile(const std::string& chipName, const std::string&
     // Without one, the run would start on an empty program memory.
     if (image.empty())
         return fileName + ": no data record, no program to run";
-    Chip.LoadFromFile(chipName);
-    if (Chip.GetName().empty())
-        return UI.Boxes.empty() ? "no chip " + chipName : UI.Boxes.back().Text;
-    if (WholeMachine)
-        Machine.SetupForChip();
-    else
+    // The whole machine is made for the chip by the factory's load, with
+    // fresh models; the core alone needs only the processor facts.
+    if (WholeMachine) {
+        if (!Sim.Load(chipName))
+            return Sim.Error;
+    } else {
+        Chip.LoadFromFile(chipName);
+        if (Chip.GetName().empty())
+            return UI.Boxes.empty() ? "no chip " + chipName : UI.Boxes.back().Text;
         Processor.SetupForChip(Model, UI);
+    }
     const std::size_t words = (image.size() + 1) / 2;
     if (words > Model.Pgm.Words.size())
         return "the program of " + std::to_string(words) + " words does not fit the " +

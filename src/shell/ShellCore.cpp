@@ -39,7 +39,7 @@ TShellCore::TShellCore(const TShellPlatform& p)
     Chip.AddListener(Operations);
     // A chip load clears the compiled mark.
     Chip.AddListener(Compiler);
-    SimModels.AddTo(Debug.Machine, &Periphery, &Chip);
+    Debug.SetModels(SimModels, &Periphery, &Chip);
     Operations.Layouts.Models = &SimModels;
     Compiler.SetChipChooser(&CompilerLink);
     Compiler.SetErrorPlace(&CompilerLink);

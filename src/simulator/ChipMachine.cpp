@@ -21,6 +21,8 @@ bool TChipMachine::Load(const std::string& chipName)
         Error = UI.Boxes.size() > boxes ? UI.Boxes.back().Text : "no chip " + chipName;
         return false;
     }
+    // Models of the previous chip never carry over.
+    Models.Renew(Machine, &Periphery, &Chip);
     Machine.SetupForChip();
     Machine.Reset();
     return true;

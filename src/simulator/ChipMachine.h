@@ -3,10 +3,11 @@
 // model, the chip with its description from the program folder, the
 // processor facts, the peripheral descriptions listening to the chip, the
 // machine and a peripheral model of every kind, wired in the machine's
-// order and set up. The headless runners, the monitor link's far end, the
-// benchmarks and the tests make their chips with it; the environment, whose
-// machine model and chip the compiler shares, wires its debugger's machine
-// with TChipModels::AddTo.
+// order and set up; every load makes the models afresh. The headless
+// runners, the monitor link's far end, the benchmarks and the tests make
+// their chips with it; the environment, whose machine model and chip the
+// compiler shares, gives its models to the debugger (TDebug::SetModels),
+// which makes them afresh at every set-up.
 
 #include "chip/_Chip.h"
 #include "chip/_Periphery.h"

@@ -9,15 +9,7 @@
 void TADCModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
-    Available = false;
     const TWComponents& m = machine.Model;
-    Aden = Adsc = Adfr = Adif = Adie = Adlar = {};
-    Adps = Mux = Refs = MuxField = {};
-    Result = {};
-    AdifEnable = {};
-    ChannelPins.fill(-1);
-    StartsOnSleep = false;
-    machine.CPU.SleepEntered = {};
     const TCustomADC* d = Description;
     if (!d || !d->Exists) {
         Reset();

@@ -9,9 +9,6 @@ void TAnalogComparatorModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
     const TWComponents& m = machine.Model;
-    Aco = Acd = Aci = Acie = Acic = {};
-    Acis = {};
-    PositivePin = NegativePin = -1;
     const TCustomAC* d = Description;
     if (!d || !d->Exists)
         return;

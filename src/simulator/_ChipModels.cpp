@@ -46,3 +46,16 @@ void TChipModels::AddTo(TMachine& machine, const TPeripherialComponents* periphe
         m->Join(*this, periphery, chip);
     }
 }
+
+void TChipModels::Renew(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip)
+{
+    std::vector<std::unique_ptr<TPeripheralModel>> fresh;
+    for (const TModelKind* kind : Kinds)
+        kind->Make(fresh);
+    // The kinds make the same models in the same order every time.
+    for (std::size_t i = 0; i < fresh.size() && i < Models.size(); ++i)
+        fresh[i]->Inherit(*Models[i]);
+    machine.RemovePeripherals();
+    Models = std::move(fresh);
+    AddTo(machine, periphery, chip);
+}

@@ -42,6 +42,12 @@ public:
     // good, in the kinds' order, and bind to one another and to the
     // chip's descriptions (TPeripheralModel::Join).
     void AddTo(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip);
+    // For a chip's set-up: a new model of every kind in place of the set's
+    // (each inheriting the settings of the one it replaces), which leave
+    // the machine and are gone; the new ones join it as AddTo does. What
+    // pointed at the old models must take the new ones; the machine's
+    // set-up must follow.
+    void Renew(TMachine& machine, const TPeripherialComponents* periphery, TChip* chip);
 
     // The models in the machine's order.
     const std::vector<std::unique_ptr<TPeripheralModel>>& All() const { return Models; }

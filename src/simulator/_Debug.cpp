@@ -1,5 +1,7 @@
 #include "simulator/_Debug.h"
 
+#include "simulator/_ChipModels.h"
+
 #include <map>
 #include <utility>
 
@@ -34,6 +36,25 @@ TDebug::TDebug(TWComponents& model, TProcessorState& processor, IUserServices& u
     Machine.OnResetRequest = [this](TMachine::TResetKind kind) { Reset(kind); };
 }
 
+void TDebug::SetModels(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip)
+{
+    ChipModels = &models;
+    ModelPeriphery = periphery;
+    ModelChip = chip;
+    models.AddTo(Machine, periphery, chip);
+}
+
+void TDebug::RenewModels()
+{
+    if (!ChipModels)
+        return;
+    ChipModels->Renew(Machine, ModelPeriphery, ModelChip);
+    for (const TDebugWindowInfo& info : DebugWindows())
+        if (IDebugView* v = Views[static_cast<std::size_t>(info.Window)]; v && info.Model)
+            if (TPeripheralModel* model = info.Model(*ChipModels))
+                v->TakeModel(*model, *ChipModels);
+}
+
 void TDebug::SetView(TDebugWindow window, IDebugView* view) { Views[static_cast<std::size_t>(window)] = view; }
 
 // ---------------------------------------------------------------------------
@@ -55,6 +76,7 @@ void TDebug::Start()
 
 void TDebug::SetupWindows()
 {
+    RenewModels();
     Machine.SetupForChip();
     ForEach(Views, TViewOrder::Setup, [](IDebugView& v) { v.SetupForChip(); });
     BuildObjects();

@@ -55,6 +55,9 @@
 #include <string_view>
 #include <vector>
 
+class TChip;
+class TChipModels;
+class TPeripherialComponents;
 class TPg;
 
 // A simulator window as the debugger drives it. Every call has a default
@@ -65,8 +68,16 @@ class TPg;
 class IDebugView {
 public:
     virtual ~IDebugView() = default;
-    // Bind to the loaded chip; every index resolved for the previous chip
-    // is reset first.
+    // The chip's models were made afresh: a window of a model (its row's)
+    // takes the new one, and any other of the set it shows, before
+    // anything else of the set-up; the old ones are gone.
+    virtual void TakeModel(TPeripheralModel& model, TChipModels& models)
+    {
+        (void)model;
+        (void)models;
+    }
+    // Bind to the loaded chip (after TakeModel); every index resolved for
+    // the previous chip is reset first.
     virtual void SetupForChip() {}
     // After the machine's reset (no highlight).
     virtual void ResetView() {}
@@ -116,6 +127,12 @@ public:
         IDebugController& controller);
     TDebug(const TDebug&) = delete;
     TDebug& operator=(const TDebug&) = delete;
+
+    // The chip's models: they join the machine now, and every set-up
+    // makes them afresh (TChipModels::Renew) and gives the windows the
+    // new ones. periphery and chip may be null.
+    void SetModels(TChipModels& models, const TPeripherialComponents* periphery, TChip* chip);
+    TChipModels* Models() const { return ChipModels; }
 
     void SetView(TDebugWindow window, IDebugView* view);
     IDebugView* View(TDebugWindow window) const { return Views[static_cast<std::size_t>(window)]; }
@@ -229,6 +246,12 @@ private:
     // The object at the page position read with the debugger's own cursor;
     // false when it can not be read.
     bool ReadObject(TPg* page, std::int32_t position);
+
+    // The models made afresh at every set-up, and what they bind to.
+    void RenewModels();
+    TChipModels* ChipModels = nullptr;
+    const TPeripherialComponents* ModelPeriphery = nullptr;
+    TChip* ModelChip = nullptr;
 
     IUserServices& UI;
     IDebugController& Controller;

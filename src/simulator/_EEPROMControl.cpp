@@ -2,12 +2,16 @@
 
 #include "simulator/_ChipModels.h"
 
+void TEEPROMControl::Inherit(const TPeripheralModel& previous)
+{
+    if (const auto* p = dynamic_cast<const TEEPROMControl*>(&previous))
+        WriteCycles = p->WriteCycles;
+}
+
 void TEEPROMControl::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
     TWComponents& m = machine.Model;
-    AddrLowReg = AddrHighReg = DataReg = -1;
-    ReadBit = WriteBit = MasterBit = ReadyIntBit = -1;
     for (std::int32_t i = 0; i < m.IORegisters.Names.GetCount(); ++i) {
         const TPortNameRecord& r = m.IORegisters.Names[i];
         const auto n = static_cast<std::int32_t>(r.Number);

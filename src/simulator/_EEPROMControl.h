@@ -20,6 +20,8 @@
 class TEEPROMControl : public TPeripheralModel {
 public:
     void SetupForChip(TMachine& machine) override;
+    // The write time the user set.
+    void Inherit(const TPeripheralModel& previous) override;
     // A write in progress stops without writing.
     void Reset() override;
     void AdvanceTo(std::int64_t cycle) override;

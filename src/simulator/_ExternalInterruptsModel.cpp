@@ -23,13 +23,11 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
     const TWComponents& m = machine.Model;
+    // Set up again for the same chip (a new chip has new models): the
+    // lists start again.
     Records.clear();
     Sensed.clear();
     LevelPins.clear();
-    PCIEBit = PCIFBit = -1;
-    PINBRegister = -1;
-    PinB = -1;
-    PCIF = {};
     const std::int32_t bits = std::min(m.ChipIOBitCount, m.IOBits.GetCount());
     auto first = [&](const std::string& name) {
         for (std::int32_t i = 0; i < bits; ++i)

@@ -36,6 +36,22 @@ void TMachine::AddPeripheral(TPeripheralModel& peripheral)
     All.push_back(&peripheral);
 }
 
+void TMachine::RemovePeripherals()
+{
+    All.clear();
+    Lookers.clear();
+    Next.clear();
+    NextAny = TPeripheralModel::Never;
+    std::fill(Owners.begin(), Owners.end(), 0);
+    PinWatchers = PinDrivers = 0;
+    Pins = nullptr;
+    WatchedTaken = false;
+    // Nothing may call the models that are about to go.
+    Model.SRAM.ClearActions();
+    CPU.SleepEntered = {};
+    CPU.WatchdogReset = {};
+}
+
 void TMachine::Own(std::int32_t address, TPeripheralModel& model, std::uint8_t how)
 {
     TSRAM& sram = Model.SRAM;
@@ -79,6 +95,8 @@ void TMachine::SetupForChip()
     // again.
     sram.ClearActions();
     sram.ClearSynced();
+    CPU.SleepEntered = {};
+    CPU.WatchdogReset = {};
     sram.Sync = {this, &TMachine::BeforeAccess, &TMachine::AfterAccess};
     Owners.assign(sram.Data.size(), 0);
     Lookers.clear();

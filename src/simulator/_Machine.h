@@ -72,10 +72,16 @@ public:
         (void)periphery;
         (void)chip;
     }
+    // Before joining, when the model replaces one of its kind at the same
+    // place for a new chip: what the user set on the previous one (its
+    // settings, not its state) taken over.
+    virtual void Inherit(const TPeripheralModel& previous) { (void)previous; }
     // For the loaded chip, after the processor facts and the interrupt
-    // controller: every index of the previous chip dropped first, then the
-    // registers, bits and pins resolved and the owned bytes and watched
-    // pins told to the machine (Own, TPinModel::MayWatch).
+    // controller: the registers, bits and pins resolved and the owned
+    // bytes and watched pins told to the machine (Own, TPinModel::MayWatch).
+    // A model is set up for one chip only (a new chip has new models,
+    // TChipModels::Renew); a set-up again for the same chip changes
+    // nothing. The machine drops the hooks of the set-up before.
     virtual void SetupForChip(TMachine& machine) = 0;
     // The machine's reset (debug start, the Reset command, a watchdog
     // reset): the model's own state as after the chip's reset, as of cycle 0.
@@ -140,6 +146,9 @@ public:
     // not own it. The pin model is the one whose levels the others watch.
     void AddPeripheral(TPeripheralModel& peripheral);
     void SetPins(TPinModel& pins) { Pins = &pins; }
+    // Every model leaves the machine (the chip's models are about to be
+    // made afresh); a set-up must follow before the machine runs again.
+    void RemovePeripherals();
     const std::vector<TPeripheralModel*>& Peripherals() const { return All; }
 
     // For the loaded chip: the processor facts, the interrupt controller,

@@ -12,13 +12,7 @@ void TPortModel::SetupForChip(TMachine& machine)
 {
     Model = &machine.Model;
     const TWComponents& m = *Model;
-    Registers = {-1, -1, -1};
-    for (auto& bits : Bits)
-        bits.fill(-1);
-    Pins_.fill(-1);
-    PinAddress = -1;
     MissingPins = 0;
-    Available = false;
 
     const std::string letter(1, Letter);
     const std::string names[3] = {"Port" + letter, "DDR" + letter, "Pin" + letter};

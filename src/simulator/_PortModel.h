@@ -56,8 +56,9 @@ public:
 private:
     TWComponents* Model = nullptr;
     std::array<std::int32_t, 3> Registers{-1, -1, -1};
-    std::array<std::array<std::int32_t, 8>, 3> Bits{};
-    std::array<std::int32_t, 8> Pins_{};
+    std::array<std::array<std::int32_t, 8>, 3> Bits{{{-1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1}}};
+    std::array<std::int32_t, 8> Pins_{-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t PinAddress = -1;
     // The PIN register's bits that name a pin the chip lacks.
     std::uint8_t MissingPins = 0;

@@ -26,11 +26,6 @@ void TSPIModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
     TWComponents& m = machine.Model;
-    // Nothing of the previous chip may drive this one.
-    Spe = Spie = Spif = Wcol = Cpol = Cpha = Mstr = Dord = Spi2x = {};
-    Spr = {};
-    SSPin = SCKPin = MOSIPin = MISOPin = -1;
-    DataAddress = -1;
     const TCustomSPI* d = Description;
     if (!d || !d->Exists)
         return;

@@ -10,6 +10,18 @@ void TStopwatches::SetupForChip(TMachine& machine)
     Available = true;
 }
 
+void TStopwatches::Inherit(const TPeripheralModel& previous)
+{
+    const auto* p = dynamic_cast<const TStopwatches*>(&previous);
+    for (std::size_t i = 0; p && i < Count; ++i) {
+        TStopwatch& s = Stopwatches[i];
+        const TStopwatch& q = p->Stopwatches[i];
+        s.StopEnable = q.StopEnable;
+        s.Limit = q.Limit;
+        s.ClearAfterStop = q.ClearAfterStop;
+    }
+}
+
 void TStopwatches::Reset()
 {
     for (TStopwatch& s : Stopwatches) {

@@ -38,6 +38,8 @@ public:
 
     // Every chip has them.
     void SetupForChip(TMachine& machine) override;
+    // Every stopwatch's settings (stop, limit, clear after the stop).
+    void Inherit(const TPeripheralModel& previous) override;
     // Counts, stops and pending clears dropped; the settings stay.
     void Reset() override;
     void AdvanceTo(std::int64_t cycle) override;

@@ -23,37 +23,13 @@ TUARTModel::TUARTModel(std::int32_t number)
 {
 }
 
-void TUARTModel::Unhook()
-{
-    if (!Machine)
-        return;
-    TSRAM& sram = Machine->Model.SRAM;
-    // Only hooks that are still this model's: another model may have taken
-    // the address for a new chip.
-    if (HookedData >= 0 && static_cast<std::size_t>(HookedData) < sram.ReadActions.size()) {
-        if (sram.ReadActions[static_cast<std::size_t>(HookedData)].Self == this)
-            sram.SetReadAction(HookedData, {});
-        if (sram.WriteActions[static_cast<std::size_t>(HookedData)].Self == this)
-            sram.SetWriteAction(HookedData, {});
-    }
-    if (HookedStatus >= 0 && static_cast<std::size_t>(HookedStatus) < sram.WriteActions.size() &&
-        sram.WriteActions[static_cast<std::size_t>(HookedStatus)].Self == this)
-        sram.SetWriteAction(HookedStatus, {});
-    HookedData = HookedStatus = -1;
-}
-
 void TUARTModel::SetupForChip(TMachine& machine)
 {
-    Unhook();
     Machine = &machine;
     TWComponents& m = machine.Model;
-    Ubrr = {};
-    UbrrHigh = {};
-    Rxc = Txc = Udre = Fe = Or = Rxb8 = Txb8 = Chr9 = Txen = Rxen = U2x = Mpcm = {};
-    DataAddress = StatusAddress = -1;
+    // Set up again for the same chip (a new chip has new models): what
+    // adds up starts again.
     StatusOwnMask = StatusOwn = 0;
-    RXDPin = TXDPin = -1;
-    RxcEnable = TxcEnable = UdreEnable = {};
     SendQueue.clear();
     LineBusy = false;
     ClearSent();
@@ -81,14 +57,12 @@ void TUARTModel::SetupForChip(TMachine& machine)
 
     m.SRAM.SetReadAction(DataAddress, TReadAction::Bind<&TUARTModel::UDRRead>(this));
     m.SRAM.SetWriteAction(DataAddress, TWriteAction::Bind<&TUARTModel::UDRWrite>(this));
-    HookedData = DataAddress;
     StatusAddress = Rxc.Address;
     for (const TIOBitRef* b : {&Rxc, &Udre, &Fe, &Or})
         if (b->Exists() && b->Address == StatusAddress)
             StatusOwnMask = static_cast<std::uint8_t>(StatusOwnMask | b->Mask);
     if (StatusAddress >= 0 && StatusAddress != DataAddress) {
         m.SRAM.SetWriteAction(StatusAddress, TWriteAction::Bind<&TUARTModel::StatusWritten>(this));
-        HookedStatus = StatusAddress;
         // The status flags are read-only: a 1 written to them clears none.
         m.SRAM.W1CMask[static_cast<std::size_t>(StatusAddress)] &= static_cast<std::uint8_t>(~StatusOwnMask);
     }

@@ -146,7 +146,6 @@ private:
     void DriveLine();
     void SetLine(bool level);
     void StatusWritten(std::uint8_t value);
-    void Unhook();
 
     TMachine* Machine = nullptr;
     TIOWordRef Ubrr;
@@ -157,8 +156,6 @@ private:
     std::int32_t StatusAddress = -1;
     std::uint8_t StatusOwnMask = 0;
     std::uint8_t StatusOwn = 0;
-    // The addresses this model hooked, to drop them at the next set-up.
-    std::int32_t HookedData = -1, HookedStatus = -1;
 
     std::deque<std::uint8_t> SendQueue;
     bool LineBusy = false;

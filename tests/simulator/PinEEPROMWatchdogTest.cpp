@@ -49,12 +49,19 @@ struct TFakePeripheral {
     }
 };
 
+// The chip's name, the program folder set for its load.
+std::string FromProgramFolder(const char* chip)
+{
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    return chip;
+}
+
 class TRig : public TChipMachine {
 public:
-    TRig()
+    // The chip is loaded (its models made) before the members below take
+    // them.
+    TRig() : TChipMachine(FromProgramFolder("ATmega163"))
     {
-        SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
-        TChipMachine::Load("ATmega163");
         SetProgramFolderForTests("");
         LoadProgram({0x0000});
         Machine.OnResetRequest = [this](TMachine::TResetKind) {

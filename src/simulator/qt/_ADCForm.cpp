@@ -1,5 +1,7 @@
 #include "simulator/qt/_ADCForm.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "chip/_Periphery.h"
 #include "model/_XStr.h"
 #include "platform/CodePage.h"
@@ -93,6 +95,12 @@ TADCForm::TADCForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, IU
 }
 
 TADCForm::~TADCForm() = default;
+
+void TADCForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    Model = dynamic_cast<TADCModel*>(&model);
+    Pins = models.Find<TPinModel>();
+}
 
 void TADCForm::SetupForChip()
 {

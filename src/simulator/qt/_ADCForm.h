@@ -29,6 +29,7 @@ public:
     ~TADCForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void ResetView() override;
     void RefreshView() override;

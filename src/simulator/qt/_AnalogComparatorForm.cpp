@@ -1,5 +1,7 @@
 #include "simulator/qt/_AnalogComparatorForm.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "model/_XStr.h"
 #include "simulator/_AnalogComparatorModel.h"
 #include "simulator/qt/MachineModels.h"
@@ -65,6 +67,12 @@ TAnalogComparatorForm::TAnalogComparatorForm(TDebug& debug, TWindowLayout& block
 }
 
 TAnalogComparatorForm::~TAnalogComparatorForm() = default;
+
+void TAnalogComparatorForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    Model = dynamic_cast<TAnalogComparatorModel*>(&model);
+    Pins = models.Find<TPinModel>();
+}
 
 void TAnalogComparatorForm::SetupForChip()
 {

@@ -23,6 +23,7 @@ public:
     ~TAnalogComparatorForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;

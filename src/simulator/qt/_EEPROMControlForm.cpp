@@ -16,12 +16,12 @@ constexpr int LineHeight = 22;
 
 TEEPROMControlForm::TEEPROMControlForm(TDebug& debug, TEEPROMControl& eeprom, TEEPROMControlLayout& block,
     IValueEditor& editor, IUserServices& ui, QWidget* parent)
-    : TBaseForm(block, parent), Debug(debug), EEPROM(eeprom), Settings(block)
+    : TBaseForm(block, parent), Debug(debug), EEPROM(&eeprom), Settings(block)
 {
     SizeFollowsChip = true;
     setWindowTitle(QStringLiteral("EEPROM"));
     setToolTip(QStringLiteral("EEPROM"));
-    EEPROM.WriteCycles = Settings.WriteCycles;
+    EEPROM->WriteCycles = Settings.WriteCycles;
     ControlPanel = new QWidget(this);
     ControlPanel->setFont(QApplication::font());
     const std::pair<QCheckBox**, const char*> boxes[] = {{&RECheckBox, "Read Enable"}, {&WECheckBox, "WriteEnable"},
@@ -46,6 +46,12 @@ TEEPROMControlForm::TEEPROMControlForm(TDebug& debug, TEEPROMControl& eeprom, TE
 
 TEEPROMControlForm::~TEEPROMControlForm() = default;
 
+void TEEPROMControlForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    (void)models;
+    EEPROM = &dynamic_cast<TEEPROMControl&>(model);
+}
+
 void TEEPROMControlForm::PlaceBoxes()
 {
     int top = 4;
@@ -60,7 +66,7 @@ void TEEPROMControlForm::PlaceBoxes()
 
 void TEEPROMControlForm::BoxMouseUp(std::int32_t TEEPROMControl::*bit, bool checked)
 {
-    Debug.Machine.Model.SetIOBit(EEPROM.*bit, checked ? 1 : 0);
+    Debug.Machine.Model.SetIOBit(EEPROM->*bit, checked ? 1 : 0);
     Debug.Refresh();
 }
 
@@ -71,21 +77,21 @@ void TEEPROMControlForm::SetupForChip()
     // Nothing of the previous chip stays bound.
     Table->Clear();
     // The model has been set up for the chip already.
-    Available = EEPROM.Available && EEPROM.AddrLowReg >= 0;
+    Available = EEPROM->Available && EEPROM->AddrLowReg >= 0;
     if (Available) {
-        RIECheckBox->setVisible(EEPROM.ReadyIntBit >= 0);
-        MWECheckBox->setVisible(EEPROM.MasterBit >= 0);
+        RIECheckBox->setVisible(EEPROM->ReadyIntBit >= 0);
+        MWECheckBox->setVisible(EEPROM->MasterBit >= 0);
         PlaceBoxes();
         Table->SetPosition(0, ControlPanel->height() + 1);
-        const std::int32_t address = TIOWordRef::AddressOf(m, EEPROM.AddrLowReg);
+        const std::int32_t address = TIOWordRef::AddressOf(m, EEPROM->AddrLowReg);
         // Both address bytes where the high register follows the low one.
-        const std::uint8_t size = EEPROM.AddrHighReg >= 0 && EEPROM.AddrHighReg == EEPROM.AddrLowReg + 1 ? 2 : 1;
+        const std::uint8_t size = EEPROM->AddrHighReg >= 0 && EEPROM->AddrHighReg == EEPROM->AddrLowReg + 1 ? 2 : 1;
         Table->AddRow(address, "Address", false, true, false, m.EEPROM.Size, Radix, size);
-        const std::int32_t data = TIOWordRef::AddressOf(m, EEPROM.DataReg);
+        const std::int32_t data = TIOWordRef::AddressOf(m, EEPROM->DataReg);
         if (data >= 0)
             Table->AddRow(data, "Data", false, false, false, 255, Radix, 1);
         if (!m.MonitorMode) {
-            TEEPROMControl& e = EEPROM;
+            TEEPROMControl& e = *EEPROM;
             Table->AddRowEx("Writing...", Radix, true, true, false, e.WriteCycles,
                 [&e] { return static_cast<std::int64_t>(e.WriteCountdown); },
                 [&e](std::int64_t v) { e.WriteCountdown = static_cast<std::int32_t>(v); });
@@ -106,10 +112,10 @@ void TEEPROMControlForm::RefreshView()
     if (!isVisible())
         return;
     const TWComponents& m = Debug.Machine.Model;
-    RECheckBox->setChecked(m.GetIOBit(EEPROM.ReadBit));
-    WECheckBox->setChecked(m.GetIOBit(EEPROM.WriteBit));
-    MWECheckBox->setChecked(m.GetIOBit(EEPROM.MasterBit));
-    RIECheckBox->setChecked(m.GetIOBit(EEPROM.ReadyIntBit));
+    RECheckBox->setChecked(m.GetIOBit(EEPROM->ReadBit));
+    WECheckBox->setChecked(m.GetIOBit(EEPROM->WriteBit));
+    MWECheckBox->setChecked(m.GetIOBit(EEPROM->MasterBit));
+    RIECheckBox->setChecked(m.GetIOBit(EEPROM->ReadyIntBit));
     Table->PaintBox->update();
 }
 
@@ -123,11 +129,11 @@ void TEEPROMControlForm::EnableControls(bool enabled)
 void TEEPROMControlForm::CaptureLayout(TWindowLayout& block)
 {
     TBaseForm::CaptureLayout(block);
-    Settings.WriteCycles = EEPROM.WriteCycles;
+    Settings.WriteCycles = EEPROM->WriteCycles;
 }
 
 void TEEPROMControlForm::ApplyLayout(const TWindowLayout& block)
 {
     TBaseForm::ApplyLayout(block);
-    EEPROM.WriteCycles = Settings.WriteCycles;
+    EEPROM->WriteCycles = Settings.WriteCycles;
 }

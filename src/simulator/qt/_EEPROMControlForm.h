@@ -28,6 +28,7 @@ public:
     ~TEEPROMControlForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void ResetView() override;
     void RefreshView() override;
@@ -54,6 +55,6 @@ private:
     void PlaceBoxes();
 
     TDebug& Debug;
-    TEEPROMControl& EEPROM;
+    TEEPROMControl* EEPROM;
     TEEPROMControlLayout& Settings;
 };

@@ -1,5 +1,7 @@
 #include "simulator/qt/_ExternalInterruptsForm.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "platform/CodePage.h"
 #include "simulator/_ExternalInterruptsModel.h"
 #include "simulator/qt/MachineModels.h"
@@ -46,6 +48,12 @@ TExternalInterruptsForm::TExternalInterruptsForm(TDebug& debug, TWindowLayout& b
 }
 
 TExternalInterruptsForm::~TExternalInterruptsForm() = default;
+
+void TExternalInterruptsForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    Model = dynamic_cast<TExternalInterruptsModel*>(&model);
+    Pins = models.Find<TPinModel>();
+}
 
 int TExternalInterruptsForm::Selected() const
 {

@@ -22,6 +22,7 @@ public:
     ~TExternalInterruptsForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;

@@ -20,7 +20,7 @@ QString ToQt(const std::string& text) { return QString::fromStdString(Cp1251ToUt
 } // namespace
 
 TPinsForm::TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, IValueEditor& editor, QWidget* parent)
-    : TBaseForm(block, parent), Debug(debug), Pins(pins), Editor(editor)
+    : TBaseForm(block, parent), Debug(debug), Pins(&pins), Editor(editor)
 {
     setWindowTitle(QStringLiteral("Pins"));
     ScrollBox = new QScrollArea(this);
@@ -40,6 +40,12 @@ TPinsForm::TPinsForm(TDebug& debug, TPinModel& pins, TWindowLayout& block, IValu
 
 TPinsForm::~TPinsForm() = default;
 
+void TPinsForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    (void)models;
+    Pins = &dynamic_cast<TPinModel&>(model);
+}
+
 void TPinsForm::SetupForChip()
 {
     ScrollBox->verticalScrollBar()->setValue(0);
@@ -50,7 +56,7 @@ void TPinsForm::SetupForChip()
     AnalogLabels.clear();
     LevelBoxes.clear();
     const TWComponents& model = Debug.Machine.Model;
-    const int count = Pins.Count();
+    const int count = Pins->Count();
     for (int i = 0; i < count; ++i) {
         auto* label = new QLabel(Content);
         label->setObjectName(QStringLiteral("AnalogLabel%1").arg(i));
@@ -76,18 +82,18 @@ void TPinsForm::RefreshView()
 {
     if (!isVisible())
         return;
-    const int count = std::min<int>(Pins.Count(), static_cast<int>(LevelBoxes.size()));
+    const int count = std::min<int>(Pins->Count(), static_cast<int>(LevelBoxes.size()));
     int right = 0;
     for (int i = 0; i < count; ++i) {
-        const TPinState state = Pins.GetPinState(i);
+        const TPinState state = Pins->GetPinState(i);
         QLabel* label = AnalogLabels[static_cast<std::size_t>(i)];
         label->setText(QString::fromStdString(
             TXStr::FormatValue(Radix, false, false, TPinModel::AnalogMax, state.Analog)));
         label->adjustSize();
-        label->setVisible(Pins.Entry(i).AnalogShown);
+        label->setVisible(Pins->Entry(i).AnalogShown);
         QCheckBox* box = LevelBoxes[static_cast<std::size_t>(i)];
         box->move(label->x() + label->width() + CharWidth, box->y());
-        box->setText(ToQt(Pins.Caption(i)));
+        box->setText(ToQt(Pins->Caption(i)));
         box->setChecked(state.Level != 0);
         right = std::max(right, box->x() + box->width());
     }
@@ -107,16 +113,16 @@ void TPinsForm::LevelBoxMouseUp(int i)
 {
     if (i < 0 || i >= static_cast<int>(LevelBoxes.size()))
         return;
-    Pins.SetPinLevel(i, LevelBoxes[static_cast<std::size_t>(i)]->isChecked());
+    Pins->SetPinLevel(i, LevelBoxes[static_cast<std::size_t>(i)]->isChecked());
     Debug.Refresh();
 }
 
 void TPinsForm::EditAnalog(int i)
 {
-    if (!Pins.Valid(i))
+    if (!Pins->Valid(i))
         return;
     TPinState state;
-    Pins.GetPin(i, state);
+    Pins->GetPin(i, state);
     Editor.Value = state.Analog;
     Editor.Radix = Radix;
     Editor.Signed = false;
@@ -126,7 +132,7 @@ void TPinsForm::EditAnalog(int i)
     // A cancelled edit sets nothing.
     if (!Editor.Execute())
         return;
-    Pins.SetPinAnalog(i, static_cast<std::int32_t>(Editor.Value));
+    Pins->SetPinAnalog(i, static_cast<std::int32_t>(Editor.Value));
     Debug.Refresh();
 }
 

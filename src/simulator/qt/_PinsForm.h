@@ -28,6 +28,7 @@ public:
     ~TPinsForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
@@ -52,7 +53,7 @@ private:
     void LevelBoxMouseUp(int i);
 
     TDebug& Debug;
-    TPinModel& Pins;
+    TPinModel* Pins;
     IValueEditor& Editor;
     QWidget* Content;
 };

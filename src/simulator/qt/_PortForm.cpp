@@ -22,7 +22,7 @@ const char* const PromptPrefixes[3] = {"Port", "DDR", "Pin"};
 int TPortForm::S(int x) const { return ScaleByPixelsPerInch(x, logicalDpiX()); }
 
 TPortForm::TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, IValueEditor& editor, QWidget* parent)
-    : TBaseForm(block, parent), Debug(debug), Port(port), Editor(editor)
+    : TBaseForm(block, parent), Debug(debug), Port(&port), Editor(editor)
 {
     SizeFollowsChip = true;
     const QString letter(QLatin1Char(port.Letter));
@@ -88,6 +88,12 @@ TPortForm::TPortForm(TDebug& debug, TPortModel& port, TWindowLayout& block, IVal
 
 TPortForm::~TPortForm() = default;
 
+void TPortForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    (void)models;
+    Port = &dynamic_cast<TPortModel&>(model);
+}
+
 void TPortForm::SetupForChip()
 {
     for (auto& row : Boxes)
@@ -95,7 +101,7 @@ void TPortForm::SetupForChip()
             b->hide();
     for (QFrame* p : RegisterPanels)
         p->hide();
-    Available = Port.Available;
+    Available = Port->Available;
     if (!Available) {
         SetShowed(false);
         return;
@@ -103,14 +109,14 @@ void TPortForm::SetupForChip()
     int y = S(18);
     for (int r = 0; r < 3; ++r) {
         const auto reg = static_cast<TPortModel::TRegister>(r);
-        if (Port.Number(reg) < 0)
+        if (Port->Number(reg) < 0)
             continue;
         QFrame* panel = RegisterPanels[static_cast<std::size_t>(r)];
         panel->move(panel->x(), y);
         panel->show();
         y += panel->height();
         for (int b = 0; b < 8; ++b)
-            Boxes[static_cast<std::size_t>(r)][static_cast<std::size_t>(b)]->setVisible(Port.BitIndex(reg, b) >= 0);
+            Boxes[static_cast<std::size_t>(r)][static_cast<std::size_t>(b)]->setVisible(Port->BitIndex(reg, b) >= 0);
     }
     // The window as high as the rows it shows.
     resize(width(), y + S(4));
@@ -123,17 +129,17 @@ void TPortForm::RefreshView()
 {
     if (!Available || !isVisible())
         return;
-    Port.TakeNextCycle();
+    Port->TakeNextCycle();
     int width = 0;
     for (int r = 0; r < 3; ++r) {
         const auto reg = static_cast<TPortModel::TRegister>(r);
-        if (Port.Number(reg) < 0)
+        if (Port->Number(reg) < 0)
             continue;
         QLabel* text = StaticTexts[static_cast<std::size_t>(r)];
-        text->setText(QString::fromStdString(TXStr::FormatValue(Radix, false, false, 255, Port.Value(reg))));
+        text->setText(QString::fromStdString(TXStr::FormatValue(Radix, false, false, 255, Port->Value(reg))));
         text->adjustSize();
         for (int b = 0; b < 8; ++b)
-            Boxes[static_cast<std::size_t>(r)][static_cast<std::size_t>(b)]->setChecked(Port.BitValue(reg, b));
+            Boxes[static_cast<std::size_t>(r)][static_cast<std::size_t>(b)]->setChecked(Port->BitValue(reg, b));
         width = std::max(width, text->x() + text->width() + CharWidth / 2);
     }
     // Every row as wide as the widest number needs; the window fits them.
@@ -162,17 +168,17 @@ void TPortForm::BoxMouseUp(TPortModel::TRegister r, int b)
 {
     const bool checked = Boxes[r][static_cast<std::size_t>(b)]->isChecked();
     if (r == TPortModel::Pin) {
-        if (Port.Pins)
-            Port.Pins->SetPinLevel(Port.PinIndex(b), checked);
+        if (Port->Pins)
+            Port->Pins->SetPinLevel(Port->PinIndex(b), checked);
     } else {
-        Port.SetBit(r, b, checked);
+        Port->SetBit(r, b, checked);
     }
     Debug.Refresh();
 }
 
 void TPortForm::EditRegister(TPortModel::TRegister r)
 {
-    const std::int32_t value = Port.Value(r);
+    const std::int32_t value = Port->Value(r);
     if (value < 0)
         return;
     Editor.Value = value;
@@ -180,13 +186,13 @@ void TPortForm::EditRegister(TPortModel::TRegister r)
     Editor.Signed = false;
     Editor.SignLocked = true;
     Editor.Max = 255;
-    Editor.ValueName = std::string(PromptPrefixes[r]) + Port.Letter;
+    Editor.ValueName = std::string(PromptPrefixes[r]) + Port->Letter;
     // Cancelled, or a negative value: nothing is written.
     if (!Editor.Execute() || Editor.Value < 0)
         return;
     Radix = Editor.Radix > 3 ? 3 : Editor.Radix;
     RadixItems[Radix]->setChecked(true);
-    Port.SetValue(r, static_cast<std::int32_t>(Editor.Value));
+    Port->SetValue(r, static_cast<std::int32_t>(Editor.Value));
     Debug.Refresh();
 }
 

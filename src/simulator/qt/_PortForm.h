@@ -32,6 +32,7 @@ public:
     ~TPortForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void RefreshView() override;
     void EnableControls(bool enabled) override;
@@ -67,6 +68,6 @@ private:
     int S(int x) const;
 
     TDebug& Debug;
-    TPortModel& Port;
+    TPortModel* Port;
     IValueEditor& Editor;
 };

@@ -24,7 +24,7 @@ T* Named(T* widget, const char* name)
 } // namespace
 
 TProcessTimeForm::TProcessTimeForm(TStopwatches& model, TProcessTimeLayout& block, QWidget* parent)
-    : TBaseForm(block, parent), Model(model)
+    : TBaseForm(block, parent), Model(&model)
 {
     setWindowTitle(QStringLiteral("Time"));
     setFixedSize(300, 210);
@@ -69,20 +69,26 @@ TProcessTimeForm::TProcessTimeForm(TStopwatches& model, TProcessTimeLayout& bloc
         ShowStopwatch();
     });
     connect(ClearButton, &QPushButton::clicked, this, [this] {
-        Model.Clear(static_cast<std::size_t>(Selected()));
+        Model->Clear(static_cast<std::size_t>(Selected()));
         ShowStopwatch();
     });
     connect(StopEnableCheckBox, &QCheckBox::clicked, this,
-        [this](bool c) { Model.Stopwatches[static_cast<std::size_t>(Selected())].StopEnable = c; });
+        [this](bool c) { Model->Stopwatches[static_cast<std::size_t>(Selected())].StopEnable = c; });
     connect(ClearAfterStopCheckBox, &QCheckBox::clicked, this,
-        [this](bool c) { Model.Stopwatches[static_cast<std::size_t>(Selected())].ClearAfterStop = c; });
+        [this](bool c) { Model->Stopwatches[static_cast<std::size_t>(Selected())].ClearAfterStop = c; });
     connect(SpinEdit, &QSpinBox::valueChanged, this,
-        [this](int v) { Model.Stopwatches[static_cast<std::size_t>(Selected())].Limit = v; });
+        [this](int v) { Model->Stopwatches[static_cast<std::size_t>(Selected())].Limit = v; });
     ApplyLayout(block);
     ShowStopwatch();
 }
 
 TProcessTimeForm::~TProcessTimeForm() = default;
+
+void TProcessTimeForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    (void)models;
+    Model = &dynamic_cast<TStopwatches&>(model);
+}
 
 int TProcessTimeForm::Selected() const
 {
@@ -94,7 +100,7 @@ void TProcessTimeForm::KeepSettings(int tab)
 {
     if (tab < 0 || tab >= static_cast<int>(TStopwatches::Count))
         return;
-    TStopwatch& s = Model.Stopwatches[static_cast<std::size_t>(tab)];
+    TStopwatch& s = Model->Stopwatches[static_cast<std::size_t>(tab)];
     s.StopEnable = StopEnableCheckBox->isChecked();
     s.Limit = SpinEdit->value();
     s.ClearAfterStop = ClearAfterStopCheckBox->isChecked();
@@ -102,9 +108,9 @@ void TProcessTimeForm::KeepSettings(int tab)
 
 void TProcessTimeForm::ShowStopwatch()
 {
-    const TStopwatch& s = Model.Stopwatches[static_cast<std::size_t>(Selected())];
+    const TStopwatch& s = Model->Stopwatches[static_cast<std::size_t>(Selected())];
     CyclesLabel->setText(QString::number(s.Count));
-    TimeLabel->setText(QString::fromStdString(Model.FormatTime(s.Count)));
+    TimeLabel->setText(QString::fromStdString(Model->FormatTime(s.Count)));
     const QSignalBlocker spin(SpinEdit);
     StopEnableCheckBox->setChecked(s.StopEnable);
     SpinEdit->setValue(s.Limit);
@@ -114,7 +120,7 @@ void TProcessTimeForm::ShowStopwatch()
 
 void TProcessTimeForm::RefreshView()
 {
-    const std::int32_t stop = Model.StopIndex();
+    const std::int32_t stop = Model->StopIndex();
     if (stop >= 0) {
         // The stopwatch that stopped the run, in front.
         TabControl->setCurrentIndex(stop);
@@ -125,7 +131,7 @@ void TProcessTimeForm::RefreshView()
     }
     if (isVisible())
         ShowStopwatch();
-    Model.Refreshed();
+    Model->Refreshed();
 }
 
 void TProcessTimeForm::EnableControls(bool enabled)
@@ -140,8 +146,8 @@ void TProcessTimeForm::CaptureLayout(TWindowLayout& block)
     TBaseForm::CaptureLayout(block);
     if (auto* b = dynamic_cast<TProcessTimeLayout*>(&block))
         for (std::size_t i = 0; i < TStopwatches::Count; ++i)
-            b->Stopwatches[i] = {Model.Stopwatches[i].StopEnable, Model.Stopwatches[i].Limit,
-                Model.Stopwatches[i].ClearAfterStop};
+            b->Stopwatches[i] = {Model->Stopwatches[i].StopEnable, Model->Stopwatches[i].Limit,
+                Model->Stopwatches[i].ClearAfterStop};
 }
 
 void TProcessTimeForm::ApplyLayout(const TWindowLayout& block)
@@ -149,7 +155,7 @@ void TProcessTimeForm::ApplyLayout(const TWindowLayout& block)
     TBaseForm::ApplyLayout(block);
     if (const auto* b = dynamic_cast<const TProcessTimeLayout*>(&block)) {
         for (std::size_t i = 0; i < TStopwatches::Count; ++i) {
-            TStopwatch& s = Model.Stopwatches[i];
+            TStopwatch& s = Model->Stopwatches[i];
             s.StopEnable = b->Stopwatches[i].StopEnable;
             s.Limit = b->Stopwatches[i].Limit;
             s.ClearAfterStop = b->Stopwatches[i].ClearAfterStop;

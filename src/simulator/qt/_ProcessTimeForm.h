@@ -26,6 +26,7 @@ public:
     ~TProcessTimeForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override { Available = true; }
     // Also when the window is hidden: the stop marks are dropped and a
     // pending clear becomes due.
@@ -60,6 +61,6 @@ private:
     // The controls into the stopwatch of the tab.
     void KeepSettings(int tab);
 
-    TStopwatches& Model;
+    TStopwatches* Model;
     int CurrentTab = 0;
 };

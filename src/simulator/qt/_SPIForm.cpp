@@ -48,7 +48,7 @@ QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent, QRe
 
 TSPIForm::TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, IValueEditor& editor, IUserServices& ui,
     QWidget* parent)
-    : TBaseForm(block, parent), Debug(debug), Model(model)
+    : TBaseForm(block, parent), Debug(debug), Model(&model)
 {
     SizeFollowsChip = true;
     setWindowTitle(QStringLiteral("SPI"));
@@ -87,29 +87,29 @@ TSPIForm::TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, IValue
     for (const auto& [box, bit] : bits)
         connect(box, &QCheckBox::clicked, this, [this, b = bit](bool checked) { BitClick(b, checked); });
     connect(SPECheckBox, &QCheckBox::clicked, this, [this](bool checked) {
-        Model.SetBit(TSPIModel::BitSPE, checked);
-        Model.UpdateLines();
+        Model->SetBit(TSPIModel::BitSPE, checked);
+        Model->UpdateLines();
         Debug.Refresh();
     });
     for (QRadioButton* button : {MasterRadioButton, SlaveRadioButton})
         connect(button, &QRadioButton::clicked, this, [this] {
-            Model.SetBit(TSPIModel::BitMSTR, MasterRadioButton->isChecked());
-            Model.UpdateLines();
+            Model->SetBit(TSPIModel::BitMSTR, MasterRadioButton->isChecked());
+            Model->UpdateLines();
             Debug.Refresh();
         });
     for (QRadioButton* button : {DORD1RadioButton, DORD0RadioButton})
         connect(button, &QRadioButton::clicked, this, [this] {
-            Model.SetBit(TSPIModel::BitDORD, DORD1RadioButton->isChecked());
+            Model->SetBit(TSPIModel::BitDORD, DORD1RadioButton->isChecked());
             Debug.Refresh();
         });
     connect(SPRComboBox, &QComboBox::activated, this, [this](int index) {
-        Model.SetRate(index);
+        Model->SetRate(index);
         Debug.Refresh();
     });
-    connect(SSCheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model.SSPin, c); });
-    connect(SCKCheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model.SCKPin, c); });
-    connect(MOSICheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model.MOSIPin, c); });
-    connect(MISOCheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model.MISOPin, c); });
+    connect(SSCheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model->SSPin, c); });
+    connect(SCKCheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model->SCKPin, c); });
+    connect(MOSICheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model->MOSIPin, c); });
+    connect(MISOCheckBox, &QCheckBox::clicked, this, [this](bool c) { LineClick(Model->MISOPin, c); });
 
     Table = std::make_unique<TWTable>(*this, &debug.Machine.Model.SRAM, editor, ui, [this] { Debug.Refresh(); });
     Table->AutoWidth = true;
@@ -123,13 +123,19 @@ TSPIForm::TSPIForm(TDebug& debug, TSPIModel& model, TWindowLayout& block, IValue
 
 TSPIForm::~TSPIForm() = default;
 
+void TSPIForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    (void)models;
+    Model = &dynamic_cast<TSPIModel&>(model);
+}
+
 void TSPIForm::FillRates(bool doubleSpeed)
 {
     const QSignalBlocker blocker(SPRComboBox);
     const int index = SPRComboBox->currentIndex();
     SPRComboBox->clear();
     TCustomSPI defaults;
-    const TCustomSPI& d = Model.Description ? *Model.Description : defaults;
+    const TCustomSPI& d = Model->Description ? *Model->Description : defaults;
     for (std::int32_t rate = 0; rate < 4; ++rate)
         SPRComboBox->addItem(QStringLiteral("CK/%1").arg(d.DividerFor(doubleSpeed, rate)));
     SPRComboBox->setCurrentIndex(index);
@@ -137,15 +143,15 @@ void TSPIForm::FillRates(bool doubleSpeed)
 
 void TSPIForm::SetupForChip()
 {
-    Available = Model.Available;
+    Available = Model->Available;
     if (!Available) {
         SetShowed(false);
         return;
     }
-    SPI2XCheckBox->setVisible(Model.HasBit(TSPIModel::BitSPI2X));
+    SPI2XCheckBox->setVisible(Model->HasBit(TSPIModel::BitSPI2X));
     Table->SetDataSpace(&Debug.Machine.Model.SRAM);
     Table->Clear();
-    TSPIModel& m = Model;
+    TSPIModel& m = *Model;
     if (!Debug.Machine.Model.MonitorMode) {
         Table->AddRowEx("Prescaler", Radix, false, true, false, 128,
             [&m] { return static_cast<std::int64_t>(m.PrescalerCount); },
@@ -172,27 +178,27 @@ void TSPIForm::RefreshView()
         {SPIFCheckBox, TSPIModel::BitSPIF}, {CPHACheckBox, TSPIModel::BitCPHA}, {CPOLCheckBox, TSPIModel::BitCPOL},
         {SPIECheckBox, TSPIModel::BitSPIE}, {SPECheckBox, TSPIModel::BitSPE}, {SPI2XCheckBox, TSPIModel::BitSPI2X}};
     for (const auto& [box, bit] : bits)
-        box->setChecked(Model.GetBit(bit));
+        box->setChecked(Model->GetBit(bit));
     FillRates(SPI2XCheckBox->isChecked());
-    const bool dord = Model.GetBit(TSPIModel::BitDORD);
+    const bool dord = Model->GetBit(TSPIModel::BitDORD);
     DORD1RadioButton->setChecked(dord);
     DORD0RadioButton->setChecked(!dord);
-    const bool master = Model.GetBit(TSPIModel::BitMSTR);
+    const bool master = Model->GetBit(TSPIModel::BitMSTR);
     MasterRadioButton->setChecked(master);
     SlaveRadioButton->setChecked(!master);
     {
         const QSignalBlocker blocker(SPRComboBox);
-        SPRComboBox->setCurrentIndex(Model.Rate());
+        SPRComboBox->setCurrentIndex(Model->Rate());
     }
     TPinState ss;
     ss.Level = 1;
-    if (Model.Pins)
-        Model.Pins->GetPin(Model.SSPin, ss);
+    if (Model->Pins)
+        Model->Pins->GetPin(Model->SSPin, ss);
     SSCheckBox->setChecked(ss.Level != 0);
     SSCheckBox->setEnabled(isEnabled() && !ss.FromChip);
-    SCKCheckBox->setChecked(Model.SCKLine.Level != 0);
-    MOSICheckBox->setChecked(Model.MOSILine.Level != 0);
-    MISOCheckBox->setChecked(Model.MISOLine.Level != 0);
+    SCKCheckBox->setChecked(Model->SCKLine.Level != 0);
+    MOSICheckBox->setChecked(Model->MOSILine.Level != 0);
+    MISOCheckBox->setChecked(Model->MISOLine.Level != 0);
     Table->PaintBox->update();
 }
 
@@ -211,14 +217,14 @@ void TSPIForm::ShowAtStart()
 
 void TSPIForm::BitClick(int bit, bool checked)
 {
-    Model.SetBit(static_cast<TSPIModel::TBit>(bit), checked);
+    Model->SetBit(static_cast<TSPIModel::TBit>(bit), checked);
     Debug.Refresh();
 }
 
 void TSPIForm::LineClick(std::int32_t pin, bool checked)
 {
-    if (Model.Pins)
-        Model.Pins->SetPinLevel(pin, checked);
-    Model.UpdateLines();
+    if (Model->Pins)
+        Model->Pins->SetPinLevel(pin, checked);
+    Model->UpdateLines();
     Debug.Refresh();
 }

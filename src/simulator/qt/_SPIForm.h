@@ -29,6 +29,7 @@ public:
     ~TSPIForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void ResetView() override;
     void RefreshView() override;
@@ -70,5 +71,5 @@ private:
     void LineClick(std::int32_t pin, bool checked);
 
     TDebug& Debug;
-    TSPIModel& Model;
+    TSPIModel* Model;
 };

@@ -1,5 +1,7 @@
 #include "simulator/qt/_TimerForm.h"
 
+#include "simulator/_ChipModels.h"
+
 #include "chip/_Periphery.h"
 #include "platform/CodePage.h"
 #include "simulator/WindowLayouts.h"
@@ -57,7 +59,7 @@ void Fill(QComboBox* list, const std::vector<std::string>& items)
 
 TTimerForm::TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTimerLayout& block,
     IValueEditor& editor, IUserServices& ui, QWidget* parent)
-    : TBaseForm(block, parent), TimerNumber(timer.TimerNumber), Debug(debug), Timer(timer), Pins(pins),
+    : TBaseForm(block, parent), TimerNumber(timer.TimerNumber), Debug(debug), Timer(&timer), Pins(&pins),
       Settings(block)
 {
     SizeFollowsChip = true;
@@ -134,12 +136,12 @@ TTimerForm::TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTime
         connect(b.Box, &QCheckBox::clicked, this, [this, bit](bool checked) { BitBoxMouseUp(bit, checked); });
     }
     connect(CSComboBox, &QComboBox::activated, this, [this](int i) {
-        if (Timer.Description)
-            SetField(Timer.Description->CS0, Timer.Description->CSBitCount, i);
+        if (Timer->Description)
+            SetField(Timer->Description->CS0, Timer->Description->CSBitCount, i);
     });
     connect(PWMComboBox, &QComboBox::activated, this, [this](int i) {
-        if (Timer.Description)
-            SetField(Timer.Description->PWM0, Timer.Description->PWMBitCount, i);
+        if (Timer->Description)
+            SetField(Timer->Description->PWM0, Timer->Description->PWMBitCount, i);
     });
     connect(COMAComboBox, &QComboBox::activated, this, [this](int i) { SetField(Bit(&TCustomTimer::COMA0), 2, i); });
     connect(COMBComboBox, &QComboBox::activated, this, [this](int i) { SetField(Bit(&TCustomTimer::COMB0), 2, i); });
@@ -147,19 +149,19 @@ TTimerForm::TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTime
         connect(b, &QRadioButton::clicked, this,
             [this] { SetField(Bit(&TCustomTimer::ICES), 1, ICES1RadioButton->isChecked() ? 1 : 0); });
     connect(TCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
-        Pins.SetPinLevel(Timer.TPin, checked);
+        Pins->SetPinLevel(Timer->TPin, checked);
         Debug.Refresh();
     });
     connect(ICPCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
-        Pins.SetPinLevel(Timer.IcpPin, checked);
+        Pins->SetPinLevel(Timer->IcpPin, checked);
         Debug.Refresh();
     });
     connect(OCACheckBox, &QCheckBox::clicked, this, [this](bool checked) {
-        Timer.OutputA = checked ? 1 : 0;
+        Timer->OutputA = checked ? 1 : 0;
         Debug.Refresh();
     });
     connect(OCBCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
-        Timer.OutputB = checked ? 1 : 0;
+        Timer->OutputB = checked ? 1 : 0;
         Debug.Refresh();
     });
 
@@ -174,9 +176,15 @@ TTimerForm::TTimerForm(TDebug& debug, TTimerModel& timer, TPinModel& pins, TTime
 
 TTimerForm::~TTimerForm() = default;
 
+void TTimerForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    Timer = &dynamic_cast<TTimerModel&>(model);
+    Pins = &models.Get<TPinModel>();
+}
+
 std::int32_t TTimerForm::Bit(std::int32_t TCustomTimer::*bit) const
 {
-    return Timer.Description ? Timer.Description->*bit : -1;
+    return Timer->Description ? Timer->Description->*bit : -1;
 }
 
 void TTimerForm::SetField(std::int32_t bit, std::int32_t width, std::int32_t value)
@@ -210,7 +218,7 @@ void TTimerForm::AddRegisterRow(const std::string& name, std::int32_t low, std::
     if (address < 0)
         return;
     // The high register follows the low one in the data space.
-    const std::uint8_t size = high >= 0 && Timer.CounterWidth == 2 ? 2 : 1;
+    const std::uint8_t size = high >= 0 && Timer->CounterWidth == 2 ? 2 : 1;
     const std::int64_t range = size == 2 ? 65535 : 255;
     const int k = RowBaseIndex(Table->Count());
     const std::int32_t base = k >= 0 && k < static_cast<int>(Settings.RowBases.size())
@@ -232,7 +240,7 @@ void TTimerForm::SetupForChip()
     Table->Clear();
     PrescalerRow = -1;
     if (!m.MonitorMode) {
-        TTimerModel& t = Timer;
+        TTimerModel& t = *Timer;
         Table->AddRowEx("Prescaler", Radix, false, true, false, 0,
             [&t] { return static_cast<std::int64_t>(t.PrescalerCount); },
             [&t](std::int64_t v) { t.PrescalerCount = static_cast<std::int32_t>(v); });
@@ -252,8 +260,8 @@ void TTimerForm::SetupForChip()
     COMBComboBox->clear();
     PageControl->setTabVisible(PageControl->indexOf(ASSRTabSheet), false);
     // The model has been set up for the chip already.
-    Available = Timer.Available;
-    const TCustomTimer* d = Timer.Description;
+    Available = Timer->Available;
+    const TCustomTimer* d = Timer->Description;
     if (!Available || !d) {
         SetShowed(false);
         Table->Arrange();
@@ -270,10 +278,10 @@ void TTimerForm::SetupForChip()
         AddRegisterRow("ICR" + n, d->ICR.Number, d->ICRH.Number);
     if (d->OCRA.Found()) {
         CTCCheckBox->setText(QStringLiteral("Clear on CompareA"));
-        OCACheckBox->setVisible(Timer.OcAPin >= 0);
+        OCACheckBox->setVisible(Timer->OcAPin >= 0);
     }
     if (d->OCRB.Found())
-        OCBCheckBox->setVisible(Timer.OcBPin >= 0);
+        OCBCheckBox->setVisible(Timer->OcBPin >= 0);
     OutputGroupBox->setVisible(d->OCRA.Found() || d->OCRB.Found());
     Table->SetColumns(1);
     Table->Arrange();
@@ -297,8 +305,8 @@ void TTimerForm::SetupForChip()
     Fill(CSComboBox, d->CSCaptions);
     Fill(PWMComboBox, d->PWMCaptions);
     PageControl->setTabVisible(PageControl->indexOf(ASSRTabSheet), has(d->AS));
-    TCheckBox->setVisible(Timer.TPin >= 0);
-    ICPCheckBox->setVisible(Timer.IcpPin >= 0);
+    TCheckBox->setVisible(Timer->TPin >= 0);
+    ICPCheckBox->setVisible(Timer->IcpPin >= 0);
     SizedForChip();
 }
 
@@ -306,17 +314,17 @@ void TTimerForm::ResetView() { Table->SetHighlight(-1); }
 
 void TTimerForm::RefreshView()
 {
-    if (!Available || !isVisible() || !Timer.Description)
+    if (!Available || !isVisible() || !Timer->Description)
         return;
-    const TCustomTimer& d = *Timer.Description;
+    const TCustomTimer& d = *Timer->Description;
     const TWComponents& m = Debug.Machine.Model;
     TPinState s;
-    if (Pins.GetPin(Timer.TPin, s))
+    if (Pins->GetPin(Timer->TPin, s))
         TCheckBox->setChecked(s.Level != 0);
-    if (Pins.GetPin(Timer.IcpPin, s))
+    if (Pins->GetPin(Timer->IcpPin, s))
         ICPCheckBox->setChecked(s.Level != 0);
-    OCACheckBox->setChecked(Timer.OutputA != 0);
-    OCBCheckBox->setChecked(Timer.OutputB != 0);
+    OCACheckBox->setChecked(Timer->OutputA != 0);
+    OCBCheckBox->setChecked(Timer->OutputB != 0);
     for (const TBitBox& b : BitBoxes)
         b.Box->setChecked(m.GetIOBit(d.*b.Bit));
     if (m.GetIOBit(d.ICES))
@@ -335,8 +343,8 @@ void TTimerForm::RefreshView()
     }
     if (PrescalerRow >= 0) {
         const std::int32_t factor =
-            cs >= 0 && cs < static_cast<std::int32_t>(Timer.ClockSources.size())
-            ? Timer.ClockSources[static_cast<std::size_t>(cs)].Factor
+            cs >= 0 && cs < static_cast<std::int32_t>(Timer->ClockSources.size())
+            ? Timer->ClockSources[static_cast<std::size_t>(cs)].Factor
             : 0;
         // The row is as wide as its range's digits.
         if (Table->Row(PrescalerRow).Range != factor) {

@@ -41,6 +41,7 @@ public:
     ~TTimerForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void ResetView() override;
     void RefreshView() override;
@@ -114,8 +115,8 @@ private:
     int RowBaseIndex(int row) const;
 
     TDebug& Debug;
-    TTimerModel& Timer;
-    TPinModel& Pins;
+    TTimerModel* Timer;
+    TPinModel* Pins;
     TTimerLayout& Settings;
     std::vector<TBitBox> BitBoxes;
 };

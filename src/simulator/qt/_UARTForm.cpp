@@ -182,6 +182,12 @@ TUARTForm::TUARTForm(TDebug& debug, TWindowLayout& block, IValueEditor& editor, 
 
 TUARTForm::~TUARTForm() = default;
 
+void TUARTForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    (void)models;
+    Uart = dynamic_cast<TUARTModel*>(&model);
+}
+
 void TUARTForm::SetNumber(std::int32_t number, const QString& caption)
 {
     Number = number;

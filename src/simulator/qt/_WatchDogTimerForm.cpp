@@ -21,7 +21,7 @@ constexpr std::int64_t LeastRange = 2047999;
 
 TWatchDogTimerForm::TWatchDogTimerForm(TDebug& debug, TWatchdog& watchdog, TWindowLayout& block,
     IValueEditor& editor, IUserServices& ui, QWidget* parent)
-    : TBaseForm(block, parent), Debug(debug), Watchdog(watchdog)
+    : TBaseForm(block, parent), Debug(debug), Watchdog(&watchdog)
 {
     SizeFollowsChip = true;
     setWindowTitle(QStringLiteral("Watch Dog Timer"));
@@ -42,11 +42,11 @@ TWatchDogTimerForm::TWatchDogTimerForm(TDebug& debug, TWatchdog& watchdog, TWind
     for (QCheckBox* box : {WDECheckBox, WDTOECheckBox})
         box->setFocusPolicy(Qt::NoFocus);
     ControlPanel->setGeometry(0, 0, PanelWidth, WDTOECheckBox->y() + CharHeight + CharHeight / 2);
-    connect(WDECheckBox, &QCheckBox::clicked, this, [this](bool checked) { BoxMouseUp(Watchdog.EnableBit, checked); });
+    connect(WDECheckBox, &QCheckBox::clicked, this, [this](bool checked) { BoxMouseUp(Watchdog->EnableBit, checked); });
     connect(WDTOECheckBox, &QCheckBox::clicked, this,
-        [this](bool checked) { BoxMouseUp(Watchdog.TurnOffBit, checked); });
+        [this](bool checked) { BoxMouseUp(Watchdog->TurnOffBit, checked); });
     connect(WDPComboBox, &QComboBox::activated, this, [this](int i) {
-        Debug.Machine.Model.SetIOBits(Watchdog.PrescalerBit, 3, i & 7);
+        Debug.Machine.Model.SetIOBits(Watchdog->PrescalerBit, 3, i & 7);
         Debug.Refresh();
     });
     Table = std::make_unique<TWTable>(*this, &debug.Machine.Model.SRAM, editor, ui, [this] { Debug.Refresh(); });
@@ -58,6 +58,12 @@ TWatchDogTimerForm::TWatchDogTimerForm(TDebug& debug, TWatchdog& watchdog, TWind
 }
 
 TWatchDogTimerForm::~TWatchDogTimerForm() = default;
+
+void TWatchDogTimerForm::TakeModel(TPeripheralModel& model, TChipModels& models)
+{
+    (void)models;
+    Watchdog = &dynamic_cast<TWatchdog&>(model);
+}
 
 void TWatchDogTimerForm::BoxMouseUp(std::int32_t bit, bool checked)
 {
@@ -78,13 +84,13 @@ void TWatchDogTimerForm::SetupForChip()
 {
     // The model has looked up its bits and shown what it lacks already.
     // The window is there when the chip has the enable bit.
-    Available = Watchdog.EnableBit >= 0;
-    WDTOECheckBox->setVisible(Watchdog.TurnOffBit >= 0);
-    const QCheckBox* last = Watchdog.TurnOffBit >= 0 ? WDTOECheckBox : WDECheckBox;
+    Available = Watchdog->EnableBit >= 0;
+    WDTOECheckBox->setVisible(Watchdog->TurnOffBit >= 0);
+    const QCheckBox* last = Watchdog->TurnOffBit >= 0 ? WDTOECheckBox : WDECheckBox;
     ControlPanel->resize(PanelWidth, last->y() + CharHeight + CharHeight / 2);
     Table->SetDataSpace(&Debug.Machine.Model.SRAM);
     Table->Clear();
-    TWatchdog& w = Watchdog;
+    TWatchdog& w = *Watchdog;
     Table->AddRowEx("Timeout, cycles", Radix, true, true, false, TimeoutRange(),
         [&w] { return w.Countdown; }, [&w](std::int64_t v) { w.Countdown = v; });
     Table->SetPosition(0, ControlPanel->height() + 1);
@@ -100,9 +106,9 @@ void TWatchDogTimerForm::RefreshView()
     if (!isVisible())
         return;
     const TWComponents& m = Debug.Machine.Model;
-    WDTOECheckBox->setChecked(m.GetIOBits(Watchdog.TurnOffBit, 1) == 1);
-    WDECheckBox->setChecked(m.GetIOBits(Watchdog.EnableBit, 1) == 1);
-    WDPComboBox->setCurrentIndex(m.GetIOBits(Watchdog.PrescalerBit, 3));
+    WDTOECheckBox->setChecked(m.GetIOBits(Watchdog->TurnOffBit, 1) == 1);
+    WDECheckBox->setChecked(m.GetIOBits(Watchdog->EnableBit, 1) == 1);
+    WDPComboBox->setCurrentIndex(m.GetIOBits(Watchdog->PrescalerBit, 3));
     // The clock may have changed since the set-up.
     const std::int64_t range = TimeoutRange();
     if (Table->Count() > 0 && Table->Row(0).Range != range) {

@@ -25,6 +25,7 @@ public:
     ~TWatchDogTimerForm() override;
 
     // ---- IDebugView
+    void TakeModel(TPeripheralModel& model, TChipModels& models) override;
     void SetupForChip() override;
     void ResetView() override;
     void RefreshView() override;
@@ -50,5 +51,5 @@ private:
     void BoxMouseUp(std::int32_t bit, bool checked);
 
     TDebug& Debug;
-    TWatchdog& Watchdog;
+    TWatchdog* Watchdog;
 };

@@ -18,6 +18,7 @@
 #include "shell/qt/_SearchForm.h"
 #include "shell/qt/_TrelmixForm.h"
 #include "simulator/qt/SimulatorForms.h"
+#include "simulator/_PinModel.h"
 #include "simulator/qt/_PinsForm.h"
 #include "simulator/qt/_PortForm.h"
 #include "simulator/qt/_ProcessorForm.h"
@@ -720,6 +721,78 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
     EXPECT_FALSE(processor.isVisible());
     EXPECT_FALSE(core.Debug.Active());
     EXPECT_TRUE(core.Operations.Layouts.Processor->Showed) << "open when the simulator closed";
+}
+
+// Debugging one chip, then others with other peripherals: each start of
+// the simulator makes the chip's models afresh, and every window of a
+// model shows the new chip's (its availability and its rows are the new
+// model's) and runs on them; no window keeps one of the chip before.
+TEST_F(TrelmixFormTest, EachChipsDebuggingShowsTheModelsOfThatChip)
+{
+    auto form = MakeForm();
+    form->Startup();
+    form->show();
+    TShellCore& core = form->Core();
+    core.Routing.Execute(TCommand::NewMenu);
+    Files = {Folder.File("New")};
+    const char* const modelWindows[] = {"PortAForm", "PortBForm", "PortCForm", "PortDForm", "Timer0Form",
+        "Timer1Form", "Timer2Form", "EEPROMControlForm", "WatchDogTimerForm", "PinsForm", "SPIForm",
+        "ProcessTimeForm"};
+    struct TChipCase {
+        const char* Chip;
+        bool PortA;
+    };
+    const TChipCase chips[] = {{"ATmega163", true}, {"AT90S1200", false}, {"AT90S8515", true}};
+    std::vector<const TPeripheralModel*> previous;
+    for (const TChipCase& c : chips) {
+        SCOPED_TRACE(c.Chip);
+        WhileShown(*form->ProjectOptionsForm, [&] {
+            QComboBox* list = form->ProjectOptionsForm->ChipComboBox;
+            const int at = list->findText(QString::fromLatin1(c.Chip));
+            ASSERT_GE(at, 0);
+            list->setCurrentIndex(at);
+            emit list->activated(at);
+            form->ProjectOptionsForm->ChipOkButton->click();
+        });
+        core.Routing.Execute(TCommand::ProjectOptionsMenu);
+        ASSERT_EQ(core.Chip.GetName(), c.Chip);
+        Key(*form, Qt::Key_F9, Qt::ControlModifier);
+        Key(*form, Qt::Key_F9);
+        ASSERT_TRUE(core.Debug.Active());
+        if (core.Debug.Running()) {
+            Key(*form, Qt::Key_F2);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !core.Debug.Running(); }, 20000));
+        }
+        // None of the models is one of the chip before.
+        for (const auto& m : core.SimModels.All())
+            EXPECT_EQ(std::find(previous.begin(), previous.end(), m.get()), previous.end());
+        previous.clear();
+        for (const auto& m : core.SimModels.All())
+            previous.push_back(m.get());
+        const TPeripheralModel& portA = *DebugWindowInfo(DebugWindowNamed("PortAForm")).Model(core.SimModels);
+        EXPECT_EQ(portA.Available, c.PortA);
+        for (const char* name : modelWindows) {
+            SCOPED_TRACE(name);
+            TBaseForm& window = form->SimulatorForms->Form<TBaseForm>(name);
+            const TPeripheralModel& model = *DebugWindowInfo(DebugWindowNamed(name)).Model(core.SimModels);
+            // The process time window is there on every chip.
+            if (std::string_view(name) != "ProcessTimeForm")
+                EXPECT_EQ(window.Available, model.Available);
+            if (window.Available)
+                window.ShowWindow();
+        }
+        TPinsForm& pins = form->SimulatorForms->Form<TPinsForm>("PinsForm");
+        const auto shownPins = std::count_if(
+            pins.LevelBoxes.begin(), pins.LevelBoxes.end(), [](const QCheckBox* b) { return !b->isHidden(); });
+        EXPECT_EQ(shownPins, core.SimModels.Get<TPinModel>().Count());
+        // Steps and a reset refresh every open window from its model.
+        Key(*form, Qt::Key_F7);
+        Key(*form, Qt::Key_F7);
+        Key(*form, Qt::Key_F10);
+        pins.grab().save(ArtefactPath(QStringLiteral("ChipChange-pins-%1.png").arg(QString::fromLatin1(c.Chip))));
+        form->Action(TCommand::CloseDebugMenu)->trigger();
+        ASSERT_FALSE(core.Debug.Active());
+    }
 }
 
 TEST_F(TrelmixFormTest, ClosingTheMainWindowDuringARunEndsTheRunAndTheDebugging)

@@ -37,7 +37,7 @@ struct TUartWindowsRig : TWindowsRig {
     explicit TUartWindowsRig(const char* chip = "ATmega163") : TWindowsRig(chip)
     {
         Periphery.AutoDetect();
-        Models.AddTo(Debug.Machine, &Periphery, &C.Chip);
+        Debug.SetModels(Models, &Periphery, &C.Chip);
     }
     void CompileEcho() { Compile(ReadExample("UartEcho").Pages.front().Lines.c_str()); }
     TUARTForm& Form(std::size_t i = 0)

@@ -38,7 +38,7 @@ struct TWindowsRig : TQtApp {
     // them are made, as in the environment.
     explicit TWindowsRig(const char* chip = "AT90S2313") : C(chip)
     {
-        Models.AddTo(Debug.Machine, &C.Periphery, &C.Chip);
+        Debug.SetModels(Models, &C.Periphery, &C.Chip);
         Forms = std::make_unique<TSimulatorForms>(Debug, Layouts, ValueEditor, C.UI, nullptr, &Models);
         for (std::size_t i = 0; i < DebugWindows().size(); ++i)
             if (auto* form = dynamic_cast<TBaseForm*>(Debug.View(static_cast<TDebugWindow>(i))))
