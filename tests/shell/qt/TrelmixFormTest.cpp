@@ -96,6 +96,16 @@ protected:
         return form;
     }
 
+    // A main window with a new project, of no chip yet.
+    std::unique_ptr<TTrelmixForm> NewProject()
+    {
+        auto form = MakeForm();
+        form->Startup();
+        form->show();
+        form->Core().Routing.Execute(TCommand::NewMenu);
+        return form;
+    }
+
     std::unique_ptr<TTrelmixForm> OpenBlink()
     {
         auto form = MakeForm();
@@ -495,11 +505,8 @@ TEST_F(TrelmixFormTest, TheDialogsOpenFromTheirCommands)
 
 TEST_F(TrelmixFormTest, ACompileWithoutAChipAsksForOne)
 {
-    auto form = MakeForm();
-    form->Startup();
-    form->show();
+    auto form = NewProject();
     TShellCore& core = form->Core();
-    core.Routing.Execute(TCommand::NewMenu);
     ASSERT_EQ(core.Chip.GetName(), "");
     WhileShown(*form->ProjectOptionsForm, [&] {
         QComboBox* chips = form->ProjectOptionsForm->ChipComboBox;
@@ -729,11 +736,8 @@ TEST_F(TrelmixFormTest, DebugsTheBlinkerWithTheSimulatorWindows)
 // model's) and runs on them; no window keeps one of the chip before.
 TEST_F(TrelmixFormTest, EachChipsDebuggingShowsTheModelsOfThatChip)
 {
-    auto form = MakeForm();
-    form->Startup();
-    form->show();
+    auto form = NewProject();
     TShellCore& core = form->Core();
-    core.Routing.Execute(TCommand::NewMenu);
     Files = {Folder.File("New")};
     const char* const modelWindows[] = {"PortAForm", "PortBForm", "PortCForm", "PortDForm", "Timer0Form",
         "Timer1Form", "Timer2Form", "EEPROMControlForm", "WatchDogTimerForm", "PinsForm", "SPIForm",
