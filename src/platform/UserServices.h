@@ -4,6 +4,9 @@
 // window messages during long work. The Qt back end lives in platform/qt;
 // tests use TRecordingUserServices.
 
+#include "platform/SysUtils.h"
+
+#include <exception>
 #include <string>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -47,4 +50,19 @@ const std::string& MsgDlgButtonCaption(TMsgDlgBtn button, char language);
 inline void ShowErrorBox(IUserServices& ui, const std::string& text)
 {
     ui.MessageDlg(text, TMsgDlgType::mtError, mbOK);
+}
+
+// Runs a command of an event handler; an error that escapes it is shown in
+// an error box, as the class library's default handler does. An abort is
+// silent: the user has been told already.
+template <typename F> void RunGuarded(IUserServices& ui, F&& command)
+{
+    try {
+        command();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        ShowErrorBox(ui, e.Message);
+    } catch (const std::exception& e) {
+        ShowErrorBox(ui, e.what());
+    }
 }

@@ -1,29 +1,14 @@
 #include "shell/CommandRouting.h"
 
-#include "platform/SysUtils.h"
 #include "platform/UserServices.h"
 #include "shell/KeyMap.h"
 #include "shell/MainWindow.h"
 #include "shell/_Controller.h"
 
-#include <exception>
-
 TCommandRouting::TCommandRouting(TController& controller, TCommandStates& states, TAlgorithmTools& tools,
     IMainWindowOperations& operations, IMainWindow& window, IUserServices& ui)
     : Controller(controller), States(states), Tools(tools), Operations(operations), Window(window), UI(ui)
 {
-}
-
-template <typename F>
-void TCommandRouting::Guarded(F work)
-{
-    try {
-        work();
-    } catch (const EAbort&) {
-        // The user has been told already.
-    } catch (const std::exception& e) {
-        ShowErrorBox(UI, e.what());
-    }
 }
 
 void TCommandRouting::RunWithMonitorChip()
@@ -148,7 +133,7 @@ bool TCommandRouting::FindShortcut(TKey key, TShiftState shift, TCommand& comman
 bool TCommandRouting::KeyDown(TKey key, TShiftState shift)
 {
     bool taken = false;
-    Guarded([&] {
+    RunGuarded(UI, [&] {
         TCommand command;
         if (FindShortcut(key, shift, command)) {
             taken = true;
@@ -168,59 +153,59 @@ bool TCommandRouting::KeyDown(TKey key, TShiftState shift)
 void TCommandRouting::KeyUp(TKey key, TShiftState shift)
 {
     if (const TKeyBinding* binding = FindKeyBinding(key, shift, true))
-        Guarded([&] { Controller.Key(*binding); });
+        RunGuarded(UI, [&] { Controller.Key(*binding); });
 }
 
 void TCommandRouting::KeyPress(char c)
 {
-    Guarded([&] { Controller.KeyPress(c); });
+    RunGuarded(UI, [&] { Controller.KeyPress(c); });
 }
 
 void TCommandRouting::MouseDown(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
-    Guarded([&] { Controller.MouseDown(x, y, shift, button); });
+    RunGuarded(UI, [&] { Controller.MouseDown(x, y, shift, button); });
 }
 
 void TCommandRouting::MouseMove(std::int32_t x, std::int32_t y, TShiftState shift)
 {
-    Guarded([&] { Controller.MouseMove(x, y, shift); });
+    RunGuarded(UI, [&] { Controller.MouseMove(x, y, shift); });
 }
 
 void TCommandRouting::MouseUp(std::int32_t x, std::int32_t y, TShiftState shift, TMouseButton button)
 {
-    Guarded([&] { Controller.MouseUp(x, y, shift, button); });
+    RunGuarded(UI, [&] { Controller.MouseUp(x, y, shift, button); });
 }
 
 void TCommandRouting::DoubleClick()
 {
-    Guarded([&] { Controller.DblClick(); });
+    RunGuarded(UI, [&] { Controller.DblClick(); });
 }
 
 void TCommandRouting::Wheel(std::int32_t delta, TShiftState shift)
 {
     const TWheelSteps::TSteps s = WheelSteps.Take(delta, shift);
     if (s.Columns != 0 || s.Rows != 0)
-        Guarded([&] { Controller.ScrollBy(s.Columns, s.Rows); });
+        RunGuarded(UI, [&] { Controller.ScrollBy(s.Columns, s.Rows); });
 }
 
 void TCommandRouting::Blink()
 {
-    Guarded([&] { Controller.Blink(); });
+    RunGuarded(UI, [&] { Controller.Blink(); });
 }
 
 void TCommandRouting::HScroll(std::int32_t position)
 {
-    Guarded([&] { Controller.HScroll(position); });
+    RunGuarded(UI, [&] { Controller.HScroll(position); });
 }
 
 void TCommandRouting::VScroll(std::int32_t position)
 {
-    Guarded([&] { Controller.VScroll(position); });
+    RunGuarded(UI, [&] { Controller.VScroll(position); });
 }
 
 bool TCommandRouting::FlowChartShown() const { return Controller.AlgorithmView(); }
 
 void TCommandRouting::Resized(std::int32_t width, std::int32_t height)
 {
-    Guarded([&] { Controller.Resized(width, height); });
+    RunGuarded(UI, [&] { Controller.Resized(width, height); });
 }

@@ -70,10 +70,6 @@ public:
     std::function<void()> OnEventDone;
 
 private:
-    // Runs one key's or event's work; a failure is shown, not passed on.
-    template <typename F>
-    void Guarded(F work);
-
     TController& Controller;
     TCommandStates& States;
     TAlgorithmTools& Tools;

@@ -19,21 +19,6 @@ class QWidget;
 QString DialogText(const std::string& cp1251);
 std::string CoreText(const QString& text);
 
-// Runs a command of an event handler; an error that escapes it is shown in
-// an error box, as the class library's default handler does. An abort is
-// silent: the user has been told already.
-template <typename F> void RunGuarded(IUserServices& ui, F&& command)
-{
-    try {
-        command();
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        ShowErrorBox(ui, e.Message);
-    } catch (const std::exception& e) {
-        ShowErrorBox(ui, e.what());
-    }
-}
-
 // Centres the window on its owner's window, or on the screen without one.
 void CentreWindow(QWidget& window, const QWidget* owner);
 

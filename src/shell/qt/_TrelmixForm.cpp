@@ -449,13 +449,7 @@ QString TTrelmixForm::StatusPanelText(int panel) const { return Panels[static_ca
 
 void TTrelmixForm::Guarded(const std::function<void()>& work, bool showPage)
 {
-    try {
-        work();
-    } catch (const EAbort&) {
-        // The user has been told already.
-    } catch (const std::exception& e) {
-        ShowErrorBox(UI, e.what());
-    }
+    RunGuarded(UI, work);
     if (CoreObject && showPage)
         AlgorithmPanel->Refresh();
 }
