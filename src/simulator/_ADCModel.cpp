@@ -1,33 +1,45 @@
 #include "simulator/_ADCModel.h"
 
 #include "simulator/_ChipModels.h"
+#include "simulator/_ModelIO.h"
 
 #include "chip/_Periphery.h"
 
 #include <algorithm>
 
+namespace {
+
+using IO = TIOItem<TADCModel, TCustomADC>;
+
+} // namespace
+
+// The control and status register changes as conversions run; the
+// multiplexer and the enable bit of ADIF's interrupt decide what is read
+// and seen.
+const TIOItem<TADCModel, TCustomADC> TADCModel::Declared[] = {
+    IO::Bit(&TADCModel::Aden, &TCustomADC::ADEN).Owned(OwnBoth),
+    IO::Bit(&TADCModel::Adsc, &TCustomADC::ADSC).Owned(OwnBoth),
+    IO::Bit(&TADCModel::Adfr, &TCustomADC::ADFR).Owned(OwnBoth),
+    IO::Bit(&TADCModel::Adif, &TCustomADC::ADIF).Owned(OwnBoth).Interrupt(&TADCModel::AdifEnable),
+    IO::Bit(&TADCModel::Adie, &TCustomADC::ADIE).Owned(OwnBoth),
+    IO::Field(&TADCModel::Adps, &TCustomADC::ADPS0, 3).Owned(OwnBoth),
+    IO::Word(&TADCModel::Result, &TCustomADC::ADCL, &TCustomADC::ADCH).Owned(OwnBoth),
+    IO::Field(&TADCModel::Mux, &TCustomADC::MUX0, 3).Owned(OwnWrites),
+    IO::Field(&TADCModel::MuxField, &TCustomADC::MUX0, &TCustomADC::MuxBitCount).Owned(OwnWrites),
+    IO::Bit(&TADCModel::Adlar, &TCustomADC::ADLAR).Owned(OwnWrites),
+    IO::Field(&TADCModel::Refs, &TCustomADC::REFS0, 2).Owned(OwnWrites),
+};
+
 void TADCModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
-    const TWComponents& m = machine.Model;
     const TCustomADC* d = Description;
     if (!d || !d->Exists) {
         Reset();
         return;
     }
     Available = true;
-    Aden.Resolve(m, d->ADEN);
-    Adsc.Resolve(m, d->ADSC);
-    Adfr.Resolve(m, d->ADFR);
-    Adif.Resolve(m, d->ADIF);
-    Adie.Resolve(m, d->ADIE);
-    Adlar.Resolve(m, d->ADLAR);
-    Adps.Resolve(m, d->ADPS0, 3);
-    Mux.Resolve(m, d->MUX0, 3);
-    MuxField.Resolve(m, d->MUX0, d->MuxBitCount);
-    Refs.Resolve(m, d->REFS0, 2);
-    Result.Resolve(m, d->ADCL.Number, d->ADCH.Number);
-    AdifEnable = machine.Interrupts.EnableOf(Adif.Address, Adif.Mask);
+    DeclareIO(machine, *this, *d, Declared, Pins);
     if (Pins)
         for (std::size_t n = 0; n < ChannelPins.size(); ++n) {
             // The last pin of the input's name.
@@ -35,21 +47,13 @@ void TADCModel::SetupForChip(TMachine& machine)
             Pins->ShowAnalog(ChannelPins[n]);
             Pins->MayWatch(ChannelPins[n], *this);
         }
-    // The control and status register changes as conversions run; the
-    // multiplexer and the enable bit of ADIF's interrupt decide what is
-    // read and seen.
-    for (const std::int32_t a : {Aden.Address, Adsc.Address, Adfr.Address, Adif.Address, Adie.Address, Adps.Address,
-             Result.Low, Result.High})
-        machine.Own(a, *this);
-    for (const std::int32_t a : {Mux.Address, MuxField.Address, Adlar.Address, Refs.Address, AdifEnable.Address})
-        machine.Own(a, *this, TSRAM::SyncWrites);
     // The chips with an ADC noise reduction mode: their noise canceler
     // also works in idle.
     if (SleepModes)
         StartsOnSleep = std::find(SleepModes->Captions.begin(), SleepModes->Captions.end(), "ADC Noise Reduction") !=
                         SleepModes->Captions.end();
     if (StartsOnSleep && Adsc.Exists())
-        machine.CPU.SleepEntered = TCPUAction{this, [](void* self) { static_cast<TADCModel*>(self)->SleepEntered(); }};
+        machine.CPU.SleepEntered = TCPUAction::Bind<&TADCModel::SleepEntered>(this);
     if (Result.Low >= 0 && Result.High >= 0) {
         machine.Model.SRAM.SetReadAction(Result.Low, TReadAction::Bind<&TADCModel::ReadLow>(this));
         machine.Model.SRAM.SetReadAction(Result.High, TReadAction::Bind<&TADCModel::ReadHigh>(this));

@@ -28,6 +28,8 @@
 #include <cstdint>
 
 class TCustomADC;
+template <class M, class D>
+struct TIOItem;
 class TCustomSleepMode;
 
 class TADCModel : public TPeripheralModel {
@@ -131,6 +133,8 @@ private:
     TMachine* Machine = nullptr;
     // The enable bit of ADIF's interrupt.
     TInterruptController::TEnableBit AdifEnable;
+
+    static const TIOItem<TADCModel, TCustomADC> Declared[];
 };
 
 // The kind: its models and their windows.

@@ -1,24 +1,36 @@
 #include "simulator/_AnalogComparatorModel.h"
 
 #include "simulator/_ChipModels.h"
+#include "simulator/_ModelIO.h"
 
 #include "chip/_Periphery.h"
 #include "simulator/_TimerModel.h"
 
+namespace {
+
+using IO = TIOItem<TAnalogComparatorModel, TCustomAC>;
+
+} // namespace
+
+// ACSR: its mode bits decide what a look does; ACO and ACI are set by the
+// looks. ACIC is the capture timer's to follow.
+const TIOItem<TAnalogComparatorModel, TCustomAC> TAnalogComparatorModel::Declared[] = {
+    IO::Bit(&TAnalogComparatorModel::Aco, &TCustomAC::ACO).Owned(OwnWrites),
+    IO::Bit(&TAnalogComparatorModel::Acd, &TCustomAC::ACD).Owned(OwnWrites),
+    IO::Bit(&TAnalogComparatorModel::Aci, &TCustomAC::ACI).Owned(OwnWrites),
+    IO::Bit(&TAnalogComparatorModel::Acie, &TCustomAC::ACIE).Owned(OwnWrites),
+    IO::Bit(&TAnalogComparatorModel::Acic, &TCustomAC::ACIC),
+    IO::Field(&TAnalogComparatorModel::Acis, &TCustomAC::ACIS0, 2).Owned(OwnWrites),
+};
+
 void TAnalogComparatorModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
-    const TWComponents& m = machine.Model;
     const TCustomAC* d = Description;
     if (!d || !d->Exists)
         return;
     Available = true;
-    Aco.Resolve(m, d->ACO);
-    Acd.Resolve(m, d->ACD);
-    Aci.Resolve(m, d->ACI);
-    Acie.Resolve(m, d->ACIE);
-    Acic.Resolve(m, d->ACIC);
-    Acis.Resolve(m, d->ACIS0, 2);
+    DeclareIO(machine, *this, *d, Declared, Pins);
     if (Pins) {
         PositivePin = Pins->Valid(d->PositivePin) ? d->PositivePin : -1;
         NegativePin = Pins->Valid(d->NegativePin) ? d->NegativePin : -1;
@@ -27,10 +39,6 @@ void TAnalogComparatorModel::SetupForChip(TMachine& machine)
         Pins->MayWatch(PositivePin, *this);
         Pins->MayWatch(NegativePin, *this);
     }
-    // ACSR: its mode bits decide what a look does; ACO and ACI are set by
-    // the looks.
-    for (const std::int32_t a : {Aco.Address, Acd.Address, Aci.Address, Acie.Address, Acis.Address})
-        machine.Own(a, *this, TSRAM::SyncWrites);
 }
 
 std::int32_t TAnalogComparatorModel::Analog(std::int32_t pin) const

@@ -14,6 +14,8 @@
 #include <cstdint>
 
 class TCustomAC;
+template <class M, class D>
+struct TIOItem;
 class TTimerModel;
 
 class TAnalogComparatorModel : public TPeripheralModel {
@@ -58,6 +60,8 @@ public:
 
     TIOBitRef Aco, Acd, Aci, Acie, Acic;
     TIOFieldRef Acis;
+
+    static const TIOItem<TAnalogComparatorModel, TCustomAC> Declared[];
 
 private:
     std::int32_t Analog(std::int32_t pin) const;

@@ -79,6 +79,13 @@ struct TCPUAction {
 
     explicit operator bool() const { return Function != nullptr; }
     void operator()() const { Function(Self); }
+
+    // TCPUAction::Bind<&TWatchdog::Restart>(model)
+    template <auto Method, typename C>
+    static TCPUAction Bind(C* object)
+    {
+        return {object, [](void* self) { (static_cast<C*>(self)->*Method)(); }};
+    }
 };
 
 class TCPU {

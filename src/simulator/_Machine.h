@@ -78,7 +78,8 @@ public:
     virtual void Inherit(const TPeripheralModel& previous) { (void)previous; }
     // For the loaded chip, after the processor facts and the interrupt
     // controller: the registers, bits and pins resolved and the owned
-    // bytes and watched pins told to the machine (Own, TPinModel::MayWatch).
+    // bytes, hooks and watched pins told to the machine (a model's table
+    // of them, DeclareIO; or Own, TPinModel::MayWatch).
     // A model is set up for one chip only (a new chip has new models,
     // TChipModels::Renew); a set-up again for the same chip changes
     // nothing. The machine drops the hooks of the set-up before.

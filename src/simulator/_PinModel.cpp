@@ -547,6 +547,16 @@ std::int32_t TPinModel::FindByOutputName(std::string_view name) const
     return -1;
 }
 
+std::int32_t TPinModel::FindLastByOutputName(std::string_view name) const
+{
+    std::int32_t found = -1;
+    if (Model)
+        for (std::int32_t i = 0; i < Count(); ++i)
+            if (Model->Pins.Pins[i].OutputName == name)
+                found = i;
+    return found;
+}
+
 std::int32_t TPinModel::FindLastByInputName(std::string_view name) const
 {
     std::int32_t found = -1;

@@ -204,8 +204,9 @@ public:
     std::string Caption(std::int32_t i) const;
     // The pin index whose second name is exactly name; -1 when none.
     std::int32_t FindBySecondName(std::string_view name) const;
-    // The first / last pin with the output / an input function so named.
+    // The first or last pin with the output or an input function so named.
     std::int32_t FindByOutputName(std::string_view name) const;
+    std::int32_t FindLastByOutputName(std::string_view name) const;
     std::int32_t FindLastByInputName(std::string_view name) const;
 
 private:

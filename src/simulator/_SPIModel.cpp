@@ -1,6 +1,7 @@
 #include "simulator/_SPIModel.h"
 
 #include "simulator/_ChipModels.h"
+#include "simulator/_ModelIO.h"
 
 #include "chip/_Periphery.h"
 
@@ -15,114 +16,63 @@ void LineDrive(TPinDrive& drive, bool enabled, std::uint8_t level)
     drive.Level = level;
 }
 
-void NotFound(IUserServices& ui, const char* text, const char* name)
-{
-    ui.MessageDlg(std::string(text) + " \"" + name + "\"", TMsgDlgType::mtError, mbOK);
-}
+using IO = TIOItem<TSPIModel, TCustomSPI>;
+constexpr const char* BitMissing = "Can not autodetect \"%\"";
+constexpr const char* PinMissing = "Can not AutoDetect pin \"%\"";
 
 } // namespace
+
+// SPCR, SPSR and SPDR are the SPI's; each read of SPSR is hooked (SPIF and
+// WCOL share it on every chip). In master mode SCK and MOSI are the SPI's
+// outputs, in slave mode MISO, where the data-direction bits make them
+// outputs; a level set on such a pin from outside goes to the line. The
+// other pins of the mode are inputs whatever those bits say (the PORT bits
+// still give their pull-ups): a master's MISO, a slave's SCK, MOSI and SS.
+// A master's SS is the program's. Later pins of the same function replace
+// earlier ones.
+const TIOItem<TSPIModel, TCustomSPI> TSPIModel::Declared[] = {
+    IO::Byte(&TSPIModel::DataAddress, &TCustomSPI::SPDR)
+        .IsNeeded()
+        .Owned(OwnBoth)
+        .Writes<&TSPIModel::SPDRWrite>()
+        .Reads<&TSPIModel::SPDRRead>(),
+    IO::Bit(&TSPIModel::Wcol, &TCustomSPI::WCOL).Owned(OwnBoth).Reads<&TSPIModel::SPSRRead>().Missing("WCOL", BitMissing),
+    IO::Bit(&TSPIModel::Spif, &TCustomSPI::SPIF).Owned(OwnBoth).Reads<&TSPIModel::SPSRRead>().Missing("SPIF", BitMissing),
+    IO::Field(&TSPIModel::Spr, &TCustomSPI::SPR0, 2).Owned(OwnBoth).Missing("SPR", BitMissing),
+    IO::Bit(&TSPIModel::Cpha, &TCustomSPI::CPHA).Owned(OwnBoth).Missing("CPHA", BitMissing),
+    IO::Bit(&TSPIModel::Cpol, &TCustomSPI::CPOL).Owned(OwnBoth).Missing("CPOL", BitMissing),
+    IO::Bit(&TSPIModel::Mstr, &TCustomSPI::MSTR).Owned(OwnBoth).Missing("MSTR", BitMissing),
+    IO::Bit(&TSPIModel::Dord, &TCustomSPI::DORD).Owned(OwnBoth).Missing("DORD", BitMissing),
+    IO::Bit(&TSPIModel::Spe, &TCustomSPI::SPE).Owned(OwnBoth).Missing("SPE", BitMissing),
+    IO::Bit(&TSPIModel::Spie, &TCustomSPI::SPIE).Owned(OwnBoth).Missing("SPIE", BitMissing),
+    IO::Bit(&TSPIModel::Spi2x, &TCustomSPI::SPI2X).Owned(OwnBoth),
+    IO::Pin(&TSPIModel::SSPin, "SS", TPinFound::LastByInput)
+        .Claims<&TSPIModel::SlaveInput>()
+        .Watched()
+        .Missing(PinMissing),
+    IO::Pin(&TSPIModel::SCKPin, "SCK", TPinFound::LastByInput)
+        .Drives<&TSPIModel::SCKDrive, &TSPIModel::SCKSet>()
+        .Claims<&TSPIModel::SlaveInput>()
+        .Watched()
+        .Missing(PinMissing),
+    IO::Pin(&TSPIModel::MOSIPin, "MOSI", TPinFound::LastByInput)
+        .Drives<&TSPIModel::MOSIDrive, &TSPIModel::MOSISet>()
+        .Claims<&TSPIModel::SlaveInput>()
+        .Watched()
+        .Missing(PinMissing),
+    IO::Pin(&TSPIModel::MISOPin, "MISO", TPinFound::LastByOutput)
+        .Drives<&TSPIModel::MISODrive, &TSPIModel::MISOSet>()
+        .Claims<&TSPIModel::MasterInput>()
+        .Watched()
+        .Missing(PinMissing),
+};
 
 void TSPIModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
-    TWComponents& m = machine.Model;
-    const TCustomSPI* d = Description;
-    if (!d || !d->Exists)
-        return;
-    DataAddress = TIOWordRef::AddressOf(m, d->SPDR.Number);
-    if (DataAddress < 0)
+    if (!Description || !Description->Exists || !DeclareIO(machine, *this, *Description, Declared, Pins))
         return;
     Available = true;
-    m.SRAM.SetWriteAction(DataAddress, TWriteAction::Bind<&TSPIModel::SPDRWrite>(this));
-    m.SRAM.SetReadAction(DataAddress, TReadAction::Bind<&TSPIModel::SPDRRead>(this));
-
-    IUserServices& ui = machine.UI;
-    const std::pair<std::int32_t, const char*> bits[] = {{d->WCOL, "WCOL"}, {d->SPIF, "SPIF"}, {d->SPR0, "SPR"},
-        {d->CPHA, "CPHA"}, {d->CPOL, "CPOL"}, {d->MSTR, "MSTR"}, {d->DORD, "DORD"}, {d->SPE, "SPE"},
-        {d->SPIE, "SPIE"}};
-    for (const auto& [slot, name] : bits)
-        if (slot == NoSlot)
-            NotFound(ui, "Can not autodetect", name);
-    Spe.Resolve(m, d->SPE);
-    Spie.Resolve(m, d->SPIE);
-    Spif.Resolve(m, d->SPIF);
-    Wcol.Resolve(m, d->WCOL);
-    Cpol.Resolve(m, d->CPOL);
-    Cpha.Resolve(m, d->CPHA);
-    Mstr.Resolve(m, d->MSTR);
-    Dord.Resolve(m, d->DORD);
-    Spi2x.Resolve(m, d->SPI2X);
-    Spr.Resolve(m, d->SPR0, 2);
-    // SPIF and WCOL share SPSR on every chip; each register read is hooked.
-    for (const TIOBitRef* flag : {&Spif, &Wcol})
-        if (flag->Exists())
-            m.SRAM.SetReadAction(flag->Address, TReadAction::Bind<&TSPIModel::SPSRRead>(this));
-
-    // Later pins of the same function replace earlier ones.
-    for (std::int32_t i = 0; i < m.Pins.Pins.GetCount(); ++i) {
-        if (m.Pins.HasName(i, "SS"))
-            SSPin = i;
-        if (m.Pins.HasName(i, "SCK"))
-            SCKPin = i;
-        if (m.Pins.HasName(i, "MOSI"))
-            MOSIPin = i;
-        if (m.Pins.Pins[i].OutputName == "MISO")
-            MISOPin = i;
-    }
-    if (!Pins)
-        SSPin = SCKPin = MOSIPin = MISOPin = -1;
-    const std::pair<std::int32_t, const char*> pins[] = {
-        {SSPin, "SS"}, {SCKPin, "SCK"}, {MOSIPin, "MOSI"}, {MISOPin, "MISO"}};
-    for (const auto& [pin, name] : pins)
-        if (pin < 0)
-            NotFound(ui, "Can not AutoDetect pin", name);
-    if (Pins) {
-        // In master mode SCK and MOSI are the SPI's outputs, in slave mode
-        // MISO, where the data-direction bits make them outputs; a level
-        // set on such a pin from outside goes to the line. The other pins
-        // of the mode are inputs whatever those bits say (the PORT bits
-        // still give their pull-ups): a master's MISO, a slave's SCK,
-        // MOSI and SS. A master's SS is the program's.
-        Pins->BindPeripheral(SCKPin, {this, &TSPIModel::SCKGetter},
-            {this,
-                [](void* s, bool level) {
-                    auto* spi = static_cast<TSPIModel*>(s);
-                    spi->SCKLine.Level = spi->ShownSCK = level ? 1 : 0;
-                }},
-            this);
-        Pins->BindPeripheral(MOSIPin, {this, &TSPIModel::MOSIGetter},
-            {this,
-                [](void* s, bool level) {
-                    auto* spi = static_cast<TSPIModel*>(s);
-                    spi->MOSILine.Level = spi->ShownMOSI = level ? 1 : 0;
-                }},
-            this);
-        Pins->BindPeripheral(MISOPin, {this, &TSPIModel::MISOGetter},
-            {this,
-                [](void* s, bool level) {
-                    auto* spi = static_cast<TSPIModel*>(s);
-                    spi->MISOLine.Level = spi->ShownMISO = level ? 1 : 0;
-                }},
-            this);
-        const TPinInputClaim slaveInput{this, [](void* s) {
-                                            const auto* spi = static_cast<TSPIModel*>(s);
-                                            return spi->Slave(spi->Data());
-                                        }};
-        const TPinInputClaim masterInput{this, [](void* s) {
-                                             const auto* spi = static_cast<TSPIModel*>(s);
-                                             return spi->Master(spi->Data());
-                                         }};
-        for (const std::int32_t pin : {SSPin, SCKPin, MOSIPin})
-            Pins->BindPinHook(pin, slaveInput, this);
-        Pins->BindPinHook(MISOPin, masterInput, this);
-        for (const std::int32_t pin : {SSPin, SCKPin, MOSIPin, MISOPin})
-            Pins->MayWatch(pin, *this);
-    }
-    // SPCR, SPSR and SPDR are the SPI's.
-    for (const TIOBitRef* bit : {&Spe, &Spie, &Spif, &Wcol, &Cpol, &Cpha, &Mstr, &Dord, &Spi2x})
-        machine.Own(bit->Address, *this);
-    machine.Own(Spr.Address, *this);
-    machine.Own(DataAddress, *this);
     Reset();
 }
 
@@ -474,23 +424,24 @@ void TSPIModel::UpdateLines()
 
 // The pins take the lines of the cycle before theirs: the lines as they
 // stand, or as they stood before the cycle the SPI has already made.
-void TSPIModel::SCKGetter(void* self, TPinDrive& drive)
+void TSPIModel::SCKDrive(TPinDrive& drive) const
 {
-    const auto* s = static_cast<TSPIModel*>(self);
-    LineDrive(drive, s->Master(s->Data()), s->Now >= drive.At ? s->ShownSCK : s->SCKLine.Level);
+    LineDrive(drive, Master(Data()), Now >= drive.At ? ShownSCK : SCKLine.Level);
 }
 
-void TSPIModel::MOSIGetter(void* self, TPinDrive& drive)
+void TSPIModel::MOSIDrive(TPinDrive& drive) const
 {
-    const auto* s = static_cast<TSPIModel*>(self);
-    LineDrive(drive, s->Master(s->Data()), s->Now >= drive.At ? s->ShownMOSI : s->MOSILine.Level);
+    LineDrive(drive, Master(Data()), Now >= drive.At ? ShownMOSI : MOSILine.Level);
 }
 
-void TSPIModel::MISOGetter(void* self, TPinDrive& drive)
+void TSPIModel::MISODrive(TPinDrive& drive) const
 {
-    const auto* s = static_cast<TSPIModel*>(self);
-    LineDrive(drive, s->Slave(s->Data()), s->Now >= drive.At ? s->ShownMISO : s->MISOLine.Level);
+    LineDrive(drive, Slave(Data()), Now >= drive.At ? ShownMISO : MISOLine.Level);
 }
+
+void TSPIModel::SCKSet(bool level) { SCKLine.Level = ShownSCK = level ? 1 : 0; }
+void TSPIModel::MOSISet(bool level) { MOSILine.Level = ShownMOSI = level ? 1 : 0; }
+void TSPIModel::MISOSet(bool level) { MISOLine.Level = ShownMISO = level ? 1 : 0; }
 
 void TSPIModel::ClearSeenFlags(std::uint8_t* data)
 {

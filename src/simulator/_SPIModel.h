@@ -34,6 +34,8 @@
 #include <cstdint>
 
 class TCustomSPI;
+template <class M, class D>
+struct TIOItem;
 
 class TSPIModel : public TPeripheralModel {
 public:
@@ -164,9 +166,18 @@ private:
     bool Master(const std::uint8_t* data) const { return Spe.Get(data) && Mstr.Get(data); }
     bool Slave(const std::uint8_t* data) const { return Spe.Get(data) && !Mstr.Get(data); }
 
-    static void SCKGetter(void* self, TPinDrive& drive);
-    static void MOSIGetter(void* self, TPinDrive& drive);
-    static void MISOGetter(void* self, TPinDrive& drive);
+    // The pins' hooks: each line's output and a level set on it from
+    // outside; SS, SCK and MOSI are a slave's inputs, MISO a master's.
+    void SCKDrive(TPinDrive& drive) const;
+    void MOSIDrive(TPinDrive& drive) const;
+    void MISODrive(TPinDrive& drive) const;
+    void SCKSet(bool level);
+    void MOSISet(bool level);
+    void MISOSet(bool level);
+    bool SlaveInput() const { return Slave(Data()); }
+    bool MasterInput() const { return Master(Data()); }
+
+    static const TIOItem<TSPIModel, TCustomSPI> Declared[];
 
     TMachine* Machine = nullptr;
     // The cycle of the tick being made (of the write, in the hook).

@@ -1,12 +1,19 @@
 #include "simulator/_TimerModel.h"
 
 #include "simulator/_ChipModels.h"
+#include "simulator/_ModelIO.h"
 
 #include "chip/_Chip.h"
 #include "chip/_Periphery.h"
 
 #include <algorithm>
 #include <limits>
+
+namespace {
+
+using IO = TIOItem<TTimerModel, TCustomTimer>;
+
+} // namespace
 
 void TTimerModel::DecodeClockSources(IUserServices& ui, const std::vector<std::string>& captions)
 {
@@ -44,6 +51,46 @@ void TTimerModel::DecodeClockSources(IUserServices& ui, const std::vector<std::s
     }
 }
 
+// The counter and the control registers are the timer's; so are its
+// flags (set as the counter runs; a write of 1s clears a flag the timer
+// may have set in the very cycle of the write) and the enable bits of its
+// interrupts (which decide what is seen at once). The compare registers
+// are read as written. A compare output drives its pin where the timer
+// has the compare register.
+const TIOItem<TTimerModel, TCustomTimer> TTimerModel::Declared[] = {
+    IO::Word(&TTimerModel::Tcnt, &TCustomTimer::TCNT, &TCustomTimer::TCNTH).Owned(OwnBoth),
+    IO::Word(&TTimerModel::OcrARef, &TCustomTimer::OCRA, &TCustomTimer::OCRAH).Owned(OwnWrites),
+    IO::Word(&TTimerModel::OcrBRef, &TCustomTimer::OCRB, &TCustomTimer::OCRBH).Owned(OwnWrites),
+    IO::Word(&TTimerModel::Icr, &TCustomTimer::ICR, &TCustomTimer::ICRH).Owned(OwnBoth),
+    IO::Field(&TTimerModel::Cs, &TCustomTimer::CS0, &TCustomTimer::CSBitCount).Owned(OwnBoth),
+    IO::Field(&TTimerModel::Pwm, &TCustomTimer::PWM0, &TCustomTimer::PWMBitCount).Owned(OwnBoth),
+    IO::Field(&TTimerModel::ComARef, &TCustomTimer::COMA0, 2).Owned(OwnBoth),
+    IO::Field(&TTimerModel::ComBRef, &TCustomTimer::COMB0, 2).Owned(OwnBoth),
+    IO::Bit(&TTimerModel::Ctc, &TCustomTimer::CTC).Owned(OwnBoth),
+    IO::Bit(&TTimerModel::Ices, &TCustomTimer::ICES).Owned(OwnBoth),
+    IO::Bit(&TTimerModel::Icnc, &TCustomTimer::ICNC).Owned(OwnBoth),
+    IO::Bit(&TTimerModel::FocA, &TCustomTimer::FOCA).Owned(OwnBoth),
+    IO::Bit(&TTimerModel::FocB, &TCustomTimer::FOCB).Owned(OwnBoth),
+    IO::Bit(&TTimerModel::As, &TCustomTimer::AS).Owned(OwnBoth),
+    IO::Bit(&TTimerModel::Tov, &TCustomTimer::TOV).Owned(OwnBoth).Interrupt(&TTimerModel::TovEnable),
+    IO::Bit(&TTimerModel::OcfA, &TCustomTimer::OCFA).Owned(OwnBoth).Interrupt(&TTimerModel::OcfAEnable),
+    IO::Bit(&TTimerModel::OcfB, &TCustomTimer::OCFB).Owned(OwnBoth).Interrupt(&TTimerModel::OcfBEnable),
+    IO::Bit(&TTimerModel::Icf, &TCustomTimer::ICF).Owned(OwnBoth).Interrupt(&TTimerModel::IcfEnable),
+    IO::Pin(&TTimerModel::OcAPin, "OC#A", TPinFound::FirstByOutput)
+        .OnlyWhereExists(&TTimerModel::OcrARef)
+        .Drives<&TTimerModel::OutputADrive, &TTimerModel::OutputASet>(),
+    IO::Pin(&TTimerModel::OcBPin, "OC#B", TPinFound::FirstByOutput)
+        .OnlyWhereExists(&TTimerModel::OcrBRef)
+        .Drives<&TTimerModel::OutputBDrive, &TTimerModel::OutputBSet>(),
+    IO::Pin(&TTimerModel::TPin, "T#", TPinFound::LastByInput).Watched(),
+    IO::Pin(&TTimerModel::IcpPin, "ICP#", TPinFound::LastByInput).Watched(),
+};
+
+void TTimerModel::OutputADrive(TPinDrive& drive) const { Drive(drive, ComARef, OutputA); }
+void TTimerModel::OutputBDrive(TPinDrive& drive) const { Drive(drive, ComBRef, OutputB); }
+void TTimerModel::OutputASet(bool level) { OutputA = level ? 1 : 0; }
+void TTimerModel::OutputBSet(bool level) { OutputB = level ? 1 : 0; }
+
 void TTimerModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
@@ -76,28 +123,7 @@ void TTimerModel::SetupForChip(TMachine& machine)
     DecodeClockSources(machine.UI, d->CSCaptions);
     Available = true;
     CounterWidth = d->TCNTH.Found() ? 2 : 1;
-    Tcnt.Resolve(m, d->TCNT.Number, d->TCNTH.Number);
-    OcrARef.Resolve(m, d->OCRA.Number, d->OCRAH.Number);
-    OcrBRef.Resolve(m, d->OCRB.Number, d->OCRBH.Number);
-    Icr.Resolve(m, d->ICR.Number, d->ICRH.Number);
-    Cs.Resolve(m, d->CS0, d->CSBitCount);
-    Pwm.Resolve(m, d->PWM0, d->PWMBitCount);
-    ComARef.Resolve(m, d->COMA0, 2);
-    ComBRef.Resolve(m, d->COMB0, 2);
-    Ctc.Resolve(m, d->CTC);
-    Ices.Resolve(m, d->ICES);
-    Icnc.Resolve(m, d->ICNC);
-    FocA.Resolve(m, d->FOCA);
-    FocB.Resolve(m, d->FOCB);
-    Tov.Resolve(m, d->TOV);
-    OcfA.Resolve(m, d->OCFA);
-    OcfB.Resolve(m, d->OCFB);
-    Icf.Resolve(m, d->ICF);
-    As.Resolve(m, d->AS);
-    TovEnable = machine.Interrupts.EnableOf(Tov.Address, Tov.Mask);
-    OcfAEnable = machine.Interrupts.EnableOf(OcfA.Address, OcfA.Mask);
-    OcfBEnable = machine.Interrupts.EnableOf(OcfB.Address, OcfB.Mask);
-    IcfEnable = machine.Interrupts.EnableOf(Icf.Address, Icf.Mask);
+    DeclareIO(machine, *this, *d, Declared, Pins, std::to_string(TimerNumber));
     HasAS = As.Exists();
     if (HasAS) {
         UpdateBusy[0].Resolve(m, d->TCNUB);
@@ -125,60 +151,12 @@ void TTimerModel::SetupForChip(TMachine& machine)
             Acic = {};
     }
     MatchAfterCount = TimerNumber == 1 && Chip && Chip->GetName().rfind("AT90S", 0) == 0;
-    // The counter and the control registers are the timer's; so are its
-    // flags (set as the counter runs) and the enable bits of its
-    // interrupts (which decide what is seen at once).
-    constexpr std::uint8_t R = TSRAM::SyncReads, W = TSRAM::SyncWrites;
-    for (const TIOWordRef* w : {&Tcnt})
-        for (const std::int32_t a : {w->Low, w->High})
-            machine.Own(a, *this, R | W);
-    for (const TIOWordRef* w : {&OcrARef, &OcrBRef})
-        for (const std::int32_t a : {w->Low, w->High})
-            machine.Own(a, *this, W);
-    for (const std::int32_t a : {Icr.Low, Icr.High})
-        machine.Own(a, *this, R | W);
-    for (const std::int32_t a : {Cs.Address, Pwm.Address, ComARef.Address, ComBRef.Address, Ctc.Address, Ices.Address,
-             Icnc.Address, FocA.Address, FocB.Address, As.Address})
-        machine.Own(a, *this, R | W);
     // ACIC switches the capture input; the comparator brings the timer up
     // before its output changes.
-    machine.Own(Acic.Address, *this, W);
+    machine.Own(Acic.Address, *this, OwnWrites);
     // The prescaler reset bit; read too where an asynchronous clock edge
     // clears it.
-    machine.Own(Psr.Address, *this, HasAS ? R | W : W);
-    // A write of 1s clears a flag the timer may have set in the very
-    // cycle of the write: the timer is brought up to writes too.
-    for (const std::int32_t a : {Tov.Address, OcfA.Address, OcfB.Address, Icf.Address})
-        machine.Own(a, *this, R | W);
-    for (const std::int32_t a : {TovEnable.Address, OcfAEnable.Address, OcfBEnable.Address, IcfEnable.Address})
-        machine.Own(a, *this, W);
-    if (Pins) {
-        const std::string n = std::to_string(TimerNumber);
-        if (OcrARef.Exists()) {
-            OcAPin = Pins->FindByOutputName("OC" + n + "A");
-            Pins->BindPeripheral(OcAPin,
-                {this,
-                    [](void* s, TPinDrive& dr) {
-                        auto* t = static_cast<TTimerModel*>(s);
-                        t->Drive(dr, t->ComARef, t->OutputA);
-                    }},
-                {this, [](void* s, bool level) { static_cast<TTimerModel*>(s)->OutputA = level ? 1 : 0; }}, this);
-        }
-        if (OcrBRef.Exists()) {
-            OcBPin = Pins->FindByOutputName("OC" + n + "B");
-            Pins->BindPeripheral(OcBPin,
-                {this,
-                    [](void* s, TPinDrive& dr) {
-                        auto* t = static_cast<TTimerModel*>(s);
-                        t->Drive(dr, t->ComBRef, t->OutputB);
-                    }},
-                {this, [](void* s, bool level) { static_cast<TTimerModel*>(s)->OutputB = level ? 1 : 0; }}, this);
-        }
-        TPin = Pins->FindLastByInputName("T" + n);
-        IcpPin = Pins->FindLastByInputName("ICP" + n);
-        Pins->MayWatch(TPin, *this);
-        Pins->MayWatch(IcpPin, *this);
-    }
+    machine.Own(Psr.Address, *this, HasAS ? OwnBoth : OwnWrites);
     if (CounterWidth == 2)
         BindTemp(machine.Model);
     Reset();

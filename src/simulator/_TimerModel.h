@@ -46,6 +46,8 @@
 class TChip;
 class TCustomAC;
 class TCustomTimer;
+template <class M, class D>
+struct TIOItem;
 
 struct TClockSource {
     char Kind = 0; // 'C' system clock, 'T' external pin; 0 when not recognised
@@ -162,6 +164,13 @@ private:
     void TakePrescalerReset(std::uint8_t* data);
     static void OutputAction(std::int32_t mode, std::uint8_t& output);
     void Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t output) const;
+    // The compare outputs' pin hooks.
+    void OutputADrive(TPinDrive& drive) const;
+    void OutputBDrive(TPinDrive& drive) const;
+    void OutputASet(bool level);
+    void OutputBSet(bool level);
+
+    static const TIOItem<TTimerModel, TCustomTimer> Declared[];
     void SetOutput(std::uint8_t& output, std::uint8_t level, std::int32_t pin);
 
     // ---- counting in one go

@@ -1,12 +1,15 @@
 #include "simulator/_UARTModel.h"
 
 #include "simulator/_ChipModels.h"
+#include "simulator/_ModelIO.h"
 
 #include "chip/_Periphery.h"
 
 #include <algorithm>
 
 namespace {
+
+using IO = TIOItem<TUARTModel, TCustomUART>;
 
 // Frame layout in the shift registers, 8-bit characters: bit 0 the start
 // bit, bits 1 to 8 the data, bit 9 the stop bit; with 9-bit characters bit
@@ -23,6 +26,47 @@ TUARTModel::TUARTModel(std::int32_t number)
 {
 }
 
+// The UART's registers, bits and pins. UDR, the status and control
+// registers, the baud rate and the interrupts' enable bits are the
+// UART's; entering the receive-complete or the data-register-empty
+// interrupt leaves RXC and UDRE: they follow the data register, not the
+// entry. The receiver follows RXD even while it is off, so that enabling
+// it does not take a level it had before for an edge.
+const TIOItem<TUARTModel, TCustomUART> TUARTModel::Declared[] = {
+    IO::Byte(&TUARTModel::DataAddress, &TCustomUART::UDR)
+        .IsNeeded()
+        .Owned(OwnBoth)
+        .Reads<&TUARTModel::UDRRead>()
+        .Writes<&TUARTModel::UDRWrite>(),
+    IO::Word(&TUARTModel::Ubrr, &TCustomUART::UBRR).Owned(OwnWrites),
+    IO::Field(&TUARTModel::UbrrHigh, &TCustomUART::UBRR8, 4).Owned(OwnWrites),
+    IO::Bit(&TUARTModel::Rxc, &TCustomUART::RXC)
+        .Owned(OwnBoth)
+        .Interrupt(&TUARTModel::RxcEnable)
+        .KeptByEntryOf("RXC#"),
+    IO::Bit(&TUARTModel::Txc, &TCustomUART::TXC).Owned(OwnBoth).Interrupt(&TUARTModel::TxcEnable),
+    IO::Bit(&TUARTModel::Udre, &TCustomUART::UDRE)
+        .Owned(OwnBoth)
+        .Interrupt(&TUARTModel::UdreEnable)
+        .KeptByEntryOf("UDRE#"),
+    IO::Bit(&TUARTModel::Fe, &TCustomUART::FE).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Or, &TCustomUART::OR).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Rxb8, &TCustomUART::RXB8).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Txb8, &TCustomUART::TXB8).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Chr9, &TCustomUART::CHR9).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Txen, &TCustomUART::TXEN).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Rxen, &TCustomUART::RXEN).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::U2x, &TCustomUART::U2X).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Mpcm, &TCustomUART::MPCM).Owned(OwnBoth),
+    IO::Pin(&TUARTModel::RXDPin, "RXD#", TPinFound::LastByInput)
+        .Claims<&TUARTModel::RXDClaimed>()
+        .Watched()
+        .Missing("Can not autodetect \"%\" pin"),
+    IO::Pin(&TUARTModel::TXDPin, "TXD#", TPinFound::LastByOutput)
+        .Drives<&TUARTModel::TXDDrive, &TUARTModel::TXDSetFromOutside>()
+        .Missing("Can not autodetect \"%\" pin"),
+};
+
 void TUARTModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
@@ -33,30 +77,9 @@ void TUARTModel::SetupForChip(TMachine& machine)
     SendQueue.clear();
     LineBusy = false;
     ClearSent();
-    const TCustomUART* d = Description;
-    if (!d || !d->Exists)
-        return;
-    DataAddress = TIOWordRef::AddressOf(m, d->UDR.Number);
-    if (DataAddress < 0)
+    if (!Description || !Description->Exists || !DeclareIO(machine, *this, *Description, Declared, Pins, Suffix))
         return;
     Available = true;
-    Ubrr.Resolve(m, d->UBRR.Number, -1);
-    UbrrHigh.Resolve(m, d->UBRR8, 4);
-    Rxc.Resolve(m, d->RXC);
-    Txc.Resolve(m, d->TXC);
-    Udre.Resolve(m, d->UDRE);
-    Fe.Resolve(m, d->FE);
-    Or.Resolve(m, d->OR);
-    Rxb8.Resolve(m, d->RXB8);
-    Txb8.Resolve(m, d->TXB8);
-    Chr9.Resolve(m, d->CHR9);
-    Txen.Resolve(m, d->TXEN);
-    Rxen.Resolve(m, d->RXEN);
-    U2x.Resolve(m, d->U2X);
-    Mpcm.Resolve(m, d->MPCM);
-
-    m.SRAM.SetReadAction(DataAddress, TReadAction::Bind<&TUARTModel::UDRRead>(this));
-    m.SRAM.SetWriteAction(DataAddress, TWriteAction::Bind<&TUARTModel::UDRWrite>(this));
     StatusAddress = Rxc.Address;
     for (const TIOBitRef* b : {&Rxc, &Udre, &Fe, &Or})
         if (b->Exists() && b->Address == StatusAddress)
@@ -66,75 +89,25 @@ void TUARTModel::SetupForChip(TMachine& machine)
         // The status flags are read-only: a 1 written to them clears none.
         m.SRAM.W1CMask[static_cast<std::size_t>(StatusAddress)] &= static_cast<std::uint8_t>(~StatusOwnMask);
     }
-
-    if (Pins) {
-        const std::string rxd = "RXD" + Suffix, txd = "TXD" + Suffix;
-        for (std::int32_t i = 0; i < Pins->Count(); ++i) {
-            if (m.Pins.HasName(i, rxd))
-                RXDPin = i;
-            else if (m.Pins.Pins[i].OutputName == txd)
-                TXDPin = i;
-        }
-        Pins->BindPinHook(RXDPin,
-            {this,
-                [](void* s) {
-                    auto* u = static_cast<TUARTModel*>(s);
-                    return u->Rxen.Get(u->Machine->Model.SRAM.Data.data());
-                }},
-            this);
-        Pins->BindPeripheral(TXDPin,
-            {this,
-                [](void* s, TPinDrive& drive) {
-                    auto* u = static_cast<TUARTModel*>(s);
-                    drive.Enable = u->Txen.Get(u->Machine->Model.SRAM.Data.data()) ? 1 : 0;
-                    // The pins take TXD of the cycle before theirs.
-                    drive.Level = u->Now >= drive.At ? u->ShownTXD : static_cast<std::uint8_t>(u->TransmitShift & 1u);
-                    drive.Owned = 1;
-                }},
-            {this,
-                [](void* s, bool level) {
-                    auto* u = static_cast<TUARTModel*>(s);
-                    if (u->Txen.Get(u->Machine->Model.SRAM.Data.data()))
-                        u->SetTXDLevel(level);
-                }},
-            this);
-        // The receiver follows RXD even while it is off, so that enabling
-        // it does not take a level it had before for an edge.
-        Pins->MayWatch(RXDPin, *this);
-    }
-    RxcEnable = machine.Interrupts.EnableOf(Rxc.Address, Rxc.Mask);
-    TxcEnable = machine.Interrupts.EnableOf(Txc.Address, Txc.Mask);
-    UdreEnable = machine.Interrupts.EnableOf(Udre.Address, Udre.Mask);
-    // UDR, the status and control registers, the baud rate and the
-    // interrupts' enable bits are the UART's.
-    for (const TIOBitRef* bit : {&Rxc, &Txc, &Udre, &Fe, &Or, &Rxb8, &Txb8, &Chr9, &Txen, &Rxen, &U2x, &Mpcm})
-        machine.Own(bit->Address, *this);
-    machine.Own(DataAddress, *this);
-    machine.Own(Ubrr.Low, *this, TSRAM::SyncWrites);
-    machine.Own(UbrrHigh.Address, *this, TSRAM::SyncWrites);
-    for (const std::int32_t a : {RxcEnable.Address, TxcEnable.Address, UdreEnable.Address})
-        machine.Own(a, *this, TSRAM::SyncWrites);
     // The line's far end is connected: RXD idles at 1.
     SetLine(true);
-    if (RXDPin < 0)
-        machine.UI.MessageDlg("Can not autodetect \"RXD" + Suffix + "\" pin", TMsgDlgType::mtError, mbOK);
-    if (TXDPin < 0)
-        machine.UI.MessageDlg("Can not autodetect \"TXD" + Suffix + "\" pin", TMsgDlgType::mtError, mbOK);
-
-    // Entering the receive-complete or the data-register-empty interrupt
-    // leaves RXC and UDRE: they follow the data register, not the entry.
-    bool rxcDone = false, udreDone = false;
-    for (std::int32_t i = 1; i < m.Interrupts.GetCount(); ++i) {
-        const std::string& flag = m.Interrupts[i].FlagBitName;
-        if (!udreDone && flag == "UDRE" + Suffix) {
-            machine.Interrupts.SetClearOnEntry(i, false);
-            udreDone = true;
-        } else if (!rxcDone && flag == "RXC" + Suffix) {
-            machine.Interrupts.SetClearOnEntry(i, false);
-            rxcDone = true;
-        }
-    }
     Reset();
+}
+
+bool TUARTModel::RXDClaimed() const { return Rxen.Get(Machine->Model.SRAM.Data.data()); }
+
+void TUARTModel::TXDDrive(TPinDrive& drive) const
+{
+    drive.Enable = Txen.Get(Machine->Model.SRAM.Data.data()) ? 1 : 0;
+    // The pins take TXD of the cycle before theirs.
+    drive.Level = Now >= drive.At ? ShownTXD : static_cast<std::uint8_t>(TransmitShift & 1u);
+    drive.Owned = 1;
+}
+
+void TUARTModel::TXDSetFromOutside(bool level)
+{
+    if (Txen.Get(Machine->Model.SRAM.Data.data()))
+        SetTXDLevel(level);
 }
 
 void TUARTModel::Reset()

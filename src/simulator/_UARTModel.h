@@ -47,6 +47,8 @@
 #include <vector>
 
 class TCustomUART;
+template <class M, class D>
+struct TIOItem;
 
 class TUARTModel : public TPeripheralModel {
 public:
@@ -146,6 +148,13 @@ private:
     void DriveLine();
     void SetLine(bool level);
     void StatusWritten(std::uint8_t value);
+    // The pins' hooks: RXD is the receiver's while it is enabled, TXD the
+    // transmitter's.
+    bool RXDClaimed() const;
+    void TXDDrive(TPinDrive& drive) const;
+    void TXDSetFromOutside(bool level);
+
+    static const TIOItem<TUARTModel, TCustomUART> Declared[];
 
     TMachine* Machine = nullptr;
     TIOWordRef Ubrr;

@@ -21,7 +21,7 @@ void TWatchdog::SetupForChip(TMachine& machine)
     Available = Enable.Exists();
     for (const std::int32_t a : {Prescaler.Address, Enable.Address, TurnOff.Address})
         machine.Own(a, *this);
-    machine.CPU.WatchdogReset = TCPUAction{this, [](void* self) { static_cast<TWatchdog*>(self)->Restart(); }};
+    machine.CPU.WatchdogReset = TCPUAction::Bind<&TWatchdog::Restart>(this);
     Reset();
 }
 

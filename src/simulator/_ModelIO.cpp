@@ -1,0 +1,50 @@
+#include "simulator/_ModelIO.h"
+
+namespace ModelIO {
+
+std::string Named(const char* name, const std::string& number)
+{
+    std::string s;
+    for (const char* c = name ? name : ""; *c; ++c)
+        if (*c == '#')
+            s += number;
+        else
+            s += *c;
+    return s;
+}
+
+void ShowMissing(IUserServices& ui, const char* text, const std::string& name)
+{
+    std::string s;
+    for (const char* c = text; *c; ++c)
+        if (*c == '%')
+            s += name;
+        else
+            s += *c;
+    ui.MessageDlg(s, TMsgDlgType::mtError, mbOK);
+}
+
+std::int32_t FindPin(const TPinModel& pins, const std::string& name, TPinFound found)
+{
+    switch (found) {
+    case TPinFound::LastByInput:
+        return pins.FindLastByInputName(name);
+    case TPinFound::LastByOutput:
+        return pins.FindLastByOutputName(name);
+    case TPinFound::FirstByOutput:
+        return pins.FindByOutputName(name);
+    }
+    return -1;
+}
+
+void KeepFlagOnEntry(TMachine& machine, const std::string& flagName)
+{
+    const TWComponents& m = machine.Model;
+    for (std::int32_t i = 1; i < m.Interrupts.GetCount(); ++i)
+        if (m.Interrupts[i].FlagBitName == flagName) {
+            machine.Interrupts.SetClearOnEntry(i, false);
+            return;
+        }
+}
+
+} // namespace ModelIO

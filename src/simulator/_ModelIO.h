@@ -1,0 +1,336 @@
+#pragma once
+// What a peripheral model uses of the chip, declared once as data: its
+// bits, bit fields and registers (where the chip's description names them,
+// the model's member that keeps the resolved reference, whether the model
+// owns their bytes and hooks their reads or writes), the enable bits of
+// its flags' interrupts and the flags an interrupt's entry leaves set, and
+// its pins (the function they are found by, the methods through which the
+// model drives them or claims their input, whether it watches them).
+//
+// DeclareIO resolves such a table for the chip being set up and tells the
+// machine, the data space, the interrupt controller and the pin model.
+// The references it fills are what the per-cycle code reads: nothing of
+// the table is looked at while the machine runs, and the pins' hooks are
+// the model's methods called directly.
+//
+// A '#' in a name stands for the model's number ("RXD#": RXD, RXD0, RXD1;
+// "OC#A": OC1A); a '%' in a missing-item message for the item's name.
+
+#include "chip/_Periphery.h"
+#include "simulator/_IORefs.h"
+#include "simulator/_InterruptController.h"
+#include "simulator/_Machine.h"
+#include "simulator/_PinModel.h"
+
+#include <cstdint>
+#include <string>
+
+// The bytes of a declared item are the model's for the machine: their
+// reads, their writes or both bring the model up first.
+inline constexpr std::uint8_t OwnReads = TSRAM::SyncReads;
+inline constexpr std::uint8_t OwnWrites = TSRAM::SyncWrites;
+inline constexpr std::uint8_t OwnBoth = TSRAM::SyncReads | TSRAM::SyncWrites;
+
+// How a pin is found in the chip's pin table by its function's name.
+enum class TPinFound : std::uint8_t {
+    LastByInput,  // the last pin with an input function so named
+    LastByOutput, // the last pin whose output function is so named
+    FirstByOutput,
+};
+
+template <class M, class D>
+struct TIOItem {
+    enum class TKind : std::uint8_t { Bit, Field, Word, Byte, Pin };
+    TKind Kind = TKind::Bit;
+
+    // The model's member that keeps the resolved item (one of them): a bit,
+    // a field, a register pair, a byte's data-space address, a pin's index.
+    TIOBitRef M::*BitRef = nullptr;
+    TIOFieldRef M::*FieldRef = nullptr;
+    TIOWordRef M::*WordRef = nullptr;
+    std::int32_t M::*Index = nullptr;
+
+    // Where the description names it: a bit's slot (the lowest of a field),
+    // the field's width (or the description's member giving it), the
+    // register and its high register.
+    std::int32_t D::*Slot = nullptr;
+    std::int32_t Width = 0;
+    std::int32_t D::*WidthOf = nullptr;
+    TRegisterSlot D::*Low = nullptr;
+    TRegisterSlot D::*High = nullptr;
+
+    // A pin's function; a flag's interrupt (by its flag's name) whose entry
+    // leaves the flag set; the name a missing-item message gives.
+    const char* Name = nullptr;
+    // An error box when the description lacks the item (a bit without a
+    // slot, a pin not in the table).
+    const char* MissingText = nullptr;
+    // Without it the model is absent: nothing is resolved or hooked.
+    bool Needed = false;
+
+    std::uint8_t Own = 0;
+    TReadAction::TFunction OnRead = nullptr;
+    TWriteAction::TFunction OnWrite = nullptr;
+    // The enable bit of the flag's interrupt (owned for writes: it decides
+    // what is seen at once), and whether its entry leaves the flag set.
+    TInterruptController::TEnableBit M::*Enable = nullptr;
+    bool KeptOnEntry = false;
+
+    TPinFound Found = TPinFound::LastByInput;
+    // The pin is looked for only where this register exists.
+    TIOWordRef M::*OnlyWith = nullptr;
+    bool Watch = false;
+    bool Analog = false;
+    decltype(TPinOutputGetter::Function) Output = nullptr;
+    decltype(TPinInputSetter::Function) Input = nullptr;
+    decltype(TPinInputClaim::Function) Claim = nullptr;
+
+    // ---- the items
+
+    static constexpr TIOItem Bit(TIOBitRef M::*ref, std::int32_t D::*slot)
+    {
+        TIOItem i;
+        i.Kind = TKind::Bit;
+        i.BitRef = ref;
+        i.Slot = slot;
+        return i;
+    }
+    static constexpr TIOItem Field(TIOFieldRef M::*ref, std::int32_t D::*slot, std::int32_t width)
+    {
+        TIOItem i;
+        i.Kind = TKind::Field;
+        i.FieldRef = ref;
+        i.Slot = slot;
+        i.Width = width;
+        return i;
+    }
+    static constexpr TIOItem Field(TIOFieldRef M::*ref, std::int32_t D::*slot, std::int32_t D::*width)
+    {
+        TIOItem i = Field(ref, slot, 0);
+        i.WidthOf = width;
+        return i;
+    }
+    static constexpr TIOItem Word(TIOWordRef M::*ref, TRegisterSlot D::*low, TRegisterSlot D::*high = nullptr)
+    {
+        TIOItem i;
+        i.Kind = TKind::Word;
+        i.WordRef = ref;
+        i.Low = low;
+        i.High = high;
+        return i;
+    }
+    static constexpr TIOItem Byte(std::int32_t M::*address, TRegisterSlot D::*reg)
+    {
+        TIOItem i;
+        i.Kind = TKind::Byte;
+        i.Index = address;
+        i.Low = reg;
+        return i;
+    }
+    static constexpr TIOItem Pin(std::int32_t M::*index, const char* name, TPinFound found)
+    {
+        TIOItem i;
+        i.Kind = TKind::Pin;
+        i.Index = index;
+        i.Name = name;
+        i.Found = found;
+        return i;
+    }
+
+    // ---- what goes with them
+
+    constexpr TIOItem Owned(std::uint8_t how) const { return With([&](TIOItem& i) { i.Own = how; }); }
+    constexpr TIOItem IsNeeded() const { return With([](TIOItem& i) { i.Needed = true; }); }
+    constexpr TIOItem Missing(const char* name, const char* text) const
+    {
+        return With([&](TIOItem& i) {
+            i.Name = name;
+            i.MissingText = text;
+        });
+    }
+    constexpr TIOItem Missing(const char* text) const { return With([&](TIOItem& i) { i.MissingText = text; }); }
+    constexpr TIOItem Interrupt(TInterruptController::TEnableBit M::*enable) const
+    {
+        return With([&](TIOItem& i) { i.Enable = enable; });
+    }
+    // Entering the interrupt of the flag so named leaves the flag set.
+    constexpr TIOItem KeptByEntryOf(const char* flagName) const
+    {
+        return With([&](TIOItem& i) {
+            i.Name = flagName;
+            i.KeptOnEntry = true;
+        });
+    }
+    template <auto Method>
+    constexpr TIOItem Reads() const
+    {
+        return With([](TIOItem& i) {
+            i.OnRead = [](void* self) -> std::uint8_t { return (static_cast<M*>(self)->*Method)(); };
+        });
+    }
+    template <auto Method>
+    constexpr TIOItem Writes() const
+    {
+        return With([](TIOItem& i) {
+            i.OnWrite = [](void* self, std::uint8_t value) { (static_cast<M*>(self)->*Method)(value); };
+        });
+    }
+    constexpr TIOItem OnlyWhereExists(TIOWordRef M::*reg) const
+    {
+        return With([&](TIOItem& i) { i.OnlyWith = reg; });
+    }
+    constexpr TIOItem Watched() const { return With([](TIOItem& i) { i.Watch = true; }); }
+    constexpr TIOItem ShowsAnalog() const { return With([](TIOItem& i) { i.Analog = true; }); }
+    // The model's output on the pin (Get(TPinDrive&)) and a level set on
+    // the pin from outside while the output is the model's (Set(bool)).
+    template <auto Get, auto Set>
+    constexpr TIOItem Drives() const
+    {
+        return With([](TIOItem& i) {
+            i.Output = [](void* self, TPinDrive& drive) { (static_cast<M*>(self)->*Get)(drive); };
+            i.Input = [](void* self, bool level) { (static_cast<M*>(self)->*Set)(level); };
+        });
+    }
+    // The pin is the model's input while Claim() says so, whatever its
+    // direction bit says.
+    template <auto Method>
+    constexpr TIOItem Claims() const
+    {
+        return With([](TIOItem& i) { i.Claim = [](void* self) -> bool { return (static_cast<M*>(self)->*Method)(); }; });
+    }
+
+private:
+    template <class F>
+    constexpr TIOItem With(F change) const
+    {
+        TIOItem i = *this;
+        change(i);
+        return i;
+    }
+};
+
+namespace ModelIO {
+
+// The name with '#' standing for the model's number.
+std::string Named(const char* name, const std::string& number);
+// The error box of a missing item: the text with '%' standing for its name.
+void ShowMissing(IUserServices& ui, const char* text, const std::string& name);
+std::int32_t FindPin(const TPinModel& pins, const std::string& name, TPinFound found);
+// Entering the first interrupt whose flag is so named leaves the flag set.
+void KeepFlagOnEntry(TMachine& machine, const std::string& flagName);
+
+} // namespace ModelIO
+
+// The table resolved for the loaded chip and told to the machine (see
+// above). The pins are looked for in pins (none: every pin is absent).
+// False, with nothing resolved but the needed items, when one of those
+// is absent: the model then stays absent.
+template <class M, class D, std::size_t N>
+bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<M, D> (&items)[N],
+    TPinModel* pins, const std::string& number = {})
+{
+    using TItem = TIOItem<M, D>;
+    using TKind = typename TItem::TKind;
+    const TWComponents& m = machine.Model;
+    auto resolve = [&](const TItem& i) {
+        switch (i.Kind) {
+        case TKind::Bit:
+            (model.*i.BitRef).Resolve(m, description.*i.Slot);
+            break;
+        case TKind::Field:
+            (model.*i.FieldRef).Resolve(m, description.*i.Slot, i.WidthOf ? description.*i.WidthOf : i.Width);
+            break;
+        case TKind::Word:
+            (model.*i.WordRef).Resolve(m, (description.*i.Low).Number, i.High ? (description.*i.High).Number : -1);
+            break;
+        case TKind::Byte:
+            model.*i.Index = TIOWordRef::AddressOf(m, (description.*i.Low).Number);
+            break;
+        case TKind::Pin:
+            break;
+        }
+    };
+    // The data-space addresses of an item (-1: none) and the mask of a bit.
+    auto addresses = [&](const TItem& i, std::int32_t (&a)[2], std::uint8_t& mask) {
+        a[0] = a[1] = -1;
+        mask = 0;
+        switch (i.Kind) {
+        case TKind::Bit:
+            a[0] = (model.*i.BitRef).Address;
+            mask = (model.*i.BitRef).Mask;
+            break;
+        case TKind::Field:
+            a[0] = (model.*i.FieldRef).Address;
+            break;
+        case TKind::Word:
+            a[0] = (model.*i.WordRef).Low;
+            a[1] = (model.*i.WordRef).High;
+            break;
+        case TKind::Byte:
+            a[0] = model.*i.Index;
+            break;
+        case TKind::Pin:
+            break;
+        }
+    };
+    auto exists = [&](const TItem& i) {
+        std::int32_t a[2];
+        std::uint8_t mask;
+        addresses(i, a, mask);
+        return a[0] >= 0;
+    };
+
+    for (const TItem& i : items)
+        if (i.Needed) {
+            resolve(i);
+            if (!exists(i))
+                return false;
+        }
+    for (const TItem& i : items) {
+        if (i.Kind == TKind::Pin || i.Needed)
+            continue;
+        if (i.MissingText && (i.Kind == TKind::Bit || i.Kind == TKind::Field) && description.*i.Slot == NoSlot)
+            ModelIO::ShowMissing(machine.UI, i.MissingText, ModelIO::Named(i.Name, number));
+        resolve(i);
+    }
+    for (const TItem& i : items) {
+        if (i.Kind == TKind::Pin)
+            continue;
+        std::int32_t a[2];
+        std::uint8_t mask;
+        addresses(i, a, mask);
+        if (i.OnRead && a[0] >= 0)
+            machine.Model.SRAM.SetReadAction(a[0], TReadAction{&model, i.OnRead});
+        if (i.OnWrite && a[0] >= 0)
+            machine.Model.SRAM.SetWriteAction(a[0], TWriteAction{&model, i.OnWrite});
+        if (i.Own)
+            for (const std::int32_t address : a)
+                machine.Own(address, model, i.Own);
+        if (i.Enable) {
+            model.*i.Enable = machine.Interrupts.EnableOf(a[0], mask);
+            machine.Own((model.*i.Enable).Address, model, OwnWrites);
+        }
+        if (i.KeptOnEntry)
+            ModelIO::KeepFlagOnEntry(machine, ModelIO::Named(i.Name, number));
+    }
+    for (const TItem& i : items) {
+        if (i.Kind != TKind::Pin || (i.OnlyWith && !(model.*i.OnlyWith).Exists()))
+            continue;
+        const std::string name = ModelIO::Named(i.Name, number);
+        const std::int32_t pin = pins ? ModelIO::FindPin(*pins, name, i.Found) : -1;
+        model.*i.Index = pin;
+        if (pin < 0 && i.MissingText)
+            ModelIO::ShowMissing(machine.UI, i.MissingText, name);
+        if (!pins)
+            continue;
+        if (i.Output)
+            pins->BindPeripheral(pin, {&model, i.Output}, {&model, i.Input}, &model);
+        if (i.Claim)
+            pins->BindPinHook(pin, {&model, i.Claim}, &model);
+        if (i.Analog)
+            pins->ShowAnalog(pin);
+        if (i.Watch)
+            pins->MayWatch(pin, model);
+    }
+    return true;
+}
