@@ -89,52 +89,27 @@ struct TIOItem {
 
     static constexpr TIOItem Bit(TIOBitRef M::*ref, std::int32_t D::*slot)
     {
-        TIOItem i;
-        i.Kind = TKind::Bit;
-        i.BitRef = ref;
-        i.Slot = slot;
-        return i;
+        return {.Kind = TKind::Bit, .BitRef = ref, .Slot = slot};
     }
     static constexpr TIOItem Field(TIOFieldRef M::*ref, std::int32_t D::*slot, std::int32_t width)
     {
-        TIOItem i;
-        i.Kind = TKind::Field;
-        i.FieldRef = ref;
-        i.Slot = slot;
-        i.Width = width;
-        return i;
+        return {.Kind = TKind::Field, .FieldRef = ref, .Slot = slot, .Width = width};
     }
     static constexpr TIOItem Field(TIOFieldRef M::*ref, std::int32_t D::*slot, std::int32_t D::*width)
     {
-        TIOItem i = Field(ref, slot, 0);
-        i.WidthOf = width;
-        return i;
+        return {.Kind = TKind::Field, .FieldRef = ref, .Slot = slot, .WidthOf = width};
     }
     static constexpr TIOItem Word(TIOWordRef M::*ref, TRegisterSlot D::*low, TRegisterSlot D::*high = nullptr)
     {
-        TIOItem i;
-        i.Kind = TKind::Word;
-        i.WordRef = ref;
-        i.Low = low;
-        i.High = high;
-        return i;
+        return {.Kind = TKind::Word, .WordRef = ref, .Low = low, .High = high};
     }
     static constexpr TIOItem Byte(std::int32_t M::*address, TRegisterSlot D::*reg)
     {
-        TIOItem i;
-        i.Kind = TKind::Byte;
-        i.Index = address;
-        i.Low = reg;
-        return i;
+        return {.Kind = TKind::Byte, .Index = address, .Low = reg};
     }
     static constexpr TIOItem Pin(std::int32_t M::*index, const char* name, TPinFound found)
     {
-        TIOItem i;
-        i.Kind = TKind::Pin;
-        i.Index = index;
-        i.Name = name;
-        i.Found = found;
-        return i;
+        return {.Kind = TKind::Pin, .Index = index, .Name = name, .Found = found};
     }
 
     // ---- what goes with them
