@@ -2,26 +2,27 @@
 
 namespace ModelIO {
 
-std::string Named(const char* name, const std::string& number)
+namespace {
+
+// The text with each mark replaced by with.
+std::string Replaced(const char* text, char mark, const std::string& with)
 {
     std::string s;
-    for (const char* c = name ? name : ""; *c; ++c)
-        if (*c == '#')
-            s += number;
+    for (const char* c = text ? text : ""; *c; ++c)
+        if (*c == mark)
+            s += with;
         else
             s += *c;
     return s;
 }
 
+} // namespace
+
+std::string Named(const char* name, const std::string& number) { return Replaced(name, '#', number); }
+
 void ShowMissing(IUserServices& ui, const char* text, const std::string& name)
 {
-    std::string s;
-    for (const char* c = text; *c; ++c)
-        if (*c == '%')
-            s += name;
-        else
-            s += *c;
-    ui.MessageDlg(s, TMsgDlgType::mtError, mbOK);
+    ui.MessageDlg(Replaced(text, '%', name), TMsgDlgType::mtError, mbOK);
 }
 
 std::int32_t FindPin(const TPinModel& pins, const std::string& name, TPinFound found)

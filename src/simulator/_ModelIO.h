@@ -207,82 +207,73 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
     using TItem = TIOItem<M, D>;
     using TKind = typename TItem::TKind;
     const TWComponents& m = machine.Model;
+    // An item resolved: its data-space addresses (-1: none; a register's
+    // high byte second) and, for a bit, its mask.
+    struct TPlace {
+        std::int32_t Address[2] = {-1, -1};
+        std::uint8_t Mask = 0;
+    };
     auto resolve = [&](const TItem& i) {
+        TPlace p;
         switch (i.Kind) {
-        case TKind::Bit:
-            (model.*i.BitRef).Resolve(m, description.*i.Slot);
+        case TKind::Bit: {
+            TIOBitRef& r = model.*i.BitRef;
+            r.Resolve(m, description.*i.Slot);
+            p.Address[0] = r.Address;
+            p.Mask = r.Mask;
             break;
-        case TKind::Field:
-            (model.*i.FieldRef).Resolve(m, description.*i.Slot, i.WidthOf ? description.*i.WidthOf : i.Width);
+        }
+        case TKind::Field: {
+            TIOFieldRef& r = model.*i.FieldRef;
+            r.Resolve(m, description.*i.Slot, i.WidthOf ? description.*i.WidthOf : i.Width);
+            p.Address[0] = r.Address;
             break;
-        case TKind::Word:
-            (model.*i.WordRef).Resolve(m, (description.*i.Low).Number, i.High ? (description.*i.High).Number : -1);
+        }
+        case TKind::Word: {
+            TIOWordRef& r = model.*i.WordRef;
+            r.Resolve(m, (description.*i.Low).Number, i.High ? (description.*i.High).Number : -1);
+            p.Address[0] = r.Low;
+            p.Address[1] = r.High;
             break;
+        }
         case TKind::Byte:
-            model.*i.Index = TIOWordRef::AddressOf(m, (description.*i.Low).Number);
+            p.Address[0] = model.*i.Index = TIOWordRef::AddressOf(m, (description.*i.Low).Number);
             break;
         case TKind::Pin:
             break;
         }
-    };
-    // The data-space addresses of an item (-1: none) and the mask of a bit.
-    auto addresses = [&](const TItem& i, std::int32_t (&a)[2], std::uint8_t& mask) {
-        a[0] = a[1] = -1;
-        mask = 0;
-        switch (i.Kind) {
-        case TKind::Bit:
-            a[0] = (model.*i.BitRef).Address;
-            mask = (model.*i.BitRef).Mask;
-            break;
-        case TKind::Field:
-            a[0] = (model.*i.FieldRef).Address;
-            break;
-        case TKind::Word:
-            a[0] = (model.*i.WordRef).Low;
-            a[1] = (model.*i.WordRef).High;
-            break;
-        case TKind::Byte:
-            a[0] = model.*i.Index;
-            break;
-        case TKind::Pin:
-            break;
-        }
-    };
-    auto exists = [&](const TItem& i) {
-        std::int32_t a[2];
-        std::uint8_t mask;
-        addresses(i, a, mask);
-        return a[0] >= 0;
+        return p;
     };
 
-    for (const TItem& i : items)
-        if (i.Needed) {
-            resolve(i);
-            if (!exists(i))
+    TPlace places[N];
+    for (std::size_t k = 0; k < N; ++k)
+        if (items[k].Needed) {
+            places[k] = resolve(items[k]);
+            if (places[k].Address[0] < 0)
                 return false;
         }
-    for (const TItem& i : items) {
+    for (std::size_t k = 0; k < N; ++k) {
+        const TItem& i = items[k];
         if (i.Kind == TKind::Pin || i.Needed)
             continue;
         if (i.MissingText && (i.Kind == TKind::Bit || i.Kind == TKind::Field) && description.*i.Slot == NoSlot)
             ModelIO::ShowMissing(machine.UI, i.MissingText, ModelIO::Named(i.Name, number));
-        resolve(i);
+        places[k] = resolve(i);
     }
-    for (const TItem& i : items) {
+    for (std::size_t k = 0; k < N; ++k) {
+        const TItem& i = items[k];
+        const TPlace& p = places[k];
         if (i.Kind == TKind::Pin)
             continue;
-        std::int32_t a[2];
-        std::uint8_t mask;
-        addresses(i, a, mask);
-        if (i.OnRead && a[0] >= 0)
-            machine.Model.SRAM.SetReadAction(a[0], TReadAction{&model, i.OnRead});
-        if (i.OnWrite && a[0] >= 0)
-            machine.Model.SRAM.SetWriteAction(a[0], TWriteAction{&model, i.OnWrite});
+        if (i.OnRead && p.Address[0] >= 0)
+            machine.Model.SRAM.SetReadAction(p.Address[0], TReadAction{&model, i.OnRead});
+        if (i.OnWrite && p.Address[0] >= 0)
+            machine.Model.SRAM.SetWriteAction(p.Address[0], TWriteAction{&model, i.OnWrite});
         if (i.Own)
-            for (const std::int32_t address : a)
+            for (const std::int32_t address : p.Address)
                 machine.Own(address, model, i.Own);
         if (i.Enable) {
-            model.*i.Enable = machine.Interrupts.EnableOf(a[0], mask);
+            model.*i.Enable = machine.Interrupts.EnableOf(p.Address[0], p.Mask);
             machine.Own((model.*i.Enable).Address, model, OwnWrites);
         }
         if (i.KeptOnEntry)
