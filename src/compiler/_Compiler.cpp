@@ -454,15 +454,15 @@ bool TCompiler::ReadDataList(char section)
         return true;
     }
 
-    // A list may fill program memory to its last word. It holds one byte
-    // less than the words up to the end: an odd last byte is padded with a
-    // zero, and the padding does not count. A longer list is "Out of
-    // memory". The words must be free, as for every other word placed there.
+    // A list may fill program memory to its last word: it holds the bytes of
+    // the words up to the end, an odd last byte padded with a zero. A longer
+    // list is "Out of memory". The words must be free, as for every other
+    // word placed there.
     TPgm& pgm = Model.Pgm;
     const std::int64_t room =
         pgm.Address >= 0 && std::int64_t{pgm.Address} < std::int64_t{pgm.Size} ? std::int64_t{pgm.Size} - pgm.Address : 0;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(2 * room));
-    DataLine.ReadDataLine(std::span(bytes).first(static_cast<std::size_t>(std::max<std::int64_t>(2 * room - 1, 0))), false);
+    DataLine.ReadDataLine(bytes, false);
     std::int64_t n = DataLine.Count;
     if (n % 2 != 0)
         bytes[static_cast<std::size_t>(n++)] = 0;

@@ -9,6 +9,7 @@
 #include "model/_LineMessage.h"
 #include "platform/Files.h"
 #include "support/AvrTools.h"
+#include "support/ChipList.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,58 @@ TEST(DriverReport, CountsTheWordsAProgramCanUse)
         EXPECT_EQ(error.empty() ? programPart() : error, k.Outcome);
     }
 }
+
+// A data list may end in the last word of program memory on every chip:
+// words, an even count of bytes, or an odd one padded with a zero; one byte
+// more is "Out of memory". An instruction never goes there.
+class DriverLastWord : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DriverLastWord, ADataListEndsInTheLastWord)
+{
+    TCompilerRig c(GetParam());
+    ASSERT_TRUE(c.Loaded());
+    const std::int64_t size = c.Model.Pgm.Size;
+    ASSERT_GT(size, 2);
+    struct TCase {
+        const char* Name;
+        std::int64_t Words; // before the end, where the list starts
+        const char* Line;
+        TWords Placed; // empty: refused
+        const char* Error;
+    } cases[] = {
+        {"OneWord", 1, "DW: #h1234", {0x1234}, ""},
+        {"TwoBytes", 1, "DB: 1, 2", {0x0201}, ""},
+        {"OneBytePadded", 1, "DB: 7", {0x0007}, ""},
+        {"AWordOfInt16", 1, "DB: Int16 #hBEEF", {0xBEEF}, ""},
+        {"TwoWords", 2, "DW: #h1234, #h5678", {0x1234, 0x5678}, ""},
+        {"ThreeBytesPadded", 2, "DB: 1, 2, 3", {0x0201, 0x0003}, ""},
+        {"ThreeBytes", 1, "DB: 1, 2, 3", {}, "Out of memory"},
+        {"TwoWordsInOne", 1, "DW: 1, 2", {}, "Out of memory"},
+        {"FiveBytesInTwo", 2, "DB: 1, 2, 3, 4, 5", {}, "Out of memory"},
+        {"AnInstruction", 1, "NOP", {}, ""},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const std::int64_t start = size - k.Words;
+        c.SetProject("V 2 2 \"" + std::to_string(start) + "\"\nF \"" + k.Line + "\"\n");
+        const std::string error = c.Run();
+        if (k.Placed.empty()) {
+            const std::string expected = *k.Error ? std::string(k.Error)
+                                                  : "Program address: " + std::to_string(size) +
+                                                        ", out of limit: " + std::to_string(size - 1);
+            EXPECT_EQ(error, expected);
+            continue;
+        }
+        ASSERT_EQ(error, "");
+        const TWords placed(c.Model.Pgm.Words.end() - k.Words, c.Model.Pgm.Words.end());
+        EXPECT_EQ(placed, k.Placed);
+        EXPECT_EQ(c.Model.Pgm.Highest, size - 1);
+        EXPECT_EQ(Utf8(c.Compiler.Report()).rfind("Program size: " + std::to_string(size) + " words.\r\nFree: 0 words", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChip, DriverLastWord, ::testing::ValuesIn(EveryChipName()),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // ---------------------------------------------------------------- the compiled mark
 

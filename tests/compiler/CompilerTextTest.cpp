@@ -419,9 +419,9 @@ TEST_F(CompilerText, ProgramDataGoesOnlyIntoFreeWords)
 }
 
 // A 1024-word chip: data lists fill program memory to its last word. A
-// list holds one byte less than the words up to the end, since an odd last
-// byte is padded and the padding does not count; one byte more is "Out of
-// memory". Operations and "String:" never reach the last word.
+// list holds the bytes of the words up to the end, an odd last byte padded
+// with a zero; one byte more is "Out of memory". Operations and "String:"
+// never reach the last word.
 struct CompilerTextAT90S2313 : CompilerText {
     CompilerTextAT90S2313() : CompilerText("AT90S2313") {}
 };
@@ -437,9 +437,11 @@ TEST_F(CompilerTextAT90S2313, DataListsReachTheLastWord)
         bool LastWordTaken = false;
     } cases[] = {
         {"SevenBytesToTheEnd", "DB: 1, 2, 3, 4, 5, 6, 7", 1020, "", {0x0201, 0x0403, 0x0605, 0x0007}},
-        {"EightBytesAreOneTooMany", "DB: 1, 2, 3, 4, 5, 6, 7, 8", 1020, "Out of memory @26", {}},
+        {"EightBytesToTheEnd", "DB: 1, 2, 3, 4, 5, 6, 7, 8", 1020, "", {0x0201, 0x0403, 0x0605, 0x0807}},
+        {"NineBytesAreOneTooMany", "DB: 1, 2, 3, 4, 5, 6, 7, 8, 9", 1020, "Out of memory @29", {}},
         {"OneByteInTheLastWord", "DB: 9", 1023, "", {0x0009}},
-        {"AWordHasNoRoomInTheLastWord", "DW: #h1234", 1023, "Out of memory @10", {}},
+        {"AWordInTheLastWord", "DW: #h1234", 1023, "", {0x1234}},
+        {"TwoWordsHaveNoRoomInTheLastWord", "DW: #h1234, 5", 1023, "Out of memory @13", {}},
         {"WordsUpToTheLastButOne", "DW: 1, 2, 3", 1020, "", {0x0001, 0x0002, 0x0003}},
         {"NoRoomAtTheEnd", "DB: 1", 1024, "Out of memory @5", {}},
         {"TheLastWordOccupied", "DB: 1, 2, 3, 4, 5, 6, 7", 1020, "Address:1023 of program is already occupited @23",
