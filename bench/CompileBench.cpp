@@ -37,7 +37,20 @@ constexpr TKind Kinds[] = {
     {"[Y+5] -> r20", "ldd r20, Y+5"}, {"r17 = r18", "cp r17, r18"},
 };
 
+// The project's files, in a folder of their own in the temporary folder,
+// which goes with them when the run ends. Folder is empty when none could
+// be made.
 struct TProject {
+    TProject();
+    ~TProject()
+    {
+        std::error_code ec;
+        if (!Folder.empty())
+            std::filesystem::remove_all(Folder, ec);
+    }
+    TProject(const TProject&) = delete;
+    TProject& operator=(const TProject&) = delete;
+
     std::string Folder;
     std::string Page;     // the project page file
     std::string Assembly; // the assembly source file
@@ -45,13 +58,15 @@ struct TProject {
 
 // Page lines of the page builder's form are not available here: the page
 // is made with the document's own editable records.
-TProject MakeProject()
+TProject::TProject()
 {
-    TProject p;
-    char pattern[] = "/tmp/trelmix-compilebench-XXXXXX";
-    p.Folder = ::mkdtemp(pattern);
-    p.Page = p.Folder + "/Bench.alp";
-    p.Assembly = p.Folder + "/Bench.s";
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "trelmix-compilebench-XXXXXX").string();
+    if (ec || !::mkdtemp(pattern.data()))
+        return;
+    Folder = pattern;
+    Page = Folder + "/Bench.alp";
+    Assembly = Folder + "/Bench.s";
 
     TRecordingUserServices ui;
     TAlgorithmMessages messages;
@@ -90,16 +105,24 @@ TProject MakeProject()
             assembly += std::string("  ") + k.Assembly + "\n";
         }
     }
-    page.FileName = p.Page;
+    page.FileName = Page;
     page.SaveToFile("Varkoda for AVR. Version 3.2");
-    WriteFileAtomic(p.Assembly, assembly);
-    return p;
+    WriteFileAtomic(Assembly, assembly);
 }
 
 const TProject& Project()
 {
-    static const TProject project = MakeProject();
+    static const TProject project;
     return project;
+}
+
+// False, with the run skipped, when the project has no folder.
+bool HaveProject(benchmark::State& state)
+{
+    if (!Project().Folder.empty())
+        return true;
+    state.SkipWithError("no folder for the project could be made in the temporary folder");
+    return false;
 }
 
 bool Run(const std::vector<std::string>& argv)
@@ -139,6 +162,8 @@ struct TDriver {
 
 void BM_DriverPageToHex(benchmark::State& state)
 {
+    if (!HaveProject(state))
+        return;
     TDriver driver;
     if (driver.Run.Chip.GetName().empty() || !driver.Compile()) {
         state.SkipWithError("the project does not compile");
@@ -154,6 +179,8 @@ BENCHMARK(BM_DriverPageToHex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AvrAsAndObjcopy(benchmark::State& state)
 {
+    if (!HaveProject(state))
+        return;
     if (!AssembleWithBinutils(Project())) {
         state.SkipWithError("avr-as or avr-objcopy failed (binutils-avr missing?)");
         return;
@@ -165,6 +192,8 @@ BENCHMARK(BM_AvrAsAndObjcopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RatioAgainstAvrAs(benchmark::State& state)
 {
+    if (!HaveProject(state))
+        return;
     TDriver driver;
     if (driver.Run.Chip.GetName().empty() || !driver.Compile() || !AssembleWithBinutils(Project())) {
         state.SkipWithError("the project or the binutils run failed");
