@@ -159,9 +159,18 @@ void TAVRSetterForm::FormShow()
     if (!Buffer)
         return;
     Working = TSetterPayload::Of(*Buffer);
-    const int kind = Buffer->SetterKind;
+    int kind = Buffer->SetterKind;
     if (kind >= SetterKindCount)
         return;
+    // A new object's buffer holds the kind of whatever stood under the
+    // cursor; a page the chip lacks is hidden, and the dialog opens on the
+    // first page the chip has instead.
+    if (!Setter.ComponentExists(static_cast<std::uint32_t>(kind)))
+        for (int k = 0; k < SetterKindCount; ++k)
+            if (Setter.ComponentExists(static_cast<std::uint32_t>(k))) {
+                kind = k;
+                break;
+            }
     Showing = true;
     PageControl->setCurrentIndex(kind);
     Showing = false;

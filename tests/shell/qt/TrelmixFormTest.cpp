@@ -25,7 +25,9 @@
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 #include "simulator/qt/_WTable.h"
+#include "support/ChipList.h"
 #include "support/Examples.h"
+#include "compiler/qt/_AVRSetterForm.h"
 #include "support/ModelFixture.h"
 #include "support/PageBuilder.h"
 #include "support/ReadBack.h"
@@ -465,6 +467,76 @@ TEST_F(TrelmixFormTest, ClosingAsksAboutEveryModifiedPage)
 }
 
 // ---------------------------------------------------------------- the dialogs
+
+// Alt+S inserts a setter object through the dialog, which works on the
+// edit buffer: the kind the cursor's object left there, or one the chip
+// lacks, opens on the first page the chip has, on every chip; Ok stores
+// that page's kind.
+TEST_F(TrelmixFormTest, AltSOpensTheSetterDialogOnAPageTheChipHas)
+{
+    std::string lines = "V 2 2 \"Start\"\nF \"NOP\"\n";
+    for (int kind = 0; kind < SetterKindCount; ++kind)
+        lines += "S kind=" + std::to_string(kind) + "\n";
+    const std::string page = WritePage("Setters.alp", lines);
+    auto form = MakeForm();
+    form->Startup();
+    form->show();
+    Files = {page};
+    form->Core().Routing.Execute(TCommand::OpenMenu);
+    QApplication::processEvents();
+    TShellCore& core = form->Core();
+    TAVRSetterForm& dialog = *form->SetterForm;
+    ASSERT_EQ(form->windowTitle(), "Varkoda for AVR - Setters.alp");
+
+    // The cursor onto the setter object of the kind (-1: the field).
+    auto cursorOn = [&](int kind) {
+        Key(*form, Qt::Key_PageUp, Qt::ControlModifier);
+        for (int i = 0; i < 64; ++i) {
+            if (kind < 0 ? core.Editor.Cur.ObjType == 'F'
+                         : core.Editor.Cur.ObjType == 'S' && core.Editor.Cur.SetterKind == kind)
+                return true;
+            Key(*form, Qt::Key_Down);
+        }
+        return false;
+    };
+    for (const std::string& chip : EveryChipName()) {
+        SCOPED_TRACE(chip);
+        core.Ops.SetChipName(chip);
+        ASSERT_EQ(core.Chip.GetName(), chip);
+        int first = -1;
+        std::vector<int> lacking = {-1};
+        for (int kind = SetterKindCount - 1; kind >= 0; --kind) {
+            if (core.Setter.ComponentExists(static_cast<std::uint32_t>(kind)))
+                first = kind;
+            else
+                lacking.push_back(kind);
+        }
+        ASSERT_GE(first, 0) << "no setter page";
+        for (int kind : lacking) {
+            SCOPED_TRACE(kind < 0 ? std::string("on the field") : "on " + core.Setter.GetSetterName(static_cast<std::uint32_t>(kind)));
+            ASSERT_TRUE(cursorOn(kind));
+            const std::int32_t before = core.Editor.Cur.Pos;
+            const std::uint16_t buffered = core.Editor.Cur.SetterKind;
+            const int expected = core.Setter.ComponentExists(buffered) ? buffered : first;
+            int shown = -2;
+            WhileShown(dialog, [&] {
+                shown = dialog.PageControl->currentIndex();
+                EXPECT_TRUE(dialog.PageControl->isTabVisible(shown));
+                dialog.OkButton->click();
+            });
+            Key(*form, Qt::Key_S, Qt::AltModifier);
+            EXPECT_EQ(shown, expected);
+            // The new object stands after the one the cursor was on, of the
+            // page's kind.
+            EXPECT_NE(core.Editor.Cur.Pos, before);
+            EXPECT_EQ(core.Editor.Cur.ObjType, 'S');
+            EXPECT_EQ(core.Editor.Cur.SetterKind, expected);
+            EXPECT_TRUE(core.Setter.ComponentExists(core.Editor.Cur.SetterKind));
+            // Taken back, so that the page keeps one object of each kind.
+            Key(*form, Qt::Key_Backspace, Qt::AltModifier);
+        }
+    }
+}
 
 TEST_F(TrelmixFormTest, TheDialogsOpenFromTheirCommands)
 {
