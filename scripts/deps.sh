@@ -7,7 +7,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-
             libbenchmark-dev fonts-liberation2 binutils-avr qt6-translations-l10n)
 # Test-only references, never linked into the product.
 test_pkgs=(gcc-avr avr-libc avrdude simavr libsimavr-dev libelf-dev clang-14 libclang-rt-14-dev lld xvfb xauth
-           emf2svg poppler-utils x11-utils x11-apps xdotool xclip desktop-file-utils)
+           emf2svg poppler-utils x11-utils x11-apps xdotool xclip desktop-file-utils openbox)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;

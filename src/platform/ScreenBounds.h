@@ -23,3 +23,21 @@ enum class TOversize : std::uint8_t { WholeScreen, HalfScreen };
 // edges are computed in 64 bits.
 TWindowBounds ClampToScreen(TWindowBounds b, std::int32_t w, std::int32_t h,
     TOversize oversize = TOversize::WholeScreen);
+
+// The widths of the frame a window manager draws around a window, beyond
+// the window's own bounds on each side.
+struct TFrameMargins {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+    friend bool operator==(const TFrameMargins&, const TFrameMargins&) = default;
+};
+
+// A top-level window's bounds (Left and Top the frame's outer corner,
+// Width and Height the window inside the frame) pulled into an area of the
+// screen (the part a desktop leaves to windows): the whole frame is
+// clamped as ClampToScreen clamps bounds, then the window is what lies
+// inside it. Negative margins count as none.
+TWindowBounds ClampFramedIntoArea(TWindowBounds b, TFrameMargins frame, TWindowBounds area,
+    TOversize oversize = TOversize::WholeScreen);

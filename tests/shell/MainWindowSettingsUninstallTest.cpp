@@ -42,6 +42,37 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowClamp,
         TClampCase{{INT32_MIN, INT32_MIN, -100, -100}, {0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<TClampCase>& i) { return "Case" + std::to_string(i.index); });
 
+// The main window's frame counts: the whole of it comes into the part of
+// the screen left to windows, and the window is what lies inside.
+struct TFramedCase {
+    const char* Name;
+    TWindowBounds In;
+    TFrameMargins Frame;
+    TWindowBounds Area, Out;
+};
+
+class FramedClamp : public ::testing::TestWithParam<TFramedCase> {};
+
+TEST_P(FramedClamp, IntoTheArea)
+{
+    EXPECT_EQ(ClampFramedIntoArea(GetParam().In, GetParam().Frame, GetParam().Area), GetParam().Out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FramedClamp,
+    ::testing::Values(TFramedCase{"Inside", {100, 100, 800, 600}, {4, 24, 4, 4}, {0, 0, 1024, 768}, {100, 100, 800, 600}},
+        TFramedCase{"AsHighAsTheScreen", {0, 0, 1024, 768}, {4, 24, 4, 4}, {0, 0, 1024, 768}, {0, 0, 1016, 740}},
+        TFramedCase{"BottomBelow", {100, 300, 800, 600}, {4, 24, 4, 4}, {0, 0, 1024, 768}, {100, 140, 800, 600}},
+        TFramedCase{"RightBeyond", {400, 0, 800, 600}, {4, 24, 4, 4}, {0, 0, 1024, 768}, {216, 0, 800, 600}},
+        TFramedCase{"UnderAPanelAtTheTop", {10, 0, 800, 600}, {2, 20, 2, 2}, {0, 30, 1024, 738}, {10, 30, 800, 600}},
+        TFramedCase{"AboveAPanelAtTheBottom", {0, 0, 1024, 768}, {0, 0, 0, 0}, {0, 0, 1024, 738}, {0, 0, 1024, 738}},
+        TFramedCase{"ASecondScreen", {900, 50, 800, 600}, {4, 24, 4, 4}, {1024, 0, 960, 600}, {1024, 0, 800, 572}},
+        TFramedCase{"NegativeMarginsAsNone", {-5, -5, 2000, 2000}, {-4, -24, -4, -4}, {0, 0, 960, 600}, {0, 0, 960, 600}},
+        TFramedCase{"Extremes", {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+            {0, 0, 1024, 768}, {0, 0, 0, 0}},
+        TFramedCase{"ExtremesBelow", {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {4, 24, 4, 4}, {0, 0, 1024, 768},
+            {0, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<TFramedCase>& i) { return i.param.Name; });
+
 TEST(WindowBounds, DefaultThreeQuartersCentred)
 {
     EXPECT_EQ(DefaultBounds(1280, 1024), (TWindowBounds{160, 128, 960, 768}));

@@ -29,6 +29,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QStatusTipEvent>
 #include <QScreen>
 #include <QStatusBar>
@@ -535,7 +537,46 @@ void TTrelmixForm::closeEvent(QCloseEvent* event)
 void TTrelmixForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    SetBounds(ClampToScreen(Bounds(), ScreenWidth(), ScreenHeight()));
+    ClampIntoScreen();
+}
+
+void TTrelmixForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible() && Frame() != ClampedFrame)
+        ClampIntoScreen();
+}
+
+void TTrelmixForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && Frame() != ClampedFrame)
+        ClampIntoScreen();
+}
+
+TFrameMargins TTrelmixForm::Frame() const
+{
+    const QRect outer = frameGeometry(), inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom()};
+}
+
+void TTrelmixForm::ClampIntoScreen()
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    ClampedFrame = Frame();
+    // A maximised window is the window manager's to place.
+    if (isMaximized() || isFullScreen())
+        return;
+    const TWindowBounds b = ClampFramedIntoArea(
+        Bounds(), ClampedFrame, {area.x(), area.y(), area.width(), area.height()});
+    if (b == Bounds())
+        return;
+    move(b.Left, b.Top);
+    resize(std::max(b.Width, 1), std::max(b.Height, 1));
 }
 
 // ---------------------------------------------------------------- the window's services
@@ -546,6 +587,10 @@ void TTrelmixForm::SetBounds(const TWindowBounds& b)
 {
     move(b.Left, b.Top);
     resize(std::max(b.Width, 1), std::max(b.Height, 1));
+    // Bounds read while the window is shown (a project's layout file) are
+    // clamped with the frame as well.
+    if (isVisible())
+        ClampIntoScreen();
 }
 
 void TTrelmixForm::SetCaption(const std::string& caption) { setWindowTitle(FromCp1251(caption)); }

@@ -98,6 +98,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The menu is one of this window's, a submenu as well.
@@ -115,6 +117,15 @@ private:
     void Guarded(const std::function<void()>& work, bool showPage = true);
     void TabChanged(int index);
     bool KeyEvent(class QKeyEvent* event);
+    // The frame the window manager gives the window, as far as it is known.
+    TFrameMargins Frame() const;
+    // The window, frame and all, pulled into the available part of its
+    // screen.
+    void ClampIntoScreen();
+    // The frame the last clamp counted: the window manager frames a window
+    // only after it is shown, and the clamp is made again with the frame
+    // once it is known.
+    TFrameMargins ClampedFrame;
 
     TQtUserServices UI{this};
     std::unique_ptr<TQtTabControl> Tabs;
