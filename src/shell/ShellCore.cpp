@@ -171,7 +171,14 @@ void TShellCore::WriteSettings() { WriteShellSettings(Settings, DB.PageFileName(
 
 void TShellCore::Startup()
 {
-    Controller.Startup([this] { return ReadSettings(); });
+    StartSession();
+    TellOfThePort();
+}
+
+void TShellCore::StartSession() { Controller.Startup([this] { return ReadSettings(); }); }
+
+void TShellCore::TellOfThePort()
+{
     if (Operations.PortActive)
         return;
     const char language = Operations.Language();

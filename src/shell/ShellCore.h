@@ -113,8 +113,13 @@ public:
     // project made current); the recorded project's file name.
     std::string ReadSettings();
     void WriteSettings();
-    // The controller's start-up with ReadSettings.
+    // The controller's start-up with ReadSettings, then TellOfThePort.
     void Startup();
+    // The controller's start-up alone.
+    void StartSession();
+    // Without the parallel port the status bar says why, and the first
+    // start with that port says it in a box as well.
+    void TellOfThePort();
 
     // The signature written into every page file.
     static std::string Signature();

@@ -227,7 +227,18 @@ TTrelmixForm::~TTrelmixForm()
 
 void TTrelmixForm::Startup()
 {
-    Guarded([this] { CoreObject->Startup(); });
+    Guarded([this] { CoreObject->StartSession(); });
+    // What the port lacks is told once the window shows, so that a box
+    // about it stands above the window it belongs to.
+    PortNewsPending = true;
+    if (isVisible())
+        TellOfThePortSoon();
+}
+
+void TTrelmixForm::TellOfThePortSoon()
+{
+    PortNewsPending = false;
+    QTimer::singleShot(0, this, [this] { Guarded([this] { CoreObject->TellOfThePort(); }, false); });
 }
 
 // ---------------------------------------------------------------- menus and tool bars
@@ -538,6 +549,8 @@ void TTrelmixForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     ClampIntoScreen();
+    if (PortNewsPending)
+        TellOfThePortSoon();
 }
 
 void TTrelmixForm::moveEvent(QMoveEvent* event)

@@ -126,6 +126,9 @@ private:
     // only after it is shown, and the clamp is made again with the frame
     // once it is known.
     TFrameMargins ClampedFrame;
+    // The port's state is told after the window shows.
+    void TellOfThePortSoon();
+    bool PortNewsPending = false;
 
     TQtUserServices UI{this};
     std::unique_ptr<TQtTabControl> Tabs;

@@ -90,19 +90,15 @@ protected:
         OnDisplay(Display, "timeout 20 xdotool windowfocus --sync " + window);
         OnDisplay(Display, "xdotool key --delay 60 " + keys);
     }
-    // The first start without a parallel port tells why in a box (in the
-    // language set up) before its window shows: answered.
+    // The first start without a parallel port shows the window, then tells
+    // why in a box above it (in the language set up): answered.
     void AnswerThePortAdvice()
     {
         std::string box;
-        ASSERT_TRUE(WaitFor([&] {
-            box = Shown("(Error|Ошибка)");
-            return !box.empty() || !Shown("Varkoda for AVR.*").empty();
-        }, 30s)) << "no window";
-        if (!box.empty()) {
-            Picture("Installed_PortAdvice.png");
-            KeysTo(box, "Return");
-        }
+        ASSERT_TRUE(WaitFor([&] { return !Shown("Varkoda for AVR.*").empty(); }, 30s)) << "no window";
+        ASSERT_TRUE(WaitFor([&] { return !(box = Shown("(Error|Ошибка)")).empty(); }, 30s)) << "no box about the port";
+        Picture("Installed_PortAdvice.png");
+        KeysTo(box, "Return");
     }
     // The environment's menu bar, opened at "File" with a click, then keys.
     void MenuKeys(pid_t environment, const std::string& keys)

@@ -119,7 +119,7 @@ protected:
         std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.File("Blink"),
             std::filesystem::copy_options::recursive);
         WriteSettings("E");
-        StartProgram();
+        StartProgram(true);
     }
 
     std::string Run(const std::string& command) { return OnDisplay(Display, command); }
@@ -307,19 +307,23 @@ protected:
         settings.WriteInteger(GeneralKey, "Type of output file", 1);
         settings.WriteString(GeneralKey, "Language", language);
     }
-    void StartProgram()
+    // firstStart: the first with the fixture's settings, which tells of the
+    // missing parallel port in a box.
+    void StartProgram(bool firstStart = false)
     {
         ASSERT_TRUE(App.Start({Program}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM=xcb",
                                              "XDG_CONFIG_HOME=" + Folder.File("config"), "HOME=" + Folder.Path(),
                                              "XDG_RUNTIME_DIR=" + Folder.Path()}));
-        // The first start without a parallel port says so in a box before
-        // the window shows; it is kept as a picture and answered.
+        // The main window shows first. The first start without a parallel
+        // port then says so in a box above it, which is kept as a picture
+        // and answered; on a later start the window is painted with no box.
+        ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("Varkoda for AVR.*").empty(); })) << "no main window: " << Seen();
         std::string box;
-        ASSERT_TRUE(WaitFor([&] {
-            box = ShownNamed("^Error$");
-            return !box.empty() || !VisibleWindow("Varkoda for AVR.*").empty();
-        })) << "no main window: " << Seen();
-        if (!box.empty()) {
+        if (!firstStart) {
+            EXPECT_TRUE(WaitFor([&] { return Painted(Display, VisibleWindow("Varkoda for AVR.*")); })) << Seen();
+            ASSERT_TRUE(ShownNamed("^Error$").empty()) << "a box at a later start: " << Seen();
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !(box = ShownNamed("^Error$")).empty(); })) << "no box: " << Seen();
             EXPECT_TRUE(WaitFor([&] { return Painted(Display, box); })) << Seen();
             EXPECT_FALSE(SteadyPicture(ArtefactPath("EndToEnd-port-advice.png").toStdString(), "").empty());
             PortAdviceBoxes.push_back(box);
