@@ -5,6 +5,7 @@
 
 #include "support/CompilerRig.h"
 
+#include "support/ChipList.h"
 #include "support/Examples.h"
 #include "support/TempDir.h"
 
@@ -120,7 +121,23 @@ TEST_P(CompilerHelp, ProgramSizesAndTheLastWord)
     EXPECT_TRUE(Quotes(chips, message)) << message;
 }
 
-// The walk through the LED blinker shows the size report its compile gives.
+// The report's lines as its box shows them: a carriage return and line
+// feed is one line break, any other carriage return or line feed is one of
+// its own (the English EEPROM and SRAM lines keep a line feed before the
+// carriage return, and show a blank line there).
+std::string AsTheBoxShows(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        shown += text[i] == '\r' ? '\n' : text[i];
+    }
+    return shown;
+}
+
+// The walk through the LED blinker shows the size report its compile gives,
+// as its box shows it.
 TEST_P(CompilerHelp, TheBlinkersReportIsTheCompilers)
 {
     TTempDir dir;
@@ -130,10 +147,7 @@ TEST_P(CompilerHelp, TheBlinkersReportIsTheCompilers)
     c.AVRMessages.SetLanguage(GetParam() == "ru" ? 'R' : 'E');
     c.OpenProject(dir.File("Blink.alp"));
     ASSERT_EQ(c.Run(), "");
-    std::string report = Cp1251ToUtf8(c.Compiler.Report());
-    for (const char* pair : {"\r\n", "\n\r"})
-        for (std::size_t at; (at = report.find(pair)) != std::string::npos;)
-            report.replace(at, 2, "\n");
+    const std::string report = AsTheBoxShows(Cp1251ToUtf8(c.Compiler.Report()));
     // The page's block that starts with the report's first words.
     const std::string page = ReadTextFile(HelpDir + GetParam() + "/start.md");
     const std::size_t start = page.find("```\n" + report.substr(0, report.find(':'))) + 4;
@@ -251,6 +265,51 @@ TEST_P(CompilerHelp, TheSecondTextTableIsTheCompilers)
         ASSERT_NE(message, "");
         EXPECT_NE(rows[k.Row].find(message), std::string::npos) << message << " not in: " << rows[k.Row];
     }
+}
+
+// The data table's page says which names read as a register or an I/O
+// register written by number, on every chip: the last numbers refused, the
+// first taken as names, and the refusals as the compiler words them.
+TEST_P(CompilerHelp, NamesThatReadAsRegisterNumbersAreRefused)
+{
+    const char language = GetParam() == "ru" ? 'R' : 'E';
+    std::string register_, port;
+    std::int64_t registers = 0, ports = 0;
+    for (const std::string& chip : EveryChipName()) {
+        SCOPED_TRACE(chip);
+        TCompilerRig c(chip);
+        ASSERT_TRUE(c.Loaded());
+        c.AVRMessages.SetLanguage(language);
+        register_ = Utf8(c.AVRMessages[avStandardRegisterName]);
+        port = Utf8(c.AVRMessages[avStandardPortName]);
+        registers = c.Model.WorkingRegisters.RegisterCount;
+        ports = c.Model.IORegisters.PortCount;
+        const struct {
+            std::string Name, Error;
+        } cases[] = {
+            {"R8v", register_},
+            {"p5v", port},
+            {"r" + std::to_string(registers - 1) + "x", register_},
+            {"P" + std::to_string(ports - 1) + "x", port},
+            {"r" + std::to_string(registers) + "v", ""},
+            {"p" + std::to_string(ports) + "v", ""},
+        };
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.Name);
+            c.SetProject("V 2 2\nF \"NOP\"\n", "5: " + k.Name + "|1");
+            EXPECT_EQ(c.Run(), k.Error);
+        }
+    }
+    std::string paragraph;
+    for (const std::string& p : Paragraphs(GetParam(), "datatable.md"))
+        if (p.find("`R8v`") != std::string::npos)
+            paragraph = p;
+    ASSERT_NE(paragraph, "") << "the page names no such name";
+    const std::string to = language == 'R' ? " 0 до " : " 0 to ";
+    for (const std::string& text : {register_, port, std::string("`p5v`"), to + std::to_string(registers - 1),
+             to + std::to_string(ports - 1), "`r" + std::to_string(registers) + "v`",
+             "`p" + std::to_string(ports) + "v`"})
+        EXPECT_NE(paragraph.find(text), std::string::npos) << text << " not in: " << paragraph;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CompilerHelp, ::testing::Values("en", "ru"),

@@ -538,6 +538,90 @@ TEST_F(TrelmixFormTest, AltSOpensTheSetterDialogOnAPageTheChipHas)
     }
 }
 
+// Step 6 of the getting-started page, as a user takes it in the main
+// window, against what the page says of it in both languages: 20 changed
+// into 10 and compiled, then " x" typed after "r17 --" and compiled. The
+// status bar says "Template not found"; Backspace puts it right; Alt+Backspace
+// would take back the 10 as well and move the cursor there.
+TEST_F(TrelmixFormTest, TheGettingStartedStepSixIsWhatTheUserSees)
+{
+    struct TSeen {
+        std::string Status, Cursor;
+        std::vector<std::string> Fields;
+    };
+    auto stepSix = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int presses) {
+        // The example as it comes: the compile saves it.
+        std::filesystem::copy(ExamplesFolder() + "/Blink", Folder.Path(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        auto form = OpenBlink();
+        TShellCore& core = form->Core();
+        auto to = [&](const char* text) {
+            for (int i = 0; i < 40 && Cp1251ToUtf8(core.Editor.Cur.Text) != text; ++i)
+                Key(*form, Qt::Key_Down);
+            return Cp1251ToUtf8(core.Editor.Cur.Text) == text;
+        };
+        TSeen seen;
+        EXPECT_TRUE(to("20 -> r18"));
+        Key(*form, Qt::Key_Home);
+        Key(*form, Qt::Key_Delete);
+        Key(*form, Qt::Key_Delete);
+        Type(*form, "10");
+        Key(*form, Qt::Key_F9, Qt::ControlModifier);
+        EXPECT_TRUE(to("r17 --"));
+        Key(*form, Qt::Key_End);
+        Type(*form, " x");
+        Key(*form, Qt::Key_F9, Qt::ControlModifier);
+        seen.Status = form->StatusPanelText(3).toStdString();
+        for (int i = 0; i < presses; ++i)
+            Key(*form, key, modifiers);
+        // The fields as the page holds them once the cursor has left the
+        // one it stands on.
+        seen.Cursor = Cp1251ToUtf8(core.Editor.Cur.Text);
+        Key(*form, Qt::Key_PageUp, Qt::ControlModifier);
+        TPg* current = core.DB.Current;
+        TPObj o(&current);
+        o.Pos = 0;
+        o.Read();
+        do {
+            if (o.ObjType == 'F')
+                seen.Fields.push_back(Cp1251ToUtf8(std::string(o.Text)));
+        } while (o.Next());
+        return seen;
+    };
+    auto has = [](const std::vector<std::string>& fields, const char* text) {
+        return std::find(fields.begin(), fields.end(), text) != fields.end();
+    };
+    const TSeen backspace = stepSix(Qt::Key_Backspace, Qt::NoModifier, 2);
+    EXPECT_EQ(backspace.Status, "Template not found");
+    EXPECT_EQ(backspace.Cursor, "r17 --");
+    EXPECT_TRUE(has(backspace.Fields, "r17 --"));
+    EXPECT_TRUE(has(backspace.Fields, "10 -> r18"));
+    const TSeen undo = stepSix(Qt::Key_Backspace, Qt::AltModifier, 1);
+    EXPECT_EQ(undo.Cursor, "20 -> r18");
+    EXPECT_TRUE(has(undo.Fields, "r17 --"));
+    EXPECT_TRUE(has(undo.Fields, "20 -> r18"));
+    EXPECT_FALSE(has(undo.Fields, "10 -> r18"));
+
+    // The page's step 6, a paragraph per line.
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        const std::string page = ReadTextFile(TRELMIX_TEST_DATA "/../../data/help/" + std::string(language) + "/start.md");
+        const std::size_t from = page.find("## 6."), to = page.find("\n## ", from + 1);
+        ASSERT_NE(from, std::string::npos);
+        std::string step = page.substr(from, to - from);
+        std::replace(step.begin(), step.end(), '\n', ' ');
+        const bool english = std::string(language) == "en";
+        const std::string status = english ? backspace.Status : "Шаблон не найден";
+        const std::size_t undoAt = step.find("Alt+Backspace");
+        ASSERT_NE(undoAt, std::string::npos);
+        EXPECT_NE(step.find(status), std::string::npos) << status;
+        EXPECT_LT(step.find("Backspace"), undoAt) << "Backspace puts it right";
+        // What the undo takes back: the field, and the 10 with it.
+        for (const std::string& text : {undo.Cursor, std::string("10 -> r18"), std::string("r17 --")})
+            EXPECT_NE(step.find("`" + text + "`", undoAt), std::string::npos) << text;
+    }
+}
+
 TEST_F(TrelmixFormTest, TheDialogsOpenFromTheirCommands)
 {
     auto form = OpenBlink();
