@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -183,4 +184,31 @@ TEST(QtUserServices, QtsOwnRussianTranslation)
         EXPECT_NE(russianText(), english);
     }
     EXPECT_EQ(russianText(), english) << "the translation ends with the services";
+}
+
+// A box breaks its text's lines as the help's quotes of box texts assume:
+// a carriage return and line feed is one break, any other carriage return
+// or line feed one of its own (the size report's line feed before a
+// carriage return shows a blank line).
+TEST(QtUserServices, ABoxBreaksALineAtEachCarriageReturnOrLineFeed)
+{
+    EnsureApp();
+    const struct {
+        const char* Text;
+        int Lines;
+    } cases[] = {
+        {"a", 1}, {"a\r\nb", 2}, {"a\nb", 2}, {"a\rb", 2}, {"a\n\rb", 3}, {"a\r\r\nb", 3}, {"a\r\n\r\nb", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto box = TQtUserServices::MakeMessageBox(c.Text, TMsgDlgType::mtInformation, mbOK, nullptr, 'E');
+        box->show();
+        QApplication::processEvents();
+        const QLabel* label = nullptr;
+        for (const QLabel* l : box->findChildren<QLabel*>())
+            if (l->text() == QString::fromLatin1(c.Text))
+                label = l;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->sizeHint().height(), c.Lines * label->fontMetrics().lineSpacing());
+    }
 }
