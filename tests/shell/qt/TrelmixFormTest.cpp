@@ -25,6 +25,7 @@
 #include "simulator/qt/_WatchForm.h"
 #include "simulator/qt/_WorkingRegistersForm.h"
 #include "simulator/qt/_WTable.h"
+#include "model/_AVRMessages.h"
 #include "support/ChipList.h"
 #include "support/Examples.h"
 #include "compiler/qt/_AVRSetterForm.h"
@@ -611,7 +612,11 @@ TEST_F(TrelmixFormTest, TheGettingStartedStepSixIsWhatTheUserSees)
         std::string step = page.substr(from, to - from);
         std::replace(step.begin(), step.end(), '\n', ' ');
         const bool english = std::string(language) == "en";
-        const std::string status = english ? backspace.Status : "Шаблон не найден";
+        TAVRMessages messages;
+        messages.SetLanguage(english ? 'E' : 'R');
+        const std::string status = Cp1251ToUtf8(messages[avTemplateNotFound]);
+        if (english)
+            EXPECT_EQ(status, backspace.Status);
         const std::size_t undoAt = step.find("Alt+Backspace");
         ASSERT_NE(undoAt, std::string::npos);
         EXPECT_NE(step.find(status), std::string::npos) << status;
