@@ -1,8 +1,8 @@
 #pragma once
 // The compiler wired as the environment wires it, without a window: the
 // chip store hands a loaded chip to the template store, the peripheral
-// descriptions, the setter and the compiler; the document, the data table,
-// the link web and the driver work on the project's pages. The
+// descriptions, the setter and the compiler; the document, the reading of
+// the data tables, the link web and the driver work on the project's pages. The
 // development runners (compilerun, the compile benchmark) use it.
 
 #include "chip/_Chip.h"
@@ -14,19 +14,15 @@
 #include "compiler/_Cliche.h"
 #include "compiler/_Compiler.h"
 #include "compiler/_FormatFiles.h"
-#include "editor/_EStr.h"
-#include "editor/_WPage.h"
-#include "editor/_AVRDataTable.h"
 #include "model/_AVRMessages.h"
 #include "model/_AlgorithmMessages.h"
 #include "model/_DB.h"
 #include "model/_DataLine.h"
+#include "model/_DataTableReader.h"
 #include "model/_Expression.h"
-#include "editor/_SearchInDataTableForm.h"
 #include "model/_Web.h"
 #include "model/_XStr.h"
 #include "platform/Files.h"
-#include "platform/MemorySettings.h"
 #include "platform/RecordingUserServices.h"
 
 #include <string>
@@ -104,16 +100,12 @@ struct TCompileRun {
     TPeripherialComponents Periphery{UI, Model};
     TProcessorState Processor;
     TAVRSetter Setter{UI, Messages, XStr, Model, Periphery, Processor};
-    TMemorySettings Settings;
-    TWPage WPage{Settings};
-    TEStr EStr{DB, UI, WPage};
-    TDataTableSearch Search;
-    TAVRDataTable DataTable{Ctx, DB, EStr, WPage, XStr, Expression, DataLine, Search};
-    TAVRDataTableCompiler DataTableCompiler{DataTable, DB, Model, XStr, Expression, DataLine, UI, AVRMessages,
+    TDataTableReader DataTableReader{Ctx, DB, XStr, Expression, DataLine};
+    TAVRDataTableCompiler DataTableCompiler{DataTableReader, DB, Model, XStr, Expression, DataLine, UI, AVRMessages,
         Messages};
     TWeb Web{&DB.Current};
     TFixedOutputType OutputType{otIntelHex};
-    TCompiler Compiler{{UI, AVRMessages, Messages, XStr, Expression, DataLine, Model, Cliche, DB, Web, DataTable,
-        DataTableCompiler, Setter, Chip, OutputType}};
+    TCompiler Compiler{{UI, AVRMessages, Messages, XStr, Expression, DataLine, Model, Cliche, DB, Web,
+        DataTableReader, DataTableCompiler, Setter, Chip, OutputType}};
     TErrorPlaceNote Place;
 };

@@ -20,17 +20,17 @@ enum TSection : std::int32_t {
 
 } // namespace
 
-TAVRDataTableCompiler::TAVRDataTableCompiler(TAVRDataTable& table, TDB& db, TWComponents& model, TXStr& xstr,
+TAVRDataTableCompiler::TAVRDataTableCompiler(TDataTableReader& reader, TDB& db, TWComponents& model, TXStr& xstr,
     TExpression& expression, TDataLine& dataLine, IUserServices& ui, const TAVRMessages& avrMessages,
     const TAlgorithmMessages& messages)
-    : Table(table), DB(db), Model(model), XStr(xstr), Expression(expression), DataLine(dataLine), UI(ui),
+    : Reader(reader), DB(db), Model(model), XStr(xstr), Expression(expression), DataLine(dataLine), UI(ui),
       AVRMessages(avrMessages), Messages(messages)
 {
 }
 
 TPD::TSectionEntry& TAVRDataTableCompiler::Entry()
 {
-    return DB.Current->Data.Sections[static_cast<std::size_t>(Table.CurrentSection)];
+    return DB.Current->Data.Sections[static_cast<std::size_t>(Reader.CurrentSection)];
 }
 
 void TAVRDataTableCompiler::PointAt(std::int32_t cellsRead)
@@ -49,7 +49,7 @@ void TAVRDataTableCompiler::Fail(const std::string& text)
 void TAVRDataTableCompiler::Compile()
 {
     Pages.clear();
-    for (TPg* page : Table.SourcePages) {
+    for (TPg* page : Reader.SourcePages) {
         TPD& d = page->Data;
         d.IndexSections();
         TPageRows rows;
@@ -71,7 +71,7 @@ void TAVRDataTableCompiler::Compile()
     for (;;) {
         Progress = false;
         Deferred = false;
-        Table.RepeatFlag = 0;
+        Reader.RepeatFlag = 0;
         for (TPageRows& page : Pages) {
             DB.Current = page.Page;
             for (std::int32_t s = 0; s < DataSectionCount; ++s)
@@ -89,7 +89,7 @@ void TAVRDataTableCompiler::Compile()
 
 void TAVRDataTableCompiler::CompileSection(TPageRows& page, std::int32_t section)
 {
-    Table.CurrentSection = section;
+    Reader.CurrentSection = section;
     TPD& d = page.Page->Data;
     TPD::TSectionEntry& e = d.Sections[static_cast<std::size_t>(section)];
     std::vector<TRow>& pending = page.Pending[static_cast<std::size_t>(section)];
@@ -108,7 +108,7 @@ void TAVRDataTableCompiler::CompileSection(TPageRows& page, std::int32_t section
         }
         Deferred = true;
         e.Deferred = 1;
-        Table.RepeatFlag = 1;
+        Reader.RepeatFlag = 1;
         pending[kept++] = row;
         if (ordered) {
             for (std::size_t k = i + 1; k < pending.size(); ++k)
@@ -123,8 +123,8 @@ void TAVRDataTableCompiler::CompileSection(TPageRows& page, std::int32_t section
 
 bool TAVRDataTableCompiler::CompileRow(std::int32_t section)
 {
-    Table.RowFlags = DB.Current->Data.ReadFlags();
-    XStr.SetText(Table.NextCell());
+    Reader.RowFlags = DB.Current->Data.ReadFlags();
+    XStr.SetText(Reader.NextCell());
     if (!CheckRow(DataSectionCells[static_cast<std::size_t>(section)] - 1))
         return true;
     ReadName();
@@ -149,9 +149,9 @@ bool TAVRDataTableCompiler::CompileRow(std::int32_t section)
 
 bool TAVRDataTableCompiler::CheckRow(std::int32_t n)
 {
-    if (Table.RowFlags & 1) {
+    if (Reader.RowFlags & 1) {
         for (std::int32_t i = 0; i < n; ++i)
-            Table.NextCell();
+            Reader.NextCell();
         return false;
     }
     if (!XStr.AtEnd())
@@ -159,13 +159,13 @@ bool TAVRDataTableCompiler::CheckRow(std::int32_t n)
     // No name: only the commentary may be filled.
     bool filled = false;
     for (std::int32_t i = 0; i < n - 1; ++i)
-        if (!Table.NextCell().empty())
+        if (!Reader.NextCell().empty())
             filled = true;
     if (filled) {
         PointAt(1);
         throw ELineMessage(UI, Messages[alNameExpected]);
     }
-    Table.NextCell();
+    Reader.NextCell();
     return false;
 }
 
@@ -181,7 +181,7 @@ void TAVRDataTableCompiler::ReadName()
 
 bool TAVRDataTableCompiler::Value()
 {
-    if (!Table.NotAValue)
+    if (!Reader.NotAValue)
         return true;
     if (Final)
         throw ELineMessage(UI, Messages[alCanNotDefineConstant]);
@@ -190,7 +190,7 @@ bool TAVRDataTableCompiler::Value()
 
 std::int32_t TAVRDataTableCompiler::ReadFormat()
 {
-    XStr.SetText(Table.NextCell());
+    XStr.SetText(Reader.NextCell());
     const std::int32_t size = XStr.ReadSize();
     if (XStr.SkipBlanks())
         Fail(AVRMessages[avRedundantParameter]);
@@ -199,13 +199,13 @@ std::int32_t TAVRDataTableCompiler::ReadFormat()
 
 bool TAVRDataTableCompiler::ReadPlace(std::int64_t& address, std::int32_t& size, std::int64_t& count)
 {
-    if (Table.ParseValueCell()) {
+    if (Reader.ParseValueCell()) {
         if (!Value())
             return false;
         address = Expression.Value;
     }
     size = ReadFormat();
-    if (Table.ParseValueCell()) {
+    if (Reader.ParseValueCell()) {
         if (!Value())
             return false;
         count = Expression.Value;
@@ -224,7 +224,7 @@ bool TAVRDataTableCompiler::CompileSRAM()
     std::int32_t size = 1;
     if (!ReadPlace(address, size, count))
         return false;
-    Table.NextCell();
+    Reader.NextCell();
 
     if (address < 0) {
         PointAt(2);
@@ -249,7 +249,7 @@ bool TAVRDataTableCompiler::CompileRegisters()
 {
     TWorkingRegisters& regs = Model.WorkingRegisters;
     std::int64_t index = regs.NextFree;
-    XStr.SetText(Table.NextCell());
+    XStr.SetText(Reader.NextCell());
     if (!XStr.AtEnd()) {
         // A plain number, not an expression.
         if (!XStr.ReadNumber() || XStr.SkipBlanks())
@@ -257,7 +257,7 @@ bool TAVRDataTableCompiler::CompileRegisters()
         index = XStr.Number;
     }
     const std::int32_t size = ReadFormat();
-    Table.NextCell();
+    Reader.NextCell();
 
     // Every byte of the variable must be a register of the chip.
     const std::int64_t count = regs.RegisterCount;
@@ -302,13 +302,13 @@ bool TAVRDataTableCompiler::CompileEEPROM()
     // the whole row has passed its checks.
     std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max<std::int64_t>(0, limit - address)));
     std::int32_t bytes = 0;
-    if (Table.ParseDataCell(data, size)) {
+    if (Reader.ParseDataCell(data, size)) {
         if (!Value())
             return false;
         bytes = DataLine.Count;
         count = std::max<std::int64_t>(count, bytes / size);
     }
-    Table.NextCell();
+    Reader.NextCell();
 
     if (count < 0) {
         PointAt(4);
@@ -330,13 +330,13 @@ bool TAVRDataTableCompiler::CompileEEPROM()
 
 bool TAVRDataTableCompiler::CompileIORegisters()
 {
-    XStr.SetText(Table.NextCell());
+    XStr.SetText(Reader.NextCell());
     if (!Model.ParsePortNumber(XStr) && !Model.FindPortName(XStr))
         Fail(AVRMessages[avIORegisterNameExpected]);
     if (XStr.SkipBlanks())
         Fail(AVRMessages[avRedundantParameter]);
     const TOperandMatch m = Model.IORegisters.Match;
-    Table.NextCell();
+    Reader.NextCell();
     // The name takes the size of the register it names.
     Model.IORegisters.Names.Add({Name, m.Number, m.Size});
     return true;
@@ -344,7 +344,7 @@ bool TAVRDataTableCompiler::CompileIORegisters()
 
 bool TAVRDataTableCompiler::CompileIOBits()
 {
-    XStr.SetText(Table.NextCell());
+    XStr.SetText(Reader.NextCell());
     if (!Model.ParsePortNumber(XStr) && !Model.FindPortName(XStr))
         Fail(AVRMessages[avBitRegisterNameExpected]);
     const std::uint32_t number = Model.IORegisters.Match.Number;
@@ -364,19 +364,19 @@ bool TAVRDataTableCompiler::CompileIOBits()
     const std::int64_t bit = Expression.Value;
     if (bit < 0 || bit > 7)
         Fail(AVRMessages[avIndexIs] + std::to_string(bit) + AVRMessages[avCanBeFromZeroTo] + "7 )");
-    Table.NextCell();
+    Reader.NextCell();
     Model.IOBits.Add({Name, static_cast<std::uint8_t>(bit), number});
     return true;
 }
 
 bool TAVRDataTableCompiler::CompileConstants()
 {
-    if (!Table.ParseValueCell())
+    if (!Reader.ParseValueCell())
         throw ELineMessage(UI, Messages[alValueExpected]);
     if (!Value())
         return false;
     const std::int64_t value = Expression.Value;
-    Table.NextCell();
+    Reader.NextCell();
     // The table keeps the low 32 bits.
     Model.Constants.Add({Name, static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF))});
     return true;

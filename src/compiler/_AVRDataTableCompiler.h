@@ -13,15 +13,15 @@
 // the others go on past it.
 //
 // Errors raise EAVRMessage or ELineMessage with the place for the data
-// view: the table's current section, and in the page's data block that
+// view: the reader's current section, and in the page's data block that
 // section's rows done (the row) and cells read - 1 (the cell).
 
 #include "chip/_WComponents.h"
-#include "editor/_AVRDataTable.h"
 #include "model/_AVRMessages.h"
 #include "model/_AlgorithmMessages.h"
 #include "model/_DB.h"
 #include "model/_DataLine.h"
+#include "model/_DataTableReader.h"
 #include "model/_Expression.h"
 #include "model/_XStr.h"
 #include "platform/UserServices.h"
@@ -33,9 +33,9 @@
 
 class TAVRDataTableCompiler {
 public:
-    // table: the data table, whose source pages are compiled; xstr,
-    // expression and dataLine: the ones the table reads its cells with.
-    TAVRDataTableCompiler(TAVRDataTable& table, TDB& db, TWComponents& model, TXStr& xstr, TExpression& expression,
+    // reader: the reading of the tables, whose source pages are compiled;
+    // xstr, expression and dataLine: the ones it reads the cells with.
+    TAVRDataTableCompiler(TDataTableReader& reader, TDB& db, TWComponents& model, TXStr& xstr, TExpression& expression,
         TDataLine& dataLine, IUserServices& ui, const TAVRMessages& avrMessages, const TAlgorithmMessages& messages);
     TAVRDataTableCompiler(const TAVRDataTableCompiler&) = delete;
     TAVRDataTableCompiler& operator=(const TAVRDataTableCompiler&) = delete;
@@ -86,7 +86,7 @@ private:
     TPD::TSectionEntry& Entry();
     [[noreturn]] void Fail(const std::string& text);
 
-    TAVRDataTable& Table;
+    TDataTableReader& Reader;
     TDB& DB;
     TWComponents& Model;
     TXStr& XStr;

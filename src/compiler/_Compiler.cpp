@@ -616,7 +616,7 @@ void TCompiler::CheckUndisturbed(bool pagesInUse)
     // Busy(); should one slip through, the compile stops here.
     bool closed = false;
     if (pagesInUse)
-        for (const TPg* page : DataTable.SourcePages)
+        for (const TPg* page : DataTableReader.SourcePages)
             closed = closed || DB.IndexOf(page) < 0;
     if (ChipLoadedDuringCompile || closed || DB.LastIndex() < 0)
         throw ELineMessage(UI, Messages[alCompileCanceled]);
@@ -638,7 +638,7 @@ void TCompiler::CompilePass()
         if (!ours)
             UI.SetStatusText(ErrorText);
         if (ErrorPlace)
-            ErrorPlace->ShowErrorPlace(DB.Current, ErrorInAlgorithm != 0, DataTable.CurrentSection,
+            ErrorPlace->ShowErrorPlace(DB.Current, ErrorInAlgorithm != 0, DataTableReader.CurrentSection,
                 ErrorInSecondText != 0, XStr.Position + 1, Model.Cursor.Pos);
         ThrowAbort();
     }
@@ -702,8 +702,8 @@ bool TCompiler::MatchLabel(TXStr& xstr, std::int32_t& address)
 
 void TCompiler::DeclarePass()
 {
-    DataTable.ClearSourcePages();
-    DataTable.AddSourcePage();
+    DataTableReader.ClearSourcePages();
+    DataTableReader.AddSourcePage();
     Model.HasInterruptLabels = false;
     Web.Targets.Clear();
     Web.Sources.Clear();
@@ -869,7 +869,7 @@ bool TCompiler::CheckInclude()
         Fail(AVRMessages[avCanNotLoadFile] + "\"" + name + "\"");
     }
     if (Declaring)
-        DataTable.AddSourcePage();
+        DataTableReader.AddSourcePage();
     return true;
 }
 

@@ -40,10 +40,10 @@
 #include "compiler/_AVRSetter.h"
 #include "compiler/_Cliche.h"
 #include "compiler/_FormatFiles.h"
-#include "editor/_AVRDataTable.h"
 #include "model/_AVRMessages.h"
 #include "model/_AlgorithmMessages.h"
 #include "model/_DataLine.h"
+#include "model/_DataTableReader.h"
 #include "model/_Expression.h"
 #include "model/_NameIndex.h"
 #include "model/_DB.h"
@@ -112,11 +112,11 @@ struct TCompilerParts {
     // template matcher on the same scanner.
     TWComponents& Model;
     TCliche& Cliche;
-    // The document, the link web as label and link tables, the data table
-    // with its compiler, the setter, the chip store.
+    // The document, the link web as label and link tables, the reading of
+    // the data tables and their compiler, the setter, the chip store.
     TDB& DB;
     TWeb& Web;
-    TAVRDataTable& DataTable;
+    TDataTableReader& DataTableReader;
     TAVRDataTableCompiler& DataTableCompiler;
     const TAVRSetter& Setter;
     const TChip& Chip;

@@ -1,8 +1,8 @@
 #include "editor/_AVRDataTable.h"
 
 TAVRDataTable::TAVRDataTable(const TModelContext& ctx, TDB& db, TEStr& estr, const TWPage& wpage, TXStr& xstr,
-    TExpression& expression, TDataLine& dataLine, TDataTableSearch& search)
-    : TDataTable(ctx, db, estr, wpage, xstr, expression, dataLine, search)
+    TDataTableSearch& search)
+    : TDataTable(ctx, db, estr, wpage, xstr, search)
 {
     AddSection("SRAM:", {"Name", "Address", "Format", "Count", "Commentary"});
     AddSection("Working registers:", {"Name", "Index", "Format", "Commentary"});

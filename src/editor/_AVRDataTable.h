@@ -6,13 +6,8 @@
 
 #include "editor/_DataTable.h"
 
-#include <cstdint>
-
 class TAVRDataTable : public TDataTable {
 public:
     TAVRDataTable(const TModelContext& ctx, TDB& db, TEStr& estr, const TWPage& wpage, TXStr& xstr,
-        TExpression& expression, TDataLine& dataLine, TDataTableSearch& search);
-
-    // The flags word of the row being compiled.
-    std::int32_t RowFlags = 0;
+        TDataTableSearch& search);
 };

@@ -2,8 +2,6 @@
 
 #include "editor/_EStr.h"
 #include "editor/_WPage.h"
-#include "model/_DataLine.h"
-#include "model/_Expression.h"
 #include "model/_LineMessage.h"
 #include "editor/_SearchInDataTableForm.h"
 #include "model/_XStr.h"
@@ -82,9 +80,8 @@ void TDataTableSelector::Order(std::int32_t& first, std::int32_t& last) const
 // ---------------------------------------------------------------- TDataTable
 
 TDataTable::TDataTable(const TModelContext& ctx, TDB& db, TEStr& estr, const TWPage& wpage, TXStr& xstr,
-    TExpression& expression, TDataLine& dataLine, TDataTableSearch& search)
-    : Selector(ctx), Ctx(ctx), DB(db), EStr(estr), WPage(wpage), XStr(xstr), Expression(expression),
-      DataLine(dataLine), SearchForm(search)
+    TDataTableSearch& search)
+    : Selector(ctx), Ctx(ctx), DB(db), EStr(estr), WPage(wpage), XStr(xstr), SearchForm(search)
 {
 }
 
@@ -455,12 +452,12 @@ void TDataTable::Rebuild()
     Paint();
 }
 
-void TDataTable::ShowErrorCell()
+void TDataTable::ShowErrorCell(std::int32_t section)
 {
     TPD* d = Data();
     if (!d)
         return;
-    const std::int32_t s = std::clamp(CurrentSection, 0, DataSectionCount - 1);
+    const std::int32_t s = std::clamp(section, 0, DataSectionCount - 1);
     const TPD::TSectionEntry& e = d->Sections[static_cast<std::size_t>(s)];
     d->Section = s;
     d->Row = e.RowsDone;
@@ -1250,68 +1247,6 @@ void TDataTable::RunSearch(bool repeat)
     PlaceEditor(match.Position + 1);
     ScrollIntoView();
     Paint();
-}
-
-// ---------------------------------------------------------------- compilation support
-
-void TDataTable::ClearSourcePages()
-{
-    SourcePages.Clear();
-}
-
-void TDataTable::AddSourcePage()
-{
-    if (DB.Current)
-        SourcePages.Add(DB.Current);
-}
-
-std::string TDataTable::NextCell()
-{
-    TPD* d = Data();
-    if (!d)
-        return {};
-    const std::int32_t s = std::clamp(CurrentSection, 0, DataSectionCount - 1);
-    ++d->Sections[static_cast<std::size_t>(s)].CellsRead;
-    return d->ReadStr();
-}
-
-bool TDataTable::ParseValueCell()
-{
-    NotAValue = 0;
-    const std::string text = NextCell();
-    if (!XStr.SetText(text))
-        return false;
-    if (!Expression.Evaluate() || XStr.SkipBlanks())
-        NotAValue = 1;
-    return true;
-}
-
-bool TDataTable::ParseDataCell(std::span<std::uint8_t> buffer, std::int32_t elementSize)
-{
-    NotAValue = 0;
-    const std::string text = NextCell();
-    if (!XStr.SetText(text))
-        return false;
-    if (!DataLine.ReadItems(buffer, elementSize, false))
-        NotAValue = 1;
-    return true;
-}
-
-bool TDataTable::CheckCellValue()
-{
-    TPD* d = Data();
-    if (!d)
-        return false;
-    TPD::TSectionEntry& e = d->Sections[static_cast<std::size_t>(std::clamp(CurrentSection, 0, DataSectionCount - 1))];
-    if (NotAValue) {
-        if (e.Deferred)
-            throw ELineMessage(Ctx.UI, Ctx.Messages[alCanNotDefineConstant]);
-        e.Deferred = 1;
-        RepeatFlag = 1;
-        return false;
-    }
-    e.Deferred = 0;
-    return true;
 }
 
 // ---------------------------------------------------------------- widths block

@@ -2,8 +2,9 @@
 // The data table of the current page: the rows of its data block, grouped
 // in sections, each row a fixed number of text cells. It draws the table on
 // the paint box, edits it cell by cell with the in-place line editor,
-// selects, copies and pastes whole rows, keeps the column widths, searches
-// the cells, and gives the section compilers their cell-reading steps.
+// selects, copies and pastes whole rows, keeps the column widths and
+// searches the cells. The compiler reads the tables with
+// TDataTableReader.
 //
 // Drawing and the mouse share one geometry: the display line of every
 // heading, title line and row, and the left and right edge of every column,
@@ -13,22 +14,18 @@
 
 #include "editor/PageView.h"
 #include "model/_DB.h"
-#include "model/_XDim.h"
 #include "platform/Canvas.h"
 #include "platform/Keys.h"
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <vector>
 
 class TEStr;
 class TWPage;
 class TXStr;
-class TExpression;
-class TDataLine;
 class TDataTableSearch;
 
 // The row selection and the row clipboard.
@@ -81,7 +78,7 @@ public:
     static inline const std::string WidthsHeading = "DataTableWidths";
 
     TDataTable(const TModelContext& ctx, TDB& db, TEStr& estr, const TWPage& wpage, TXStr& xstr,
-        TExpression& expression, TDataLine& dataLine, TDataTableSearch& search);
+        TDataTableSearch& search);
     ~TDataTable() override = default;
     TDataTable(const TDataTable&) = delete;
     TDataTable& operator=(const TDataTable&) = delete;
@@ -140,7 +137,9 @@ public:
     void Redraw();
     void Refresh();
     void Rebuild();
-    void ShowErrorCell();
+    // The cell where the compilation of the tables stopped in the section
+    // given: its rows done, its cells read - 1.
+    void ShowErrorCell(std::int32_t section);
     void SaveCaret();
     void RestoreCaret();
     void StoreEdit(bool hide);
@@ -195,25 +194,6 @@ public:
     void Search();
     void SearchNext();
 
-    // ---- compilation support
-    void ClearSourcePages();
-    void AddSourcePage();
-    // The next cell text of the row being compiled (at the data block's
-    // read position); counts the cells read in the current section.
-    std::string NextCell();
-    // The next cell as an expression: false for an empty cell; otherwise
-    // true, with NotAValue set when it is no expression or characters
-    // follow it.
-    bool ParseValueCell();
-    // The next cell as a data list into buffer: false for an empty cell;
-    // otherwise true, with NotAValue set when the list does not parse.
-    bool ParseDataCell(std::span<std::uint8_t> buffer, std::int32_t elementSize);
-    // After a value cell of the current section: true when its value can
-    // be used. A cell that is no value defers the section for one turn
-    // (false, the repeat flag set); a second time it raises "Can not
-    // define constant".
-    bool CheckCellValue();
-
     // ---- the layout file's block
     void WriteWidths(std::vector<std::string>& lines) const;
     // Reads the block at lines[at] (the heading, then one width a line) and
@@ -222,7 +202,6 @@ public:
     void ReadWidths(const std::vector<std::string>& lines, std::size_t& at);
 
     TDataTableSelector Selector;
-    TXDim<TPg*> SourcePages{16};
     std::vector<std::int32_t> CellsPerSection;
     std::vector<std::vector<std::int32_t>> Widths;
     std::vector<std::vector<std::string>> ColumnTitles;
@@ -231,9 +210,6 @@ public:
         std::int32_t Line = -1; // pixel line of its heading when last drawn
     };
     std::vector<TSectionTitle> SectionTitles;
-    std::int32_t CurrentSection = 0;
-    std::uint8_t NotAValue = 0;
-    std::uint8_t RepeatFlag = 0;
     std::uint8_t Resizing = 0;
     std::int32_t ResizeSection = -1;
     std::int32_t ResizeColumn = -1;
@@ -252,8 +228,6 @@ protected:
     TEStr& EStr;
     const TWPage& WPage;
     TXStr& XStr;
-    TExpression& Expression;
-    TDataLine& DataLine;
     TDataTableSearch& SearchForm;
 
 private:

@@ -435,43 +435,6 @@ std::int32_t TEStr::LastNonBlank() const
     return i == std::string::npos ? 0 : static_cast<std::int32_t>(i) + 1;
 }
 
-bool TEStr::KeyDown(TKey key, TShiftState shift)
-{
-    const TShiftState s = KeyShift(shift);
-    if (s == 0) {
-        switch (key) {
-        case VK_BACK: BackSpace(); return true;
-        case VK_DELETE: Delete(); return true;
-        case VK_HOME: ClearSelection(); Home(); return true;
-        case VK_END: ClearSelection(); GoEnd(); return true;
-        case VK_LEFT: Left(); return true;
-        case VK_RIGHT: Right(); return true;
-        default: return false;
-        }
-    }
-    if (s == ssShift) {
-        switch (key) {
-        case VK_LEFT: SelectLeft(); return true;
-        case VK_RIGHT: SelectRight(); return true;
-        case VK_HOME: SelectHome(); return true;
-        case VK_END: SelectEnd(); return true;
-        case VK_INSERT: Paste(); return true;
-        case VK_DELETE: Cut(); return true;
-        default: return false;
-        }
-    }
-    if (s == ssCtrl) {
-        switch (key) {
-        case VK_INSERT:
-        case 'C': Copy(); return true;
-        case 'X': Cut(); return true;
-        case 'V': Paste(); return true;
-        default: return false;
-        }
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- geometry and drawing
 
 void TEStr::SetTextFont(TColor color) const

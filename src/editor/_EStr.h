@@ -11,7 +11,6 @@
 // the caret stands in front of character Caret (1 .. length + 1).
 
 #include "platform/Canvas.h"
-#include "platform/Keys.h"
 #include "platform/UserServices.h"
 
 #include <cstdint>
@@ -74,11 +73,6 @@ public:
     void Mirror();
     std::int32_t FirstNonBlank() const;
     std::int32_t LastNonBlank() const;
-
-    // The line-editing rows of the key map (Backspace, Del, Home, End, the
-    // arrows and their Shift forms, the clipboard keys), for a line editor
-    // that takes keys on its own. True when the key was one of them.
-    bool KeyDown(TKey key, TShiftState shift);
 
     void Paint();
     void EraseText();

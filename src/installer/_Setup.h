@@ -9,8 +9,8 @@
 // Texts are Windows-1251, file names in the file system's encoding.
 
 #include "installer/InstalledList.h"
-#include "installer/InstallerTexts.h"
 #include "installer/_UnPack.h"
+#include "product/InstallerTexts.h"
 
 #include <cstdint>
 #include <functional>

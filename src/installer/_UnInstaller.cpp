@@ -1,12 +1,12 @@
 #include "installer/_UnInstaller.h"
 
 #include "installer/InstalledList.h"
-#include "installer/InstallerTexts.h"
 #include "installer/_Product.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "platform/UserServices.h"
+#include "product/InstallerTexts.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "installer/_UnPack.h"
 
-#include "installer/InstallerTexts.h"
 #include "installer/_Product.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/UserServices.h"
+#include "product/InstallerTexts.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -26,7 +26,7 @@ TShellCore::TShellCore(const TShellPlatform& p)
           Messages, WPage, WObj, p.Canvas, ProjectOptionsDialog, EnvironmentOptionsDialog}),
       Routing(Controller, States, AlgorithmTools, Ops, p.Window, p.UI),
       Compiler(TCompilerParts{p.UI, AVRMessages, Messages, XStr, Expression, DataLine, Model, Cliche, DB, Editor.Web,
-          DataTable, DataTableCompiler, Setter, Chip, OutputType})
+          DataTableReader, DataTableCompiler, Setter, Chip, OutputType})
 {
     // The environment options apply a language to the whole window.
     EnvironmentOptions.SetMainLanguage = [this](char letter) { Ops.SetLanguage(letter); };
@@ -144,8 +144,7 @@ TShellCore::~TShellCore()
 void TShellCore::TCompilerLink::ShowErrorPlace(TPg* page, bool inAlgorithm, std::int32_t dataSection,
     bool inSecondText, std::int32_t column, std::int32_t objectPosition)
 {
-    Core.DataTable.CurrentSection = dataSection;
-    Core.Controller.ShowErrorPlace(page, inAlgorithm, objectPosition, column, inSecondText);
+    Core.Controller.ShowErrorPlace(page, inAlgorithm, dataSection, objectPosition, column, inSecondText);
 }
 
 std::string TShellCore::Signature() { return "Varkoda for AVR. Version " + VersionText; }

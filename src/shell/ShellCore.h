@@ -32,6 +32,7 @@
 #include "model/_AlgorithmMessages.h"
 #include "model/_DB.h"
 #include "model/_DataLine.h"
+#include "model/_DataTableReader.h"
 #include "model/_Expression.h"
 #include "model/_Tools.h"
 #include "model/_XStr.h"
@@ -155,8 +156,9 @@ public:
     TEditor Editor;
     TClichePalette Palette{Chip.Description.Templates, Editor};
     TDataTableSearch Search;
-    TAVRDataTable DataTable{Ctx, DB, Editor.EStr, WPage, XStr, Expression, DataLine, Search};
-    TAVRDataTableCompiler DataTableCompiler{DataTable, DB, Model, XStr, Expression, DataLine, UI, AVRMessages,
+    TAVRDataTable DataTable{Ctx, DB, Editor.EStr, WPage, XStr, Search};
+    TDataTableReader DataTableReader{Ctx, DB, XStr, Expression, DataLine};
+    TAVRDataTableCompiler DataTableCompiler{DataTableReader, DB, Model, XStr, Expression, DataLine, UI, AVRMessages,
         Messages};
     // The option dialogs as the shell's parts call them: the core's own,
     // or the overrides.

@@ -340,7 +340,7 @@ void TController::ShowViewAfterError()
     if (AlgorithmView())
         Editor.Refresh(false);
     else
-        DataTable.ShowErrorCell();
+        DataTable.ShowErrorCell(ErrorSection);
 }
 
 void TController::ApplyViewMode()
@@ -705,9 +705,10 @@ void TController::CloseDebug()
 
 // ---------------------------------------------------------------- the compiler, the debugger, start-up, shut-down
 
-void TController::ShowErrorPlace(TPg* page, bool inAlgorithm, std::int32_t objectPosition, std::int32_t caret,
-    bool secondText)
+void TController::ShowErrorPlace(TPg* page, bool inAlgorithm, std::int32_t dataSection, std::int32_t objectPosition,
+    std::int32_t caret, bool secondText)
 {
+    ErrorSection = dataSection;
     // Without a page the place is unknown: the current page stays.
     if (!page)
         return;

@@ -167,11 +167,12 @@ public:
 
     // ---- the compiler, the debugger, start-up and shut-down
     // The place of an error in the user's program: page (null keeps the
-    // current page and does nothing else), the view, the object's
-    // position, the caret column and whether the error lies in a
+    // current page and does nothing else), the view, the data table's
+    // section (where the data view shows it after the command), the
+    // object's position, the caret column and whether the error lies in a
     // condition's second text.
-    void ShowErrorPlace(TPg* page, bool inAlgorithm, std::int32_t objectPosition, std::int32_t caret,
-        bool secondText);
+    void ShowErrorPlace(TPg* page, bool inAlgorithm, std::int32_t dataSection, std::int32_t objectPosition,
+        std::int32_t caret, bool secondText);
     void ShowExePoint(std::int32_t objectPosition, TPg* page, bool isError);
     // ReadSettings gives the file to open; a failure leaves no project.
     void Startup(const std::function<std::string()>& readSettings);
@@ -206,5 +207,7 @@ private:
     void PaintOn(ICanvas& canvas);
 
     std::uint8_t ViewMode = 1;
+    // The data table's section of the last error.
+    std::int32_t ErrorSection = 0;
     TControllerState StateValue = TControllerState::NoProject;
 };

@@ -1,9 +1,9 @@
 #include "shell/_UnInstall.h"
 
-#include "installer/InstallerTexts.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Settings.h"
 #include "platform/UserServices.h"
+#include "product/InstallerTexts.h"
 #include "shell/Version.h"
 
 #include <cstdlib>

@@ -23,8 +23,8 @@ struct DataTableCompile : ::testing::Test, TDataTableFixture {
         Chip.LoadFromFile("ATmega163");
         Expression.SetResolver(&Model);
         Expression.Pass = 1;
-        Table.ClearSourcePages();
-        Table.AddSourcePage();
+        Reader.ClearSourcePages();
+        Reader.AddSourcePage();
     }
 
     void SetUp() override { ASSERT_EQ(Chip.GetName(), "ATmega163") << "the chip description was not built"; }
@@ -42,7 +42,7 @@ struct DataTableCompile : ::testing::Test, TDataTableFixture {
         try {
             Compiler.Compile();
         } catch (const Exception& e) {
-            Table.ShowErrorCell();
+            Table.ShowErrorCell(Reader.CurrentSection);
             const auto w = Where();
             return Cp1251ToUtf8(e.Message) + " (" + std::to_string(w[0]) + "," + std::to_string(w[1]) + "," +
                    std::to_string(w[2]) + ")";
@@ -71,7 +71,8 @@ struct DataTableCompile : ::testing::Test, TDataTableFixture {
     TAVRMessages AVR;
     TWComponents Model{UI, AVR};
     TChip Chip{UI, AVR, &Model};
-    TAVRDataTableCompiler Compiler{Table, DB, Model, XStr, Expression, DataLine, UI, AVR, Messages};
+    TDataTableReader Reader{Ctx, DB, XStr, Expression, DataLine};
+    TAVRDataTableCompiler Compiler{Reader, DB, Model, XStr, Expression, DataLine, UI, AVR, Messages};
 };
 
 } // namespace
@@ -256,7 +257,7 @@ TEST_F(DataTableCompile, NamesDeclaredFurtherDownResolve)
     SetRows("5: X1|Y1*2");
     DB.AddPage(1);
     SetRows("5: Y1|21");
-    Table.AddSourcePage();
+    Reader.AddSourcePage();
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(Constant("X1"), 42);
     // The project page is current afterwards.

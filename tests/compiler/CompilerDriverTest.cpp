@@ -326,7 +326,7 @@ F "RJMP Blink"
     EXPECT_EQ(C.DB.LastIndex(), 2);
     EXPECT_EQ(C.DB.Current, C.DB.Page(0));
     EXPECT_EQ(ExtractFileName(C.Model.Pgm.PageLinks[1]->FileName), "lib.alg");
-    EXPECT_EQ(C.DataTable.SourcePages.GetCount(), 3);
+    EXPECT_EQ(C.DataTableReader.SourcePages.GetCount(), 3);
 }
 
 TEST_F(Driver, CompileNamesResolveAsProjectsFromWindowsWriteThem)

@@ -85,6 +85,6 @@ public:
     TExpression Expression{XStr, UI, Messages};
     TDataLine DataLine{XStr, Expression, UI, Messages};
     TDataTableSearch Search;
-    TAVRDataTable Table{Ctx, DB, EStr, WPage, XStr, Expression, DataLine, Search};
+    TAVRDataTable Table{Ctx, DB, EStr, WPage, XStr, Search};
 
 };

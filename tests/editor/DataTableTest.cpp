@@ -341,7 +341,7 @@ TEST_F(DataTable, WidthsAreForcedIntoRangeAndScaled)
     for (const Case& c : cases) {
         TWPage page(Settings);
         page.CellWidth = c.CellWidth;
-        TAVRDataTable table(Ctx, DB, EStr, page, XStr, Expression, DataLine, Search);
+        TAVRDataTable table(Ctx, DB, EStr, page, XStr, Search);
         table.Widths[1][2] = c.Stored;
         EXPECT_EQ(table.ColumnWidth(1, 2), c.Used) << c.Stored << " at " << c.CellWidth;
         EXPECT_EQ(table.Widths[1][2], c.Corrected);
@@ -359,7 +359,7 @@ TEST_F(DataTable, WidthsBlockRoundTrip)
     EXPECT_EQ(lines[2], "100");
     EXPECT_EQ(lines.back(), "17");
 
-    TAVRDataTable other(Ctx, DB, EStr, WPage, XStr, Expression, DataLine, Search);
+    TAVRDataTable other(Ctx, DB, EStr, WPage, XStr, Search);
     lines.push_back("after");
     std::size_t at = 1;
     other.ReadWidths(lines, at);
@@ -398,7 +398,7 @@ TEST_F(DataTable, ABadWidthsBlockFailsAndChangesNothing)
             lines.resize(c.Line);
         else
             lines[c.Line] = c.Text;
-        TAVRDataTable table(Ctx, DB, EStr, WPage, XStr, Expression, DataLine, Search);
+        TAVRDataTable table(Ctx, DB, EStr, WPage, XStr, Search);
         std::size_t at = 0;
         EXPECT_THROW(table.ReadWidths(lines, at), EDamagedFile);
         EXPECT_EQ(at, 0u);
@@ -639,10 +639,9 @@ TEST_F(DataTable, ErrorCellAndSavedCaret)
         5: C|3
     )");
     Data().IndexSections();
-    Table.CurrentSection = 5;
     Data().Sections[5].RowsDone = 1;
     Data().Sections[5].CellsRead = 2;
-    Table.ShowErrorCell();
+    Table.ShowErrorCell(5);
     EXPECT_EQ(Where(), (TWhere{5, 1, 1, 1}));
 
     Goto(5, 2, 0, 2);
@@ -668,86 +667,4 @@ TEST_F(DataTable, WithoutAPageNothingHappens)
     EXPECT_FALSE(Table.CanUndo());
     EXPECT_FALSE(Table.CellAt(10, 40).Found);
     EXPECT_EQ(Table.Lines().Count, 0);
-}
-
-// ------------------------------------------------------------ compilation support
-
-TEST_F(DataTable, CellReadingStepsOfTheSectionCompilers)
-{
-    SetRows(R"(
-        5: A|1+2|first
-        5: B|C+1
-        5: D||empty
-        5: E|3 4
-        2: V|||1|1, 2, 3
-        2: W|||1|1, x
-    )");
-    TPD& d = Data();
-    d.IndexSections();
-    Table.CurrentSection = 5;
-    d.SectionFirst(5);
-    d.ReadFlags();
-    EXPECT_EQ(Table.NextCell(), "A");
-    EXPECT_TRUE(Table.ParseValueCell());
-    EXPECT_EQ(Table.NotAValue, 0);
-    EXPECT_EQ(Expression.Value, 3);
-    EXPECT_TRUE(Table.CheckCellValue());
-    EXPECT_EQ(Table.NextCell(), "first");
-    EXPECT_EQ(d.Sections[5].CellsRead, 3);
-    d.SectionNext(5);
-
-    // An unknown name is not a value: deferred once, then an error.
-    d.ReadFlags();
-    Table.NextCell();
-    EXPECT_TRUE(Table.ParseValueCell());
-    EXPECT_EQ(Table.NotAValue, 1);
-    Table.RepeatFlag = 0;
-    EXPECT_FALSE(Table.CheckCellValue());
-    EXPECT_EQ(Table.RepeatFlag, 1);
-    EXPECT_EQ(d.Sections[5].Deferred, 1);
-    try {
-        Table.CheckCellValue();
-        FAIL() << "no error on the second turn";
-    } catch (const ELineMessage& e) {
-        EXPECT_EQ(e.Message, "Can not define constant");
-    }
-    Table.NextCell();
-    d.SectionNext(5);
-
-    // An empty cell is no value at all; characters after a value make it none.
-    d.ReadFlags();
-    Table.NextCell();
-    EXPECT_FALSE(Table.ParseValueCell());
-    Table.NextCell();
-    d.SectionNext(5);
-    d.ReadFlags();
-    Table.NextCell();
-    EXPECT_TRUE(Table.ParseValueCell());
-    EXPECT_EQ(Table.NotAValue, 1);
-
-    // Data lists.
-    Table.CurrentSection = 2;
-    d.SectionFirst(2);
-    std::uint8_t buffer[16] = {};
-    d.ReadFlags();
-    for (int i = 0; i < 4; ++i)
-        Table.NextCell();
-    EXPECT_TRUE(Table.ParseDataCell(buffer, 1));
-    EXPECT_EQ(Table.NotAValue, 0);
-    EXPECT_EQ(DataLine.Count, 3);
-    EXPECT_EQ(buffer[2], 3);
-    Table.NextCell();
-    d.SectionNext(2);
-    d.ReadFlags();
-    for (int i = 0; i < 4; ++i)
-        Table.NextCell();
-    EXPECT_TRUE(Table.ParseDataCell(buffer, 1));
-    EXPECT_EQ(Table.NotAValue, 1);
-
-    // Source pages.
-    Table.AddSourcePage();
-    EXPECT_EQ(Table.SourcePages.GetCount(), 1);
-    EXPECT_EQ(Table.SourcePages[0], DB.Current);
-    Table.ClearSourcePages();
-    EXPECT_EQ(Table.SourcePages.GetCount(), 0);
 }

@@ -5,10 +5,12 @@
 #include "platform/CodePage.h"
 #include "platform/MemorySettings.h"
 #include "platform/RecordingCanvas.h"
+#include "support/EditorHarness.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,51 +35,11 @@ protected:
         E.Start(reset, 'F', cellMode);
     }
 
-    // Runs a key sequence: characters are typed (UTF-8, typed as their
-    // Windows-1251 bytes), {Name} is a key: BS Del Home End Left Right,
-    // with S- (Shift) or C- (Ctrl) in front, e.g. {S-Left} {C-Ins}.
-    void Keys(std::string_view seq)
+    // Types the characters (UTF-8, typed as their Windows-1251 bytes).
+    void Type(std::string_view utf8)
     {
-        std::size_t i = 0;
-        while (i < seq.size()) {
-            if (seq[i] == '{') {
-                const std::size_t close = seq.find('}', i);
-                ASSERT_NE(close, std::string_view::npos) << seq;
-                std::string name(seq.substr(i + 1, close - i - 1));
-                i = close + 1;
-                TShiftState shift = 0;
-                if (name.rfind("S-", 0) == 0) {
-                    shift = ssShift;
-                    name = name.substr(2);
-                } else if (name.rfind("C-", 0) == 0) {
-                    shift = ssCtrl;
-                    name = name.substr(2);
-                }
-                static const std::vector<std::pair<std::string, TKey>> keys = {{"BS", VK_BACK}, {"Del", VK_DELETE},
-                    {"Home", VK_HOME}, {"End", VK_END}, {"Left", VK_LEFT}, {"Right", VK_RIGHT}, {"Ins", VK_INSERT},
-                    {"C", 'C'}, {"X", 'X'}, {"V", 'V'}};
-                TKey key = 0;
-                for (const auto& [n, k] : keys)
-                    if (n == name)
-                        key = k;
-                ASSERT_NE(key, 0) << name;
-                EXPECT_TRUE(E.KeyDown(key, shift)) << name;
-            } else {
-                // One UTF-8 character.
-                std::size_t n = 1;
-                const auto lead = static_cast<unsigned char>(seq[i]);
-                if (lead >= 0xF0)
-                    n = 4;
-                else if (lead >= 0xE0)
-                    n = 3;
-                else if (lead >= 0xC0)
-                    n = 2;
-                const std::string c = Utf8ToCp1251(seq.substr(i, n));
-                i += n;
-                ASSERT_EQ(c.size(), 1u);
-                E.KeyPress(c[0]);
-            }
-        }
+        for (char c : Utf8ToCp1251(utf8))
+            E.KeyPress(c);
     }
 
     TDB DB{Ctx};
@@ -98,9 +60,31 @@ struct TKeyCase {
     const char* Clipboard = nullptr;
 };
 
+// The flow-chart editor's line editor on a field, keys as the main window
+// sends them: the window's routing, the key map and the controller
+// (support/KeyScript.h names the keys).
+class LineEditorKeys : public ::testing::Test {
+protected:
+    // A new environment (nothing copied yet) with a page of one field
+    // holding the text (UTF-8), its line editor bound as the cursor's
+    // arrival binds it.
+    void Bind(const std::string& text, bool reset = false)
+    {
+        Environment = std::make_unique<TEditorHarness>("V 5 2\nF \"" + text + "\"");
+        H().Editor.PlaceCursor(H().Positions()[1], reset);
+        ASSERT_EQ(E().Text, &H().Editor.Cur.Text);
+    }
+    void Keys(std::string_view script) { H().Keys(script); }
+    TEditorHarness& H() { return *Environment; }
+    TEStr& E() { return H().Editor.EStr; }
+    std::string Text() { return Cp1251ToUtf8(*E().Text); }
+
+    std::unique_ptr<TEditorHarness> Environment;
+};
+
 } // namespace
 
-TEST_F(EStr, KeySequences)
+TEST_F(LineEditorKeys, KeySequences)
 {
     const TKeyCase cases[] = {
         // typing and deleting
@@ -150,8 +134,7 @@ TEST_F(EStr, KeySequences)
         // a plain step drops the selection
         {"abcde{S-Left}{S-Left}{Left}", "abcde", 3},
         {"abcde{S-Left}{S-Left}{Home}", "abcde", 1},
-        // typing, Backspace and Del replace a selection
-        {"abcde{S-Home}x", "x", 2},
+        // Backspace and Del replace a selection (typing: in a data cell, below)
         {"abcde{Left}{S-Left}{S-Left}{BS}", "abe", 3},
         {"abcde{Left}{S-Left}{S-Left}{Del}", "abe", 3},
         // copy, cut and paste
@@ -161,7 +144,7 @@ TEST_F(EStr, KeySequences)
         {"abc{S-Left}{C-C}{Home}{C-V}{C-V}", "ccabc", 3, -1, -1, "c"},
         {"abc{S-Left}{C-X}{Home}{C-V}", "cab", 2, -1, -1, "c"},
         {"abcd{S-Left}{C-Ins}{Home}{S-Right}{S-Right}{S-Ins}", "dcd", 2, -1, -1, "d"},
-        {"abc{C-Ins}{S-Del}", "abc", 4, -1, -1, ""},
+        {"abc{C-Ins}", "abc", 4, -1, -1, ""},
         {"{S-Ins}", "", 1},
         // Cyrillic through the clipboard
         {"ёлка{S-Home}{C-Ins}{End}{S-Ins}", "ёлкаёлка", 9, -1, -1, "ёлка"},
@@ -169,24 +152,59 @@ TEST_F(EStr, KeySequences)
     for (const TKeyCase& c : cases) {
         SCOPED_TRACE(c.Keys);
         Bind("");
-        E.Clipboard.clear();
+        E().Clipboard.clear();
         Keys(c.Keys);
-        EXPECT_EQ(Cp1251ToUtf8(Text), c.Text);
-        EXPECT_EQ(E.Caret, c.Caret);
-        EXPECT_EQ(E.SelFirst, c.SelFirst);
-        EXPECT_EQ(E.SelLast, c.SelLast);
+        EXPECT_EQ(Text(), c.Text);
+        EXPECT_EQ(E().Caret, c.Caret);
+        EXPECT_EQ(E().SelFirst, c.SelFirst);
+        EXPECT_EQ(E().SelLast, c.SelLast);
         if (c.Clipboard) {
-            EXPECT_EQ(Cp1251ToUtf8(E.Clipboard), c.Clipboard);
+            EXPECT_EQ(Cp1251ToUtf8(E().Clipboard), c.Clipboard);
         }
     }
 }
 
-TEST_F(EStr, KeysOutsideTheLineEditorAreNotTaken)
+// The flow chart drops a text selection before a typed character; in a
+// cell of the data table the character replaces it.
+TEST_F(LineEditorKeys, TypingReplacesASelectionInADataCell)
 {
-    EXPECT_FALSE(E.KeyDown(VK_UP, 0));
-    EXPECT_FALSE(E.KeyDown(VK_RETURN, 0));
-    EXPECT_FALSE(E.KeyDown(VK_LEFT, ssAlt));
-    EXPECT_FALSE(E.KeyDown(VK_LEFT, ssShift | ssCtrl));
+    Bind("");
+    H().Core->Controller.ToggleView();
+    ASSERT_FALSE(H().Core->Controller.AlgorithmView());
+    ASSERT_EQ(E().Text, &H().Page().Data.CellText);
+    Keys("abcde{S-Home}x");
+    EXPECT_EQ(Text(), "x");
+    EXPECT_EQ(E().Caret, 2);
+    EXPECT_EQ(E().SelFirst, -1);
+    EXPECT_EQ(E().SelLast, -1);
+}
+
+TEST_F(LineEditorKeys, KeysOutsideTheLineEditorAreNotTaken)
+{
+    // Up and Enter go to the object above and to a new one; the others
+    // leave the cursor on the field.
+    const struct {
+        const char* Key;
+        bool OnTheField;
+    } cases[] = {{"{Up}", false}, {"{Enter}", false}, {"{A-Left}", true}, {"{SC-Left}", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        Bind("abc");
+        Keys("{End}{Left}");
+        Keys(c.Key);
+        ASSERT_EQ(H().Editor.Cur.Pos == H().Positions()[1], c.OnTheField);
+        if (c.OnTheField) {
+            EXPECT_EQ(Text(), "abc");
+            EXPECT_EQ(E().Caret, 3);
+            EXPECT_FALSE(E().HasSelection());
+        }
+        H().Editor.StoreEditString(false);
+        EXPECT_EQ(WithoutLink(H().Dump()[1]), "F \"abc\"") << "the field's text";
+    }
+}
+
+TEST_F(EStr, ControlCharactersAreNotTyped)
+{
     // Control characters are not typed.
     EXPECT_FALSE(E.KeyPress('\x03'));
     EXPECT_FALSE(E.KeyPress('\x1B'));
@@ -201,21 +219,11 @@ TEST_F(EStr, StartWithResetLetsTheFirstKeyReplaceTheText)
     Bind("old text", true);
     EXPECT_EQ(E.Caret, 1);
     EXPECT_TRUE(E.FirstKeyReplaces);
-    Keys("n");
+    Type("n");
     EXPECT_EQ(Text, "n");
     EXPECT_EQ(E.Caret, 2);
-    Keys("ew");
+    Type("ew");
     EXPECT_EQ(Text, "new");
-
-    // After Left or Home, a key inserts instead.
-    for (const char* step : {"{Right}{Left}", "{Home}", "{End}"}) {
-        SCOPED_TRACE(step);
-        Bind("old", true);
-        Keys(step);
-        Keys("x");
-        EXPECT_NE(Text, "x");
-        EXPECT_EQ(Text.size(), 4u);
-    }
 
     // Without reset the caret is kept, but not beyond the text.
     E.Caret = 3;
@@ -227,12 +235,26 @@ TEST_F(EStr, StartWithResetLetsTheFirstKeyReplaceTheText)
     EXPECT_FALSE(E.Modified);
 }
 
+TEST_F(LineEditorKeys, AfterAStepOrHomeAKeyInserts)
+{
+    // After Left or Home, a key inserts instead.
+    for (const char* step : {"{Right}{Left}", "{Home}", "{End}"}) {
+        SCOPED_TRACE(step);
+        Bind("old", true);
+        ASSERT_TRUE(E().FirstKeyReplaces);
+        Keys(step);
+        Keys("x");
+        EXPECT_NE(Text(), "x");
+        EXPECT_EQ(Text().size(), 4u);
+    }
+}
+
 TEST_F(EStr, PastedTextIsKeptByTheNextKey)
 {
     E.Clipboard = "pasted";
     Bind("old", true);
     E.Paste();
-    Keys("!");
+    Type("!");
     EXPECT_EQ(Text, "pasted!old");
 }
 
@@ -240,7 +262,7 @@ TEST_F(EStr, TypingMarksThePageModified)
 {
     DB.SetModified(false);
     DB.Compiled = 1;
-    Keys("a");
+    Type("a");
     EXPECT_TRUE(DB.Modified());
     EXPECT_EQ(DB.Compiled, 0);
     EXPECT_TRUE(E.Modified);
@@ -370,7 +392,8 @@ TEST_F(EStr, TrailingBlanksOfAnInsertNeverPutTheCaretPastTheEnd)
     E.BackSpace();
     EXPECT_EQ(Text, line + "bc" + std::string(7, ' '));
     EXPECT_EQ(E.Caret, 250);
-    Keys("{S-Left}{C-Ins}");
+    E.SelectLeft();
+    E.Copy();
     EXPECT_EQ(E.Clipboard, " ");
     EXPECT_TRUE(E.ClipboardFlag);
 }
@@ -411,10 +434,11 @@ TEST_F(EStr, APasteThatDoesNotFitKeepsTheSelection)
 
 TEST_F(EStr, NoSequenceOfKeysMakesALineLongerThan250)
 {
-    const std::vector<std::pair<TKey, TShiftState>> keys = {{VK_BACK, 0}, {VK_DELETE, 0}, {VK_HOME, 0},
-        {VK_END, 0}, {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_LEFT, ssShift}, {VK_RIGHT, ssShift}, {VK_HOME, ssShift},
-        {VK_END, ssShift}, {VK_INSERT, ssCtrl}, {VK_DELETE, ssShift}, {VK_INSERT, ssShift}, {VK_INSERT, ssShift},
-        {VK_INSERT, ssShift}};
+    // The operations of the line-editing keys: Backspace, Del, Home, End,
+    // Left, Right, their Shift forms, Ctrl+Ins, Shift+Del and Shift+Ins.
+    const std::vector<void (TEStr::*)()> keys = {&TEStr::BackSpace, &TEStr::Delete, &TEStr::Home, &TEStr::GoEnd,
+        &TEStr::Left, &TEStr::Right, &TEStr::SelectLeft, &TEStr::SelectRight, &TEStr::SelectHome, &TEStr::SelectEnd,
+        &TEStr::Copy, &TEStr::Cut, &TEStr::Paste, &TEStr::Paste, &TEStr::Paste};
     std::mt19937 random(250);
     E.SetCanvas(nullptr);
     for (const std::string& start : {std::string(), "text" + std::string(246, ' '), std::string(200, 'q')}) {
@@ -422,7 +446,7 @@ TEST_F(EStr, NoSequenceOfKeysMakesALineLongerThan250)
         for (int step = 0; step < 20000; ++step) {
             const auto pick = random() % (keys.size() + 8);
             if (pick < keys.size()) {
-                E.KeyDown(keys[pick].first, keys[pick].second);
+                (E.*keys[pick])();
             } else if (pick == keys.size()) {
                 // Templates with trailing blanks of their own too.
                 E.InsertText(std::string(random() % 40, 't') + std::string(random() % 3 ? 0 : random() % 12, ' '));
@@ -448,7 +472,10 @@ TEST_F(EStr, UndoStepsOfTheFlowChartEditor)
     E.Paste();
     E.InsertText("t");
     E.Mirror();
-    Keys("k{BS}{Del}{Left}");
+    Type("k");
+    E.BackSpace();
+    E.Delete();
+    E.Left();
     EXPECT_EQ(UndoNames, (std::vector<std::string>{"", "", "", "Mirror"}));
 
     // In cell mode the data table takes its own steps.
@@ -493,7 +520,8 @@ TEST_F(EStr, UnboundOrInactiveDoesNothing)
     E.InsertText("x");
     E.Paste();
     E.Mirror();
-    EXPECT_FALSE(E.KeyDown(VK_LEFT, ssShift) && E.HasSelection());
+    E.SelectLeft();
+    EXPECT_FALSE(E.HasSelection());
     E.Paint();
     E.Blink();
     EXPECT_TRUE(Canvas.Draws().empty());
@@ -502,7 +530,11 @@ TEST_F(EStr, UnboundOrInactiveDoesNothing)
     E.SetActive(false);
     Canvas.Clear();
     EXPECT_FALSE(E.KeyPress('a'));
-    Keys("{BS}{Del}{Home}{S-End}{S-Ins}");
+    E.BackSpace();
+    E.Delete();
+    E.Home();
+    E.SelectEnd();
+    E.Paste();
     E.InsertText("x");
     E.Mirror();
     E.Blink();
@@ -521,9 +553,16 @@ TEST_F(EStr, CopyWithoutSelectionKeepsTheClipboard)
     E.Cut();
     EXPECT_EQ(E.Clipboard, "kept");
     EXPECT_FALSE(E.ClipboardFlag);
+}
+
+TEST_F(LineEditorKeys, CopyWithASelectionFillsTheClipboard)
+{
+    Bind("abc");
+    E().Clipboard = "kept";
+    E().ClipboardFlag = false;
     Keys("{End}{S-Left}{C-Ins}");
-    EXPECT_EQ(E.Clipboard, "c");
-    EXPECT_TRUE(E.ClipboardFlag);
+    EXPECT_EQ(E().Clipboard, "c");
+    EXPECT_TRUE(E().ClipboardFlag);
 }
 
 // ------------------------------------------------------------ drawing

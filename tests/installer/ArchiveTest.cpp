@@ -5,7 +5,7 @@
 #include "installer/_UnPack.h"
 #include "platform/CodePage.h"
 #include "platform/RecordingUserServices.h"
-#include "installer/InstallerTexts.h"
+#include "product/InstallerTexts.h"
 #include "support/FileTree.h"
 #include "support/TempDir.h"
 

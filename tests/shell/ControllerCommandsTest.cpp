@@ -296,7 +296,7 @@ TEST(ControllerErrorPlace, WithoutAPageTheCurrentPageStays)
     TShellRig rig(true);
     rig.Open(rig.Page("p.alp", OneChainPage));
     TPg* page = rig.Core->DB.Current;
-    rig.Core->Controller.ShowErrorPlace(nullptr, false, 0, 1, false);
+    rig.Core->Controller.ShowErrorPlace(nullptr, false, 0, 0, 1, false);
     EXPECT_EQ(rig.Core->DB.Current, page);
     EXPECT_TRUE(rig.Core->Controller.AlgorithmView());
 }
@@ -325,7 +325,7 @@ TEST(ControllerErrorPlace, AnIncludedPageGetsATabAndTheCaretStandsAtTheColumn)
         field = o.Pos;
     }
     rig.Core->DB.Current = rig.TabPage(0);
-    rig.Core->Controller.ShowErrorPlace(included, true, field, 7, false);
+    rig.Core->Controller.ShowErrorPlace(included, true, 0, field, 7, false);
     EXPECT_EQ(rig.Core->DB.Current, included);
     EXPECT_THAT(rig.Tabs.Captions, ElementsAre("p", "inc"));
     EXPECT_EQ(rig.Tabs.Current, 1);
@@ -333,6 +333,29 @@ TEST(ControllerErrorPlace, AnIncludedPageGetsATabAndTheCaretStandsAtTheColumn)
     EXPECT_EQ(rig.Core->Editor.Cur.Pos, field);
     EXPECT_EQ(Cp1251ToUtf8(*rig.Core->Editor.EStr.Text), "r16 = zz");
     EXPECT_EQ(rig.Core->Editor.EStr.Caret, 7);
+}
+
+TEST(ControllerErrorPlace, AnErrorInTheDataTableShowsTheDataViewAtItsCell)
+{
+    TShellRig rig(true);
+    rig.Open(rig.Page("p.alp", OneChainPage));
+    TPg* page = rig.Core->DB.Current;
+    const std::vector<std::uint8_t> rows = BuildDataBlock("5: A|1\n5: B|x\n5: C|3");
+    page->Data.LoadFromMemory(rows.data(), rows.size());
+    // Where the compile of the tables stopped: the second constant's value.
+    rig.FakeOperations.OnCompile = [&] {
+        page->Data.IndexSections();
+        page->Data.Sections[5].RowsDone = 1;
+        page->Data.Sections[5].CellsRead = 2;
+        rig.Core->Controller.ShowErrorPlace(page, false, 5, 0, 1, false);
+        throw EAbort();
+    };
+    rig.Core->Controller.Compile();
+    EXPECT_FALSE(rig.Core->Controller.AlgorithmView());
+    EXPECT_EQ(page->Data.Section, 5);
+    EXPECT_EQ(page->Data.Row, 1);
+    EXPECT_EQ(page->Data.Cell, 1);
+    EXPECT_EQ(Cp1251ToUtf8(page->Data.CellText), "x");
 }
 
 // ---------------------------------------------------------------- start-up and closing the window

@@ -1,7 +1,7 @@
 #include "installer/qt/_SetupForm.h"
 
 #include "platform/CodePage.h"
-#include "shell/qt/ToolIcons.h"
+#include "product/qt/WindowIcon.h"
 
 #include <QApplication>
 #include <QComboBox>

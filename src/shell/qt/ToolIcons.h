@@ -8,5 +8,3 @@
 #include <QIcon>
 
 QIcon ToolIcon(TCommand command);
-// The window's icon.
-QIcon WindowIcon();

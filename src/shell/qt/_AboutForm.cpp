@@ -1,8 +1,8 @@
 #include "shell/qt/_AboutForm.h"
 
 #include "platform/CodePage.h"
+#include "product/qt/WindowIcon.h"
 #include "shell/_AboutForm.h"
-#include "shell/qt/ToolIcons.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

@@ -12,6 +12,7 @@
 #include "shell/qt/_SearchForm.h"
 #include "platform/CodePage.h"
 #include "platform/SysUtils.h"
+#include "product/qt/WindowIcon.h"
 #include "shell/ShellCore.h"
 #include "shell/Version.h"
 #include "shell/qt/AlgorithmPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Every message the installer's archive, Setup and the uninstaller show,
-// in English and Russian. A language is 0 (English) or 1 (Russian), as
-// Setup's language list counts them.
+// Every message the installer's archive, Setup, the uninstaller and the
+// environment's uninstall command show, in English and Russian. A language
+// is 0 (English) or 1 (Russian), as Setup's language list counts them.
 
 #include <initializer_list>
 #include <string>

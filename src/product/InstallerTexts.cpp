@@ -1,4 +1,4 @@
-#include "installer/InstallerTexts.h"
+#include "product/InstallerTexts.h"
 
 #include "platform/CodePage.h"
 
