@@ -2,9 +2,10 @@
 ; the program is compiled with the monitor. Assembled with FAMILY=1 (the
 ; AT90S family) or FAMILY=2 (the ATmega family).
 ;
-; Two entries: the halt entry (word 3), called by each call piece with the
-; stop number in r26, and the resume entry (word 0), called by the piece
-; after the halt.
+; Two halt entries, called by the call pieces with the stop number in r26
+; and interrupts off: word 3 for a program that had them off, word 0 for
+; one that had them on (the piece turned them off before it saved
+; anything).
 ;
 ; The halt saves the rest of the register frame below the piece's bytes and
 ; the return address (20 bytes in all, SP + 1 at the lowest address):
@@ -14,7 +15,7 @@
 ;   +20 r26
 ; and from then on uses only r26 to r31, the EEPROM registers, PORTB and
 ; DDRB; interrupts stay off and the watchdog is off while the chip is
-; halted.
+; halted. SREG in the frame is the program's, I included.
 ;
 ; The link to the PC, bit by bit, full duplex (the PC clocks every bit):
 ;   SCK (PB7) low: the PC offers its bit on MOSI (PB5);
@@ -91,19 +92,18 @@
 
         .text
 piece:
-; ---- resume entry: after the halt, the program gets a fresh watchdog
-; period.
-resume:
-        wdr
-        ret
-        nop
+; ---- halt entry for a program whose interrupts were on
+haltInterruptsOn:
+        push r27                ; SP + 15
+        in r27, SREG
+        rjmp withI
 
-; ---- halt entry
+; ---- halt entry for a program whose interrupts are off
         at_word 3
 halt:
         push r27                ; SP + 15
         in r27, SREG
-        cli
+savedSREG:
         push r27                ; SP + 14
         in r27, WDTCR
         push r27                ; SP + 13
@@ -221,7 +221,9 @@ otherCommand:
         breq continue
         rjmp command            ; neither 0x00 nor 0xFF: ignored
 
-; ---- continue: the frame back into the chip, then to the program
+; ---- continue: the frame back into the chip but r26, r30 and r31, which
+; the call piece restores, with interrupts still off; r26 takes the
+; program's SREG to the piece, which sets I again after everything else.
 continue:
         cbi DDRB, HANDSHAKE     ; released first: restoring port B never pulses it
         pop r29
@@ -247,10 +249,13 @@ continue:
         out SPCR, r27
         pop r27
         out WDTCR, r27
+        pop r26                 ; the program's SREG
+        mov r27, r26
+        andi r27, ~(1 << 7) & 0xFF
+        out SREG, r27           ; its flags, I still clear
         pop r27
-        out SREG, r27
-        pop r27
-        ret
+        wdr                     ; the program gets a fresh watchdog period
+        ret                     ; to the call piece's end
 
 ; ---- the data space from X down to 0, each byte to the PC and, with T
 ; set, the PC's byte stored in its place (unless kept).
@@ -354,3 +359,8 @@ nextByte:
 xbyte:
         exchange
         ret
+
+; ---- the halt entry for interrupts on: SREG as the program had it
+withI:
+        ori r27, 1 << 7
+        rjmp savedSREG

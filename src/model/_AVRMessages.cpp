@@ -326,6 +326,15 @@ const char* const ExtraEnglishUtf8[axCount] = {
     "- the cable: not connected, on other pins, or the chip without power;\r\n"
     "- the chip's clock does not run.\r\n"
     "The debugger goes on waiting: Reset starts the chip again, Close ends the debugging.",
+    "The chip has not answered in the ",
+    " seconds since the debugger sent it a command at a stop point.\r\nLikely causes:\r\n"
+    "- the cable came loose, or the chip lost its power or its clock;\r\n"
+    "- the chip was reset from outside the debugger.\r\n"
+    "The debugger goes on waiting: Reset starts the chip again, Close ends the debugging.",
+    "The chip runs: waiting for it to reach a stop point",
+    "The chip reported stop point ",
+    ", which the program does not have: noise on the cable?",
+    "The state read back from the chip differs from the one written (noise on the cable?) at address: ",
 };
 const char* const ExtraRussianUtf8[axCount] = {
     "Макрооператору нужны r16 и r17 как промежуточные регистры: операнд в них был бы затёрт",
@@ -348,6 +357,15 @@ const char* const ExtraRussianUtf8[axCount] = {
     "- кабель: не подключен, подключен к другим выводам или у кристалла нет питания;\r\n"
     "- не работает тактовый генератор кристалла.\r\n"
     "Отладчик продолжает ждать: Сброс запускает кристалл заново, Закрыть завершает отладку.",
+    "Кристалл не ответил за ",
+    " секунд после команды отладчика в точке останова.\r\nВероятные причины:\r\n"
+    "- отсоединился кабель, у кристалла пропало питание или остановился тактовый генератор;\r\n"
+    "- кристалл сброшен не из отладчика.\r\n"
+    "Отладчик продолжает ждать: Сброс запускает кристалл заново, Закрыть завершает отладку.",
+    "Кристалл работает: ожидание точки останова",
+    "Кристалл сообщил о точке останова ",
+    ", которой нет в программе: помехи в кабеле?",
+    "Состояние, прочитанное из кристалла, отличается от записанного (помехи в кабеле?) по адресу: ",
 };
 
 const TBilingualTable<axCount>& ExtraTables()

@@ -197,6 +197,20 @@ enum TAVRExtra : int {
     // likely causes.
     axMonitorNoReport,
     axMonitorNoReportCauses,
+    // A halted chip that has not answered a command of the debugger within
+    // a few seconds: the first text, the seconds, the second text with the
+    // likely causes.
+    axMonitorNoAnswer,
+    axMonitorNoAnswerCauses,
+    // The status bar while the chip runs to its next stop point.
+    axMonitorChipRuns,
+    // A stop number the program has no stop point for: the number follows
+    // the first text, the second follows it.
+    axMonitorUnknownStop,
+    axMonitorUnknownStopTail,
+    // The state read back after a write differs from what was written: the
+    // address follows.
+    axMonitorWriteDiffers,
     axCount
 };
 

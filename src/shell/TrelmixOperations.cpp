@@ -12,6 +12,8 @@
 #include "shell/_AlgorithmTools.h"
 #include "simulator/_Debug.h"
 
+#include <utility>
+
 TTrelmixOperations::TTrelmixOperations(const TTrelmixParts& p)
     : Layouts(p.Processor), UI(p.UI), Window(p.Window), Chip(p.Chip), States(p.States), Tools(p.Tools), Messages(p.Messages),
       AVRMessages(p.AVRMessages), ProjectOptions(p.ProjectOptions), EnvironmentOptions(p.EnvironmentOptions),
@@ -178,6 +180,8 @@ void TTrelmixOperations::OpenMonitorChip()
         NotInThisBuild("The monitor-chip link");
     OnMonitorLink(true);
     Debug->Start();
+    if (!MonitorStartStatus.empty())
+        UI.SetStatusText(std::exchange(MonitorStartStatus, std::string()));
     if (OnSimulatorOpened)
         OnSimulatorOpened();
 }

@@ -122,6 +122,10 @@ public:
     TWindowLayouts Layouts;
     // The port driver answered when it was opened.
     bool PortActive = false;
+    // Shown in the status bar once the monitor debugging has started
+    // (the debugger's reset empties the bar): the programming's outcome
+    // on the way there, which has no box.
+    std::string MonitorStartStatus;
 
 private:
     [[noreturn]] void NotInThisBuild(const char* what);

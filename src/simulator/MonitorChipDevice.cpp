@@ -106,7 +106,14 @@ void TMonitorChipDevice::ApplyLines()
 
 void TMonitorChipDevice::AdvanceTo(std::uint64_t now)
 {
+    const std::uint64_t before = Time;
     Time = std::max(Time, now);
+    if (ClockStopped) {
+        // The time passes without the chip: it goes on from where it
+        // stopped.
+        StartTime += Time - before;
+        return;
+    }
     if (!Loaded() || !Running())
         return;
     const auto elapsed = static_cast<unsigned __int128>(Time - StartTime);

@@ -71,6 +71,11 @@ public:
     void AdvanceTo(std::uint64_t now);
     std::int64_t MaxCyclesPerAccess = 1 << 20;
 
+    // A fault for tests: the chip's clock stops (a chip that loses its
+    // clock or its power); it runs no further cycle, its pins keep their
+    // levels, until the fault is cleared.
+    bool ClockStopped = false;
+
     // The chip's state, for tests and for showing what the far end holds.
     bool Running() const { return !InReset && Error.empty(); }
     bool InReset = true;

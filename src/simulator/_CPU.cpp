@@ -856,6 +856,11 @@ TRELMIX_FORCE_INLINE inline std::int32_t TCPU::Perform(TOp op, const TDecoded& e
         return plainMemory ? data[a] : sram.Read(static_cast<std::int32_t>(a));
     };
     auto dataWrite = [&](std::uint32_t a, std::uint8_t v) TRELMIX_FORCE_INLINE {
+        // An OUT or a store that sets I in SREG holds interrupts for one
+        // more instruction, as SEI does: the core is the same whichever
+        // instruction writes the bit.
+        if (static_cast<std::int32_t>(a) == View.SREG && (v & fI) && !(sreg & fI)) [[unlikely]]
+            InterruptsHeld = true;
         if (plainMemory)
             write(a, v);
         else

@@ -226,8 +226,9 @@ public:
     // fetch and by BeginStep. Trace-over and trace-out read them.
     bool CallDone = false;
     bool ReturnDone = false;
-    // Set by SEI and RETI, cleared at every fetch: the interrupt controller
-    // enters no interrupt before one more instruction has run.
+    // Set by SEI, by RETI and by an OUT or a store that sets I in SREG;
+    // cleared at every fetch: the interrupt controller enters no interrupt
+    // before one more instruction has run.
     bool InterruptsHeld = false;
     THardwareStack HardwareStack;
     // The word being executed.

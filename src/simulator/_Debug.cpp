@@ -96,6 +96,7 @@ void TDebug::Reset(TMachine::TResetKind kind)
     ChipHalted = false;
     AbortWait = true;
     AwaitingFirstReport = false;
+    AwaitingAnswer = false;
     Link.Abort();
 }
 
@@ -165,6 +166,7 @@ void TDebug::Refresh()
     }
     Link.ReadChipState();
     Link.Then([this] { ChipStopped(); });
+    AwaitAnswer();
     Controller.ScheduleBatches();
 }
 
@@ -210,6 +212,7 @@ void TDebug::Finish()
     SingleStepMode = false;
     Link.Abort();
     AwaitingFirstReport = false;
+    AwaitingAnswer = false;
     ReleasePort();
     ChipHalted = false;
     ForEachInWindowOrder(Views, [](IDebugView& v) { v.CloseAtFinish(); });
@@ -338,6 +341,7 @@ void TDebug::Stop()
         // The wait is given up; Reset and Close remain.
         AbortWait = true;
         AwaitingFirstReport = false;
+        AwaitingAnswer = false;
         Link.Abort();
     }
 }
@@ -394,19 +398,37 @@ void TDebug::RunOnChip()
     Controller.SetResetOnlyCommands();
     EnableWindows(false);
     StoppedByError = false;
+    bool continued = false;
     if (ChipHalted) {
         ChipHalted = false;
+        continued = true;
+        // The monitor takes the command at once; then the chip runs as
+        // long as the program takes to its next stop point.
         Link.ExchangeByte(TMonitorLink::ContinueCommand);
+        AwaitAnswer();
+        Link.Then([this] {
+            AwaitingAnswer = false;
+            UI.SetStatusText(Messages.Extra(axMonitorChipRuns));
+        });
     }
     Link.WaitForStop();
+    if (continued)
+        Link.Then([this] { UI.SetStatusText(""); });
     Link.ReadChipState();
     Link.Then([this] { ChipStopped(); });
     Controller.ScheduleBatches();
 }
 
+void TDebug::AwaitAnswer()
+{
+    AwaitingAnswer = true;
+    AnswerDue = WaitClock->Now() + NoReportSeconds * 1000000;
+}
+
 void TDebug::ChipStopped()
 {
     AwaitingFirstReport = false;
+    AwaitingAnswer = false;
     ChipHalted = true;
     StoppedByError = Link.StateError;
     RefreshWindows();
@@ -417,16 +439,22 @@ void TDebug::ChipStopped()
     EnableWindows(true);
 }
 
-void TDebug::CheckFirstReport()
+void TDebug::CheckWaits()
 {
-    if (!AwaitingFirstReport || !Link.Busy() || WaitClock->Now() < FirstReportDue)
+    if (!Link.Busy())
         return;
-    // Once per reset. The box may run the event loop, and with it further
-    // batches of this wait: the flag is cleared first.
+    const bool noReport = AwaitingFirstReport && WaitClock->Now() >= FirstReportDue;
+    const bool noAnswer = AwaitingAnswer && WaitClock->Now() >= AnswerDue;
+    if (!noReport && !noAnswer)
+        return;
+    // Once per wait. The box may run the event loop, and with it further
+    // batches of this wait: the flags are cleared first.
     AwaitingFirstReport = false;
+    AwaitingAnswer = false;
     EnableWindows(true);
-    UI.MessageDlg(Messages.Extra(axMonitorNoReport) + std::to_string(NoReportSeconds) +
-                      Messages.Extra(axMonitorNoReportCauses),
+    const std::string seconds = std::to_string(NoReportSeconds);
+    UI.MessageDlg(noReport ? Messages.Extra(axMonitorNoReport) + seconds + Messages.Extra(axMonitorNoReportCauses)
+                           : Messages.Extra(axMonitorNoAnswer) + seconds + Messages.Extra(axMonitorNoAnswerCauses),
         TMsgDlgType::mtWarning, mbOK);
 }
 
@@ -448,7 +476,7 @@ void TDebug::RunBatch()
 {
     if (Link.Busy()) {
         Link.Poll(LinkSlice);
-        CheckFirstReport();
+        CheckWaits();
         return;
     }
     if (!InRun)

@@ -39,8 +39,11 @@
 // in a window (Refresh) writes the whole state to the chip and reads it
 // back. A chip that has not reported within NoReportSeconds of its reset
 // is told of once in a box with the likely causes (a program that sets no
-// stack pointer, the cable, the chip's clock); the windows are enabled
-// again and the wait goes on.
+// stack pointer, the cable, the chip's clock), and so is a halted chip
+// that has not answered a command (Continue's, or an edit's write and
+// read-back) within as long; the windows are enabled again and the wait
+// goes on. While the chip runs on from a stop point to the next, which may
+// take as long as the program does, the status bar says so.
 
 #include "simulator/DebugWindows.h"
 #include "simulator/_Machine.h"
@@ -212,9 +215,9 @@ public:
     // The monitor-mode run: the chip continues (when halted) and the
     // next stop report and state are waited for.
     void RunOnChip();
-    // How long a chip may take from its reset to its first report before
-    // the box says so, and the clock that measures it (real time unless
-    // set).
+    // How long a chip may take from its reset to its first report, or a
+    // halted chip to answer a command, before the box says so, and the
+    // clock that measures it (real time unless set).
     static constexpr std::uint64_t NoReportSeconds = 5;
     void SetClock(IClock& clock) { WaitClock = &clock; }
 
@@ -276,10 +279,14 @@ private:
     void ReleasePort();
     bool Monitor = false;
     bool PortHeld = false;
-    // From a reset until the chip's first report: when the box is due.
-    void CheckFirstReport();
+    // From a reset until the chip's first report, and from a command to a
+    // halted chip until it has answered: when the box is due.
+    void CheckWaits();
+    void AwaitAnswer();
     bool AwaitingFirstReport = false;
     std::uint64_t FirstReportDue = 0;
+    bool AwaitingAnswer = false;
+    std::uint64_t AnswerDue = 0;
     TSystemClock SystemClock;
     IClock* WaitClock = &SystemClock;
 

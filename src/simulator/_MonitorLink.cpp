@@ -36,8 +36,7 @@ std::string TMonitorLink::Hex4(std::uint32_t value)
 
 void TMonitorLink::NewOperation()
 {
-    Job.clear();
-    Phase = TBitPhase::Idle;
+    Abort();
     ++Epoch;
 }
 
@@ -45,6 +44,8 @@ void TMonitorLink::Abort()
 {
     Job.clear();
     Phase = TBitPhase::Idle;
+    CheckWrite = false;
+    CheckStop = false;
 }
 
 void TMonitorLink::ResetChip()
@@ -87,7 +88,10 @@ void TMonitorLink::WaitForStop()
         b.Kind = TStep::Byte;
         b.Value = Model.StopIndex;
         b.Bits = 8;
-        b.Received = [this](std::uint8_t stop) { Model.StopIndex = stop; };
+        b.Received = [this](std::uint8_t stop) {
+            Model.StopIndex = stop;
+            CheckStop = true;
+        };
         Job.push_front(std::move(b));
     });
 }
@@ -142,7 +146,16 @@ void TMonitorLink::FinishRead()
 {
     const std::uint32_t size = static_cast<std::uint32_t>(Model.SRAM.Data.size());
     std::uint32_t sp = SP();
+    const bool checkWrite = std::exchange(CheckWrite, false);
+    const bool checkStop = std::exchange(CheckStop, false);
     try {
+        if (checkStop && !Model.StopTable[Model.StopIndex].PageLink)
+            throw EAVRMessage(UI, Messages.Extra(axMonitorUnknownStop) + std::to_string(Model.StopIndex) +
+                                      Messages.Extra(axMonitorUnknownStopTail));
+        if (const std::int64_t a = checkWrite ? WriteDifference() : -1; a >= 0)
+            throw EAVRMessage(UI, Messages.Extra(axMonitorWriteDiffers) +
+                                      (a >= DataAddresses ? "EEPROM " + Hex4(static_cast<std::uint32_t>(a - DataAddresses))
+                                                          : Hex4(static_cast<std::uint32_t>(a))));
         if (static_cast<std::int64_t>(sp) <= Processor.StackLimit)
             throw EAVRMessage(UI, Messages[avStackPointer] + Hex4(sp) + Messages[avBelowStackLimit] +
                                       Hex4(static_cast<std::uint32_t>(Processor.StackLimit)));
@@ -161,6 +174,33 @@ void TMonitorLink::FinishRead()
     } else {
         ReadSPValue = -1;
     }
+}
+
+std::int64_t TMonitorLink::WriteDifference() const
+{
+    const std::vector<std::uint8_t>& data = Model.SRAM.Data;
+    const std::vector<std::uint8_t>& eeprom = Model.EEPROM.Data;
+    if (data.size() != WrittenData.size() || eeprom.size() != WrittenEEPROM.size())
+        return -1;
+    // The registers the monitor leaves alone (r26 to r31, its own) and the
+    // I/O registers, which the chip changes by itself, are not compared;
+    // nor are the two bytes below the frame, where the monitor's calls
+    // leave their return address.
+    constexpr std::uint32_t FirstKept = 0x1A, SRAMStart = 0x60;
+    for (std::uint32_t a = 0; a < data.size(); ++a) {
+        if (a == FirstKept)
+            a = SRAMStart;
+        if (a >= data.size())
+            break;
+        if (a + 1 == WrittenFrame || a == WrittenFrame)
+            continue;
+        if (data[a] != WrittenData[a])
+            return a;
+    }
+    for (std::uint32_t a = 0; a < eeprom.size(); ++a)
+        if (eeprom[a] != WrittenEEPROM[a])
+            return DataAddresses + a;
+    return -1;
 }
 
 bool TMonitorLink::WriteChipState()
@@ -191,6 +231,10 @@ bool TMonitorLink::WriteChipState()
         if (FrameMap[i] >= 0 && static_cast<std::uint32_t>(FrameMap[i]) < size)
             Data(frame + 1 + static_cast<std::uint32_t>(i)) = Data(static_cast<std::uint32_t>(FrameMap[i]));
     SetSP(frame);
+    WrittenData = Model.SRAM.Data;
+    WrittenEEPROM = Model.EEPROM.Data;
+    WrittenFrame = frame;
+    CheckWrite = true;
     ExchangeByte(WriteCommand);
     Block(false, false);
     Block(true, false);

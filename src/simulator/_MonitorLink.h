@@ -85,8 +85,13 @@ public:
     void WaitForStop();
     // The whole data space (from the highest address down) and the EEPROM
     // (likewise, each byte sent as EEPROMFill) into the model; then the
-    // checks of the reported stack pointer and the frame mapped onto the
-    // registers (StateError tells whether a check failed).
+    // checks and the frame mapped onto the registers (StateError tells
+    // whether a check failed). The checks: a stop number the stop table
+    // has no object for (after a stop report); after a write, every byte
+    // the monitor stores as it was sent (the registers below r26, the
+    // SRAM but the monitor's own return address below its frame, the
+    // EEPROM); the reported stack pointer. The link has no sum or echo of
+    // its own: those are the checks its frames give room for.
     void ReadChipState();
     // The frame built at once below the program's stack pointer; then the
     // command WriteCommand, the data space and the EEPROM sent, each
@@ -148,6 +153,11 @@ private:
     std::uint8_t ReadStatus();
     // The checks and the frame after a read.
     void FinishRead();
+    // The first address at which the state read back differs from the
+    // one written where the monitor stores what it is sent: a data-space
+    // address, or EEPROM addresses from DataAddresses on; -1 for none.
+    std::int64_t WriteDifference() const;
+    static constexpr std::int64_t DataAddresses = 0x10000;
     void Block(bool eeprom, bool fill);
     std::uint8_t& Data(std::uint32_t address) { return Model.SRAM.Data[address]; }
     std::uint32_t SP() const;
@@ -168,4 +178,10 @@ private:
     std::uint8_t EchoBit = 0;
     // The program's stack pointer as the last read left it.
     std::int64_t ReadSPValue = -1;
+    // What the last write sent, until the read that follows it is checked;
+    // and whether the read follows a stop report.
+    bool CheckWrite = false;
+    bool CheckStop = false;
+    std::vector<std::uint8_t> WrittenData, WrittenEEPROM;
+    std::uint32_t WrittenFrame = 0;
 };

@@ -179,7 +179,7 @@ TEST_P(MonitorPieces, CompilePatchesThePiecesWhereObjdumpReadsThem)
     // on the ATmegas) and each other with one object between them.
     std::vector<unsigned> pieces;
     for (std::uint32_t w = 0; w + callWords <= entry; ++w)
-        if (At(code, w) == "push r26" && At(code, w + 1) == "push r30")
+        if (At(code, w).rfind("brie", 0) == 0 && At(code, w + 1) == "push r26" && At(code, w + 2) == "push r30")
             pieces.push_back(w);
     ASSERT_EQ(pieces.size(), 3u);
     for (unsigned s = 0; s < 3; ++s)

@@ -348,6 +348,114 @@ J to="Start"
     EXPECT_FALSE(Core().Debug.Active());
 }
 
+namespace {
+
+const std::string NoAnswer =
+    "The chip has not answered in the 5 seconds since the debugger sent it a command at a stop point.\r\n"
+    "Likely causes:\r\n"
+    "- the cable came loose, or the chip lost its power or its clock;\r\n"
+    "- the chip was reset from outside the debugger.\r\n"
+    "The debugger goes on waiting: Reset starts the chip again, Close ends the debugging.";
+const std::string ChipRuns = "The chip runs: waiting for it to reach a stop point";
+
+} // namespace
+
+// A chip that goes silent after its first stop (its clock stops): Run's
+// command, and an edit's write, which a halted monitor answers at once,
+// get no answer, and five seconds on a box says so, once; the wait goes
+// on with Reset and Close. A run that the chip has taken may wait as long
+// as the program does, with no box: the status bar says that the chip
+// runs and is waited for, until it reports.
+TEST_F(MonitorShell, AChipThatGoesSilentAfterAStopIsToldOfOnceAndARunIsWaitedFor)
+{
+    Rig->Open(Rig->Page("Silent.alp", R"(
+V 2 2 "Start"
+F "#h02 -> r16"
+F "r16 -> SPH"
+F "#h5F -> r16"
+F "r16 -> SPL"
+V 2 8 "Loop"
+F "r18 ++"
+F "r19 ++"
+J to="Loop"
+)"));
+    Core().Ops.SetChipName("AT90S8515");
+    ASSERT_TRUE(StopPointOn("r18 ++"));
+    Core().AlgorithmTools.UpdateCommands();
+    Core().Routing.RunWithMonitorChip();
+    Batches(3000);
+    ASSERT_TRUE(Core().Debug.ChipHalted);
+    auto& far = *dynamic_cast<TMonitorChipDevice*>(Core().MonitorFarEnd());
+    const auto status = [&] { return Rig->UI.StatusTexts.empty() ? std::string() : Rig->UI.StatusTexts.back(); };
+
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "an edit's write" : "Run's command");
+        far.ClockStopped = true;
+        if (edit) {
+            Core().Model.SRAM.Data[0x100] = 0x5A;
+            Core().Debug.Refresh();
+        } else {
+            Core().Ops.RunSimulator();
+        }
+        Batches(200);
+        ASSERT_TRUE(Core().Debug.Running());
+        EXPECT_FALSE(View.Enabled);
+        EXPECT_NE(status(), ChipRuns) << "the command was not taken";
+        Clock.Time += TDebug::NoReportSeconds * 1000000 - 1;
+        Batches(20);
+        EXPECT_TRUE(Warnings().empty()) << "not yet";
+        Clock.Time += 1;
+        Batches(1);
+        EXPECT_EQ(Warnings(), std::vector<std::string>{NoAnswer});
+        EXPECT_TRUE(View.Enabled);
+        EXPECT_TRUE(Core().Debug.Running()) << "the wait goes on";
+        EXPECT_TRUE(Core().States.Enabled(TCommand::ResetDebugMenu));
+        EXPECT_TRUE(Core().States.Enabled(TCommand::CloseDebugMenu));
+        EXPECT_FALSE(Core().States.Enabled(TCommand::RunDebugMenu));
+        Clock.Time += 60 * 1000000;
+        Batches(50);
+        EXPECT_EQ(Warnings().size(), 1u) << "once";
+
+        // Reset with the chip alive again: it stops at its stop point.
+        far.ClockStopped = false;
+        Core().Ops.ResetSimulator();
+        Batches(3000);
+        ASSERT_TRUE(Core().Debug.ChipHalted);
+        Rig->UI.Boxes.clear();
+    }
+
+    // Run: the chip takes the command and runs; the status bar says so
+    // until it reports at its stop point, and then no more. (One port
+    // access a batch, so that the status is seen before the chip is back.)
+    const std::uint64_t slice = Core().Debug.LinkSlice;
+    const auto runToTheStatus = [&] {
+        Core().Debug.LinkSlice = 1;
+        Core().Ops.RunSimulator();
+        for (int i = 0; i < 3000 && status() != ChipRuns; ++i)
+            Core().Debug.RunBatch();
+        Core().Debug.LinkSlice = slice;
+    };
+    runToTheStatus();
+    ASSERT_EQ(status(), ChipRuns);
+    Batches(3000);
+    ASSERT_TRUE(Core().Debug.ChipHalted);
+    EXPECT_EQ(status(), "");
+    EXPECT_TRUE(Warnings().empty());
+
+    // A run that takes long (the chip's clock stops once it has taken the
+    // command): no box, however long, and the status bar says it runs.
+    runToTheStatus();
+    ASSERT_EQ(status(), ChipRuns);
+    far.ClockStopped = true;
+    Clock.Time += 600 * 1000000ull;
+    Batches(100);
+    EXPECT_TRUE(Core().Debug.Running());
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(status(), ChipRuns);
+    Core().Controller.CloseDebug();
+    EXPECT_FALSE(Core().Debug.Active());
+}
+
 class ExampleUnderTheMonitor : public MonitorShell, public ::testing::WithParamInterface<std::string> {};
 
 // The examples a user is told to try set their stack pointer first: with a

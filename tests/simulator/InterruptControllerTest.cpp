@@ -137,6 +137,60 @@ TEST(InterruptController, PriorityByTableOrderAndOneInstructionAfterSeiAndReti)
     EXPECT_EQ(rig.Machine.Interrupts.Entries, 2);
 }
 
+// Every way of setting I holds a pending interrupt for one more
+// instruction: SEI, and OUT, ST, STD and STS to SREG (the data sheets
+// name SEI and RETI; the core is the same whichever instruction writes
+// the bit, as measured on an ATmega). A write that leaves I clear lets
+// nothing in. In single steps and in a run alike.
+struct TEnableCase {
+    const char* Name;
+    const char* Code;
+    const char* Trail;
+};
+void PrintTo(const TEnableCase& c, std::ostream* out) { *out << c.Name; }
+const TEnableCase EnableCases[] = {
+    {"Sei", "sei", "A0 01 A1 A2"},
+    {"OutSREG", "ldi r17, 0x80\n out 0x3F, r17", "A0 01 A1 A2"},
+    {"StToSREG", "ldi r28, 0x5F\n ldi r29, 0\n ldi r17, 0x81\n st Y, r17", "A0 01 A1 A2"},
+    {"StdToSREG", "ldi r28, 0x50\n ldi r29, 0\n ldi r17, 0x80\n std Y+15, r17", "A0 01 A1 A2"},
+    {"StsToSREG", "ldi r17, 0x80\n sts 0x5F, r17", "A0 01 A1 A2"},
+    {"OutSREGWithoutI", "ldi r17, 0x7F\n out 0x3F, r17", "A0 A1 A2"},
+};
+class InterruptEnables : public ::testing::TestWithParam<TEnableCase> {};
+
+TEST_P(InterruptEnables, OneMoreInstructionBeforeThePendingInterrupt)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr not installed";
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "a run" : "single steps");
+        TRig rig;
+        ASSERT_TRUE(rig.Load(std::string(Frame) + R"(
+    ldi r16, 0x40
+    out 0x3B, r16   ; INT0 enabled
+)" + GetParam().Code + R"(
+    st X+, r18
+    st X+, r19
+    st X+, r20
+    cli
+    sleep
+)")) << rig.Errors;
+        rig.Data(GIFR) = INTF0;
+        if (run) {
+            TMachine::TRun r;
+            r.MaxSteps = 100000;
+            r.StopAtSleep = true;
+            rig.Machine.Run(r);
+            EXPECT_TRUE(rig.Machine.SleptWithInterruptsOff());
+        } else {
+            ASSERT_TRUE(rig.RunToEnd());
+        }
+        EXPECT_EQ(rig.Trail(), GetParam().Trail);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Ways, InterruptEnables, ::testing::ValuesIn(EnableCases),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // One step at a time through an entry: the return address, I, the vector
 // and the cycles of the data sheet (4 for the entry, 3 for the vector's
 // JMP, 4 for RETI).

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -178,6 +179,19 @@ std::string ShrunkTextBase(const std::string& chip)
     return text;
 }
 
+// The shrunk chip's description beside the monitor pieces in the folder,
+// which becomes the program folder, for the compiler and the far end alike.
+bool LoadShrunk(TCompilerRig& c, const char* chip, TTempDir& folder)
+{
+    const std::string text = ShrunkTextBase(chip);
+    TRecordingUserServices ui;
+    WriteFileAtomic(folder.File(std::string(chip) + ".Chp"), TGeneratorChipFiles(ui).Convert(text));
+    for (const char* piece : {"CallMonitor90.mnt", "SubMonitor90.mnt", "CallMonitorMega.mnt", "SubMonitorMega.mnt"})
+        WriteFileAtomic(folder.File(piece), ReadTextFile(std::string(TRELMIX_PROGRAM_DIR) + "/" + piece));
+    SetProgramFolderForTests(folder.Path());
+    return c.LoadText(chip, text);
+}
+
 std::uint8_t RegisterValue(int r) { return static_cast<std::uint8_t>(0x60 + r); }
 constexpr std::uint8_t ProgramSREG = 0x35;
 
@@ -252,15 +266,7 @@ protected:
         SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
         C = std::make_unique<TCompilerRig>();
         if (s.Far == TFar::Own && f.Shrunk) {
-            // The shrunk chip's description beside the monitor pieces, for
-            // the compiler and the far end alike.
-            const std::string text = ShrunkTextBase(f.Chip);
-            TRecordingUserServices ui;
-            WriteFileAtomic(Folder.File(std::string(f.Chip) + ".Chp"), TGeneratorChipFiles(ui).Convert(text));
-            for (const char* piece : {"CallMonitor90.mnt", "SubMonitor90.mnt", "CallMonitorMega.mnt", "SubMonitorMega.mnt"})
-                WriteFileAtomic(Folder.File(piece), ReadTextFile(std::string(TRELMIX_PROGRAM_DIR) + "/" + piece));
-            SetProgramFolderForTests(Folder.Path());
-            ASSERT_TRUE(C->LoadText(f.Chip, text));
+            ASSERT_TRUE(LoadShrunk(*C, f.Chip, Folder));
         } else {
             ASSERT_TRUE(C->Load(f.Chip));
         }
@@ -397,3 +403,129 @@ TEST_P(MonitorStackMove, TheChipHoldsWhatWasSentAndGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMove, MonitorStackMove, ::testing::ValuesIn(Sessions()), SessionName);
+
+namespace {
+
+struct THost {
+    const char* Chip;
+    const char* SimavrMcu; // none: the own far end
+    bool Shrunk;           // the own far end's chip with 128 bytes of SRAM and EEPROM
+};
+void PrintTo(const THost& h, std::ostream* out) { *out << h.Chip << (h.SimavrMcu ? " on simavr" : ""); }
+
+// The ATmegas' own far ends with less SRAM and EEPROM, which each halt
+// moves bit by bit (simavr runs the ATmega16's real sizes).
+const THost Hosts[] = {{"AT90S2313", nullptr, false}, {"AT90S4414", nullptr, false}, {"AT90S4434", nullptr, false},
+    {"AT90S8515", nullptr, false}, {"AT90S8535", nullptr, false}, {"ATmega161", nullptr, true},
+    {"ATmega163", nullptr, true}, {"ATmega103", nullptr, true}, {"ATmega603", nullptr, true},
+    {"ATmega163", "atmega16", false}};
+
+// The registers the interrupt routine counts in: r10, which no monitor
+// code touches, and every working register of the frame.
+constexpr int Counters[] = {10, 26, 27, 28, 29, 30, 31};
+
+// Timer 0 at a clock / 8 with its overflow interrupt, the stack at the top
+// of SRAM, a loop through one stop point; the routine counts.
+std::string CountingProject(std::uint32_t sp, bool oneByte, unsigned toie0)
+{
+    char text[128];
+    std::string lines = "V 2 2 \"Start\"\n";
+    if (oneByte)
+        std::snprintf(text, sizeof text, "F \"#h%02X -> r16\"\nF \"r16 -> SP\"\n", sp);
+    else
+        std::snprintf(text, sizeof text, "F \"#h%02X -> r16\"\nF \"r16 -> SPH\"\nF \"#h%02X -> r16\"\nF \"r16 -> SPL\"\n",
+            sp >> 8, sp & 0xFF);
+    lines += text;
+    std::snprintf(text, sizeof text, "F \"#h%02X -> r16\"\nF \"r16 -> TIMSK\"\n", 1u << toie0);
+    lines += "F \"2 -> r16\"\nF \"r16 -> TCCR0\"\n" + std::string(text) + "F \"I = 1\"\n"
+             "V 2 20 \"Loop\"\nF \"r17 ++\" flags=0x80\nJ to=\"Loop\"\n"
+             "V 22 2 \"I:TIMER0_OVF\"\n";
+    for (int r : Counters)
+        lines += "F \"r" + std::to_string(r) + " ++\"\n";
+    lines += "F \"RETI\"\n";
+    return lines;
+}
+
+class MonitorContinue : public ::testing::TestWithParam<THost> {};
+
+std::string HostName(const ::testing::TestParamInfo<THost>& info)
+{
+    return std::string(info.param.Chip) + (info.param.SimavrMcu ? "_Simavr" : "_Own");
+}
+
+} // namespace
+
+TEST_P(MonitorContinue, IntoAPendingInterruptWithEveryRegisterRestored)
+{
+    if (!AvrAssemblerFound())
+        GTEST_SKIP() << "binutils-avr is not installed";
+    const THost& h = GetParam();
+    if (h.SimavrMcu && !TSimavr::Available())
+        GTEST_SKIP() << "libsimavr-dev is not installed";
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+    TCompilerRig c;
+    TTempDir folder;
+    if (h.Shrunk)
+        ASSERT_TRUE(LoadShrunk(c, h.Chip, folder));
+    else
+        ASSERT_TRUE(c.Load(h.Chip));
+    const std::uint32_t sp = c.Model.SRAM.Size - 1;
+    const std::int32_t toie0 = c.Model.FindIOBitExact("TOIE0", true);
+    ASSERT_GE(toie0, 0);
+    c.SetProject(CountingProject(sp, sp <= 0xFF, c.Model.IOBits[toie0].Bit));
+    ASSERT_EQ(c.Run(true), "");
+    ASSERT_EQ(c.Model.StopCount, 1);
+    std::unique_ptr<IFarEnd> far;
+    if (h.SimavrMcu)
+        far = std::make_unique<TSimavrFarEnd>(h.SimavrMcu, c.Words());
+    else
+        far = std::make_unique<TOwnFarEnd>(h.Chip, c.Words());
+    TVirtualClock clock;
+    TSimulatedPort port(far->Device(), clock);
+    TMonitorLink link(c.Model, c.Processor, c.UI, c.AVRMessages);
+    link.SetPort(&port);
+    const auto drive = [&] {
+        const std::uint64_t limit = link.Accesses + 20'000'000;
+        while (link.Busy() && link.Accesses < limit)
+            link.Poll(10'000);
+        return !link.Busy();
+    };
+    std::vector<std::uint8_t>& mirror = c.Model.SRAM.Data;
+
+    link.NewOperation();
+    link.ResetChip();
+    link.WaitForStop();
+    link.ReadChipState();
+    ASSERT_TRUE(drive()) << far->Where();
+    ASSERT_FALSE(link.StateError);
+    const std::int32_t tov0 = c.Model.FindIOBitExact("TOV0", true);
+    ASSERT_GE(tov0, 0);
+    const TIOBitRecord& bit = c.Model.IOBits[tov0];
+    const std::uint32_t tov0Address = c.Model.IORegisters.IOBase + bit.Register;
+    const std::uint8_t tov0Mask = static_cast<std::uint8_t>(1u << bit.Bit);
+    std::map<int, std::uint8_t> first;
+    for (int r : Counters)
+        first[r] = mirror[static_cast<std::size_t>(r)];
+    constexpr int Continues = 3;
+    for (int n = 1; n <= Continues; ++n) {
+        SCOPED_TRACE("continue " + std::to_string(n));
+        // The interrupt is pending: the halt lasted longer than the timer's
+        // period.
+        EXPECT_NE(mirror[tov0Address] & tov0Mask, 0) << "no overflow pending at the halt";
+        link.NewOperation();
+        link.ExchangeByte(TMonitorLink::ContinueCommand);
+        link.WaitForStop();
+        link.ReadChipState();
+        ASSERT_TRUE(drive()) << far->Where();
+        ASSERT_FALSE(link.StateError);
+        ASSERT_EQ(far->Error(), "");
+        EXPECT_EQ(mirror[SPL] + (sp > 0xFF ? 256u * mirror[SPH] : 0u), sp);
+        const auto grown = [&](int r) { return static_cast<std::uint8_t>(mirror[static_cast<std::size_t>(r)] - first[r]); };
+        EXPECT_GE(grown(10), n) << "the interrupt did not run at each Continue";
+        for (int r : Counters)
+            EXPECT_EQ(grown(r), grown(10)) << "r" << r;
+    }
+    SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHost, MonitorContinue, ::testing::ValuesIn(Hosts), HostName);

@@ -4,7 +4,9 @@
 // registers, the stack pointer's checks with the message table's texts
 // in either language) and written (the frame built
 // below the program's stack pointer, refused where it would not fit),
-// the inverting cable, and a job that a new operation drops.
+// the inverting cable, and a job that a new operation drops. Noise the
+// frames give room to see: a stop number the program has no stop point
+// for, and a write whose read-back differs from what was sent.
 
 #include "simulator/_MonitorLink.h"
 
@@ -12,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "platform/RecordingUserServices.h"
 #include "support/FakeMonitorChip.h"
+#include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,9 @@ struct MonitorWire : ::testing::Test {
             frame.push_back(static_cast<std::uint8_t>(0xA0 + i));
         Chip.SetFrame(ChipSP, frame);
         Chip.Stops = {{3, {}}, {9, {}}};
+        // The stop table as a compile with the monitor leaves it.
+        for (std::uint8_t stop : {3, 9})
+            Model.StopTable[stop] = {stop, &Page};
         Processor.StackLimit = 0x60;
     }
 
@@ -76,6 +82,8 @@ struct MonitorWire : ::testing::Test {
 
     TRecordingUserServices UI;
     TAVRMessages Msgs;
+    TModelFixture Document;
+    TPg Page{Document.Ctx};
     TWComponents Model{UI, Msgs};
     TProcessorState Processor;
     TFakeMonitorChip Chip;
@@ -247,6 +255,62 @@ TEST_F(MonitorWire, AWriteBuildsTheFrameSendsEverythingAndReadsItBack)
     EXPECT_EQ(Mirror(0x5F), 0x83);
     EXPECT_EQ(Mirror(5), 0x55);
     EXPECT_EQ(Model.EEPROM.Data, Chip.EEPROM);
+}
+
+// A byte that noise changed on its way to the chip, where the monitor
+// stores what it is sent, is found in the read-back: an error stop with
+// the address in the status bar. Where the chip keeps its own values (its
+// registers r26 to r31, the I/O registers) nothing is compared.
+struct TFlipCase {
+    const char* Name;
+    std::int64_t Address;
+    const char* Where; // the status text's end; none: no error
+};
+void PrintTo(const TFlipCase& c, std::ostream* os) { *os << c.Name; }
+class MonitorNoisyWrite : public MonitorWire, public ::testing::WithParamInterface<TFlipCase> {};
+
+TEST_P(MonitorNoisyWrite, IsFoundInTheReadBack)
+{
+    const TFlipCase& c = GetParam();
+    ASSERT_TRUE(Stop());
+    ASSERT_FALSE(Link.StateError);
+    Chip.FlipOnWrite = c.Address;
+    Link.NewOperation();
+    ASSERT_TRUE(Link.WriteChipState());
+    Link.ReadChipState();
+    ASSERT_TRUE(Drive());
+    EXPECT_EQ(Chip.Writes, 1);
+    EXPECT_EQ(Link.StateError, c.Where != nullptr);
+    if (c.Where) {
+        ASSERT_FALSE(UI.StatusTexts.empty());
+        EXPECT_EQ(UI.StatusTexts.back(),
+            std::string("The state read back from the chip differs from the one written (noise on the cable?) at address: ") +
+                c.Where);
+    }
+    // The next write, without noise, is whole again.
+    Chip.FlipOnWrite = -1;
+    Link.NewOperation();
+    ASSERT_TRUE(Link.WriteChipState());
+    Link.ReadChipState();
+    ASSERT_TRUE(Drive());
+    EXPECT_FALSE(Link.StateError);
+}
+INSTANTIATE_TEST_SUITE_P(Flips, MonitorNoisyWrite,
+    ::testing::Values(TFlipCase{"Register", 5, "#h0005"}, TFlipCase{"SRAM", 0x100, "#h0100"},
+        TFlipCase{"TopOfSRAM", DataSize - 1, "#h025F"}, TFlipCase{"EEPROM", 0x10000 + 7, "EEPROM #h0007"},
+        TFlipCase{"MonitorRegister", 0x1B, nullptr}, TFlipCase{"IORegister", 0x3B, nullptr}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A stop number the program has no stop point for (noise on the line
+// while it came) is an error stop, told in the status bar.
+TEST_F(MonitorWire, AStopNumberWithoutAStopPointIsAnErrorStop)
+{
+    Chip.Stops = {{42, {}}};
+    ASSERT_TRUE(Stop());
+    EXPECT_EQ(Model.StopIndex, 42);
+    EXPECT_TRUE(Link.StateError);
+    ASSERT_FALSE(UI.StatusTexts.empty());
+    EXPECT_EQ(UI.StatusTexts.back(), "The chip reported stop point 42, which the program does not have: noise on the cable?");
 }
 
 TEST_F(MonitorWire, AMovedStackPointerTakesTheReturnAddressAlong)

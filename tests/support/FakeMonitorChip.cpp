@@ -137,7 +137,8 @@ void TFakeMonitorChip::ByteReceived(std::uint8_t b)
         }
         break;
     case TIn::WriteData:
-        Data[--Address] = b;
+        --Address;
+        Data[Address] = static_cast<std::uint8_t>(b ^ (FlipOnWrite == Address ? 1 : 0));
         if (Address == 0) {
             Address = static_cast<std::uint32_t>(EEPROM.size());
             In = TIn::WriteEEPROM;
@@ -146,7 +147,8 @@ void TFakeMonitorChip::ByteReceived(std::uint8_t b)
         }
         break;
     case TIn::WriteEEPROM:
-        EEPROM[--Address] = b;
+        --Address;
+        EEPROM[Address] = static_cast<std::uint8_t>(b ^ (FlipOnWrite == 0x10000 + Address ? 1 : 0));
         if (Address == 0)
             WriteTaken();
         break;

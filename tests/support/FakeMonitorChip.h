@@ -41,6 +41,10 @@ struct TFakeMonitorChip : IPortDevice {
     std::uint32_t SyncWord;
     std::vector<std::uint8_t> Data;
     std::vector<std::uint8_t> EEPROM;
+    // Noise on the line: the byte written to this address (a data-space
+    // address, or EEPROM addresses from 0x10000 on) arrives with bit 0
+    // flipped; -1 for none.
+    std::int64_t FlipOnWrite = -1;
 
     // What the PC sent.
     int Resets = 0;

@@ -26,11 +26,25 @@ class TProgrammerForm::TWorkerServices : public IUserServices {
 public:
     TWorkerServices(TProgrammerForm& form) : Form(form) {}
     void Beep() override { Call([this] { Form.UI.Beep(); }); }
-    void SetStatusText(const std::string& text) override { Call([this, text] { Form.UI.SetStatusText(text); }); }
+    void SetStatusText(const std::string& text) override
+    {
+        Call([this, text] {
+            Form.StatusText = text;
+            Form.UI.SetStatusText(text);
+        });
+    }
     TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override
     {
         if (Form.Closing)
             return TModalResult::mrOk;
+        if (type == TMsgDlgType::mtInformation) {
+            // The run's success, told when every step has ended: the
+            // progress shows the last one done. On the way to a debugging
+            // session the status bar holds it whole, and the run goes on.
+            Call([this] { Form.ShowProgress({}, 100); });
+            if (Form.WithMonitor)
+                return TModalResult::mrOk;
+        }
         TModalResult r = TModalResult::mrOk;
         Call([&] { r = Form.UI.MessageDlg(text, type, buttons); });
         return r;
@@ -283,6 +297,7 @@ void TProgrammerForm::Prepare(bool showSkip, bool withMonitor)
         LoadChipBits();
     HasOutcome = false;
     Skipped = false;
+    StatusText.clear();
     SkipButton->setVisible(showSkip);
     const auto rows = ConnectionTexts();
     for (std::size_t i = 0; i < rows.size(); ++i) {

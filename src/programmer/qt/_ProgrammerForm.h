@@ -5,7 +5,9 @@
 // headless programmer, so the window stays live without a nested message
 // pump; the run's boxes are shown on the window's thread while the worker
 // waits for their answer, and Cancel reaches the run at its next progress
-// step. The window closes when the run ends.
+// step. The window closes when the run ends. A run on the way to a
+// debugging session (with the monitor) shows no box for its success: the
+// status bar holds the outcome.
 
 #include "programmer/ChipProgrammer.h"
 
@@ -52,6 +54,8 @@ public:
     bool HasOutcome = false;
     TRunOutcome LastOutcome = TRunOutcome::Failed;
     bool Skipped = false;
+    // What the last run put in the status bar (its outcome, on one line).
+    std::string StatusText;
     std::function<void()> OnRunFinished;
 
     QLabel* ChipLabel;

@@ -676,9 +676,14 @@ void TTrelmixForm::AttachProgrammerForm()
     // or was skipped.
     core.Operations.OnRunProgrammer = [this](bool withMonitor) {
         ProgrammerForm->Execute(withMonitor, withMonitor);
-        if (withMonitor && !ProgrammerForm->Skipped &&
+        if (!withMonitor)
+            return;
+        if (!ProgrammerForm->Skipped &&
             !(ProgrammerForm->HasOutcome && ProgrammerForm->LastOutcome == TRunOutcome::Succeeded))
             throw EAbort();
+        // The programming's success stays in the status bar as the
+        // debugging starts.
+        CoreObject->Operations.MonitorStartStatus = ProgrammerForm->Skipped ? std::string() : ProgrammerForm->StatusText;
     };
     auto language = core.Operations.OnLanguage;
     core.Operations.OnLanguage = [this, language](char letter) {

@@ -143,7 +143,11 @@ TEST(ProgrammerForm, StartProgramsTheChipAndTheWindowCloses)
     EXPECT_EQ(rig.UI.StatusTexts.back(), "Chip programmed and verified: 700 program words, 40 EEPROM bytes; Lock bits: not written");
     ASSERT_EQ(rig.UI.Boxes.size(), 1u);
     EXPECT_EQ(rig.UI.Boxes[0].Text, "Chip programmed and verified: 700 program words, 40 EEPROM bytes\r\nLock bits: not written");
-    EXPECT_EQ(f.ProgressBar->value(), 0) << "an EEPROM below 128 bytes leaves its phase's bar at 0";
+    // The progress shows the steps as they end: at the end, the last one
+    // done, also for an EEPROM below 128 bytes, which reports no step of
+    // its own.
+    EXPECT_EQ(f.ProgressBar->value(), 100);
+    EXPECT_EQ(f.ProgressGroupBox->title().toStdString(), "Writing to EEPROM");
     EXPECT_EQ(f.PortErrorLabel->text(), "");
 }
 

@@ -963,8 +963,9 @@ TEST_F(EndToEnd, BytesTypedIntoTheUartWindowComeBackFromTheEchoProgram)
 // simulated chip running the program with its monitor: the timer example
 // (AT90S8515) with a stop point on "1 -> r20" opens at start-up; Shift+F9
 // compiles with the monitor and shows the programming window, Return
-// programs the simulated chip, and the debugger waits for the monitor's
-// stop report: the flow chart shows the execution point's blue box.
+// programs the simulated chip, and, with no box for the success (the
+// status bar tells it), the debugger waits for the monitor's stop report:
+// the flow chart shows the execution point's blue box.
 TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
 {
     if (!std::filesystem::exists(TRELMIX_PROGRAM_DIR "/CallMonitor90.mnt"))
@@ -996,15 +997,21 @@ TEST_F(EndToEnd, RunsTheTimerExampleWithTheMonitorOnTheSimulatedPort)
     }, 120s)) << "no programming window: " << Seen();
     ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
     Keys("Return");
-    // The programming's outcome box, answered.
-    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Information$").empty(); }, 120s)) << "no outcome box: " << Seen();
-    ASSERT_TRUE(FocusOn(ShownNamed("^Information$")));
-    Keys("Return");
-    ASSERT_TRUE(WaitFor([&] { return ShownNamed("^Programming with monitor chip$").empty(); }, 120s)) << "the window stayed";
+    // The programming's success needs no box on the way to debugging: the
+    // window closes and the debugger goes on, the outcome in the status
+    // bar.
+    bool boxed = false;
+    ASSERT_TRUE(WaitFor([&] {
+        boxed = boxed || !ShownNamed("^Information$").empty();
+        return ShownNamed("^Programming with monitor chip$").empty();
+    }, 120s)) << "the window stayed: " << Seen();
     // The execution point: the blue box at the stop's field.
     int after = 0;
-    EXPECT_TRUE(WaitFor([&] { return (after = blue()) >= before + 100; }, 120s))
-        << "no execution point shown: " << before << " blue pixels before, " << after << " after; " << Seen();
+    EXPECT_TRUE(WaitFor([&] {
+        boxed = boxed || !ShownNamed("^Information$").empty();
+        return (after = blue()) >= before + 100;
+    }, 120s)) << "no execution point shown: " << before << " blue pixels before, " << after << " after; " << Seen();
+    EXPECT_FALSE(boxed) << "a box told of the programming";
     std::filesystem::copy_file(Folder.File("screen.png"), ArtefactPath("EndToEnd-monitor-stop.png").toStdString(),
         std::filesystem::copy_options::overwrite_existing);
     App.Stop();
@@ -1109,10 +1116,9 @@ TEST_F(EndToEnd, AMonitorChipThatDoesNotReportIsToldOfAndTheNextSimulationIsLive
     }, 120s)) << "no programming window: " << Seen();
     ASSERT_TRUE(FocusOn(ShownNamed("^Programming with monitor chip$")));
     Keys("Return");
-    ASSERT_TRUE(WaitFor([&] { return !ShownNamed("^Information$").empty(); }, 120s)) << "no outcome box: " << Seen();
-    ASSERT_TRUE(FocusOn(ShownNamed("^Information$")));
-    Keys("Return");
+    // No box for the programming's success: the debugger opens.
     ASSERT_TRUE(WaitFor([&] { return !VisibleWindow("UART").empty(); }, 120s)) << "no UART window: " << Seen();
+    EXPECT_TRUE(ShownNamed("^Information$").empty()) << Seen();
     const std::string uart = VisibleWindow("UART");
     // While the chip is waited for, the windows are disabled: the fewest
     // dark pixels seen before the box (the windows are enabled again just

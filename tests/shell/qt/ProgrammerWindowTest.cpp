@@ -7,6 +7,7 @@
 #include "support/qt/QtTestApp.h"
 
 #include "platform/MemorySettings.h"
+#include "programmer/ProgrammingRun.h"
 #include "programmer/qt/_ProgrammerForm.h"
 #include "shell/ShellCore.h"
 #include "shell/qt/_TrelmixForm.h"
@@ -14,7 +15,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGroupBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -23,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,6 +86,63 @@ TEST_F(ProgrammerWindow, WithTheMonitorTheDebuggerGoesOnOnlyAfterASuccessOrASkip
     Core().Programmer.SimulatedChip()->Present = false;
     EXPECT_FALSE(Run(true, [&] { Start(); })) << "failed";
     EXPECT_EQ(Window().LastOutcome, TRunOutcome::Failed);
+}
+
+// On the way to a debugging session a programming that succeeded needs no
+// box: its outcome stands whole in the status bar and stays there as the
+// debugging starts; a failure keeps its box, and so does the programmer's
+// own run. At the end the progress shows the last step done, not at 0%.
+TEST_F(ProgrammerWindow, WithTheMonitorASuccessGoesToTheStatusBarAndAFailureKeepsItsBox)
+{
+    std::vector<std::pair<std::string, TMsgDlgType>> boxes;
+    int progressAtTheBox = -1;
+    bool kept = false;
+    Form->Services().Answer = [&](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+        boxes.emplace_back(text, type);
+        progressAtTheBox = Window().ProgressBar->value();
+        if (type == TMsgDlgType::mtInformation && !kept)
+            kept = KeepPicture(Window(), "ProgrammerWindow-at-the-outcome.png");
+        return TModalResult::mrOk;
+    };
+    std::vector<std::string> status;
+    Form->Services().OnStatusText = [&, shown = Form->Services().OnStatusText](const QString& text) {
+        status.push_back(text.toStdString());
+        if (shown)
+            shown(text);
+    };
+
+    // The programmer's own run: the box, whole, over the window showing
+    // its last step done.
+    EXPECT_TRUE(Run(false, [&] { Start(); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, TMsgDlgType::mtInformation);
+    const std::string outcome = boxes[0].first;
+    EXPECT_EQ(outcome.rfind("Chip programmed and verified: 20 program words, 0 EEPROM bytes", 0), 0u) << outcome;
+    EXPECT_EQ(progressAtTheBox, 100);
+    EXPECT_EQ(Window().ProgressGroupBox->title().toStdString(), "Writing to EEPROM");
+    EXPECT_TRUE(kept);
+
+    // With the monitor: no box, the same outcome on the status bar's line,
+    // kept for the debugging's start.
+    boxes.clear();
+    EXPECT_TRUE(Run(true, [&] { Start(); }));
+    EXPECT_EQ(Window().LastOutcome, TRunOutcome::Succeeded);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().first;
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), TProgrammingRun::StatusLine(outcome));
+    EXPECT_EQ(Window().ProgressBar->value(), 100);
+    EXPECT_EQ(Core().Operations.MonitorStartStatus, TProgrammingRun::StatusLine(outcome));
+    Core().Operations.MonitorStartStatus.clear();
+
+    // Skipped: nothing to tell.
+    EXPECT_TRUE(Run(true, [&] { QTest::mouseClick(Window().SkipButton, Qt::LeftButton); }));
+    EXPECT_EQ(Core().Operations.MonitorStartStatus, "");
+
+    // A failure with the monitor keeps its box.
+    Core().Programmer.SimulatedChip()->Present = false;
+    EXPECT_FALSE(Run(true, [&] { Start(); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, TMsgDlgType::mtError);
 }
 
 TEST_F(ProgrammerWindow, FollowsTheMainWindowsLanguage)
