@@ -1,7 +1,7 @@
 #include "installer/InstallerTexts.h"
 
 #include "platform/CodePage.h"
-#include "platform/SystemReason.h"
+#include "platform/SystemErrorText.h"
 
 #include <array>
 #include <cstdio>
@@ -109,7 +109,7 @@ std::string InstallerText(int language, TInstallerText text, std::initializer_li
 
 std::string InstallerReason(int language, int error)
 {
-    return SystemReason(error, language == 1 ? 'R' : 'E');
+    return SystemErrorText(error, language == 1 ? 'R' : 'E');
 }
 
 std::string InstallerReason(int language, const EInOutError& error)

@@ -1,7 +1,7 @@
 #include "platform/ParallelPort.h"
 
 #include "platform/CodePage.h"
-#include "platform/SystemReason.h"
+#include "platform/SystemErrorText.h"
 
 #include <cerrno>
 
@@ -37,7 +37,7 @@ std::string PortErrorText(const TPortError& error, char language)
         return error.Text;
     case TPortError::CanNotOpen: {
         std::string s = t("Can not open the parallel port ", "Невозможно открыть параллельный порт ") + error.Device + ": " +
-                        SystemReason(error.Errno, language);
+                        SystemErrorText(error.Errno, language);
         if (error.Errno == EACCES)
             s += t(" (the user must be in the device's group, usually \"lp\")",
                    " (пользователь должен входить в группу устройства, обычно «lp»)");
@@ -45,12 +45,12 @@ std::string PortErrorText(const TPortError& error, char language)
     }
     case TPortError::NotAPort:
         return t("Can not use the parallel port ", "Невозможно использовать параллельный порт ") + error.Device + ": " +
-               SystemReason(error.Errno, language);
+               SystemErrorText(error.Errno, language);
     case TPortError::InUse:
         return t("The parallel port is in use by another program", "Параллельный порт занят другой программой");
     case TPortError::Failed:
         return t("Parallel port ", "Параллельный порт ") + error.Device + ": " + OperationText(error.Operation, ru) + ": " +
-               SystemReason(error.Errno, language);
+               SystemErrorText(error.Errno, language);
     }
     return {};
 }

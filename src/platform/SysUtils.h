@@ -25,7 +25,7 @@ public:
     EInOutError(std::string message, int error) : Exception(std::move(message)), Errno(error) {}
     // The system's error number when a system call failed, else 0: a
     // caller that words the failure itself gives its reason in its own
-    // language (SystemReason).
+    // language (SystemErrorText).
     int Errno = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/MemorySettings.h"
-#include "platform/SystemReason.h"
+#include "platform/SystemErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -316,6 +316,6 @@ ERegistryException TQtSettings::WriteFailure()
                                        : std::string("Failed to write the settings file ");
     text += FromQ(File);
     if (const int error = WriteError(File); error != 0)
-        text += ": " + SystemReason(error, Language);
+        text += ": " + SystemErrorText(error, Language);
     return ERegistryException(text);
 }

@@ -1,4 +1,4 @@
-#include "platform/SystemReason.h"
+#include "platform/SystemErrorText.h"
 
 #include "platform/CodePage.h"
 
@@ -67,7 +67,7 @@ constexpr TReason Reasons[] = {
 
 } // namespace
 
-std::string SystemReason(int error, char language)
+std::string SystemErrorText(int error, char language)
 {
     const bool russian = language == 'R';
     for (const TReason& r : Reasons)

@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/ParallelPort.h"
 #include "platform/SysUtils.h"
-#include "platform/SystemReason.h"
+#include "platform/SystemErrorText.h"
 #include "support/Locale.h"
 #include "support/TempDir.h"
 
@@ -37,25 +37,25 @@ bool IsCp1251Text(const std::string& text)
     return utf8.find("\xEF\xBF\xBD") == std::string::npos && Utf8ToCp1251(utf8) == text;
 }
 
-bool HasOwnText(int error) { return SystemReason(error, 'E') != "System error " + std::to_string(error); }
+bool HasOwnText(int error) { return SystemErrorText(error, 'E') != "System error " + std::to_string(error); }
 
-TEST(SystemReason, EnglishIsTheCLibrarysAndRussianIsCp1251)
+TEST(SystemErrorText, EnglishIsTheCLibrarysAndRussianIsCp1251)
 {
     int rows = 0;
     for (int e = 0; e < 200; ++e) {
         SCOPED_TRACE(e);
         if (!HasOwnText(e)) {
-            EXPECT_EQ(Cp1251ToUtf8(SystemReason(e, 'R')), "системная ошибка " + std::to_string(e));
+            EXPECT_EQ(Cp1251ToUtf8(SystemErrorText(e, 'R')), "системная ошибка " + std::to_string(e));
             continue;
         }
         ++rows;
-        EXPECT_EQ(SystemReason(e, 'E'), CLibraryEnglish(e));
-        const std::string russian = SystemReason(e, 'R');
+        EXPECT_EQ(SystemErrorText(e, 'E'), CLibraryEnglish(e));
+        const std::string russian = SystemErrorText(e, 'R');
         EXPECT_TRUE(IsCp1251Text(russian));
         EXPECT_EQ(russian.find('?'), std::string::npos) << "a character Windows-1251 lacks";
-        EXPECT_NE(russian, SystemReason(e, 'E'));
+        EXPECT_NE(russian, SystemErrorText(e, 'E'));
         // Any letter but R is English.
-        EXPECT_EQ(SystemReason(e, 'X'), SystemReason(e, 'E'));
+        EXPECT_EQ(SystemErrorText(e, 'X'), SystemErrorText(e, 'E'));
     }
     EXPECT_GE(rows, 40);
     for (const int e : {EPERM, ENOENT, EIO, EACCES, EBUSY, EEXIST, ENODEV, ENOTDIR, EISDIR, EINVAL, ENOTTY, ENOSPC,
@@ -63,18 +63,18 @@ TEST(SystemReason, EnglishIsTheCLibrarysAndRussianIsCp1251)
         EXPECT_TRUE(HasOwnText(e)) << e;
 }
 
-TEST(SystemReason, RussianWords)
+TEST(SystemErrorText, RussianWords)
 {
-    EXPECT_EQ(Cp1251ToUtf8(SystemReason(EACCES, 'R')), "доступ запрещён");
-    EXPECT_EQ(Cp1251ToUtf8(SystemReason(ENOENT, 'R')), "нет такого файла или папки");
-    EXPECT_EQ(Cp1251ToUtf8(SystemReason(ENOSPC, 'R')), "на устройстве не осталось места");
-    EXPECT_EQ(SystemReason(-1, 'E'), "System error -1");
+    EXPECT_EQ(Cp1251ToUtf8(SystemErrorText(EACCES, 'R')), "доступ запрещён");
+    EXPECT_EQ(Cp1251ToUtf8(SystemErrorText(ENOENT, 'R')), "нет такого файла или папки");
+    EXPECT_EQ(Cp1251ToUtf8(SystemErrorText(ENOSPC, 'R')), "на устройстве не осталось места");
+    EXPECT_EQ(SystemErrorText(-1, 'E'), "System error -1");
 }
 
 // A box's text on a Russian system: the C library's own reason would come
 // in Russian UTF-8 there (shown as "РћС‚РєР°Р·Р°РЅРѕ..." by a box that reads
 // Windows-1251).
-TEST(SystemReasonUnderARussianLocale, BoxTextsAreTheProgramsOwn)
+TEST(SystemErrorTextUnderARussianLocale, BoxTextsAreTheProgramsOwn)
 {
     TPortError denied{TPortError::CanNotOpen, "/dev/parport0", EACCES, {}, {}};
     TPortError failed{TPortError::Failed, "/dev/parport0", EIO, "write", {}};
@@ -98,7 +98,7 @@ TEST(SystemReasonUnderARussianLocale, BoxTextsAreTheProgramsOwn)
 
 // The file layer words its failures in English, its reason too, and gives
 // the number for a caller that words them in its own language.
-TEST(SystemReasonUnderARussianLocale, FileErrorsKeepTheirNumber)
+TEST(SystemErrorTextUnderARussianLocale, FileErrorsKeepTheirNumber)
 {
     TTempDir dir;
     const std::string missing = dir.File("missing.txt");

@@ -10,4 +10,4 @@
 // The reason in the language ('R' Russian, any other letter English),
 // Windows-1251. The English texts are the C library's in its "C" locale;
 // a number without a text of its own gives "System error N".
-std::string SystemReason(int error, char language);
+std::string SystemErrorText(int error, char language);
