@@ -35,6 +35,7 @@ int main(int argc, char** argv)
             // The language the environment was last left in.
             const char language = ReadShellSettings(currentUser).Language == "R" ? 'R' : 'E';
             ui.SetLanguage(language);
+            currentUser.SetLanguage(language);
             UnInstall({ui, currentUser, start, nullptr, language}, uninstalling);
         } catch (const std::exception& e) {
             ShowErrorBox(ui, e.what());
@@ -43,6 +44,12 @@ int main(int argc, char** argv)
     }
 
     TTrelmixForm form(currentUser);
+    // The settings' failures in the environment's language.
+    form.Core().Operations.OnLanguage = [&currentUser, shown = form.Core().Operations.OnLanguage](char letter) {
+        if (shown)
+            shown(letter);
+        currentUser.SetLanguage(letter);
+    };
     form.Core().Routing.OnUninstall = [&] {
         return UnInstall({form.Core().UI, currentUser, start, [&] { return form.Core().Controller.QueryModifiedPages(); },
                              form.Core().Operations.Language()},

@@ -57,14 +57,6 @@ bool HasControlCharacter(std::string_view text)
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-// The reason a platform error gives at its end ("... path: reason").
-std::string ReasonOf(const Exception& e)
-{
-    const std::size_t colon = e.Message.rfind(": ");
-    return colon == std::string::npos ? e.Message : e.Message.substr(colon + 2);
-}
-
-std::string SystemReason(int error) { return Utf8ToCp1251(std::strerror(error)); }
 
 } // namespace
 
@@ -220,6 +212,7 @@ void TSetup::LanguageComboBoxChange(int index)
     if (index != 0 && index != 1)
         return;
     Language = index;
+    Settings.SetLanguage(index == 1 ? 'R' : 'E');
     SetTexts();
     ShowPage();
 }
@@ -285,7 +278,7 @@ bool TSetup::Install()
         // A damaged archive is refused before anything is made for it.
         Archive.Check();
         if (!MakeFolders(DestDir))
-            throw EInOutError(Text(T::CanNotCreateFolder, {FileNameText(DestDir), SystemReason(errno)}));
+            throw EInOutError(Text(T::CanNotCreateFolder, {FileNameText(DestDir), InstallerReason(Language, errno)}));
         // The product folder is a folder of its own, not a link planted
         // there to lead the installation elsewhere.
         struct stat st {};
@@ -379,7 +372,7 @@ void TSetup::CreateLNK(const std::string& description, const std::string& target
     try {
         WriteFileAtomic(file, entry);
     } catch (const EInOutError& e) {
-        throw EInOutError(Text(TInstallerText::CanNotWriteFile, {FileNameText(file), ReasonOf(e)}));
+        throw EInOutError(Text(TInstallerText::CanNotWriteFile, {FileNameText(file), InstallerReason(Language, e)}));
     }
     Record('F', file, !existed);
     Advance();
@@ -439,7 +432,7 @@ void TSetup::WriteInstalledList()
         try {
             WriteFileAtomic(file, text);
         } catch (const EInOutError& e) {
-            throw EInOutError(Text(TInstallerText::CanNotWriteFile, {FileNameText(file), ReasonOf(e)}));
+            throw EInOutError(Text(TInstallerText::CanNotWriteFile, {FileNameText(file), InstallerReason(Language, e)}));
         }
         Record('F', file, !existed);
     }

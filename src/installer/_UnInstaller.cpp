@@ -28,8 +28,6 @@ namespace {
 using T = TInstallerText;
 using Clock = std::chrono::steady_clock;
 
-std::string SystemReason() { return Utf8ToCp1251(std::strerror(errno)); }
-
 // A folder opened for the *at calls, closed with the object.
 class TFolder {
 public:
@@ -216,6 +214,7 @@ bool AwaitEnvironment(IUserServices& ui, const ISettings& settings, pid_t starte
 bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::string& settingsFile)
 {
     const int language = InstalledLanguage(settings);
+    settings.SetLanguage(language == 1 ? 'R' : 'E');
     const auto text = [&](TInstallerText t, std::initializer_list<std::string_view> arguments = {}) {
         return InstallerText(language, t, arguments);
     };
@@ -235,9 +234,7 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
         try {
             bytes = ReadFileBytes(listFile, 64u << 20);
         } catch (const EInOutError& e) {
-            const std::size_t colon = e.Message.rfind(": ");
-            throw EInOutError(text(T::CanNotReadFile,
-                {FileNameText(listFile), colon == std::string::npos ? e.Message : e.Message.substr(colon + 2)}));
+            throw EInOutError(text(T::CanNotReadFile, {FileNameText(listFile), InstallerReason(language, e)}));
         }
         std::vector<TInstalledEntry> entries;
         if (!ParseInstalledList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entries))
@@ -269,7 +266,7 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
                 continue;
             if (place.Folder.Fd < 0) {
                 errno = place.Error;
-                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), SystemReason()}));
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), InstallerReason(language, errno)}));
             }
             TFileState now;
             mode_t mode = 0;
@@ -282,7 +279,7 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
                 continue;
             }
             if (::unlinkat(place.Folder.Fd, place.Name.c_str(), 0) != 0 && errno != ENOENT)
-                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), SystemReason()}));
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), InstallerReason(language, errno)}));
         }
         settings.DeleteKey(VersionsKey());
         DeleteEmptyKeys(settings, VersionsKey().substr(0, VersionsKey().rfind('\\')));
@@ -291,7 +288,7 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
         DeleteEmptyKeys(settings, UninstallMarkKey);
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (it->Kind == 'S' && settings.KeyIsEmpty("") && ::unlink(it->Path.c_str()) != 0 && errno != ENOENT)
-                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), SystemReason()}));
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), InstallerReason(language, errno)}));
         std::vector<std::string> folders;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (it->Kind == 'D')
@@ -310,7 +307,7 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
             if (place.Folder.Fd < 0)
                 errno = place.Error;
             if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
-                throw EInOutError(text(T::CanNotRemoveFolder, {FileNameText(f), SystemReason()}));
+                throw EInOutError(text(T::CanNotRemoveFolder, {FileNameText(f), InstallerReason(language, errno)}));
         }
     } catch (const Exception& e) {
         ShowErrorBox(ui, e.what());

@@ -69,8 +69,6 @@ public:
     int Fd;
 };
 
-std::string SystemReason() { return Utf8ToCp1251(std::strerror(errno)); }
-
 std::int32_t Int32At(const std::uint8_t* p)
 {
     return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -177,7 +175,7 @@ std::string TUnPack::Run(bool write, std::size_t position)
             throw cannot(T::CanNotEnterFolder, DestDir, InstallerText(Language, T::LinkNotFollowed));
         const int fd = ::open(DestDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            throw cannot(T::CanNotEnterFolder, DestDir, SystemReason());
+            throw cannot(T::CanNotEnterFolder, DestDir, InstallerReason(Language, errno));
         folders.emplace_back(fd);
         paths.push_back(DestDir);
     }
@@ -208,13 +206,13 @@ std::string TUnPack::Run(bool write, std::size_t position)
             const std::string path = paths.back() + "/" + folder;
             const bool made = ::mkdirat(folders.back().Fd, folder.c_str(), 0755) == 0;
             if (!made && errno != EEXIST)
-                throw cannot(T::CanNotCreateFolder, path, SystemReason());
+                throw cannot(T::CanNotCreateFolder, path, InstallerReason(Language, errno));
             struct stat st {};
             if (::fstatat(folders.back().Fd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 throw cannot(T::CanNotEnterFolder, path, InstallerText(Language, T::LinkNotFollowed));
             const int fd = ::openat(folders.back().Fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
-                throw cannot(T::CanNotEnterFolder, path, SystemReason());
+                throw cannot(T::CanNotEnterFolder, path, InstallerReason(Language, errno));
             folders.emplace_back(fd);
             paths.push_back(path);
             if (made)
@@ -256,13 +254,13 @@ std::string TUnPack::Run(bool write, std::size_t position)
                 if (S_ISLNK(old.st_mode))
                     throw cannot(T::CanNotWriteFile, path, InstallerText(Language, T::LinkNotFollowed));
                 if (::unlinkat(dir, file.c_str(), 0) != 0)
-                    throw cannot(T::CanNotWriteFile, path, SystemReason());
+                    throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
             }
             const bool program = IsProgramContent(content);
             const mode_t mode = program ? 0755 : 0644;
             const int fd = ::openat(dir, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0)
-                throw cannot(T::CanNotWriteFile, path, SystemReason());
+                throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
             // Recorded as soon as it exists, so that a failure below leaves
             // it to the installer to remove.
             Written.push_back({false, path, !existed});
@@ -273,11 +271,11 @@ std::string TUnPack::Run(bool write, std::size_t position)
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0)
-                    throw cannot(T::CanNotWriteFile, path, SystemReason());
+                    throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
                 done += static_cast<std::size_t>(n);
             }
             if (::fchmod(fd, mode) != 0)
-                throw cannot(T::CanNotWriteFile, path, SystemReason());
+                throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
             if (program && IsProgramFileName(file))
                 ExeFileName = path;
             break;

@@ -2,9 +2,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/SysUtils.h"
+#include "platform/SystemErrorText.h"
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +12,18 @@
 
 namespace {
 
+// These texts are English, and so is their reason, whatever the system's
+// locale.
 std::string SystemError(const std::string& what, const std::string& path, int err)
 {
-    return what + " " + FileNameText(path) + ": " + Utf8ToCp1251(std::strerror(err));
+    return what + " " + FileNameText(path) + ": " + SystemErrorText(err, 'E');
+}
+
+// The failure with its number, for a caller that words it in its own
+// language.
+EInOutError SystemFailure(const std::string& what, const std::string& path, int err)
+{
+    return EInOutError(SystemError(what, path, err), err);
 }
 
 class TFd {
@@ -56,19 +65,19 @@ std::size_t LastSeparator(const std::string& path)
 int OpenPlainFile(const std::string& path, std::uint64_t& size)
 {
     if (HoldsZeroByte(path))
-        throw EInOutError(SystemError("Can not open", path, ENOENT));
+        throw SystemFailure("Can not open", path, ENOENT);
     TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
-        throw EInOutError(SystemError("Can not open", path, errno));
+        throw SystemFailure("Can not open", path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        throw EInOutError(SystemError("Can not read", path, errno));
+        throw SystemFailure("Can not read", path, errno);
     if (!S_ISREG(st.st_mode) || st.st_size < 0)
         throw EInOutError("Not a file: " + FileNameText(path));
     // A plain file reads the same either way; blocking reads as usual.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw EInOutError(SystemError("Can not read", path, errno));
+        throw SystemFailure("Can not read", path, errno);
     size = static_cast<std::uint64_t>(st.st_size);
     return fd.release();
 }
@@ -89,7 +98,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::uint64_t l
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw EInOutError(SystemError("Can not read", path, errno));
+            throw SystemFailure("Can not read", path, errno);
         }
         if (n == 0)
             break;
@@ -104,18 +113,18 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::uint64_t l
 void WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
     if (HoldsZeroByte(path))
-        throw EInOutError(SystemError("Can not write", path, EINVAL));
+        throw SystemFailure("Can not write", path, EINVAL);
     std::string dir = ExtractFileDir(path);
     std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(path) + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     TFd fd(::mkstemp(name.data()));
     if (fd.get() < 0)
-        throw EInOutError(SystemError("Can not write", path, errno));
+        throw SystemFailure("Can not write", path, errno);
     std::string tmp(name.data());
     auto fail = [&](int err) {
         ::unlink(tmp.c_str());
-        throw EInOutError(SystemError("Can not write", path, err));
+        throw SystemFailure("Can not write", path, err);
     };
     // The temporary file gets the usual permissions of a new file.
     mode_t mask = ::umask(0);

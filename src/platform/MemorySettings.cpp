@@ -1,5 +1,7 @@
 #include "platform/MemorySettings.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
 
 std::string SettingsFoldName(std::string_view name)
@@ -43,7 +45,8 @@ void TMemorySettings::CheckWrite()
 {
     ++Writes;
     if (FailWrites || Writes == FailWriteNumber)
-        throw ERegistryException("Failed to write the settings");
+        throw ERegistryException(
+            Language == 'R' ? Utf8ToCp1251("Невозможно записать файл настроек") : std::string("Failed to write the settings"));
 }
 
 TMemorySettings::TKey& TMemorySettings::Open(std::string_view key)

@@ -25,6 +25,7 @@ public:
     void DeleteValue(std::string_view key, std::string_view name) override;
     void DeleteKey(std::string_view key) override;
     bool KeyIsEmpty(std::string_view key) const override;
+    void SetLanguage(char letter) override { Language = letter; }
 
     // The stored spelling of a value's name; empty when missing.
     std::string StoredName(std::string_view key, std::string_view name) const;
@@ -37,6 +38,8 @@ public:
     // or not) throws; 0 for none.
     int FailWriteNumber = 0;
     int Writes = 0;
+    // The language the failures are told in.
+    char Language = 'E';
 
 private:
     struct TValue {

@@ -60,4 +60,8 @@ public:
     // True when the key (the whole root for an empty path) holds no value
     // and no key, or is missing.
     virtual bool KeyIsEmpty(std::string_view key) const = 0;
+
+    // The language of the texts of a store that cannot be written ('R'
+    // Russian, any other letter English).
+    virtual void SetLanguage(char /*letter*/) {}
 };

@@ -22,6 +22,11 @@ public:
 class EInOutError : public Exception {
 public:
     using Exception::Exception;
+    EInOutError(std::string message, int error) : Exception(std::move(message)), Errno(error) {}
+    // The system's error number when a system call failed, else 0: a
+    // caller that words the failure itself gives its reason in its own
+    // language (SystemErrorText).
+    int Errno = 0;
 };
 
 // Memory for a buffer could not be had.

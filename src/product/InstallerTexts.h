@@ -3,6 +3,8 @@
 // environment's uninstall command show, in English and Russian. A language
 // is 0 (English) or 1 (Russian), as Setup's language list counts them.
 
+#include "platform/SysUtils.h"
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -58,6 +60,13 @@ enum class TInstallerText {
 // The text in the language, Windows-1251, each "%N" replaced by the N-th
 // argument (Windows-1251 too).
 std::string InstallerText(int language, TInstallerText text, std::initializer_list<std::string_view> arguments = {});
+
+// The reason of a failed system call (an errno value) in the language,
+// Windows-1251.
+std::string InstallerReason(int language, int error);
+// The reason of a file error (platform/Files) in the language: its system
+// reason, or the text after its last ": " when no system call failed.
+std::string InstallerReason(int language, const EInOutError& error);
 
 // A name as a message shows it: its control characters as "\xNN".
 std::string PrintableName(std::string_view name);

@@ -7,6 +7,7 @@
 #include "platform/RecordingUserServices.h"
 #include "product/InstallerTexts.h"
 #include "support/FileTree.h"
+#include "support/Locale.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,7 @@ struct TRefusal {
     std::string Error;     // the unpacking's error (UTF-8; "@" stands for the destination)
     std::function<void(const TPlace&)> Plant = nullptr;
     int Language = 0;
+    const char* SystemLocale = nullptr; // the C library's locale during the run
 };
 void PrintTo(const TRefusal& c, std::ostream* os) { *os << c.Name; }
 
@@ -341,7 +343,7 @@ const TRefusal Refusals[] = {
             fs::create_directory_symlink(p.Outside.File("target"), p.Dest());
         }},
     // In Russian.
-    {"RussianBadVersion", Header(2), "Неверная версия файла: " + Quoted, "", nullptr, 1},
+    {"RussianBadVersion", Header(2), "Недопустимая версия файла: " + Quoted, "", nullptr, 1},
     {"RussianProductFolder", Header(1, "..") + Enter("A") + Up, "Поврежденный файл: " + Quoted + " (папка продукта: имя \"..\")",
         "", nullptr, 1},
     {"RussianCut", Header() + Enter("AVR") + File("Trelmix", "1"), "",
@@ -350,14 +352,21 @@ const TRefusal Refusals[] = {
         "Поврежденный файл: " + Quoted + " (имя с управляющим символом)", nullptr, 1},
     {"RussianBadCommand", Header() + "\x07", "", "Неверная команда: 07", nullptr, 1},
     {"RussianNegativeRequiredSize", I32(1) + Z("T") + Z("F") + I32(-5) + Enter("A") + Up,
-        "Поврежденный файл: " + Quoted + " (отрицательный необходимый размер: -5)", "", nullptr, 1},
+        "Поврежденный файл: " + Quoted + " (необходимый размер отрицателен: -5)", "", nullptr, 1},
     {"RussianFileLinkPlanted", Header() + Enter("A") + File("x", "inside") + Up, "",
-        "Не удается записать файл @dest/A/x: символическая ссылка не допускается",
+        "Невозможно записать файл @dest/A/x: символическая ссылка не допускается",
         [](const TPlace& p) {
             fs::create_directory(p.Dest() + "/A");
             fs::create_symlink(p.Outside.File("beside"), p.Dest() + "/A/x");
         },
         1},
+    // The system's reasons in the chosen language, whatever the system's.
+    {"FolderWhereAFileIs", Header() + Enter("A") + File("x", "inside") + Up, "",
+        "Can not enter folder @dest/A: Not a directory",
+        [](const TPlace& p) { std::ofstream(p.Dest() + "/A") << "a file"; }, 0, RussianLocale},
+    {"RussianFolderWhereAFileIs", Header() + Enter("A") + File("x", "inside") + Up, "",
+        "Невозможно войти в папку @dest/A: часть пути не является папкой",
+        [](const TPlace& p) { std::ofstream(p.Dest() + "/A") << "a file"; }, 1, RussianLocale},
 };
 
 class Refusal : public ::testing::TestWithParam<TRefusal> {};
@@ -372,6 +381,8 @@ std::string At(std::string text, const std::string& folder)
 TEST_P(Refusal, EndsWithItsErrorAndWritesNothingOutside)
 {
     const TRefusal& c = GetParam();
+    const TLocaleGuard locale(c.SystemLocale);
+    ASSERT_TRUE(locale) << "the locale " << c.SystemLocale << " is not installed";
     TPlace place;
     place.Write(c.Bytes);
     if (c.Plant)
@@ -424,7 +435,7 @@ TEST(Refusal, AMissingArchive)
     TUnPack inRussian(russian);
     inRussian.Language = 1;
     EXPECT_FALSE(inRussian.Open("/nonexistent/data.z"));
-    EXPECT_EQ(Cp1251ToUtf8(russian.Boxes.at(0).Text), "Не удается открыть файл /nonexistent/data.z");
+    EXPECT_EQ(Cp1251ToUtf8(russian.Boxes.at(0).Text), "Невозможно открыть файл /nonexistent/data.z");
 }
 
 // The archive the build makes, cut where its second file begins: a command

@@ -10,6 +10,7 @@
 #include "installer/_DesktopEntry.h"
 #include "installer/_UnInstaller.h"
 #include "support/FileTree.h"
+#include "support/Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -619,6 +620,7 @@ struct TFailureCase {
     std::function<void(TSetupRig&)> Break;
     const char* Error; // UTF-8; "@" for the rig's folder
     int Language = 0;
+    const char* SystemLocale = nullptr; // the C library's locale during the run
 };
 void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -686,16 +688,25 @@ const TFailureCase Failures[] = {
             const std::string a = SmallArchive();
             r.WriteArchive(a.substr(0, a.size() - 5));
         },
-        "Поврежденный файл: \"@data.z\" (длина за концом файла)", 1},
+        "Поврежденный файл: \"@data.z\" (длина выходит за конец файла)", 1},
     {"RussianProductFolderIsALink",
         [](TSetupRig& r) {
             fs::create_directories(r.Platform.Home + "/.local/opt");
             fs::create_directory(r.Home.File("elsewhere"));
             fs::create_directory_symlink(r.Home.File("elsewhere"), r.Platform.Home + "/.local/opt/Varkoda");
         },
-        "Не удается войти в папку @home/.local/opt/Varkoda: символическая ссылка не допускается", 1},
+        "Невозможно войти в папку @home/.local/opt/Varkoda: символическая ссылка не допускается", 1},
     {"RussianSettingsCannotBeWritten", [](TSetupRig& r) { r.Settings.FailWrites = true; },
-        "Не удается записать настройки: Failed to write the settings", 1},
+        "Невозможно записать настройки: Невозможно записать файл настроек", 1},
+    // The system's reasons in the chosen language, whatever the system's.
+    {"RussianFolderCannotBeMade", [](TSetupRig& r) { std::ofstream(r.Platform.Home + "/.local") << "a file"; },
+        "Невозможно создать папку @home/.local/opt/Varkoda: часть пути не является папкой", 1, RussianLocale},
+    {"FolderCannotBeMadeOnARussianSystem", [](TSetupRig& r) { std::ofstream(r.Platform.Home + "/.local") << "a file"; },
+        "Can not create folder @home/.local/opt/Varkoda: Not a directory", 0, RussianLocale},
+    {"RussianAMenuEntryCannotBeWritten",
+        [](TSetupRig& r) { fs::create_directories(r.Platform.DataHome + "/applications/Varkoda/AVR/Help.desktop/x"); },
+        "Невозможно записать файл @home/.local/share/applications/Varkoda/AVR/Help.desktop: это папка", 1,
+        RussianLocale},
 };
 
 class InstallationFailure : public ::testing::TestWithParam<TFailureCase> {};
@@ -703,6 +714,8 @@ class InstallationFailure : public ::testing::TestWithParam<TFailureCase> {};
 TEST_P(InstallationFailure, EndsWithItsErrorAndLeavesNothingBehind)
 {
     const TFailureCase& c = GetParam();
+    const TLocaleGuard locale(c.SystemLocale);
+    ASSERT_TRUE(locale) << "the locale " << c.SystemLocale << " is not installed";
     TSetupRig rig;
     c.Break(rig);
     const TFileTree before = ReadFileTree(rig.Home.Path());

@@ -9,6 +9,7 @@
 #include "installer/InstalledList.h"
 #include "installer/_UnInstaller.h"
 #include "support/FileTree.h"
+#include "support/Locale.h"
 #include "support/Process.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ struct TListCase {
     std::function<void(TInstalled&)> Craft;
     std::string Error; // UTF-8; "@" for the rig's folder, "#" for the list
     int Language = 0;
+    const char* SystemLocale = nullptr; // the C library's locale during the run
 };
 void PrintTo(const TListCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -126,8 +128,13 @@ const TListCase ListCases[] = {
         [](TInstalled& r) { r.Settings.DeleteValue("Software\\Varkoda\\Versions\\AVR", "Destination folder"); },
         "Varkoda is not installed: its folder is not in the settings"},
     {"RussianAFileOutside", [](TInstalled& r) { r.AppendToList("F " + r.Home.File("victim.txt")); },
-        "Файл # называет @victim.txt вне установки: ничего не удалено", 1},
+        "В файле # указан @victim.txt вне папки установки: ничего не удалено", 1},
     {"RussianDamaged", [](TInstalled& r) { r.AppendToList("garbage"); }, "Поврежденный файл #", 1},
+    // The system's reasons in the chosen language, whatever the system's.
+    {"RussianNoList", [](TInstalled& r) { fs::remove(r.List()); }, "Невозможно прочитать файл #: нет такого файла или папки",
+        1, RussianLocale},
+    {"NoListOnARussianSystem", [](TInstalled& r) { fs::remove(r.List()); },
+        "Can not read file #: No such file or directory", 0, RussianLocale},
 };
 
 class RefusedList : public ::testing::TestWithParam<TListCase> {};
@@ -135,6 +142,8 @@ class RefusedList : public ::testing::TestWithParam<TListCase> {};
 TEST_P(RefusedList, RemovesNothingAnywhereAndKeepsTheMark)
 {
     const TListCase& c = GetParam();
+    const TLocaleGuard locale(c.SystemLocale);
+    ASSERT_TRUE(locale) << "the locale " << c.SystemLocale << " is not installed";
     TInstalled rig;
     if (c.Language == 1)
         rig.Settings.WriteString("Software\\Varkoda\\General\\", "Language", "R");

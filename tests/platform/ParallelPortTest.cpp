@@ -213,19 +213,18 @@ INSTANTIATE_TEST_SUITE_P(
         TReasonCase{"NoPort", {TPortError::NoPort, "", 0, "", ""}, "No parallel port", "Нет параллельного порта"},
         TReasonCase{"Missing", {TPortError::CanNotOpen, "/dev/parport0", ENOENT, "", ""},
                     "Can not open the parallel port /dev/parport0: No such file or directory",
-                    "Не удалось открыть параллельный порт /dev/parport0: нет такого файла или устройства"},
+                    "Невозможно открыть параллельный порт /dev/parport0: нет такого файла или папки"},
         TReasonCase{"NoAccess", {TPortError::CanNotOpen, "/dev/parport0", EACCES, "", ""},
                     "Can not open the parallel port /dev/parport0: Permission denied (the user must be in the device's "
                     "group, usually \"lp\")",
-                    "Не удалось открыть параллельный порт /dev/parport0: доступ запрещён (пользователь должен входить в "
-                    "группу устройства, обычно \"lp\")"},
+                    "Невозможно открыть параллельный порт /dev/parport0: доступ запрещён (пользователь должен входить в "
+                    "группу устройства, обычно «lp»)"},
         TReasonCase{"PathThroughAFile", {TPortError::CanNotOpen, "/etc/passwd/x", ENOTDIR, "", ""},
                     "Can not open the parallel port /etc/passwd/x: Not a directory",
-                    "Не удалось открыть параллельный порт /etc/passwd/x: часть пути не является папкой"},
+                    "Невозможно открыть параллельный порт /etc/passwd/x: часть пути не является папкой"},
         TReasonCase{"NotAPort", {TPortError::NotAPort, "/dev/null", ENOTTY, "", ""},
                     "Can not use the parallel port /dev/null: Inappropriate ioctl for device",
-                    "Не удалось использовать параллельный порт /dev/null: устройство не понимает запросов параллельного "
-                    "порта"},
+                    "Невозможно использовать параллельный порт /dev/null: устройство не поддерживает этот запрос"},
         TReasonCase{"InUse", {TPortError::InUse, "/dev/parport0", EINTR, "claim", ""},
                     "The parallel port is in use by another program", "Параллельный порт занят другой программой"},
         TReasonCase{"Failed", {TPortError::Failed, "/dev/parport0", EIO, "write", ""},
@@ -233,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Параллельный порт /dev/parport0: запись: ошибка ввода-вывода"},
         TReasonCase{"FailedWithAnotherError", {TPortError::Failed, "/dev/parport0", ENOSPC, "claim", ""},
                     "Parallel port /dev/parport0: claim: No space left on device",
-                    "Параллельный порт /dev/parport0: захват: No space left on device"},
+                    "Параллельный порт /dev/parport0: захват: на устройстве не осталось места"},
         TReasonCase{"CallersOwn", {TPortError::Reason, "", 0, "", "Something else"}, "Something else", "Something else"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -99,8 +99,11 @@ TEST_P(ProgrammerHelp, QuotesTheProgramsOwnTexts)
     messages.SetLanguage(letter);
     TPortError inUse;
     inUse.Kind = TPortError::InUse;
+    // The Russian page quotes in guillemets, the English one in double quotes.
+    const std::string open = language == "ru" ? "«" : "\"";
+    const std::string close = language == "ru" ? "»" : "\"";
     for (const std::string& text : {messages[avCancelProcess], PortErrorText(inUse, letter), ProgrammerText(ptFuseReadFailed, letter)})
-        EXPECT_NE(page.find("\"" + Cp1251ToUtf8(text) + "\""), std::string::npos) << Cp1251ToUtf8(text);
+        EXPECT_NE(page.find(open + Cp1251ToUtf8(text) + close), std::string::npos) << Cp1251ToUtf8(text);
     if (language == "ru") {
         EXPECT_EQ(page.find("Cancel process?"), std::string::npos) << "the Russian program asks in Russian";
     }

@@ -114,8 +114,8 @@ TEST(ProgrammerCommandsWithoutAPort, AreDisabledAndSayWhyInTheirStatusTipsAndAtS
 
     core.Ops.SetLanguage('R');
     EXPECT_EQ(Cp1251ToUtf8(core.States.StatusTip(TCommand::ResetChipMenu)),
-        "Не удалось открыть параллельный порт /dev/parport-not-here: нет такого файла или устройства. Командам "
-        "кристалла нужен параллельный порт: выберите его параметром \"Port Device\" или TRELMIX_PARPORT=simulated");
+        "Невозможно открыть параллельный порт /dev/parport-not-here: нет такого файла или папки. Для команд работы "
+        "с кристаллом нужен параллельный порт: укажите его в параметре «Port Device» или TRELMIX_PARPORT=simulated");
 
     // Another port that can not be opened is told of again.
     core.Programmer.OpenPort("/dev/parport-nor-here");

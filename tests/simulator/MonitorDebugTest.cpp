@@ -269,7 +269,7 @@ TEST_P(MonitorDebugging, WithoutAPortTheRefusalIsInTheMessagesLanguage)
     Debug.Start();
     ASSERT_FALSE(C.UI.Boxes.empty());
     EXPECT_EQ(Cp1251ToUtf8(C.UI.Boxes.back().Text),
-        "Связь с монитором не может использовать параллельный порт: Нет параллельного порта");
+        "Связь с монитором невозможна: Нет параллельного порта");
     Debug.Finish();
 }
 

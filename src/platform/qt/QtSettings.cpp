@@ -2,10 +2,15 @@
 
 #include "platform/CodePage.h"
 #include "platform/MemorySettings.h"
+#include "platform/SystemErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +22,29 @@ const QString RootGroup = QStringLiteral("Keys");
 // An INI group exists only while it holds an entry: a key is made with
 // this entry, which is not a value (no value name starts with a dot).
 const QString KeyMarker = QStringLiteral(".key");
+
+// Why the file cannot be written, as the system says it (QSettings keeps
+// only that it failed): its folder takes no new file (the file is written
+// beside itself and renamed over), or the file itself takes no writing.
+// 0 when neither fails now.
+int WriteError(const QString& file)
+{
+    const std::string path = QFile::encodeName(file).toStdString();
+    const std::string folder = QFile::encodeName(QFileInfo(file).absolutePath()).toStdString();
+    std::string probe = folder + "/.settings-probe-XXXXXX";
+    const int made = ::mkstemp(probe.data());
+    if (made < 0)
+        return errno;
+    ::close(made);
+    ::unlink(probe.c_str());
+    if (::access(path.c_str(), F_OK) != 0)
+        return 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
 
 QString ToQ(std::string_view text) { return QString::fromStdString(Cp1251ToUtf8(text)); }
 
@@ -168,8 +196,7 @@ void TQtSettings::Put(const QString& entry, const QString& stored)
         Store->setValue(entry, old);
     else
         Store->remove(entry);
-    Store = std::make_unique<QSettings>(File, QSettings::IniFormat);
-    throw ERegistryException("Failed to write the settings file " + FromQ(File));
+    throw WriteFailure();
 }
 
 void TQtSettings::CreateKey(std::string_view key)
@@ -279,6 +306,16 @@ void TQtSettings::Sync()
     Store->sync();
     if (Store->status() == QSettings::NoError)
         return;
+    throw WriteFailure();
+}
+
+ERegistryException TQtSettings::WriteFailure()
+{
     Store = std::make_unique<QSettings>(File, QSettings::IniFormat);
-    throw ERegistryException("Failed to write the settings file " + FromQ(File));
+    std::string text = Language == 'R' ? Utf8ToCp1251("Невозможно записать файл настроек ")
+                                       : std::string("Failed to write the settings file ");
+    text += FromQ(File);
+    if (const int error = WriteError(File); error != 0)
+        text += ": " + SystemErrorText(error, Language);
+    return ERegistryException(text);
 }

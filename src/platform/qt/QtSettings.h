@@ -36,6 +36,7 @@ public:
     void DeleteValue(std::string_view key, std::string_view name) override;
     void DeleteKey(std::string_view key) override;
     bool KeyIsEmpty(std::string_view key) const override;
+    void SetLanguage(char letter) override { Language = letter; }
 
     const QString& FileName() const { return File; }
 
@@ -51,7 +52,10 @@ private:
     void Put(const QString& entry, const QString& stored);
     // Writes the file after a removal; ERegistryException when it cannot.
     void Sync();
+    // The store reopened after a failed write, and the failure to raise.
+    ERegistryException WriteFailure();
 
     QString File;
     std::unique_ptr<QSettings> Store;
+    char Language = 'E';
 };

@@ -3,12 +3,15 @@
 #include "platform/qt/QtSettings.h"
 
 #include "editor/_WPage.h"
+#include "platform/CodePage.h"
+#include "support/Locale.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -162,6 +165,36 @@ TEST_F(QtSettingsTest, AnUnwritableFileIsAnError)
     // Nothing is reported that the file did not get.
     EXPECT_FALSE(s.KeyExists("K"));
     EXPECT_FALSE(s.ValueExists("K", "A"));
+}
+
+// What the box says, in the environment's language whatever the system's.
+TEST_F(QtSettingsTest, AnUnwritableFileSaysWhyInTheLanguage)
+{
+    const TLocaleGuard russianSystem(RussianLocale);
+    ASSERT_TRUE(russianSystem) << "the locale " << RussianLocale << " is not installed";
+    WriteText(Dir.File("blocked"), "");
+    const std::string blocked = Dir.File("blocked/CurrentUser.ini");
+    std::filesystem::create_directory(Dir.File("folder.ini"));
+    const std::string folder = Dir.File("folder.ini");
+    struct TCase {
+        std::string File;
+        char Language;
+        std::string Text; // UTF-8
+    };
+    for (const TCase& c : {TCase{blocked, 'E', "Failed to write the settings file " + blocked + ": Not a directory"},
+             TCase{blocked, 'R', "Невозможно записать файл настроек " + blocked + ": часть пути не является папкой"},
+             TCase{folder, 'E', "Failed to write the settings file " + folder + ": Is a directory"},
+             TCase{folder, 'R', "Невозможно записать файл настроек " + folder + ": это папка"}}) {
+        SCOPED_TRACE(c.Text);
+        TQtSettings s(QString::fromStdString(c.File));
+        s.SetLanguage(c.Language);
+        try {
+            s.WriteInteger("K", "A", 1);
+            ADD_FAILURE() << "written";
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(Cp1251ToUtf8(e.Message), c.Text);
+        }
+    }
 }
 
 TEST_F(QtSettingsTest, NamesTheFileCannotHoldAreRefused)

@@ -126,7 +126,7 @@ const TRussianText Texts[] = {
     // ---- the simulator windows' messages
     {"Processor_ClockNotAboveZero", "Тактовая частота должна быть больше 0 Гц", AvrExtra(axClockNotAboveZero)},
     {"UART_NotHexByte", "Не шестнадцатеричный байт: ", AvrExtra(axNotHexByte)},
-    {"Debug_MonitorPortUnusable", "Связь с монитором не может использовать параллельный порт: ",
+    {"Debug_MonitorPortUnusable", "Связь с монитором невозможна: ",
         AvrExtra(axMonitorPortUnusable)},
     {"Debug_MonitorNoReport", "Кристалл не сообщил об остановке в точке останова за ", AvrExtra(axMonitorNoReport)},
     {"Debug_MonitorNoReportCauses",
