@@ -147,9 +147,11 @@ void RemoveStaleTemporaries(const std::string& path)
     TFd folder(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return;
-    DIR* d = ::fdopendir(::dup(folder.get()));
+    TFd listing(::dup(folder.get()));
+    DIR* d = listing.get() < 0 ? nullptr : ::fdopendir(listing.get());
     if (!d)
         return;
+    listing.release(); // the listing owns it now
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(d))
         if (IsTemporaryName(e->d_name, prefix))

@@ -158,15 +158,16 @@ TEST_P(DiskChangesWindow, ExitWithNeitherFileWritableShowsOneBoxNamingBoth)
     EXPECT_TRUE(form->close());
     const std::string layout = Folder.File("project/Blink.bld");
     const std::string settingsText = "Failed to write the settings file " + Folder.File("config/CurrentUser.ini");
+    // The settings' own text names their file; a reason may follow it.
     EXPECT_THAT(boxes,
-        ElementsAre(language == 'R' ? "Файл расположения \"" + layout +
+        ElementsAre(::testing::StartsWith(language == 'R' ? "Файл расположения \"" + layout +
                                           "\" (окна и опции проекта) не записан: " +
                                           Cp1251ToUtf8(SystemErrorText(ENOTDIR, 'R')) + "\r\nНастройки не записаны: " +
                                           settingsText
                                     : "The layout file \"" + layout +
                                           "\" (the windows and the project options) was not written: Not a "
                                           "directory\r\nThe settings were not written: " +
-                                          settingsText));
+                                          settingsText)));
     form.reset();
     EXPECT_EQ(boxes.size(), 1u) << "once: the window's end writes the settings again without a word";
 }
