@@ -97,10 +97,20 @@ const char* const RussianUtf8[TAlgorithmMessages::Count] = {
 const char* const ExtraEnglishUtf8[amCount] = {
     "Can not write the backup copy ",
     ". The page is opened without a new backup.",
+    "The file ",
+    " has been changed on disk since it was read.\r\nOverwrite it?",
+    "The layout file ",
+    " (the windows and the project options) was not written: ",
+    "The settings were not written: ",
 };
 const char* const ExtraRussianUtf8[amCount] = {
     "Невозможно записать резервную копию ",
     ". Страница открыта без новой резервной копии.",
+    "Файл ",
+    " изменён на диске после того, как был прочитан.\r\nПерезаписать его?",
+    "Файл расположения ",
+    " (окна и опции проекта) не записан: ",
+    "Настройки не записаны: ",
 };
 
 template <std::size_t N>
@@ -138,6 +148,8 @@ TAlgorithmMessages::TAlgorithmMessages()
 void TAlgorithmMessages::SetLanguage(char letter)
 {
     const TTables& t = Tables();
+    if (letter == 'E' || letter == 'R')
+        Letter = letter;
     if (letter == 'E') {
         Messages = &t.Messages.English;
         Enable = &t.EnableE;

@@ -58,6 +58,15 @@ enum TAlgorithmExtra : int {
     // backup's quoted name follows, then amBackupNotWrittenEnd.
     amBackupNotWritten,
     amBackupNotWrittenEnd,
+    // The question before a file that someone else has changed since it
+    // was read is overwritten: the quoted name between the two.
+    amChangedOnDisk,
+    amChangedOnDiskEnd,
+    // The box of writes that failed at exit: the layout file's quoted
+    // name between the two, then why; the settings, then why.
+    amLayoutNotWritten,
+    amLayoutNotWrittenEnd,
+    amSettingsNotWritten,
     amCount
 };
 
@@ -72,6 +81,7 @@ public:
 
     // "E" selects English, "R" Russian; any other letter changes nothing.
     void SetLanguage(char letter);
+    char Language() const { return Letter; }
 
     // Texts are Windows-1251.
     const std::string& operator[](TAlgorithmMessage id) const { return (*Messages)[static_cast<std::size_t>(id)]; }
@@ -87,4 +97,5 @@ private:
     const TPair* Enable;
     const TPair* Macro;
     const TExtraTable* Extras;
+    char Letter = 'E';
 };

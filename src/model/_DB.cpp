@@ -523,7 +523,9 @@ std::string TPg::FileImage(const std::string& signature)
 
 void TPg::SaveToFile(const std::string& signature)
 {
-    WriteFileAtomic(FileName, FileImage(signature));
+    const std::string image = FileImage(signature);
+    WriteFileAtomic(FileName, image);
+    Disk = TFileStamp::Of(FileName, image);
     Modified = 0;
 }
 
@@ -538,6 +540,7 @@ void TPg::LoadFromFile(const std::string& name)
     } catch (const EDamagedFile& e) {
         throw EDamagedFile(Ctx.Messages[alErrorInFile] + " " + FileNameText(name) + ": " + e.Message);
     }
+    Disk = TFileStamp::Of(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     // The backup keeps the last page that read: a page that is refused
     // writes none, and a page that read only with a repair keeps the file
     // as it was only where no backup exists yet, never over a sound one.

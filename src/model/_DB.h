@@ -7,6 +7,7 @@
 
 #include "model/_AlgorithmMessages.h"
 #include "model/_XDim.h"
+#include "platform/Files.h"
 #include "platform/UserServices.h"
 
 #include <array>
@@ -206,6 +207,9 @@ public:
     // Writes the page file atomically; clears the modified flag only when
     // the file was written. EInOutError to the caller otherwise.
     void SaveToFile(const std::string& signature);
+    // True when the page's file is no longer what this page last read from
+    // it or wrote to it: someone else has changed it since.
+    bool ChangedOnDisk() const { return ChangedSince(Disk, FileName); }
     // Reads a page file; a page that reads is copied to its backup
     // (".al~"), except that a page read only with a repair of its end never
     // replaces a backup that exists. A backup that can not be written is
@@ -224,6 +228,8 @@ public:
     std::string FileName;
     std::int32_t TabIndex = -1;
     std::int32_t IncludePosition = 0;
+    // What the file held when the page last read or wrote it.
+    TFileStamp Disk;
 };
 
 class TDB {

@@ -8,7 +8,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -24,6 +27,31 @@ std::string SystemError(const std::string& what, const std::string& path, int er
 EInOutError SystemFailure(const std::string& what, const std::string& path, int err)
 {
     return EInOutError(SystemError(what, path, err), err);
+}
+
+[[noreturn]] void ThrowWriteError(const std::string& path, int err)
+{
+    throw EWriteError(SystemError("Can not write", path, err), path, err);
+}
+
+// A write's temporary: ".<name>.~tmp" and the six letters or digits that
+// make it unique.
+constexpr char TemporaryMark[] = ".~tmp";
+constexpr std::size_t TemporaryUnique = 6;
+
+std::string TemporaryPrefix(const std::string& path)
+{
+    return "." + ExtractFileName(path) + TemporaryMark;
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view prefix)
+{
+    if (entry.size() != prefix.size() + TemporaryUnique || entry.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
 }
 
 class TFd {
@@ -110,21 +138,65 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::uint64_t l
     return bytes;
 }
 
+void (*AtomicWriteHook)(const std::string& temporary) = nullptr;
+
+void RemoveStaleTemporaries(const std::string& path)
+{
+    if (HoldsZeroByte(path))
+        return;
+    const std::string dir = ExtractFileDir(path);
+    const std::string prefix = TemporaryPrefix(path);
+    TFd folder(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return;
+    TFd listing(::dup(folder.get()));
+    DIR* d = listing.get() < 0 ? nullptr : ::fdopendir(listing.get());
+    if (!d)
+        return;
+    listing.release(); // the listing owns it now
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (IsTemporaryName(e->d_name, prefix))
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : names) {
+        TFd fd(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat held {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode))
+            continue;
+        // A write in progress holds its temporary locked until it has
+        // renamed it; a killed one holds nothing.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // The name still names the file locked: a file that a finished
+        // write renamed away is not followed to its new place.
+        struct stat named {};
+        if (::fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlinkat(folder.get(), name.c_str(), 0);
+    }
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
     if (HoldsZeroByte(path))
-        throw SystemFailure("Can not write", path, EINVAL);
+        ThrowWriteError(path, EINVAL);
+    RemoveStaleTemporaries(path);
     std::string dir = ExtractFileDir(path);
-    std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(path) + ".XXXXXX";
+    std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/" + TemporaryPrefix(path) + "XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     TFd fd(::mkstemp(name.data()));
     if (fd.get() < 0)
-        throw SystemFailure("Can not write", path, errno);
+        ThrowWriteError(path, errno);
+    // Held until the temporary has its place, so that no other write takes
+    // it for one left by a killed write. A file system without locks still
+    // takes the file.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
     std::string tmp(name.data());
     auto fail = [&](int err) {
         ::unlink(tmp.c_str());
-        throw SystemFailure("Can not write", path, err);
+        ThrowWriteError(path, err);
     };
     // The temporary file gets the usual permissions of a new file.
     mode_t mask = ::umask(0);
@@ -145,10 +217,52 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
     }
     if (::fsync(fd.get()) != 0)
         fail(errno);
-    if (::close(fd.release()) != 0)
-        fail(errno);
+    if (AtomicWriteHook)
+        AtomicWriteHook(tmp);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         fail(errno);
+    // The bytes reached the disk with the fsync: closing now, with the file
+    // in its place, only lets go of the lock.
+    ::close(fd.release());
+}
+
+TFileStamp TFileStamp::Of(const std::string& path, std::string_view bytes)
+{
+    TFileStamp s;
+    s.Kind = TKind::Bytes;
+    s.Path = path;
+    s.Size = bytes.size();
+    s.Hash = std::hash<std::string_view>{}(bytes);
+    return s;
+}
+
+TFileStamp TFileStamp::Absent(const std::string& path)
+{
+    TFileStamp s;
+    s.Kind = TKind::Absent;
+    s.Path = path;
+    return s;
+}
+
+bool ChangedSince(const TFileStamp& stamp, const std::string& path)
+{
+    if (stamp.Kind == TFileStamp::TKind::None || stamp.Path != path || HoldsZeroByte(path))
+        return false;
+    struct stat st {};
+    // A file that is gone, or that can not even be looked at, holds
+    // nothing this write could lose; nor does a folder or a device in its
+    // place, which the write can not replace and says so.
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (stamp.Kind == TFileStamp::TKind::Absent || static_cast<std::uint64_t>(st.st_size) != stamp.Size)
+        return true;
+    try {
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(path, stamp.Size);
+        return TFileStamp::Of(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+                   .Hash != stamp.Hash;
+    } catch (const EInOutError&) {
+        return true;
+    }
 }
 
 std::string ExtractFileName(const std::string& path)

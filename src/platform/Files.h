@@ -5,6 +5,9 @@
 // (EInOutError) rather than reach the file named by its part before that
 // byte.
 
+#include "platform/SysUtils.h"
+#include "platform/SystemErrorText.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,10 +21,58 @@
 std::vector<std::uint8_t> ReadFileBytes(
     const std::string& path, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
+// A file could not be written: which file, and the system's error number
+// (errno) that says why.
+class EWriteError : public EInOutError {
+public:
+    EWriteError(std::string message, std::string path, int error)
+        : EInOutError(std::move(message), error), Path(std::move(path)), Error(error)
+    {
+    }
+    std::string Path;
+    int Error;
+};
+
 // Writes a temporary file in the target's folder and renames it over the
 // target, so that the old file stays whole when anything fails. Throws
-// EInOutError and leaves no temporary file behind.
+// EWriteError and leaves no temporary file behind. First it removes the
+// temporaries of the same target that earlier writes left when they were
+// killed (RemoveStaleTemporaries).
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// The temporaries of path that no write is using any more: files beside it
+// named as WriteFileAtomic names its temporaries for that very target
+// (".<name>.~tmp" and six letters or digits) and not held by a write in
+// progress (each write holds a lock on its temporary until it has renamed
+// it). No other file is touched.
+void RemoveStaleTemporaries(const std::string& path);
+
+// Called by WriteFileAtomic with its temporary's name once the bytes are
+// in it and before it takes the target's place: tests stop or kill a save
+// there. Unset in the program.
+extern void (*AtomicWriteHook)(const std::string& temporary);
+
+// What a file held when this program last read or wrote it, so that a
+// later write can tell whether someone else has changed it since.
+struct TFileStamp {
+    enum class TKind { None, Absent, Bytes };
+    TKind Kind = TKind::None; // None: no stamp taken
+    std::string Path;         // the file it was taken of
+    std::uint64_t Size = 0;
+    std::size_t Hash = 0;
+
+    // The file held these bytes.
+    static TFileStamp Of(const std::string& path, std::string_view bytes);
+    // The file did not exist.
+    static TFileStamp Absent(const std::string& path);
+};
+
+// True when the file at path is not what the stamp, taken of that same
+// path, says: other bytes, or a file where there was none, or one that can
+// no longer be read. False without a stamp of path (a name just chosen,
+// whose dialog has asked), when the file is gone or can not be looked at,
+// and when no plain file stands there (nothing there to lose).
+bool ChangedSince(const TFileStamp& stamp, const std::string& path);
 
 // Path helpers that accept both "/" and "\" as separators.
 std::string ExtractFileName(const std::string& path);

@@ -52,6 +52,9 @@ TShellCore::TShellCore(const TShellPlatform& p)
         if (Debug.Active())
             Debug.StopPointsChanged();
     };
+    // Closing the window writes the settings with the layout file, so
+    // that one box can name every file the exit could not write.
+    Controller.WriteSettings = [this] { return WriteSettings(); };
     Expression.SetResolver(&Model);
     DB.SetSignature(Signature());
 
@@ -166,7 +169,12 @@ std::string TShellCore::ReadSettings()
     return s.AutoLoad;
 }
 
-void TShellCore::WriteSettings() { WriteShellSettings(Settings, DB.PageFileName(0), Operations.Language()); }
+std::string TShellCore::WriteSettings()
+{
+    std::string failure;
+    WriteShellSettings(Settings, DB.PageFileName(0), Operations.Language(), &failure);
+    return failure;
+}
 
 void TShellCore::Startup()
 {

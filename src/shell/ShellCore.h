@@ -113,7 +113,8 @@ public:
     // The settings read (the language applied, the folder of the recorded
     // project made current); the recorded project's file name.
     std::string ReadSettings();
-    void WriteSettings();
+    // Empty when written; else why not.
+    std::string WriteSettings();
     // The controller's start-up with ReadSettings, then TellOfThePort.
     void Startup();
     // The controller's start-up alone.

@@ -30,14 +30,16 @@ TShellSettings ReadShellSettings(const ISettings& settings)
     return s;
 }
 
-bool WriteShellSettings(ISettings& settings, const std::string& autoLoad, char language)
+bool WriteShellSettings(ISettings& settings, const std::string& autoLoad, char language, std::string* failure)
 {
     try {
         settings.CreateKey(GeneralKey);
         settings.WriteString(GeneralKey, "AutoLoad", FileNameText(autoLoad));
         settings.WriteString(GeneralKey, "Language", std::string(1, language));
         return true;
-    } catch (const ERegistryException&) {
+    } catch (const ERegistryException& e) {
+        if (failure)
+            *failure = e.Message;
         return false;
     }
 }

@@ -19,8 +19,9 @@ struct TShellSettings {
 // Each value that exists and is a text; nothing is created.
 TShellSettings ReadShellSettings(const ISettings& settings);
 // Creates the key when missing and writes both values; false when the
-// store could not be written.
-bool WriteShellSettings(ISettings& settings, const std::string& autoLoad, char language);
+// store could not be written, and then why in failure when one is given.
+bool WriteShellSettings(
+    ISettings& settings, const std::string& autoLoad, char language, std::string* failure = nullptr);
 
 // "Port Advice Shown" holds the port device for which the start-up box
 // without a port was shown, so that it comes once per device.

@@ -786,7 +786,17 @@ TCloseAction TController::CloseQuery(bool uninstalling)
     }
     if (!QueryModifiedPages())
         return TCloseAction::caNone;
+    // What is not written now is lost with the program: the box says
+    // which file and why, once for all of them, and the window closes.
+    std::string failed;
     if (Project())
-        RFile.SaveBuild();
+        failed = RFile.SaveBuild();
+    if (WriteSettings) {
+        const std::string why = WriteSettings();
+        if (!why.empty())
+            failed += (failed.empty() ? "" : "\r\n") + Messages.Extra(amSettingsNotWritten) + why;
+    }
+    if (!failed.empty())
+        ShowErrorBox(UI, failed);
     return TCloseAction::caFree;
 }

@@ -176,6 +176,10 @@ public:
     void ShowExePoint(std::int32_t objectPosition, TPg* page, bool isError);
     // ReadSettings gives the file to open; a failure leaves no project.
     void Startup(const std::function<std::string()>& readSettings);
+    // Closing the window: caFree when it may close. Before it closes the
+    // layout file and the settings are written; those that could not be
+    // are named, with why, in one error box, and the window closes all the
+    // same.
     TCloseAction CloseQuery(bool uninstalling);
     // Asks about every modified page, each shown in its tab first; false
     // when the user cancels (the view repainted).
@@ -183,6 +187,9 @@ public:
 
     // Told when the view mode changes (the window shows the other view).
     std::function<void()> OnViewModeChanged;
+    // Writes the settings as the window leaves them at exit; empty when
+    // written, else why not. None: closing writes no settings.
+    std::function<std::string()> WriteSettings;
 
     // ---- internal steps, for the window and tests
     void EndEditing();

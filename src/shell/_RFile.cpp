@@ -91,18 +91,38 @@ bool TRFile::SaveWith(bool ask)
         if (!Window.ExecuteFileDialog(dialog, name) || name.empty())
             return false;
         page->FileName = WithDefaultExtension(dialog, name);
+        // The name dialog has asked before overwriting a file of that
+        // name.
+        return WritePage(false);
     }
-    return SavePage();
+    return WritePage(true);
 }
 
 bool TRFile::Save() { return SaveWith(false); }
 
 bool TRFile::SaveAs() { return SaveWith(true); }
 
-bool TRFile::SavePage()
+bool TRFile::SavePage() { return WritePage(true); }
+
+bool TRFile::MayOverwrite(const TFileStamp& stamp, const std::string& fileName)
+{
+    if (!ChangedSince(stamp, fileName))
+        return true;
+    return UI.MessageDlg(Messages.Extra(amChangedOnDisk) + "\"" + FileNameText(fileName) + "\"" +
+                             Messages.Extra(amChangedOnDiskEnd),
+               TMsgDlgType::mtConfirmation, mbYes | mbNo) == TModalResult::mrYes;
+}
+
+bool TRFile::WritePage(bool askWhenChanged)
 {
     TPg* page = DB.Current;
     if (!page)
+        return false;
+    // Another program, or this environment started once more, may have
+    // saved the page since it was read: its work is not overwritten
+    // unasked. Kept, the page stays modified and the command that needed
+    // the save stops, as after a failed write.
+    if (askWhenChanged && !MayOverwrite(page->Disk, page->FileName))
         return false;
     try {
         page->SaveToFile(DB.Signature);
@@ -158,17 +178,23 @@ std::vector<std::string> TRFile::BuildLines()
     return lines;
 }
 
-void TRFile::SaveBuild()
+std::string TRFile::SaveBuild()
 {
     // A project that was never saved has no folder to keep its layout in.
     const std::string name = BuildFileName();
-    if (name.empty())
-        return;
+    if (name.empty() || !MayOverwrite(BuildDisk, name))
+        return {};
     try {
-        WriteFileAtomic(name, JoinLines(BuildLines()));
-    } catch (const Exception&) {
-        // Losing the layout loses no work: the failure is silent.
+        const std::string text = JoinLines(BuildLines());
+        WriteFileAtomic(name, text);
+        BuildDisk = TFileStamp::Of(name, text);
+    } catch (const Exception& e) {
+        const auto* write = dynamic_cast<const EWriteError*>(&e);
+        return Messages.Extra(amLayoutNotWritten) + "\"" + FileNameText(name) + "\"" +
+               Messages.Extra(amLayoutNotWrittenEnd) +
+               (write ? SystemErrorText(write->Error, Messages.Language()) : e.Message);
     }
+    return {};
 }
 
 bool TRFile::LayoutChip(const std::vector<std::string>& lines, std::string& chip)
@@ -207,8 +233,14 @@ void TRFile::LoadBuild()
     Operations.SetChipName("");
     const std::string name = BuildFileName();
     const std::string folder = ExtractFileDir(DB.PageFileName(0));
+    // What the file holds now is what a later write may overwrite unasked.
+    BuildDisk = TFileStamp();
     try {
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec) && !ec)
+            BuildDisk = TFileStamp::Absent(name);
         const std::vector<std::uint8_t> bytes = ReadFileBytes(name);
+        BuildDisk = TFileStamp::Of(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         const std::vector<std::string> lines =
             SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         TLineReader in(lines);

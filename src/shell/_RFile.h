@@ -11,10 +11,12 @@
 // its path from the project's folder; an empty line; the data table's
 // widths block; then the main window's project options (the chip and the
 // 28 simulator-window blocks). It is written atomically; a write that
-// fails is silent. A page that can not be opened says so in its own box
-// and the reading goes on; any other fault stops the reading with the box
-// "Can not read file" and the quoted name, and what was read before stays
-// applied.
+// fails is told only at exit. A page that can not be opened says so in its
+// own box and the reading goes on; any other fault stops the reading with
+// the box "Can not read file" and the quoted name, and what was read before
+// stays applied.
+
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <string>
@@ -57,8 +59,12 @@ public:
     // OK and the page saved; false on Cancel and when the save did not
     // happen.
     bool QuerySave();
-    // Writes the layout file beside the project page; silent on failure.
-    void SaveBuild();
+    // Writes the layout file beside the project page. A file that someone
+    // else has changed since this environment read or wrote it is
+    // overwritten only when the user says so. Empty when written or kept;
+    // otherwise why it was not written, the line the exit's box shows
+    // (every other caller is silent about it).
+    std::string SaveBuild();
     // Reads the layout file of the project page.
     void LoadBuild();
 
@@ -77,6 +83,13 @@ public:
 
 private:
     bool SaveWith(bool ask);
+    // Writes the current page; with askWhenChanged, a file changed on disk
+    // since the page read or wrote it is overwritten only when the user
+    // says so.
+    bool WritePage(bool askWhenChanged);
+    // True when the file is as the stamp says, or the user has said to
+    // overwrite what someone else wrote.
+    bool MayOverwrite(const TFileStamp& stamp, const std::string& fileName);
 
     TDB& DB;
     TDBPages& Pages;
@@ -86,4 +99,7 @@ private:
     IUserServices& UI;
     const TAlgorithmMessages& Messages;
     IPageTabsOwner& Owner;
+    // What the layout file held when this environment last read or wrote
+    // it.
+    TFileStamp BuildDisk;
 };
