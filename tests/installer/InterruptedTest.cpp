@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -38,6 +39,23 @@ struct TKillAt {
     int Step;
     int Steps = 0;
 };
+
+// Runs, stopped at the step; false when the run ended before it (steps:
+// the steps it took).
+bool StoppedAt(int step, int& steps, const std::function<void()>& run)
+{
+    TKillAt kill(step);
+    bool stopped = false;
+    try {
+        run();
+    } catch (const TKilled&) {
+        stopped = true;
+    }
+    steps = kill.Steps;
+    if (!stopped)
+        EXPECT_EQ(step, steps + 1);
+    return stopped;
+}
 
 // The product's tree with each file's content naming the version; the
 // second version drops one file and adds a file and a folder.
@@ -150,20 +168,8 @@ TEST_P(InterruptedInstall, LeavesEachFileOldOrNewAndTheNextRunFinishes)
             home.WriteArchive(Archive(2));
         }
         home.UI.Reset();
-        bool killed = false;
-        {
-            TKillAt kill(step);
-            try {
-                home.Install();
-            } catch (const TKilled&) {
-                killed = true;
-            }
-            steps = kill.Steps;
-        }
-        if (!killed) {
-            EXPECT_EQ(step, steps + 1);
+        if (!StoppedAt(step, steps, [&] { home.Install(); }))
             break;
-        }
         // Every file is whole: the old or the new version; over an
         // earlier installation none is missing.
         std::map<std::string, std::vector<std::string>> allowed;
@@ -234,20 +240,8 @@ TEST(InterruptedUninstall, IsFinishedByTheNextRun)
         home.RunEnvironment();
         home.Mark();
         home.UI.Reset();
-        bool killed = false;
-        {
-            TKillAt kill(step);
-            try {
-                home.Remove();
-            } catch (const TKilled&) {
-                killed = true;
-            }
-            steps = kill.Steps;
-        }
-        if (!killed) {
-            EXPECT_EQ(step, steps + 1);
+        if (!StoppedAt(step, steps, [&] { home.Remove(); }))
             break;
-        }
         // The next run skips what is gone and removes the rest.
         home.UI.Reset();
         ASSERT_TRUE(home.Remove()) << home.UI.Boxes.back().Text;

@@ -225,15 +225,6 @@ TEST(SimulatedChip, SerialProgrammingEndsWithSPIENUnprogrammedOrRSTDISBLProgramm
 // cells afterwards. The other bits of a fuse instruction start in mixed
 // states and stay as they were.
 
-std::vector<std::string> ProgrammableChipNames()
-{
-    std::vector<std::string> chips;
-    for (const std::string& c : EveryChipName())
-        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
-            chips.push_back(c);
-    return chips;
-}
-
 enum class TBitAction { Program, Unprogram, ToggleOneOfSeveral, ReadFailure };
 
 struct TFuseCase {

@@ -42,15 +42,6 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed)
     return b;
 }
 
-std::vector<std::string> ProgrammableChips()
-{
-    std::vector<std::string> chips;
-    for (const std::string& c : EveryChipName())
-        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
-            chips.push_back(c);
-    return chips;
-}
-
 std::string Name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 // A chip at one end of its write times: every write takes avrdude.conf's
@@ -65,7 +56,7 @@ void PrintTo(const TChipAtEnd& c, std::ostream* os) { *os << c.Chip << (c.Longes
 std::vector<TChipAtEnd> ProgrammableChipsAtBothEnds()
 {
     std::vector<TChipAtEnd> cases;
-    for (const std::string& c : ProgrammableChips())
+    for (const std::string& c : ProgrammableChipNames())
         for (bool longest : {false, true})
             cases.push_back({c, longest});
     return cases;

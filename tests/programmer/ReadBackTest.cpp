@@ -34,15 +34,6 @@ std::vector<std::uint8_t> Bytes(std::size_t n, unsigned seed)
     return b;
 }
 
-std::vector<std::string> ProgrammableChips()
-{
-    std::vector<std::string> chips;
-    for (const std::string& c : EveryChipName())
-        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
-            chips.push_back(c);
-    return chips;
-}
-
 // The chip's memories as far as the images reach, equal to them.
 bool Holds(const TSerialProgrammingChip& chip, const std::vector<std::uint16_t>& words, const std::vector<std::uint8_t>& bytes)
 {
@@ -170,7 +161,7 @@ TEST(LineNoise, NeverLeavesAChipReportedVerifiedThatDiffersFromTheImage)
     int runs = 1000;
     if (const char* n = std::getenv("TRELMIX_NOISE_RUNS"))
         runs = std::max(1, std::atoi(n));
-    const std::vector<std::string> chips = ProgrammableChips();
+    const std::vector<std::string> chips = ProgrammableChipNames();
     std::mt19937 g(52);
     int verified = 0, caught = 0, failed = 0, hits = 0;
     for (int run = 0; run < runs; ++run) {
@@ -255,7 +246,7 @@ TEST_P(LockMode3, GivesNoContentsSoProgrammingAgainWithoutEraseFails)
     EXPECT_TRUE(Holds(rig.Device, words, bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, LockMode3, ::testing::ValuesIn(ProgrammableChips()),
+INSTANTIATE_TEST_SUITE_P(Chips, LockMode3, ::testing::ValuesIn(ProgrammableChipNames()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

@@ -23,6 +23,15 @@ TChipDescription ChipDescriptionOf(const std::string& chip)
     return loaded[chip] = c.Description;
 }
 
+std::vector<std::string> ProgrammableChipNames()
+{
+    std::vector<std::string> chips;
+    for (const std::string& c : EveryChipName())
+        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
+            chips.push_back(c);
+    return chips;
+}
+
 TProgrammerRig::TProgrammerRig(const std::string& chip)
     : ChipName(chip), Description(ChipDescriptionOf(chip)), Device(Description), Port(Device, Clock),
       Link(Port, Clock, UI, Messages, Host), Run(Link, Bits, Port)
