@@ -10,6 +10,7 @@
 //     0 name       enter the folder (made when missing)
 //     1            go up one folder
 //     2 name n data write the file of n bytes, replacing an existing one
+//                  (written beside it and renamed over it)
 //
 // The format keeps no file mode. Packer and unpacker agree that a file
 // whose content starts as a program does (an ELF header or "#!") is a
@@ -24,7 +25,8 @@
 // every name. The commands make at least one folder and close every folder
 // they enter, as the packer writes them; an archive that ends inside a
 // folder was cut short. No file may take the name of the installation's
-// own record (Uninstall.lst and the file of its sizes and times).
+// own record (Uninstall.lst and the file of its sizes and times), nor the
+// name another is written under before it is renamed into place.
 
 #include <cstdint>
 #include <functional>
