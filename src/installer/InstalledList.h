@@ -13,6 +13,7 @@
 // times; a list without its check file is one of those.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,3 +75,13 @@ std::string ParentFolder(const std::string& path);
 // The state of a plain file (the name's own, a link not followed); false
 // when there is none or it is no plain file.
 bool PlainFileState(const std::string& path, TFileState& state);
+
+// Called before each step of an installation or an uninstallation that
+// changes a file, a folder or the settings. A test stops a run there by
+// throwing, as a kill at that moment would; the programs leave it empty.
+inline std::function<void()> InstallationStepHook;
+inline void InstallationStep()
+{
+    if (InstallationStepHook)
+        InstallationStepHook();
+}

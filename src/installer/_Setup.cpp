@@ -241,8 +241,15 @@ void TSetup::Record(char kind, const std::string& path, bool made)
     Installed.push_back({{kind, path}, made});
 }
 
-bool TSetup::MakeFolders(const std::string& folder)
+bool TSetup::MakeFolders(const std::string& folder, const std::string& own)
 {
+    // Found made already (by an earlier run, perhaps one that was
+    // stopped): the product's own folders on the way are the
+    // installation's all the same. They go with it when they are empty.
+    std::error_code ec;
+    for (std::string f = folder; f.size() >= own.size() && f.size() > 1; f = ParentFolder(f))
+        if (std::filesystem::is_directory(f, ec) && !std::filesystem::is_symlink(f, ec))
+            Record('D', f, false);
     std::vector<std::string> missing;
     for (std::string f = folder; f.size() > 1; f = ParentFolder(f)) {
         struct stat st {};
@@ -251,11 +258,11 @@ bool TSetup::MakeFolders(const std::string& folder)
         missing.push_back(f);
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        InstallationStep();
         if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST)
             return false;
         Record('D', *it, true);
     }
-    std::error_code ec;
     if (std::filesystem::is_directory(folder, ec))
         return true;
     errno = ENOTDIR;
@@ -277,7 +284,7 @@ bool TSetup::Install()
                 throw EInOutError(Text(T::ControlCharacterInFolder, {FileNameText(PrintableName(*path))}));
         // A damaged archive is refused before anything is made for it.
         Archive.Check();
-        if (!MakeFolders(DestDir))
+        if (!MakeFolders(DestDir, DestDir))
             throw EInOutError(Text(T::CanNotCreateFolder, {FileNameText(DestDir), InstallerReason(Language, errno)}));
         // The product folder is a folder of its own, not a link planted
         // there to lead the installation elsewhere.
@@ -289,7 +296,7 @@ bool TSetup::Install()
         View.Progress = 0;
         const auto recordUnpacked = [&] {
             for (const TUnPack::TWritten& w : Archive.Written)
-                Record(w.Folder ? 'D' : 'F', w.Path, w.Folder || w.New);
+                Record(w.Folder ? 'D' : 'F', w.Path, w.New);
         };
         try {
             Archive.UnPack();
@@ -345,7 +352,7 @@ void TSetup::MakeShortcuts()
     ProgramsDir = Platform.Root ? std::string("/usr/local/share/applications") : Platform.DataHome + "/applications";
     Advance();
     const std::string dir = ProgramsDir + "/" + FolderName + "/" + Archive.RootDir;
-    if (!MakeFolders(dir))
+    if (!MakeFolders(dir, ProgramsDir + "/" + FolderName))
         return;
     StartMenuDir = dir;
     StartMenuItem = ExtractFileName(ProgramsDir) + "/" + FolderName + "/" + Archive.RootDir + "/" + FolderName;
@@ -369,6 +376,7 @@ void TSetup::CreateLNK(const std::string& description, const std::string& target
     const std::string file = StartMenuDir + "/" + linkName + ".desktop";
     std::error_code ec;
     const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    InstallationStep();
     try {
         WriteFileAtomic(file, entry);
     } catch (const EInOutError& e) {
@@ -429,6 +437,7 @@ void TSetup::WriteInstalledList()
     for (const auto& [file, text] : {std::pair{check, CheckFileText(states)}, std::pair{list, InstalledListText(entries)}}) {
         std::error_code ec;
         const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+        InstallationStep();
         try {
             WriteFileAtomic(file, text);
         } catch (const EInOutError& e) {
@@ -440,11 +449,16 @@ void TSetup::WriteInstalledList()
 
 void TSetup::WriteSettings()
 {
+    // Each value is written out at once: a run stopped between two of them
+    // is finished by the next.
     const std::string versions = "Software\\" + FolderName + "\\Versions\\" + Archive.RootDir;
+    InstallationStep();
     Settings.CreateKey(versions);
     Settings.WriteString(versions, "Destination folder", DestDir);
+    InstallationStep();
     Settings.WriteString(versions, "Start menu folder", StartMenuDir);
     const std::string general = "Software\\" + FolderName + "\\General\\";
+    InstallationStep();
     Settings.CreateKey(general);
     Settings.WriteString(general, "Language", Language == 1 ? "R" : "E");
 }

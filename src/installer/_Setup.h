@@ -117,8 +117,9 @@ private:
     void Advance();
     std::string Text(TInstallerText text, std::initializer_list<std::string_view> arguments = {}) const;
     // Makes the folder and those above it that are missing; each made is
-    // recorded. False when it cannot be made.
-    bool MakeFolders(const std::string& folder);
+    // recorded, and so is each there already from own (the product's own
+    // folder on the way) down. False when it cannot be made.
+    bool MakeFolders(const std::string& folder, const std::string& own);
     void MakeShortcuts();
     // A menu entry for the program file, a file or a web address.
     void CreateLNK(const std::string& description, const std::string& target, const std::string& linkName);

@@ -2,6 +2,7 @@
 
 #include "installer/InstalledList.h"
 #include "installer/_Product.h"
+#include "installer/_UnPack.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -220,25 +221,70 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
     };
     std::vector<std::string> kept;
     try {
-        if (!settings.ValueExists(UninstallMarkKey, UninstallMarkValue))
-            throw EInOutError(text(T::NoUninstallMark));
+        const auto absent = [](const std::string& path) {
+            struct stat st {};
+            return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+        };
+        const bool marked = settings.ValueExists(UninstallMarkKey, UninstallMarkValue);
         const std::string folder = InstalledFolder(settings);
+        if (folder.empty() && !marked) {
+            // A run stopped after the settings that lead to the program's
+            // folder went leaves at most the settings file with nothing in
+            // it, and its folder.
+            DeleteEmptyKeys(settings, GeneralKey());
+            DeleteEmptyKeys(settings, UninstallMarkKey);
+            const std::string settingsFolder = settingsFile.empty() ? std::string() : ParentFolder(settingsFile);
+            std::error_code ec;
+            const bool file = !settingsFile.empty() && !absent(settingsFile);
+            if (!settings.KeyIsEmpty("") || settingsFolder.empty() || settingsFolder == "/" || absent(settingsFolder) ||
+                (!file && !std::filesystem::is_empty(settingsFolder, ec)))
+                throw EInOutError(text(T::NoUninstallMark));
+            if (file) {
+                InstallationStep();
+                if (::unlink(settingsFile.c_str()) != 0 && errno != ENOENT)
+                    throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(settingsFile), InstallerReason(language, errno)}));
+            }
+            InstallationStep();
+            ::rmdir(settingsFolder.c_str()); // stays when the user keeps something there
+            ui.MessageBox(text(T::UninstallDone), text(T::UninstallCaption), TMsgDlgType::mtInformation, mbOK);
+            return true;
+        }
         if (!ListablePath(folder) || folder == "/")
-            throw EInOutError(text(T::NotInstalled));
+            throw EInOutError(marked ? text(T::NotInstalled) : text(T::NoUninstallMark));
         const TInstallationPlaces places{
             ParentFolder(folder), StringValue(settings, VersionsKey(), "Start menu folder"), settingsFile};
 
-        // The record, whole and checked, before anything goes.
+        // A run stopped after the list went (the list and its check file
+        // are the last files removed; the program's folder then holds
+        // nothing): only the folders that held them and the settings are
+        // left, and the mark may be gone already.
         const std::string listFile = folder + "/" + InstalledListFile;
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = ReadFileBytes(listFile, 64u << 20);
-        } catch (const EInOutError& e) {
-            throw EInOutError(text(T::CanNotReadFile, {FileNameText(listFile), InstallerReason(language, e)}));
-        }
+        const std::string checkFile = folder + "/" + InstalledCheckFile;
+        std::error_code ec;
+        const bool finishing =
+            absent(listFile) && absent(checkFile) && (absent(folder) || std::filesystem::is_empty(folder, ec));
+        if (!marked && !finishing)
+            throw EInOutError(text(T::NoUninstallMark));
+
+        // The record, whole and checked, before anything goes.
         std::vector<TInstalledEntry> entries;
-        if (!ParseInstalledList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entries))
-            throw EInOutError(text(T::DamagedList, {FileNameText(listFile)}));
+        if (finishing) {
+            entries.push_back({'D', places.ProductFolder});
+            entries.push_back({'D', folder});
+            if (!settingsFile.empty())
+                entries.insert(entries.begin(), {{'D', ParentFolder(settingsFile)}, {'S', settingsFile}});
+        } else {
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes = ReadFileBytes(listFile, 64u << 20);
+            } catch (const EInOutError& e) {
+                const std::size_t colon = e.Message.rfind(": ");
+                throw EInOutError(text(T::CanNotReadFile,
+                    {FileNameText(listFile), colon == std::string::npos ? e.Message : e.Message.substr(colon + 2)}));
+            }
+            if (!ParseInstalledList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entries))
+                throw EInOutError(text(T::DamagedList, {FileNameText(listFile)}));
+        }
         for (const TInstalledEntry& e : entries) {
             // By its text, then by the folders on its way.
             if (!MayBeListed(e, places) || PlaceOf(e.Path, places).Link)
@@ -246,49 +292,59 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
         }
         std::map<std::string, TFileState> states;
         try {
-            const std::vector<std::uint8_t> check = ReadFileBytes(folder + "/" + InstalledCheckFile, 64u << 20);
+            const std::vector<std::uint8_t> check = ReadFileBytes(checkFile, 64u << 20);
             for (TCheckedFile& f : ParseCheckFile(std::string_view(reinterpret_cast<const char*>(check.data()), check.size())))
                 states[f.Path] = f.State;
         } catch (const EInOutError&) {
             // A list from before there were sizes and times.
         }
 
-        settings.DeleteValue(UninstallMarkKey, UninstallMarkValue);
         // Files first, newest first, each unless changed since Setup wrote
-        // it; then the settings; then the settings file when nothing is
-        // left in it; then the folders, the deepest first, each only when
-        // empty: what the user put there stays.
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            if (it->Kind != 'F')
-                continue;
-            const TPlace place = PlaceOf(it->Path, places);
+        // it; then the language setting; then the folders, the deepest
+        // first, each only when empty: what the user put there stays. The
+        // list and its check file go last of the files, and then the
+        // folders that held them, the settings that lead to them and the
+        // mark: a run stopped at any step leaves what the next run needs
+        // to finish, and that run passes over what is gone.
+        const auto removeFile = [&](const std::string& path) {
+            const TPlace place = PlaceOf(path, places);
             if (place.Missing())
-                continue;
+                return;
             if (place.Folder.Fd < 0) {
                 errno = place.Error;
-                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), InstallerReason(language, errno)}));
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(path), InstallerReason(language, errno)}));
+            }
+            // The new copy a stopped installation left beside it.
+            const std::string temporary = TemporaryNameOf(place.Name);
+            struct stat st {};
+            if (::fstatat(place.Folder.Fd, temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                InstallationStep();
+                if (::unlinkat(place.Folder.Fd, temporary.c_str(), 0) != 0 && errno != ENOENT)
+                    throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(path), InstallerReason(language, errno)}));
             }
             TFileState now;
             mode_t mode = 0;
             if (!StateAt(place, now, mode))
-                continue;
+                return;
             // Not what Setup wrote: another size or time, or no file now.
-            const auto recorded = states.find(it->Path);
+            const auto recorded = states.find(path);
             if (S_ISDIR(mode) || (recorded != states.end() && (!S_ISREG(mode) || now != recorded->second))) {
-                kept.push_back(it->Path);
-                continue;
+                kept.push_back(path);
+                return;
             }
+            InstallationStep();
             if (::unlinkat(place.Folder.Fd, place.Name.c_str(), 0) != 0 && errno != ENOENT)
-                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), InstallerReason(language, errno)}));
-        }
-        settings.DeleteKey(VersionsKey());
-        DeleteEmptyKeys(settings, VersionsKey().substr(0, VersionsKey().rfind('\\')));
-        settings.DeleteValue(GeneralKey(), "Language");
-        DeleteEmptyKeys(settings, GeneralKey());
-        DeleteEmptyKeys(settings, UninstallMarkKey);
+                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(path), InstallerReason(language, errno)}));
+        };
+        const auto record = [&](const std::string& path) { return path == listFile || path == checkFile; };
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->Kind == 'S' && settings.KeyIsEmpty("") && ::unlink(it->Path.c_str()) != 0 && errno != ENOENT)
-                throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), InstallerReason(language, errno)}));
+            if (it->Kind == 'F' && !record(it->Path))
+                removeFile(it->Path);
+        if (settings.ValueExists(GeneralKey(), "Language")) {
+            InstallationStep();
+            settings.DeleteValue(GeneralKey(), "Language");
+        }
+        DeleteEmptyKeys(settings, GeneralKey());
         std::vector<std::string> folders;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (it->Kind == 'D')
@@ -296,19 +352,54 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
         std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
             return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
         });
-        for (const std::string& f : folders) {
-            const TPlace place = PlaceOf(f, places);
-            if (place.Missing())
-                continue;
-            if (place.Folder.Fd >= 0 && ::unlinkat(place.Folder.Fd, place.Name.c_str(), AT_REMOVEDIR) == 0)
-                continue;
-            // Gone, not empty (the user's files are in it) or no folder
-            // now: it stays.
-            if (place.Folder.Fd < 0)
-                errno = place.Error;
-            if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
-                throw EInOutError(text(T::CanNotRemoveFolder, {FileNameText(f), InstallerReason(language, errno)}));
+        const auto removeFolders = [&] {
+            for (const std::string& f : folders) {
+                const TPlace place = PlaceOf(f, places);
+                if (place.Missing())
+                    continue;
+                struct stat st {};
+                if (place.Folder.Fd >= 0 && ::fstatat(place.Folder.Fd, place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                    errno == ENOENT)
+                    continue;
+                InstallationStep();
+                if (place.Folder.Fd >= 0 && ::unlinkat(place.Folder.Fd, place.Name.c_str(), AT_REMOVEDIR) == 0)
+                    continue;
+                // Gone, not empty (the user's files are in it) or no folder
+                // now: it stays.
+                if (place.Folder.Fd < 0)
+                    errno = place.Error;
+                if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
+                    throw EInOutError(text(T::CanNotRemoveFolder, {FileNameText(f), InstallerReason(language, errno)}));
+            }
+        };
+        removeFolders();
+        // The check file, then the list, then the folders that held them.
+        for (const std::string& f : {checkFile, listFile})
+            for (const TInstalledEntry& e : entries)
+                if (e.Kind == 'F' && e.Path == f) {
+                    removeFile(f);
+                    break;
+                }
+        removeFolders();
+        // The mark, then the settings that lead to the program's folder.
+        if (marked) {
+            InstallationStep();
+            settings.DeleteValue(UninstallMarkKey, UninstallMarkValue);
         }
+        DeleteEmptyKeys(settings, UninstallMarkKey);
+        if (settings.KeyExists(VersionsKey())) {
+            InstallationStep();
+            settings.DeleteKey(VersionsKey());
+        }
+        DeleteEmptyKeys(settings, VersionsKey().substr(0, VersionsKey().rfind('\\')));
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->Kind == 'S' && settings.KeyIsEmpty("")) {
+                InstallationStep();
+                if (::unlink(it->Path.c_str()) != 0 && errno != ENOENT)
+                    throw EInOutError(text(T::CanNotRemoveFile, {FileNameText(it->Path), InstallerReason(language, errno)}));
+            }
+        // The folders that held the settings file.
+        removeFolders();
     } catch (const Exception& e) {
         ShowErrorBox(ui, e.what());
         return false;

@@ -8,9 +8,11 @@
 // command has recorded its version. Every check comes before anything is
 // removed (the environment has ended, the list is whole and names nothing
 // outside the installation, no link on the way below the product folder),
-// and a refusal leaves the mark for another run; the mark is cleared when
-// the removal starts, so a run that stops half-way leaves the environment
-// asking again.
+// and a refusal leaves the mark for another run. The list and the mark go
+// last, so a run stopped at any step is finished by the next one (started
+// again from the copy the stopped run left in the temporary folder, or by
+// the environment's command while it is there), which passes over what is
+// gone.
 
 #include <chrono>
 #include <string>

@@ -1,5 +1,7 @@
 #include "installer/_UnPack.h"
 
+#include "installer/InstalledList.h"
+#include "product/InstallerTexts.h"
 #include "installer/_Product.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -16,6 +18,10 @@
 #include <unistd.h>
 
 using T = TInstallerText;
+
+namespace {
+constexpr const char* TemporarySuffix = ".setup-new";
+}
 
 std::string ArchiveNameFault(std::string_view name, int language)
 {
@@ -36,10 +42,13 @@ std::string ArchiveNameFault(std::string_view name, int language)
 std::string ArchiveFileNameFault(std::string_view name, int language)
 {
     std::string fault = ArchiveNameFault(name, language);
-    if (fault.empty() && (name == InstalledListFile || name == InstalledCheckFile))
+    if (fault.empty() && (name == InstalledListFile || name == InstalledCheckFile ||
+                          (name.starts_with(".") && name.ends_with(TemporarySuffix))))
         fault = InstallerText(language, T::ReservedFileName, {name});
     return fault;
 }
+
+std::string TemporaryNameOf(std::string_view name) { return "." + std::string(name) + TemporarySuffix; }
 
 bool IsProgramContent(std::string_view content)
 {
@@ -204,6 +213,7 @@ std::string TUnPack::Run(bool write, std::size_t position)
             if (!write)
                 break;
             const std::string path = paths.back() + "/" + folder;
+            InstallationStep();
             const bool made = ::mkdirat(folders.back().Fd, folder.c_str(), 0755) == 0;
             if (!made && errno != EEXIST)
                 throw cannot(T::CanNotCreateFolder, path, InstallerReason(Language, errno));
@@ -215,8 +225,7 @@ std::string TUnPack::Run(bool write, std::size_t position)
                 throw cannot(T::CanNotEnterFolder, path, InstallerReason(Language, errno));
             folders.emplace_back(fd);
             paths.push_back(path);
-            if (made)
-                Written.push_back({true, path});
+            Written.push_back({true, path, made});
             break;
         }
         case ArchiveFormat::GoUp:
@@ -245,37 +254,51 @@ std::string TUnPack::Run(bool write, std::size_t position)
                 break;
             const int dir = folders.back().Fd;
             const std::string path = paths.back() + "/" + file;
-            // An old file is removed first and the new one made afresh, so
-            // that neither a link planted under its name nor a second name
-            // of another file is written through.
+            // The new file is written beside its place and renamed over
+            // the old one, so that the name always holds the old or the
+            // new file whole. Neither a link planted under the name nor
+            // a second name of another file is written through: the rename
+            // replaces the name itself.
             struct stat old {};
             const bool existed = ::fstatat(dir, file.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-            if (existed) {
-                if (S_ISLNK(old.st_mode))
-                    throw cannot(T::CanNotWriteFile, path, InstallerText(Language, T::LinkNotFollowed));
-                if (::unlinkat(dir, file.c_str(), 0) != 0)
-                    throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
-            }
+            if (existed && S_ISLNK(old.st_mode))
+                throw cannot(T::CanNotWriteFile, path, InstallerText(Language, T::LinkNotFollowed));
             const bool program = IsProgramContent(content);
             const mode_t mode = program ? 0755 : 0644;
-            const int fd = ::openat(dir, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            const std::string temporary = TemporaryNameOf(file);
+            InstallationStep();
+            // One left by a run that was stopped goes first.
+            if (::unlinkat(dir, temporary.c_str(), 0) != 0 && errno != ENOENT)
+                throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
+            const int fd =
+                ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0)
                 throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
-            // Recorded as soon as it exists, so that a failure below leaves
-            // it to the installer to remove.
-            Written.push_back({false, path, !existed});
-            TFolder out(fd);
-            std::size_t done = 0;
-            while (done < content.size()) {
-                const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
-                done += static_cast<std::size_t>(n);
+            {
+                TFolder out(fd);
+                // A failure leaves the old file as it was.
+                const auto fail = [&] {
+                    const int error = errno;
+                    ::unlinkat(dir, temporary.c_str(), 0);
+                    errno = error;
+                    return cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
+                };
+                std::size_t done = 0;
+                while (done < content.size()) {
+                    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        throw fail();
+                    done += static_cast<std::size_t>(n);
+                }
+                if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+                    throw fail();
+                InstallationStep();
+                if (::renameat(dir, temporary.c_str(), dir, file.c_str()) != 0)
+                    throw fail();
             }
-            if (::fchmod(fd, mode) != 0)
-                throw cannot(T::CanNotWriteFile, path, InstallerReason(Language, errno));
+            Written.push_back({false, path, !existed});
             if (program && IsProgramFileName(file))
                 ExeFileName = path;
             break;

@@ -10,6 +10,7 @@
 //     0 name       enter the folder (made when missing)
 //     1            go up one folder
 //     2 name n data write the file of n bytes, replacing an existing one
+//                  (written beside it and renamed over it)
 //
 // The format keeps no file mode. Packer and unpacker agree that a file
 // whose content starts as a program does (an ELF header or "#!") is a
@@ -24,7 +25,8 @@
 // every name. The commands make at least one folder and close every folder
 // they enter, as the packer writes them; an archive that ends inside a
 // folder was cut short. No file may take the name of the installation's
-// own record (Uninstall.lst and the file of its sizes and times).
+// own record (Uninstall.lst and the file of its sizes and times), nor the
+// name another is written under before it is renamed into place.
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +58,9 @@ std::string ArchiveNameFault(std::string_view name, int language = 0);
 // The same for the name of a file, which may not be one of the
 // installation's record either.
 std::string ArchiveFileNameFault(std::string_view name, int language = 0);
+// The name a file is written under beside its place, before it is renamed
+// over it; no archive's file may take such a name either.
+std::string TemporaryNameOf(std::string_view name);
 // Whether content is that of a program (made executable when unpacked).
 bool IsProgramContent(std::string_view content);
 // Whether a program file with this name is the installed program file.
@@ -95,9 +100,10 @@ public:
     // The language of the messages: 0 English, 1 Russian.
     int Language = 0;
 
-    // What the last unpacking made, in order: the folders it created (not
-    // those that were there) and every file it wrote, as full paths; a file
-    // is New when none of its name was there before.
+    // What the last unpacking made, in order: every folder it entered and
+    // every file it wrote, as full paths; New when none of its name was
+    // there before (a folder an earlier, stopped run made is the
+    // installation's all the same).
     struct TWritten {
         bool Folder;
         std::string Path;

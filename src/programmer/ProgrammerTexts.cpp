@@ -66,6 +66,12 @@ constexpr std::array<const char*, ptCount> EnglishSource = {
     "Lock bits written, programmed: ",
     "none",
     "Can not Open Port Driver",
+    "Verification failed: program memory word ",
+    "Verification failed: EEPROM byte ",
+    " reads ",
+    ", the image has ",
+    "The chip gives 00 01 02 for its signature, as a chip in lock mode 3 (further programming and verify disabled) does: "
+    "to erase it, uncheck Check device and check Chip erase",
 };
 // UTF-8 here; converted once to the code page.
 constexpr std::array<const char*, ptCount> RussianSource = {
@@ -127,6 +133,12 @@ constexpr std::array<const char*, ptCount> RussianSource = {
     "Блокирующие биты записаны, запрограммированы: ",
     "нет",
     "Невозможно открыть драйвер порта",
+    "Проверка не прошла: слово памяти программы ",
+    "Проверка не прошла: байт EEPROM ",
+    " читается как ",
+    ", а в образе ",
+    "Кристалл даёт сигнатуру 00 01 02, как кристалл в режиме блокировки 3 (запрещены программирование и чтение): "
+    "чтобы его очистить, снимите \"Проверка типа кристалла\" и отметьте \"Очистка кристалла\"",
 };
 
 std::array<std::string, ptCount> Convert(const std::array<const char*, ptCount>& source)

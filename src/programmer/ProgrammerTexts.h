@@ -44,6 +44,11 @@ enum TProgrammerText : int {
     // The start-up box without a port; the port's reason and ptChoosePort
     // follow on the next line.
     ptCanNotOpenPortDriver,
+    // The read-back after the last write found a difference: the memory
+    // and its address, what it reads and what the image has follow.
+    ptVerifyProgram, ptVerifyEEPROM, ptVerifyReads, ptVerifyImage,
+    // The signature 00 01 02 of a chip in lock mode 3.
+    ptLockedSignature,
     ptCount
 };
 

@@ -64,6 +64,10 @@ void TProgrammingRun::CheckDevice(const TProgrammingTarget& target)
     std::array<std::uint8_t, 3> s{};
     for (std::int32_t a = 0; a < 3; ++a)
         s[static_cast<std::size_t>(a)] = Link.ReadSignatureByte(a);
+    // What the AT90S4414 and AT90S8515 give in lock mode 3: the chip
+    // answers, but which chip it is stays unknown until it is erased.
+    if (s == std::array<std::uint8_t, 3>{0x00, 0x01, 0x02})
+        Link.Fail(Text(ptLockedSignature));
     if (NoAnswer(s))
         Link.Fail(Text(ptNoAnswer) + Text(ptSignature) + HexText(s[0], 2) + " " + HexText(s[1], 2) + " " + HexText(s[2], 2));
     if (s[0] != 0x1E)
@@ -172,6 +176,34 @@ void TProgrammingRun::WriteEEPROM(const TProgrammingImages& images)
     }
 }
 
+void TProgrammingRun::VerifyWritten(const TProgrammingImages& images, bool program, bool eeprom)
+{
+    // A Cancel stays answerable while a large chip is read.
+    std::int32_t reads = 0;
+    auto step = [&] {
+        if (++reads % 128 == 0)
+            ProgressStep();
+    };
+    const std::int32_t lastWord = std::min<std::int32_t>(images.LastWord, static_cast<std::int32_t>(images.Program.size()) - 1);
+    for (std::int32_t a = 0; program && a <= lastWord; ++a, step()) {
+        const std::uint8_t low = Link.ReadProgramByte(a, 0);
+        const std::uint8_t high = Link.ReadProgramByte(a, 1);
+        const auto word = static_cast<std::uint16_t>(high << 8 | low);
+        const std::uint16_t image = images.Program[static_cast<std::size_t>(a)];
+        if (word != image)
+            Link.Fail(Text(ptVerifyProgram) + HexText(static_cast<std::uint32_t>(a), 4) + Text(ptVerifyReads) + HexText(word, 4) +
+                      Text(ptVerifyImage) + HexText(image, 4));
+    }
+    const std::int32_t lastByte = std::min<std::int32_t>(images.LastEEPROM, static_cast<std::int32_t>(images.EEPROM.size()) - 1);
+    for (std::int32_t a = 0; eeprom && a <= lastByte; ++a, step()) {
+        const std::uint8_t byte = Link.ReadEEPROMByte(a);
+        const std::uint8_t image = images.EEPROM[static_cast<std::size_t>(a)];
+        if (byte != image)
+            Link.Fail(Text(ptVerifyEEPROM) + HexText(static_cast<std::uint32_t>(a), 4) + Text(ptVerifyReads) + HexText(byte, 2) +
+                      Text(ptVerifyImage) + HexText(image, 2));
+    }
+}
+
 TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgrammingChoices& choices,
                                  const TProgrammingTarget& target)
 {
@@ -206,6 +238,9 @@ TRunOutcome TProgrammingRun::Run(const TProgrammingImages& images, const TProgra
             WriteProgram(images, choices.WriteProgram, target.ProgrammerMode);
             if (choices.WriteEEPROM)
                 WriteEEPROM(images);
+            // Before the lock bits, which can forbid reading.
+            VerifyWritten(images, choices.WriteProgram && target.ProgrammerMode >= 0 && target.ProgrammerMode <= 2,
+                          choices.WriteEEPROM);
             bits = Bits.WriteFuseAndLockBits(Link, choices.WriteFuseBits, choices.WriteLockBits);
         } catch (const EPortError&) {
             // Not retried here: the run ends with the port's message.

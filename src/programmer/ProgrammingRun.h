@@ -4,6 +4,11 @@
 // and given its fuse and lock bits. The window shows its progress through
 // the link's host and answers its boxes through the user services.
 //
+// After the last write of the memories every word and byte written is read
+// back once more: a byte read back as it was written can still have been
+// changed by a later write that line noise sent to its address. Only that
+// read makes the run "verified"; the first difference fails it.
+//
 // Every run ends with a visible outcome: the status text says the chip was
 // programmed and verified, or the run was cancelled, or it failed (its
 // error box already shown). A run that succeeded shows its outcome whole in
@@ -82,6 +87,7 @@ private:
     void WritePages(const TProgrammingImages& images, std::int32_t pageSize);
     void VerifyPage(const TProgrammingImages& images, std::int32_t pageSize);
     void WriteEEPROM(const TProgrammingImages& images);
+    void VerifyWritten(const TProgrammingImages& images, bool program, bool eeprom);
     const std::string& Text(int id) const;
 
     // The word or page the program memory phase has reached; a port error

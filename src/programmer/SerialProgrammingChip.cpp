@@ -29,6 +29,7 @@ TSerialProgrammingChip::TSerialProgrammingChip(const TChipDescription& d)
     PageWords = d.ProgrammerMode == 1 ? 128 : d.ProgrammerMode == 2 ? 64 : 0;
     PageBuffer.assign(static_cast<std::size_t>(PageWords), 0xFFFF);
     EchoesEnable = EchoesProgrammingEnable(d);
+    SignatureLocked = d.ChipCode == 0x0192 || d.ChipCode == 0x0193;
     for (const auto* list : {&Bits.LockBits, &Bits.FuseBits})
         for (const TChipBit& b : *list) {
             Cells[b.Code[0]] = 1;
@@ -74,6 +75,43 @@ bool TSerialProgrammingChip::MemoryLocked() const
 {
     auto s = SymbolOf.find("LockBit1");
     return s != SymbolOf.end() && Cells.at(s->second) == 0;
+}
+
+bool TSerialProgrammingChip::ReadLocked() const
+{
+    auto s = SymbolOf.find("LockBit2");
+    return MemoryLocked() && s != SymbolOf.end() && Cells.at(s->second) == 0;
+}
+
+void TSerialProgrammingChip::SetNoise(double rate, std::uint32_t seed)
+{
+    NoiseRate = rate;
+    Noise.seed(seed);
+    if (rate > 0) {
+        NoiseGap = std::geometric_distribution<std::uint64_t>(1.0 / std::max(rate, 1.0));
+        NextNoise = NoiseGap(Noise);
+    }
+}
+
+std::uint8_t TSerialProgrammingChip::Disturbed(std::uint8_t data)
+{
+    if (NoiseRate <= 0)
+        return data;
+    if (NextNoise > 0) {
+        --NextNoise;
+        return data;
+    }
+    NextNoise = NoiseGap(Noise);
+    ++NoiseHits;
+    return static_cast<std::uint8_t>(data ^ ((Noise() & 1) ? MosiBit : SckBit));
+}
+
+bool TSerialProgrammingChip::GlitchAt(int bitCount) const
+{
+    for (const TLineFault& f : LineFaults)
+        if (f.Line == TLineFault::SCK && f.Instruction == Instructions && f.Byte == bitCount / 8 && f.Bit == 7 - bitCount % 8)
+            return true;
+    return false;
 }
 
 int TSerialProgrammingChip::CellOf(const std::string& bitName) const
@@ -140,9 +178,10 @@ std::uint8_t TSerialProgrammingChip::BusyValue(const TWriteDelay& delay, std::ui
     return delay.Busy[1];
 }
 
-void TSerialProgrammingChip::SetLines(std::uint8_t data, std::uint64_t now)
+void TSerialProgrammingChip::SetLines(std::uint8_t level, std::uint64_t now)
 {
     Settle(now);
+    const std::uint8_t data = Disturbed(level);
     const bool reset = (data & ResetBit) == 0;
     const bool clock = (data & SckBit) != 0;
     Mosi = (data & MosiBit) != 0;
@@ -159,11 +198,18 @@ void TSerialProgrammingChip::SetLines(std::uint8_t data, std::uint64_t now)
         Out = NextOut = 0;
     }
     if (clock && !Clock) {
-        In = static_cast<std::uint8_t>((In << 1) | (Mosi ? 1 : 0));
-        ++BitCount;
-        if (BitCount % 8 == 0)
-            ByteReceived(In, now);
-        BitCount %= 32;
+        bool mosi = Mosi;
+        for (const TLineFault& f : LineFaults)
+            if (f.Line == TLineFault::MOSI && f.Instruction == Instructions && f.Byte == BitCount / 8 && f.Bit == 7 - BitCount % 8)
+                mosi = !mosi;
+        // A glitch on SCK: the bit is taken twice.
+        for (int take = GlitchAt(BitCount) ? 2 : 1; take > 0; --take) {
+            In = static_cast<std::uint8_t>((In << 1) | (mosi ? 1 : 0));
+            ++BitCount;
+            if (BitCount % 8 == 0)
+                ByteReceived(In, now);
+            BitCount %= 32;
+        }
     } else if (!clock && Clock && BitCount % 8 == 0) {
         Out = NextOut;
     }
@@ -226,6 +272,10 @@ std::uint8_t TSerialProgrammingChip::ReadReply(std::uint64_t now) const
     const std::uint32_t a = static_cast<std::uint32_t>(Bytes[1]) << 8 | Bytes[2];
     if (!Enabled)
         return 0;
+    // Lock mode 3: no contents are given out, only the address's low byte.
+    if (ReadLocked() && ((op == 0x30 && SignatureLocked) || ((op == 0x20 || op == 0x28) && !Flash.empty()) ||
+                            (op == 0xA0 && !EEPROM.empty())))
+        return Bytes[2];
     if (op == 0x30)
         return (a & 3) < 3 ? Signature[a & 3] : 0xFF;
     if ((op == 0x20 || op == 0x28) && !Flash.empty()) {

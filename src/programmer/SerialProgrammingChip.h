@@ -20,10 +20,16 @@
 // at power-up until PowerCycle. A programmed LockBit1 (the memory lock
 // modes "further programming" and "further programming and verify")
 // disables the writes of program memory and EEPROM until a chip erase
-// clears it; the lock bits themselves can still be programmed.
+// clears it; the lock bits themselves can still be programmed. With
+// LockBit2 programmed too (lock mode 3: further programming and
+// verification disabled) the reads of program memory and EEPROM give the
+// address's low byte instead of the contents, and on the chips whose data
+// sheet says their signature cannot be read in lock mode 3 (the AT90S4414
+// and AT90S8515) the signature reads 00 01 02.
 //
 // Faults for the error paths: a chip that is absent, out of step by some
-// bits, never ready, or whose cells do not take.
+// bits, never ready, or whose cells do not take; a bit flipped on MOSI or
+// SCK at a chosen point, and random noise on those two lines.
 
 #include "chip/_Chip.h"
 #include "platform/ParallelPort.h"
@@ -32,6 +38,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +75,7 @@ public:
     TProgrammingDelays Delays;
     TChipWriteTimes Times;
     bool EchoesEnable = true;
+    bool SignatureLocked = false; // lock mode 3 hides the signature
     // Every write takes its shortest time (0), its longest (1), or the
     // time that far between them. The chip erase takes its one time.
     void SetWriteTimes(double position);
@@ -81,6 +89,22 @@ public:
     std::set<std::uint32_t> StuckFlashWords;
     std::set<std::uint32_t> StuckEEPROMBytes;
     bool StuckCells = false;
+    // A line the chip sees inverted for one bit: MOSI gives the other
+    // value, SCK a glitch (the bit taken twice, the chip a bit ahead).
+    // The bit is Bit (7 first, 0 last) of byte Byte (0 to 3) of the
+    // instruction the chip counts as Instruction (from 0, see
+    // Instructions).
+    struct TLineFault {
+        enum TLine { MOSI, SCK } Line = MOSI;
+        std::uint64_t Instruction = 0;
+        int Byte = 0;
+        int Bit = 7;
+    };
+    std::vector<TLineFault> LineFaults;
+    // Noise: about one level in Rate (0: none) reaches the chip with MOSI
+    // or SCK inverted, at random from the seed.
+    void SetNoise(double rate, std::uint32_t seed);
+    int NoiseHits = 0;       // levels seen inverted by the noise
 
     // What happened.
     bool Enabled = false;     // programming enabled since the last entry
@@ -132,6 +156,11 @@ private:
     int ReadCell(char symbol) const;
     // LockBit1 is programmed: program memory and EEPROM take no writes.
     bool MemoryLocked() const;
+    // Both memory lock bits programmed: reads give no contents.
+    bool ReadLocked() const;
+    // The level as the line faults and the noise let the chip see it.
+    std::uint8_t Disturbed(std::uint8_t data);
+    bool GlitchAt(int bitCount) const;
     void ByteReceived(std::uint8_t byte, std::uint64_t now);
     std::uint8_t ReadReply(std::uint64_t now) const;
     void Execute(std::uint64_t now);
@@ -159,4 +188,8 @@ private:
     std::map<char, int> PowerUpCells; // the fuse bits as the chip was powered up with them
     bool WasActive = false;
     bool Blocked = false; // serial programming disabled by the fuses
+    std::mt19937 Noise;
+    std::geometric_distribution<std::uint64_t> NoiseGap{1.0};
+    double NoiseRate = 0;
+    std::uint64_t NextNoise = 0; // levels until the next one the noise inverts
 };

@@ -323,6 +323,9 @@ const TRefusal Refusals[] = {
         DamagedBox("a file named as the installation's list: Uninstall.lst")},
     {"CarriesTheCheckFile", Header() + Enter("AVR") + Enter("help") + File("Uninstall.chk", "") + Up + Up, "",
         DamagedBox("a file named as the installation's list: Uninstall.chk")},
+    // Nor the name a file is written under before it is renamed into place.
+    {"CarriesANewCopysName", Header() + Enter("AVR") + File(".Trelmix.setup-new", "") + Up, "",
+        DamagedBox("a file named as the installation's list: .Trelmix.setup-new")},
     {"FolderLinkPlanted", Header() + Enter("A") + File("x", "inside") + Up, "",
         "Can not enter folder @dest/A: a link is not followed",
         [](const TPlace& p) {

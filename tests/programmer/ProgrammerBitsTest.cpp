@@ -225,15 +225,6 @@ TEST(SimulatedChip, SerialProgrammingEndsWithSPIENUnprogrammedOrRSTDISBLProgramm
 // cells afterwards. The other bits of a fuse instruction start in mixed
 // states and stay as they were.
 
-std::vector<std::string> ProgrammableChipNames()
-{
-    std::vector<std::string> chips;
-    for (const std::string& c : EveryChipName())
-        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
-            chips.push_back(c);
-    return chips;
-}
-
 enum class TBitAction { Program, Unprogram, ToggleOneOfSeveral, ReadFailure };
 
 struct TFuseCase {
@@ -474,10 +465,12 @@ TEST_P(EveryLockSetting, IsProgrammedAndVerifiedWhereTheChipCanReadIt)
                   rig.Run.Outcome.find("; not verified (the chip can not read them back)") != std::string::npos,
               !readable);
 
-    // Unprogramming them needs the erase.
+    // Unprogramming them needs the erase. In lock mode 3 the AT90S4414
+    // and AT90S8515 give no signature: the device check is left out.
     rig.Bits.MemoryLock = rig.Bits.BootLock0 = rig.Bits.BootLock1 = 0;
     rig.UI.Boxes.clear();
     choices.ChipErase = false;
+    choices.CheckDevice = false;
     const TRunOutcome again = rig.Program({}, {}, choices);
     const bool anyProgrammed = c.Memory > 0 || c.Boot0 > 0;
     if (readable && anyProgrammed) {

@@ -448,15 +448,6 @@ TEST_P(ProgrammingDelayTable, IsAvrdudesForTheChip)
               !description.SerialProgramming->EnableEcho);
 }
 
-std::vector<std::string> ProgrammableChipNames()
-{
-    std::vector<std::string> chips;
-    for (const std::string& c : EveryChipName())
-        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
-            chips.push_back(c);
-    return chips;
-}
-
 INSTANTIATE_TEST_SUITE_P(Chips, ProgrammingDelayTable, ::testing::ValuesIn(ProgrammableChipNames()),
                          [](const auto& info) { return info.param; });
 

@@ -42,15 +42,6 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed)
     return b;
 }
 
-std::vector<std::string> ProgrammableChips()
-{
-    std::vector<std::string> chips;
-    for (const std::string& c : EveryChipName())
-        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
-            chips.push_back(c);
-    return chips;
-}
-
 std::string Name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 // A chip at one end of its write times: every write takes avrdude.conf's
@@ -65,7 +56,7 @@ void PrintTo(const TChipAtEnd& c, std::ostream* os) { *os << c.Chip << (c.Longes
 std::vector<TChipAtEnd> ProgrammableChipsAtBothEnds()
 {
     std::vector<TChipAtEnd> cases;
-    for (const std::string& c : ProgrammableChips())
+    for (const std::string& c : ProgrammableChipNames())
         for (bool longest : {false, true})
             cases.push_back({c, longest});
     return cases;
@@ -101,7 +92,10 @@ TEST_P(FullChip, ImagesThatFillTheMemoriesAreWrittenAndReadBack)
         0u);
     const std::int32_t page = TProgrammingRun::PageSize(rig.Description.ProgrammerMode);
     const std::size_t steps = page ? (words.size() + page - 1) / page + bytes.size() / 128 : words.size() / 128 + bytes.size() / 128;
-    EXPECT_EQ(rig.Run.ProgressSteps, static_cast<int>(steps));
+    // The read-back of everything written after the last write: one step
+    // every 128 reads.
+    const std::size_t readBackSteps = (words.size() + bytes.size()) / 128;
+    EXPECT_EQ(rig.Run.ProgressSteps, static_cast<int>(steps + readBackSteps));
     // The bar reaches 100 at the program memory's end (an EEPROM of fewer
     // than 128 bytes leaves it at its phase's 0).
     EXPECT_NE(std::find(rig.Host.Percents.begin(), rig.Host.Percents.end(), 100), rig.Host.Percents.end());
@@ -191,6 +185,9 @@ TEST_P(InstructionCounts, AreTheAlgorithmsOwn)
     expected += bytes.size() * 2;
     if (!bytes.empty())
         expected += polls(d.EEPROM);
+    // The read-back after the last write: each word's two bytes, each
+    // EEPROM byte.
+    expected += words.size() * 2 + bytes.size();
     EXPECT_EQ(rig.Link.Instructions, expected);
     EXPECT_EQ(rig.Device.Instructions, expected);
 }
@@ -442,7 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPortFaultCase{"ProgramMemoryOnce", [](const auto& d) { return InPhase(d, 200); }, false, TRunOutcome::Succeeded},
         TPortFaultCase{"ProgramMemoryForGood", [](const auto& d) { return InPhase(d, 200); }, true, TRunOutcome::Failed},
         TPortFaultCase{"EEPROM", [](const auto& d) { return InPhase(d, 7 + 300 * 4 + 5 + 4); }, false, TRunOutcome::Failed},
-        TPortFaultCase{"FuseBitsOnce", [](const auto& d) { return InPhase(d, 7 + 300 * 4 + 5 + 40 + 2); }, false,
+        TPortFaultCase{"ReadBack", [](const auto& d) { return InPhase(d, 7 + 300 * 4 + 5 + 40 + 2); }, false, TRunOutcome::Failed},
+        TPortFaultCase{"FuseBitsOnce", [](const auto& d) { return InPhase(d, 7 + 300 * 4 + 5 + 40 + 300 * 2 + 20 + 2); }, false,
                        TRunOutcome::Succeeded}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -3,10 +3,15 @@
 #include "chip/_Chip.h"
 #include "platform/ProgramFolder.h"
 
+#include <map>
 #include <stdexcept>
 
 TChipDescription ChipDescriptionOf(const std::string& chip)
 {
+    // Loaded once a chip: the noise runs make thousands of rigs.
+    static std::map<std::string, TChipDescription> loaded;
+    if (auto d = loaded.find(chip); d != loaded.end())
+        return d->second;
     TRecordingUserServices ui;
     TAVRMessages msgs;
     SetProgramFolderForTests(TRELMIX_PROGRAM_DIR);
@@ -15,7 +20,16 @@ TChipDescription ChipDescriptionOf(const std::string& chip)
     SetProgramFolderForTests("");
     if (c.GetName().empty())
         throw std::runtime_error("chip description " + chip + " did not load");
-    return c.Description;
+    return loaded[chip] = c.Description;
+}
+
+std::vector<std::string> ProgrammableChipNames()
+{
+    std::vector<std::string> chips;
+    for (const std::string& c : EveryChipName())
+        if (ChipDescriptionOf(c).ProgrammerMode >= 0)
+            chips.push_back(c);
+    return chips;
 }
 
 TProgrammerRig::TProgrammerRig(const std::string& chip)

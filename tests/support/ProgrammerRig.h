@@ -45,6 +45,8 @@ struct TRecordingHost : IProgrammerHost {
 
 // The description of a chip built into the program folder.
 TChipDescription ChipDescriptionOf(const std::string& chip);
+// The chips that can be programmed (a programming mode in the description).
+std::vector<std::string> ProgrammableChipNames();
 
 struct TProgrammerRig {
     explicit TProgrammerRig(const std::string& chip);
