@@ -278,9 +278,7 @@ bool RemoveInstallation(IUserServices& ui, ISettings& settings, const std::strin
             try {
                 bytes = ReadFileBytes(listFile, 64u << 20);
             } catch (const EInOutError& e) {
-                const std::size_t colon = e.Message.rfind(": ");
-                throw EInOutError(text(T::CanNotReadFile,
-                    {FileNameText(listFile), colon == std::string::npos ? e.Message : e.Message.substr(colon + 2)}));
+                throw EInOutError(text(T::CanNotReadFile, {FileNameText(listFile), InstallerReason(language, e)}));
             }
             if (!ParseInstalledList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entries))
                 throw EInOutError(text(T::DamagedList, {FileNameText(listFile)}));
