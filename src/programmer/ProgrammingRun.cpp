@@ -64,7 +64,7 @@ void TProgrammingRun::CheckDevice(const TProgrammingTarget& target)
     std::array<std::uint8_t, 3> s{};
     for (std::int32_t a = 0; a < 3; ++a)
         s[static_cast<std::size_t>(a)] = Link.ReadSignatureByte(a);
-    // What the AT90S4414 and AT90S8515 give in lock mode 3: the chip
+    // What the chips that hide their signature in lock mode 3 give: the chip
     // answers, but which chip it is stays unknown until it is erased.
     if (s == std::array<std::uint8_t, 3>{0x00, 0x01, 0x02})
         Link.Fail(Text(ptLockedSignature));

@@ -29,7 +29,9 @@ TSerialProgrammingChip::TSerialProgrammingChip(const TChipDescription& d)
     PageWords = d.ProgrammerMode == 1 ? 128 : d.ProgrammerMode == 2 ? 64 : 0;
     PageBuffer.assign(static_cast<std::size_t>(PageWords), 0xFFFF);
     EchoesEnable = EchoesProgrammingEnable(d);
-    SignatureLocked = d.ChipCode == 0x0192 || d.ChipCode == 0x0193;
+    // The AT90S4414/8515 and AT90S2333/4433 sheets: in lock mode 3 the
+    // signature bytes can not be read in serial programming.
+    SignatureLocked = d.ChipCode == 0x0192 || d.ChipCode == 0x0193 || d.ChipCode == 0x0591 || d.ChipCode == 0x0392;
     for (const auto* list : {&Bits.LockBits, &Bits.FuseBits})
         for (const TChipBit& b : *list) {
             Cells[b.Code[0]] = 1;

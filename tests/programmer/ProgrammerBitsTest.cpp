@@ -465,8 +465,8 @@ TEST_P(EveryLockSetting, IsProgrammedAndVerifiedWhereTheChipCanReadIt)
                   rig.Run.Outcome.find("; not verified (the chip can not read them back)") != std::string::npos,
               !readable);
 
-    // Unprogramming them needs the erase. In lock mode 3 the AT90S4414
-    // and AT90S8515 give no signature: the device check is left out.
+    // Unprogramming them needs the erase. In lock mode 3 the AT90S2333,
+    // AT90S4414, AT90S4433 and AT90S8515 give no signature: the device check is left out.
     rig.Bits.MemoryLock = rig.Bits.BootLock0 = rig.Bits.BootLock1 = 0;
     rig.UI.Boxes.clear();
     choices.ChipErase = false;

@@ -197,8 +197,9 @@ TEST(LineNoise, NeverLeavesAChipReportedVerifiedThatDiffersFromTheImage)
 class LockMode3 : public ::testing::TestWithParam<std::string> {};
 
 // Programmed again without an erase, with the device check and without:
-// the run fails as on a real chip; with the check, the AT90S4414 and
-// AT90S8515 give 00 01 02 for their signature and are not erased.
+// the run fails as on a real chip; with the check, the AT90S2333, AT90S4414,
+// AT90S4433 and AT90S8515 give 00 01 02 for their signature and are not
+// erased.
 TEST_P(LockMode3, GivesNoContentsSoProgrammingAgainWithoutEraseFails)
 {
     const auto words = Words(100, 3);
@@ -211,7 +212,8 @@ TEST_P(LockMode3, GivesNoContentsSoProgrammingAgainWithoutEraseFails)
     ASSERT_EQ(rig.Program(words, bytes, lock), TRunOutcome::Succeeded) << rig.Run.Outcome;
     ASSERT_EQ(rig.Device.CellOf("LockBit1"), 0);
     ASSERT_EQ(rig.Device.CellOf("LockBit2"), 0);
-    const bool hidesSignature = GetParam() == "AT90S4414" || GetParam() == "AT90S8515";
+    const bool hidesSignature = GetParam() == "AT90S4414" || GetParam() == "AT90S8515" ||
+                                GetParam() == "AT90S2333" || GetParam() == "AT90S4433";
     EXPECT_EQ(rig.Device.SignatureLocked, hidesSignature);
     const std::string lockedSignature = ProgrammerText(ptLockedSignature, 'E');
 
