@@ -172,8 +172,12 @@ bool DriveLink(TMonitorLink& link, std::uint64_t& left)
 void CheckReadOutcome(TMonitorLink& link, TRecordingUserServices& ui, const TAVRMessages& msgs, std::size_t texts)
 {
     if (link.StateError) {
+        // A stack pointer out of place, or what noise on the cable leaves:
+        // a stop the program does not have, a write that reads back other.
         Check(ui.StatusTexts.size() > texts);
-        Check(ui.StatusTexts.back().rfind(msgs[avStackPointer], 0) == 0);
+        const std::string& said = ui.StatusTexts.back();
+        Check(said.rfind(msgs[avStackPointer], 0) == 0 || said.rfind(msgs.Extra(axMonitorUnknownStop), 0) == 0 ||
+              said.rfind(msgs.Extra(axMonitorWriteDiffers), 0) == 0);
     }
 }
 
