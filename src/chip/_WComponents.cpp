@@ -190,6 +190,7 @@ void TSRAM::SetSize(std::uint32_t size, std::uint32_t org)
     Data.assign(n, 0);
     ImplMask.assign(n, 0xFF);
     W1CMask.assign(n, 0);
+    ReadOnlyMask.assign(n, 0);
     ReadActions.assign(n, TReadAction{});
     WriteActions.assign(n, TWriteAction{});
     Synced.assign(n, 0);

@@ -15,7 +15,7 @@ using IO = TIOItem<TADCModel, TCustomADC>;
 
 // The control and status register changes as conversions run; the
 // multiplexer and the enable bit of ADIF's interrupt decide what is read
-// and seen.
+// and seen. The result is read-only.
 const TIOItem<TADCModel, TCustomADC> TADCModel::Declared[] = {
     IO::Bit(&TADCModel::Aden, &TCustomADC::ADEN).Owned(OwnBoth),
     IO::Bit(&TADCModel::Adsc, &TCustomADC::ADSC).Owned(OwnBoth),
@@ -23,7 +23,7 @@ const TIOItem<TADCModel, TCustomADC> TADCModel::Declared[] = {
     IO::Bit(&TADCModel::Adif, &TCustomADC::ADIF).Owned(OwnBoth).Interrupt(&TADCModel::AdifEnable),
     IO::Bit(&TADCModel::Adie, &TCustomADC::ADIE).Owned(OwnBoth),
     IO::Field(&TADCModel::Adps, &TCustomADC::ADPS0, 3).Owned(OwnBoth),
-    IO::Word(&TADCModel::Result, &TCustomADC::ADCL, &TCustomADC::ADCH).Owned(OwnBoth),
+    IO::Word(&TADCModel::Result, &TCustomADC::ADCL, &TCustomADC::ADCH).Owned(OwnBoth).IsReadOnly(),
     IO::Field(&TADCModel::Mux, &TCustomADC::MUX0, 3).Owned(OwnWrites),
     IO::Field(&TADCModel::MuxField, &TCustomADC::MUX0, &TCustomADC::MuxBitCount).Owned(OwnWrites),
     IO::Bit(&TADCModel::Adlar, &TCustomADC::ADLAR).Owned(OwnWrites),
