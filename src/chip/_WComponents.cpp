@@ -245,6 +245,8 @@ void TSRAM::SetSynced(std::int32_t address, std::uint8_t how)
 void TSRAM::ClearSynced()
 {
     std::fill(Synced.begin(), Synced.end(), std::uint8_t{0});
+    // Read-only bits stand only on synced bytes.
+    std::fill(ReadOnlyMask.begin(), ReadOnlyMask.end(), std::uint8_t{0});
     ++Generation;
     ++ActionsGeneration;
 }

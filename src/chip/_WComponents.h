@@ -332,7 +332,7 @@ public:
     std::vector<std::uint8_t> W1CMask;
     // The bits a program's write leaves as they are (read-only bits); set
     // only on bytes whose writes go through Sync, so the core's own store
-    // never meets them. A new size clears them.
+    // never meets them. A new size and ClearSynced clear them.
     std::vector<std::uint8_t> ReadOnlyMask;
     TReadActions ReadActions;
     TWriteActions WriteActions;
