@@ -52,8 +52,10 @@ void TADCModel::SetupForChip(TMachine& machine)
     if (SleepModes)
         StartsOnSleep = std::find(SleepModes->Captions.begin(), SleepModes->Captions.end(), "ADC Noise Reduction") !=
                         SleepModes->Captions.end();
-    if (StartsOnSleep && Adsc.Exists())
+    if (StartsOnSleep && Adsc.Exists()) {
+        SleptBefore = machine.CPU.SleepEntered.Self == this ? TCPUAction{} : machine.CPU.SleepEntered;
         machine.CPU.SleepEntered = TCPUAction::Bind<&TADCModel::SleepEntered>(this);
+    }
     if (Result.Low >= 0 && Result.High >= 0) {
         machine.Model.SRAM.SetReadAction(Result.Low, TReadAction::Bind<&TADCModel::ReadLow>(this));
         machine.Model.SRAM.SetReadAction(Result.High, TReadAction::Bind<&TADCModel::ReadHigh>(this));
@@ -86,6 +88,8 @@ void TADCModel::Reset()
 
 void TADCModel::SleepEntered()
 {
+    if (SleptBefore)
+        SleptBefore();
     if (!Machine || !Available)
         return;
     const TInterruptController::TSleepMode mode = Machine->Interrupts.SleepMode();

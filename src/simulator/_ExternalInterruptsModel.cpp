@@ -117,6 +117,10 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
     for (const TExternalInterruptRecord* r : Sensed)
         levels = levels || r->Sense.Exists();
     machine.Interrupts.WakeUpTimed = WakeUpMicroseconds > 0 && levels;
+    if (machine.Interrupts.WakeUpTimed) {
+        SleptBefore = machine.CPU.SleepEntered.Self == this ? TCPUAction{} : machine.CPU.SleepEntered;
+        machine.CPU.SleepEntered = TCPUAction::Bind<&TExternalInterruptsModel::SleepEntered>(this);
+    }
     Available = !Records.empty() || PCIF.Exists();
     Reset();
 }
@@ -144,6 +148,30 @@ void TExternalInterruptsModel::StartWakeUp()
     WakeAt = Now + 1 + std::max<std::int64_t>(cycles, 1);
 }
 
+bool TExternalInterruptsModel::Asks(const TExternalInterruptRecord& r, const std::uint8_t* data)
+{
+    return r.Sense.Address >= 0 && ((data[r.Sense.Address] >> r.Sense.Shift) & 3) == 0 && *r.Level == 0 &&
+           r.Int.Get(data);
+}
+
+void TExternalInterruptsModel::SleepEntered()
+{
+    if (SleptBefore)
+        SleptBefore();
+    if (!Machine || !Available)
+        return;
+    Machine->Advance(*this, Machine->CPU.CycleCounter);
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    bool asks = false;
+    for (const TExternalInterruptRecord* r : Sensed)
+        asks = asks || Asks(*r, data);
+    if (!asks)
+        return;
+    StartWakeUp();
+    if (WakeAt != Never)
+        Machine->Replan(*this);
+}
+
 void TExternalInterruptsModel::EndWakeUp(const std::uint8_t* data)
 {
     WakeAt = Never;
@@ -152,8 +180,7 @@ void TExternalInterruptsModel::EndWakeUp(const std::uint8_t* data)
         return;
     bool asks = false;
     for (const TExternalInterruptRecord* r : Sensed)
-        asks = asks || (r->Sense.Address >= 0 && ((data[r->Sense.Address] >> r->Sense.Shift) & 3) == 0 &&
-                           *r->Level == 0 && r->Int.Get(data));
+        asks = asks || Asks(*r, data);
     if (asks && m.Interrupts.InterruptsEnabled()) {
         // The controller enters it at the boundary, from sleep.
         m.Interrupts.WakeUpDone = true;

@@ -138,6 +138,13 @@ private:
     // or without.
     void StartWakeUp();
     void EndWakeUp(const std::uint8_t* data);
+    // The core has entered sleep (the core's call-back): a level that
+    // asks already starts the wake-up. Another model's call-back bound
+    // before it is called first.
+    void SleepEntered();
+    TCPUAction SleptBefore;
+    // A level-sensed record whose pin is low and interrupt enabled.
+    static bool Asks(const TExternalInterruptRecord& r, const std::uint8_t* data);
     // Port B's pins' stored levels, bit n for PBn (a missing pin 0).
     std::uint8_t PortBLevels() const;
     // A tick would change a flag or a previous level.
