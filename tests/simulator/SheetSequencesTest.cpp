@@ -356,4 +356,41 @@ INSTANTIATE_TEST_SUITE_P(Chips, LevelWakeUp,
         return std::string(std::get<0>(i.param)) + "_" + std::get<1>(i.param).Name;
     });
 
+// The level is low before SLEEP, with SREG's I clear: the start-up begins
+// as the core sleeps, and at its end the core goes on after SLEEP without
+// the interrupt.
+class LevelLowBeforeSleep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LevelLowBeforeSleep, WakesAfterTheStartUpWithoutTheInterrupt)
+{
+    for (const TWay way : Ways) {
+        TRig r(GetParam(), way);
+        ASSERT_TRUE(r.Chip.Loaded());
+        const bool one = r.Model.FindIOBitExact("SM") >= 0;
+        const std::uint8_t mode = r.Bit(one ? "SM" : "SM1").Mask;
+        // SLEEP at word 20, the word after it at 21.
+        const std::string source = "rjmp 2f\nrjmp 3f\n.org 32\n2: ldi r16, " +
+                                   std::to_string(mode | r.Bit("SE").Mask) + "\nout " + r.Io("MCUCR") +
+                                   ", r16\nldi r16, " + r.Mask("INT0") + "\nout " + r.Io("GIMSK") +
+                                   ", r16\nsleep\nldi r20, 1\n1: rjmp 1b\n.org 64\n3: ldi r21, 1\nreti\n";
+        ASSERT_TRUE(r.Assemble(source)) << r.AssemblyErrors;
+        TPinModel& pins = r.Models.Get<TPinModel>();
+        const std::int32_t int0 = pins.FindLastByInputName("INT0");
+        ASSERT_GE(int0, 0);
+        pins.SetPinLevel(int0, false);
+        r.RunTo(20);
+        ASSERT_TRUE(r.Machine.CPU.Sleeping) << WayName(way);
+        const std::int64_t wakeUp = 16 * r.Processor.ClockHz() / 1000;
+        ASSERT_TRUE(r.RunTo(wakeUp + 1000, 21)) << WayName(way) << ": the core wakes";
+        const std::int64_t at = r.Machine.TotalCycles();
+        EXPECT_GE(at, wakeUp) << WayName(way);
+        EXPECT_LE(at, wakeUp + 20) << WayName(way);
+        EXPECT_FALSE(r.Machine.CPU.Sleeping) << WayName(way);
+        EXPECT_EQ(int(r.Data(21)), 0) << WayName(way) << ": without the interrupt";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, LevelLowBeforeSleep, ::testing::ValuesIn(PowerDownChips),
+    [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
 } // namespace
