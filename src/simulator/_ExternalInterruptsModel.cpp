@@ -133,12 +133,15 @@ void TExternalInterruptsModel::Reset()
     }
     PrevPINB = 0;
     WakeAt = Never;
+    SleepSince = Never;
 }
 
 void TExternalInterruptsModel::StartWakeUp()
 {
     TMachine& m = *Machine;
-    if (!m.Interrupts.WakeUpTimed || WakeAt != Never || m.Interrupts.WakeUpDone || !m.CPU.Sleeping)
+    // Not in the ticks of the cycles before the sleep began.
+    if (!m.Interrupts.WakeUpTimed || WakeAt != Never || m.Interrupts.WakeUpDone || !m.CPU.Sleeping ||
+        Now < SleepSince)
         return;
     const TInterruptController::TSleepMode mode = m.Interrupts.SleepMode();
     if (mode != TInterruptController::TSleepMode::PowerDown && mode != TInterruptController::TSleepMode::PowerSave)
@@ -156,6 +159,8 @@ bool TExternalInterruptsModel::Asks(const TExternalInterruptRecord& r, const std
 
 void TExternalInterruptsModel::SleepEntered()
 {
+    if (Machine)
+        SleepSince = Machine->CPU.CycleCounter;
     if (SleptBefore)
         SleptBefore();
     if (!Machine || !Available)

@@ -124,6 +124,9 @@ public:
     // which the running one ends (Never: none).
     std::int64_t WakeUpMicroseconds = 0;
     std::int64_t WakeAt = Never;
+    // The cycle the core's last sleep began at (Never: none since the
+    // reset).
+    std::int64_t SleepSince = Never;
 
     // The level the record's pin last stored (0 without a pin).
     bool PinLevel(const TExternalInterruptRecord& r) const { return r.Level && *r.Level; }
