@@ -177,6 +177,10 @@ SPI_2X = [("SPCR", "SPIE SPE DORD MSTR CPOL CPHA SPR1 SPR0"), ("SPSR", "SPIF WCO
 UART = [("UDR", "."), ("USR", "RXC TXC UDRE FE OR=DOR"),
         ("UCR", "RXCIE TXCIE UDRIE RXEN TXEN CHR9 RXB8 TXB8"), ("UBRR", ".")]
 TIMER0 = [("TCCR0", "CS02 CS01 CS00"), ("TCNT0", ".")]
+# The reset flags where the header names none: the data sheets' MCUSR
+# (the other bits are reserved and read 0).
+MCUSR_2 = ("MCUSR", "EXTRF@1 PORF@0")
+MCUSR_4 = ("MCUSR", "WDRF@3 BORF@2 EXTRF@1 PORF@0")
 SP8 = [("SP=SPL", ".")]
 SP16 = [("SP", ".."), ("SPL", "."), ("SPH", ".")]
 
@@ -376,7 +380,7 @@ for name, header, osc, package in [
     chip(name, header=header, family="AT90S", ext=0,
          registers=[("SREG", SREG_BITS)] + SP8 +
                    [("GIMSK", "INT0"), ("GIFR", "INTF0"), ("TIMSK", "TOIE0"), ("TIFR", "TOV0"),
-                    ("MCUCR", "SE SM ISC01 ISC00"), ("MCUSR", ".")] + TIMER0 + WATCHDOG + EEPROM_SMALL +
+                    ("MCUCR", "SE SM ISC01 ISC00"), MCUSR_2] + TIMER0 + WATCHDOG + EEPROM_SMALL +
                    full_port("B", bits),
          clocks=[CLOCK_SYNC, [], []], sleep=SLEEP_1, adc=[], adps=0,
          interrupts=[irq(1, "EXT_INT0", "INT0", "INTF0"), irq(2, "TIMER0_OVF", "TOIE0", "TOV0")],
@@ -471,7 +475,7 @@ TINY11_PINS = [pin(1, "PB5"), pin(2, "PB3"), pin(3, "PB4"), pin(5, "PB0", ["AC+"
 for name in ["ATtiny10", "ATtiny11"]:
     chip(name, header="iotn11.h", family="ATtiny", ext=1,
          registers=[("SREG", SREG_BITS), ("GIMSK", "INT0 PCIE"), ("GIFR", "INTF0 PCIF"), ("TIMSK", "TOIE0"),
-                    ("TIFR", "TOV0"), ("MCUCR", "SE SM ISC01 ISC00"), ("MCUSR", ".")] + TIMER0 + WATCHDOG +
+                    ("TIFR", "TOV0"), ("MCUCR", "SE SM ISC01 ISC00"), MCUSR_2] + TIMER0 + WATCHDOG +
                    TINY_PORT_B + ACSR_BASIC,
          clocks=[CLOCK_SYNC, [], []], sleep=SLEEP_1, adc=[], adps=0,
          interrupts=[irq(1, "EXT_INT0", "INT0", "INTF0"), irq(2, "PIN_CHANGE", "PCIE", "PCIF"),
@@ -480,7 +484,7 @@ for name in ["ATtiny10", "ATtiny11"]:
 
 chip("ATtiny12", header="iotn12.h", family="ATtiny", ext=1,
      registers=[("SREG", SREG_BITS), ("GIMSK", "INT0 PCIE"), ("GIFR", "INTF0 PCIF"), ("TIMSK", "TOIE0"),
-                ("TIFR", "TOV0"), ("MCUCR", "PUD SE SM ISC01 ISC00"), ("MCUSR", "."), ("OSCCAL", ".")] +
+                ("TIFR", "TOV0"), ("MCUCR", "PUD SE SM ISC01 ISC00"), MCUSR_4, ("OSCCAL", ".")] +
                TIMER0 + WATCHDOG + EEPROM_SMALL_IRQ + port("B", (range(5), range(6), range(6))) +
                [("ACSR", "ACD AINBG ACO ACI ACIE ACIS1 ACIS0")],
      clocks=[CLOCK_SYNC, [], []], sleep=SLEEP_1, adc=[], adps=0,
@@ -526,7 +530,7 @@ chip("ATmega161", header="iom161.h", family="ATmega161", ext=1, ctcpwm=1,
                 ("TIMSK", "TOIE1 OCIE1A OCIE1B TOIE2 TICIE1 OCIE2 TOIE0 OCIE0"),
                 ("TIFR", "TOV1 OCF1A OCF1B TOV2 ICF1 OCF2 TOV0 OCF0"),
                 ("MCUCR", "SRE SRW10 SE SM1 ISC11 ISC10 ISC01 ISC00"),
-                ("EMCUCR", "SM0 SRL2 SRL1 SRL0 SRW01 SRW00 SRW11 ISC2"), ("MCUSR", "."),
+                ("EMCUCR", "SM0 SRL2 SRL1 SRL0 SRW01 SRW00 SRW11 ISC2"), MCUSR_4,
                 ("SPMCR", "BLBSET PGWRT PGERS SPMEN"), ("SFIOR", "PSR2 PSR10"),
                 ("TCCR0", "FOC0 PWM0 COM01 COM00 CTC0 CS02 CS01 CS00"), ("TCNT0", "."), ("OCR0", ".")] +
                timer2(foc=True) + timer1_dual(foc=True) + WATCHDOG + EEPROM_LARGE +
@@ -780,6 +784,32 @@ def sizes(c, h):
     return words, space, space - 0x60, eeprom
 
 
+def address_bits(prefix, first, highest):
+    """The bits of an address register that the addresses up to highest
+    need, named prefix + bit number from first (SP8 ...): the others are
+    unused and read 0. All eight: "." as for any whole byte."""
+    n = max(0, max(highest, 0).bit_length() - first)
+    return "." if n >= 8 else " ".join(f"{prefix}{first + i}@{i}" for i in range(n))
+
+
+def address_registers(registers, h, eeprom):
+    """SPH, EEAR and EEARH with the bits the chip's memories need: the
+    stack pointer reaches the data space's end (the external memory's on
+    the chips with an interface for it), the EEPROM address its last
+    byte."""
+    stack_end = max(h.values["RAMEND"], h.values.get("XRAMEND", 0))
+    out = []
+    for reg, marker in registers:
+        if marker == "." and reg == "SPH":
+            marker = address_bits("SP", 8, stack_end)
+        elif marker == "." and reg == "EEAR":
+            marker = address_bits("EEAR", 0, eeprom - 1)
+        elif marker == "." and reg == "EEARH":
+            marker = address_bits("EEAR", 8, eeprom - 1)
+        out.append((reg, marker))
+    return out
+
+
 def text_base(name, c):
     h = Header(c["header"])
     lines = []
@@ -802,7 +832,7 @@ def text_base(name, c):
     # I/O registers, highest number first, as the data sheets list them.
     add("IORegisters:")
     registers = []
-    for reg, marker in c["registers"]:
+    for reg, marker in address_registers(c["registers"], h, eeprom):
         ours, _, theirs = reg.partition("=")
         number = h.register(theirs or ours)
         registers.append((number, ours, marker))

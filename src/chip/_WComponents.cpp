@@ -190,6 +190,7 @@ void TSRAM::SetSize(std::uint32_t size, std::uint32_t org)
     Data.assign(n, 0);
     ImplMask.assign(n, 0xFF);
     W1CMask.assign(n, 0);
+    ReadOnlyMask.assign(n, 0);
     ReadActions.assign(n, TReadAction{});
     WriteActions.assign(n, TWriteAction{});
     Synced.assign(n, 0);
@@ -244,6 +245,8 @@ void TSRAM::SetSynced(std::int32_t address, std::uint8_t how)
 void TSRAM::ClearSynced()
 {
     std::fill(Synced.begin(), Synced.end(), std::uint8_t{0});
+    // Read-only bits stand only on synced bytes.
+    std::fill(ReadOnlyMask.begin(), ReadOnlyMask.end(), std::uint8_t{0});
     ++Generation;
     ++ActionsGeneration;
 }

@@ -287,7 +287,8 @@ public:
         const std::uint8_t m = W1CMask[a];
         if (m != 0)
             value = static_cast<std::uint8_t>((value & ~m) | (~value & Data[a] & m));
-        Data[a] = static_cast<std::uint8_t>(value & ImplMask[a]);
+        const std::uint8_t kept = ReadOnlyMask[a];
+        Data[a] = static_cast<std::uint8_t>((value & ImplMask[a] & ~kept) | (Data[a] & kept));
         if (const TWriteAction& hook = WriteActions[a]) {
             ++Generation;
             hook(value);
@@ -329,6 +330,10 @@ public:
     std::vector<std::uint8_t> Data;
     std::vector<std::uint8_t> ImplMask;
     std::vector<std::uint8_t> W1CMask;
+    // The bits a program's write leaves as they are (read-only bits); set
+    // only on bytes whose writes go through Sync, so the core's own store
+    // never meets them. A new size and ClearSynced clear them.
+    std::vector<std::uint8_t> ReadOnlyMask;
     TReadActions ReadActions;
     TWriteActions WriteActions;
     std::vector<std::uint8_t> Synced;

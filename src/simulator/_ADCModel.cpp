@@ -15,7 +15,7 @@ using IO = TIOItem<TADCModel, TCustomADC>;
 
 // The control and status register changes as conversions run; the
 // multiplexer and the enable bit of ADIF's interrupt decide what is read
-// and seen.
+// and seen. The result is read-only.
 const TIOItem<TADCModel, TCustomADC> TADCModel::Declared[] = {
     IO::Bit(&TADCModel::Aden, &TCustomADC::ADEN).Owned(OwnBoth),
     IO::Bit(&TADCModel::Adsc, &TCustomADC::ADSC).Owned(OwnBoth),
@@ -23,7 +23,7 @@ const TIOItem<TADCModel, TCustomADC> TADCModel::Declared[] = {
     IO::Bit(&TADCModel::Adif, &TCustomADC::ADIF).Owned(OwnBoth).Interrupt(&TADCModel::AdifEnable),
     IO::Bit(&TADCModel::Adie, &TCustomADC::ADIE).Owned(OwnBoth),
     IO::Field(&TADCModel::Adps, &TCustomADC::ADPS0, 3).Owned(OwnBoth),
-    IO::Word(&TADCModel::Result, &TCustomADC::ADCL, &TCustomADC::ADCH).Owned(OwnBoth),
+    IO::Word(&TADCModel::Result, &TCustomADC::ADCL, &TCustomADC::ADCH).Owned(OwnBoth).IsReadOnly(),
     IO::Field(&TADCModel::Mux, &TCustomADC::MUX0, 3).Owned(OwnWrites),
     IO::Field(&TADCModel::MuxField, &TCustomADC::MUX0, &TCustomADC::MuxBitCount).Owned(OwnWrites),
     IO::Bit(&TADCModel::Adlar, &TCustomADC::ADLAR).Owned(OwnWrites),
@@ -52,8 +52,10 @@ void TADCModel::SetupForChip(TMachine& machine)
     if (SleepModes)
         StartsOnSleep = std::find(SleepModes->Captions.begin(), SleepModes->Captions.end(), "ADC Noise Reduction") !=
                         SleepModes->Captions.end();
-    if (StartsOnSleep && Adsc.Exists())
+    if (StartsOnSleep && Adsc.Exists()) {
+        SleptBefore = machine.CPU.SleepEntered.Self == this ? TCPUAction{} : machine.CPU.SleepEntered;
         machine.CPU.SleepEntered = TCPUAction::Bind<&TADCModel::SleepEntered>(this);
+    }
     if (Result.Low >= 0 && Result.High >= 0) {
         machine.Model.SRAM.SetReadAction(Result.Low, TReadAction::Bind<&TADCModel::ReadLow>(this));
         machine.Model.SRAM.SetReadAction(Result.High, TReadAction::Bind<&TADCModel::ReadHigh>(this));
@@ -86,6 +88,8 @@ void TADCModel::Reset()
 
 void TADCModel::SleepEntered()
 {
+    if (SleptBefore)
+        SleptBefore();
     if (!Machine || !Available)
         return;
     const TInterruptController::TSleepMode mode = Machine->Interrupts.SleepMode();

@@ -91,8 +91,10 @@ public:
     // Entering idle or ADC noise reduction starts a conversion (set up
     // from the chip's sleep modes).
     bool StartsOnSleep = false;
-    // The core has entered sleep (the core's call-back).
+    // The core has entered sleep (the core's call-back); another model's
+    // call-back bound before it is called first.
     void SleepEntered();
+    TCPUAction SleptBefore;
 
     // ADCL has been read and ADCH not yet: a conversion that ends now
     // loses its result, as on the chips (the program reads ADCL first).

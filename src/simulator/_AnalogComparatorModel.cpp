@@ -12,10 +12,10 @@ using IO = TIOItem<TAnalogComparatorModel, TCustomAC>;
 
 } // namespace
 
-// ACSR: its mode bits decide what a look does; ACO and ACI are set by the
-// looks. ACIC is the capture timer's to follow.
+// ACSR: its mode bits decide what a look does; ACO (read-only) and ACI
+// are set by the looks. ACIC is the capture timer's to follow.
 const TIOItem<TAnalogComparatorModel, TCustomAC> TAnalogComparatorModel::Declared[] = {
-    IO::Bit(&TAnalogComparatorModel::Aco, &TCustomAC::ACO).Owned(OwnWrites),
+    IO::Bit(&TAnalogComparatorModel::Aco, &TCustomAC::ACO).Owned(OwnWrites).IsReadOnly(),
     IO::Bit(&TAnalogComparatorModel::Acd, &TCustomAC::ACD).Owned(OwnWrites),
     IO::Bit(&TAnalogComparatorModel::Aci, &TCustomAC::ACI).Owned(OwnWrites),
     IO::Bit(&TAnalogComparatorModel::Acie, &TCustomAC::ACIE).Owned(OwnWrites),

@@ -159,12 +159,26 @@ std::int64_t TEEPROMControl::NextEvent()
     return NextExactTick();
 }
 
+void TEEPROMControl::BringUpFor(std::uint32_t address, std::int64_t cycle)
+{
+    TPeripheralModel::BringUpFor(address, cycle);
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    MasterBefore = Master.Get(data);
+    WriteBefore = Write.Get(data);
+}
+
 void TEEPROMControl::Accessed(std::uint32_t address, bool write)
 {
-    (void)address;
     if (!write || !HasEEPROM)
         return;
     std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    // The write sequence: EEWE written 1 takes only while EEMWE is set
+    // from before, and EEMWE is set only by a write of EEWE 0.
+    if (Master.Exists() && static_cast<std::int32_t>(address) == Write.Address && Write.Get(data) && !WriteBefore &&
+        !MasterBefore) {
+        Write.Set(data, false);
+        Master.Set(data, false);
+    }
     if (ReadStrobe.Get(data)) {
         // The byte is there for the next instruction, which the core
         // starts two cycles late.

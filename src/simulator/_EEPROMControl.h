@@ -3,7 +3,10 @@
 // once and halts the core two cycles (the models go on), the master write
 // enable (EEMWE) open for four cycles, and a write (EEWE) that halts the
 // core two cycles and completes WriteCycles cycles after it was set, with
-// the address and data as they stand at completion. The EEPROM ready
+// the address and data as they stand at completion. On a chip with EEMWE
+// a program's write of EECR takes EEWE only while EEMWE is already set,
+// and sets EEMWE only while it writes EEWE 0: one write of both starts
+// nothing and leaves both as they were. The EEPROM ready
 // interrupt is read by the interrupt controller from EERIE and EEWE.
 // Addresses are taken modulo the EEPROM's size, so no access leaves the
 // image.
@@ -30,6 +33,9 @@ public:
     // halts the core.
     void Accessed(std::uint32_t address, bool write) override;
     void Resume() override;
+    // Before an access of EECR: what the write sequence needs of it as it
+    // stands.
+    void BringUpFor(std::uint32_t address, std::int64_t cycle) override;
 
     // One cycle of the access registers.
     void Tick();
@@ -53,6 +59,8 @@ private:
 
     TMachine* Machine = nullptr;
     bool HasEEPROM = false;
+    // EEMWE and EEWE before the program's access of EECR.
+    bool MasterBefore = false, WriteBefore = false;
     TIOWordRef Addr, DataRegister;
     TIOBitRef ReadStrobe, Write, Master, ReadyEnable;
 };

@@ -108,6 +108,19 @@ void TExternalInterruptsModel::SetupForChip(TMachine& machine)
         for (const std::int32_t a : {r.Int.Address, r.Flag.Address, r.Sense.Address, r.Edge.Address})
             machine.Own(a, *this);
     machine.Own(PCIF.Address, *this);
+    // The AT90S chips' reset time-out: 16 ms at 5 V, counted by the
+    // watchdog's oscillator; their sheets make it the wake-up time from
+    // power-down and power-save too.
+    const bool at90s = ListenedChip && ListenedChip->GetName().rfind("AT90S", 0) == 0;
+    WakeUpMicroseconds = at90s ? 16000 : 0;
+    bool levels = false;
+    for (const TExternalInterruptRecord* r : Sensed)
+        levels = levels || r->Sense.Exists();
+    machine.Interrupts.WakeUpTimed = WakeUpMicroseconds > 0 && levels;
+    if (machine.Interrupts.WakeUpTimed) {
+        SleptBefore = machine.CPU.SleepEntered.Self == this ? TCPUAction{} : machine.CPU.SleepEntered;
+        machine.CPU.SleepEntered = TCPUAction::Bind<&TExternalInterruptsModel::SleepEntered>(this);
+    }
     Available = !Records.empty() || PCIF.Exists();
     Reset();
 }
@@ -119,6 +132,68 @@ void TExternalInterruptsModel::Reset()
         r.Latch = 0;
     }
     PrevPINB = 0;
+    WakeAt = Never;
+    SleepSince = Never;
+}
+
+void TExternalInterruptsModel::StartWakeUp()
+{
+    TMachine& m = *Machine;
+    // Not in the ticks of the cycles before the sleep began.
+    if (!m.Interrupts.WakeUpTimed || WakeAt != Never || m.Interrupts.WakeUpDone || !m.CPU.Sleeping ||
+        Now < SleepSince)
+        return;
+    const TInterruptController::TSleepMode mode = m.Interrupts.SleepMode();
+    if (mode != TInterruptController::TSleepMode::PowerDown && mode != TInterruptController::TSleepMode::PowerSave)
+        return;
+    const auto cycles = static_cast<std::int64_t>(
+        static_cast<double>(WakeUpMicroseconds) * m.Processor.ClockHz() / 1e6 + 0.5);
+    WakeAt = Now + 1 + std::max<std::int64_t>(cycles, 1);
+}
+
+bool TExternalInterruptsModel::Asks(const TExternalInterruptRecord& r, const std::uint8_t* data)
+{
+    return r.Sense.Address >= 0 && ((data[r.Sense.Address] >> r.Sense.Shift) & 3) == 0 && *r.Level == 0 &&
+           r.Int.Get(data);
+}
+
+void TExternalInterruptsModel::SleepEntered()
+{
+    if (Machine)
+        SleepSince = Machine->CPU.CycleCounter;
+    if (SleptBefore)
+        SleptBefore();
+    if (!Machine || !Available)
+        return;
+    Machine->Advance(*this, Machine->CPU.CycleCounter);
+    const std::uint8_t* data = Machine->Model.SRAM.Data.data();
+    bool asks = false;
+    for (const TExternalInterruptRecord* r : Sensed)
+        asks = asks || Asks(*r, data);
+    if (!asks)
+        return;
+    StartWakeUp();
+    if (WakeAt != Never)
+        Machine->Replan(*this);
+}
+
+void TExternalInterruptsModel::EndWakeUp(const std::uint8_t* data)
+{
+    WakeAt = Never;
+    TMachine& m = *Machine;
+    if (!m.CPU.Sleeping)
+        return;
+    bool asks = false;
+    for (const TExternalInterruptRecord* r : Sensed)
+        asks = asks || Asks(*r, data);
+    if (asks && m.Interrupts.InterruptsEnabled()) {
+        // The controller enters it at the boundary, from sleep.
+        m.Interrupts.WakeUpDone = true;
+        return;
+    }
+    // The level has gone: the core wakes and goes on after its SLEEP.
+    m.CPU.Sleeping = false;
+    m.CPU.PC += 1;
 }
 
 std::int32_t TExternalInterruptsModel::SenseValue(const TExternalInterruptRecord& r) const
@@ -166,8 +241,12 @@ void TExternalInterruptsModel::AdvanceTo(std::int64_t cycle)
     // a pin moves (a change of a watched pin is an event).
     while (Now < cycle) {
         if (!Machine->OneCycleAtATime && !Moves(Machine->Model.SRAM.Data.data())) {
-            Now = cycle;
-            return;
+            // Up to the wake-up's end, whose tick is made.
+            const std::int64_t to = std::min(cycle, WakeAt - 1);
+            if (to > Now) {
+                Now = to;
+                continue;
+            }
         }
         Tick();
         ++Now;
@@ -176,7 +255,7 @@ void TExternalInterruptsModel::AdvanceTo(std::int64_t cycle)
 
 std::int64_t TExternalInterruptsModel::NextEvent()
 {
-    return Moves(Machine->Model.SRAM.Data.data()) ? Now + 1 : Never;
+    return Moves(Machine->Model.SRAM.Data.data()) ? Now + 1 : WakeAt;
 }
 
 bool TExternalInterruptsModel::WatchesPin(std::int32_t pin) const
@@ -209,6 +288,8 @@ void TExternalInterruptsModel::Sense(TExternalInterruptRecord& r, std::uint8_t* 
         // another mode; without a flag the controller reads the pin.
         r.Flag.Set(data, level == 0 && r.Int.Get(data));
         r.Latch = 0;
+        if (level == 0 && r.Int.Get(data))
+            StartWakeUp();
         break;
     case 1:
         raise = InterruptType == 1 && level != r.PrevLevel;

@@ -14,6 +14,12 @@
 // the enable bits and clears a flag on entry. An interrupt without a flag
 // bit remembers its edge in a latch of its own, which serves as its flag.
 //
+// On the chips whose clock stops in power-down and power-save and takes
+// the reset time-out to start again (the AT90S chips), a low level that
+// would wake the sleeping core starts that start-up; the core wakes at its
+// end, and runs the level's interrupt only if the level still asks for it
+// then (and SREG's I allows it); otherwise it goes on after its SLEEP.
+//
 // The chip loader tells the model the chip's external-interrupt type,
 // which also gives the captions of the sense values.
 
@@ -89,6 +95,8 @@ public:
             PinChange(data);
         for (TExternalInterruptRecord* r : Sensed)
             Sense(*r, data);
+        if (WakeAt <= Now + 1)
+            EndWakeUp(data);
     }
 
     // The pin-change part of a cycle: the levels of port B's pins as the
@@ -111,6 +119,15 @@ public:
     std::int32_t PINBRegister = -1;
     std::uint8_t PrevPINB = 0;
 
+    // The start-up time of a wake-up from power-down or power-save by a
+    // level, in microseconds (0: the core wakes at once); the cycle at
+    // which the running one ends (Never: none).
+    std::int64_t WakeUpMicroseconds = 0;
+    std::int64_t WakeAt = Never;
+    // The cycle the core's last sleep began at (Never: none since the
+    // reset).
+    std::int64_t SleepSince = Never;
+
     // The level the record's pin last stored (0 without a pin).
     bool PinLevel(const TExternalInterruptRecord& r) const { return r.Level && *r.Level; }
     // The sense value of the record: its two bits, else 2 or 3 by its
@@ -119,6 +136,18 @@ public:
 
 private:
     void Sense(TExternalInterruptRecord& r, std::uint8_t* data);
+    // A level asks for its interrupt: a wake-up starts if the core sleeps
+    // where the clock stops. At its end the core wakes, with the interrupt
+    // or without.
+    void StartWakeUp();
+    void EndWakeUp(const std::uint8_t* data);
+    // The core has entered sleep (the core's call-back): a level that
+    // asks already starts the wake-up. Another model's call-back bound
+    // before it is called first.
+    void SleepEntered();
+    TCPUAction SleptBefore;
+    // A level-sensed record whose pin is low and interrupt enabled.
+    static bool Asks(const TExternalInterruptRecord& r, const std::uint8_t* data);
     // Port B's pins' stored levels, bit n for PBn (a missing pin 0).
     std::uint8_t PortBLevels() const;
     // A tick would change a flag or a previous level.

@@ -41,6 +41,7 @@ void TInterruptController::SetupForChip()
         table[i].PinIndex = -1;
     }
     Resolved.clear();
+    WakeUpTimed = WakeUpDone = false;
     SmAddress = Sm0Address = Sm1Address = AsAddress = -1;
     SREGByte = nullptr;
     SREGBase = nullptr;
@@ -201,6 +202,11 @@ bool TInterruptController::AnyPending() const
             continue;
         if (mode != TSleepMode::Idle && !Wakes(r, mode, data))
             continue;
+        // A level waking the core from power-down or power-save waits for
+        // the clock's start-up.
+        if (WakeUpTimed && !WakeUpDone && r.Wake == TResolved::TWake::Level &&
+            (mode == TSleepMode::PowerDown || mode == TSleepMode::PowerSave))
+            continue;
         if (r.FlagAddress >= 0) {
             if (((data[r.FlagAddress] & r.FlagMask) != 0) == r.ActiveHigh)
                 return true;
@@ -264,6 +270,7 @@ void TInterruptController::Enter(const TResolved& r)
         CPU.Sleeping = false;
         CPU.PC += 1;
         cycles += 4;
+        WakeUpDone = false;
     }
     CPU.PushPC(0);
     CPU.PC = r.Vector;

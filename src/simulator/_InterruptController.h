@@ -105,6 +105,13 @@ public:
     // null until one is bound (a pin interrupt then never fires).
     IPinLevels* Pins = nullptr;
 
+    // Where a level interrupt's wake-up from power-down and power-save
+    // takes the chip's start-up time (the external interrupts model times
+    // it, WakeUpTimed), such an interrupt wakes the core only once that
+    // time is over (WakeUpDone); an entry from sleep ends it.
+    bool WakeUpTimed = false;
+    bool WakeUpDone = false;
+
     // ---- for the interrupt flags window; entries 1 to Count() - 1
 
     // The table's entries, entry 0 (the reset) included.
@@ -127,7 +134,11 @@ public:
 
     // Interrupts entered since the last Reset (for runners and tests).
     std::int64_t Entries = 0;
-    void Reset() { Entries = 0; }
+    void Reset()
+    {
+        Entries = 0;
+        WakeUpDone = false;
+    }
 
 private:
     // An entry resolved for the dispatcher: data-space addresses and masks,

@@ -48,4 +48,13 @@ void KeepFlagOnEntry(TMachine& machine, const std::string& flagName)
         }
 }
 
+void MarkReadOnly(TMachine& machine, TPeripheralModel& model, std::int32_t address, std::uint8_t mask)
+{
+    TSRAM& sram = machine.Model.SRAM;
+    if (address < 0 || static_cast<std::size_t>(address) >= sram.ReadOnlyMask.size())
+        return;
+    sram.ReadOnlyMask[static_cast<std::size_t>(address)] |= mask;
+    machine.Own(address, model, OwnWrites);
+}
+
 } // namespace ModelIO

@@ -69,6 +69,9 @@ struct TIOItem {
     bool Needed = false;
 
     std::uint8_t Own = 0;
+    // A program's write leaves the item's bits (all of a register's bytes)
+    // as they are.
+    bool ReadOnly = false;
     TReadAction::TFunction OnRead = nullptr;
     TWriteAction::TFunction OnWrite = nullptr;
     // The enable bit of the flag's interrupt (owned for writes: it decides
@@ -115,6 +118,7 @@ struct TIOItem {
     // ---- what goes with them
 
     constexpr TIOItem Owned(std::uint8_t how) const { return With([&](TIOItem& i) { i.Own = how; }); }
+    constexpr TIOItem IsReadOnly() const { return With([](TIOItem& i) { i.ReadOnly = true; }); }
     constexpr TIOItem IsNeeded() const { return With([](TIOItem& i) { i.Needed = true; }); }
     constexpr TIOItem Missing(const char* name, const char* text) const
     {
@@ -193,6 +197,10 @@ void ShowMissing(IUserServices& ui, const char* text, const std::string& name);
 std::int32_t FindPin(const TPinModel& pins, const std::string& name, TPinFound found);
 // Entering the first interrupt whose flag is so named leaves the flag set.
 void KeepFlagOnEntry(TMachine& machine, const std::string& flagName);
+// A program's write leaves the bits of the byte at address (-1: none) as
+// they are; its writes then bring the model up (the data space keeps the
+// bits only on such bytes).
+void MarkReadOnly(TMachine& machine, TPeripheralModel& model, std::int32_t address, std::uint8_t mask);
 
 } // namespace ModelIO
 
@@ -227,6 +235,7 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
             TIOFieldRef& r = model.*i.FieldRef;
             r.Resolve(m, description.*i.Slot, i.WidthOf ? description.*i.WidthOf : i.Width);
             p.Address[0] = r.Address;
+            p.Mask = static_cast<std::uint8_t>(r.Mask << r.Shift);
             break;
         }
         case TKind::Word: {
@@ -234,10 +243,12 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
             r.Resolve(m, (description.*i.Low).Number, i.High ? (description.*i.High).Number : -1);
             p.Address[0] = r.Low;
             p.Address[1] = r.High;
+            p.Mask = 0xFF;
             break;
         }
         case TKind::Byte:
             p.Address[0] = model.*i.Index = TIOWordRef::AddressOf(m, (description.*i.Low).Number);
+            p.Mask = 0xFF;
             break;
         case TKind::Pin:
             break;
@@ -272,6 +283,9 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
         if (i.Own)
             for (const std::int32_t address : p.Address)
                 machine.Own(address, model, i.Own);
+        if (i.ReadOnly)
+            for (const std::int32_t address : p.Address)
+                ModelIO::MarkReadOnly(machine, model, address, p.Mask);
         if (i.Enable) {
             model.*i.Enable = machine.Interrupts.EnableOf(p.Address[0], p.Mask);
             machine.Own((model.*i.Enable).Address, model, OwnWrites);

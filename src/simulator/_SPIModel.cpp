@@ -23,7 +23,7 @@ constexpr const char* PinMissing = "Can not AutoDetect pin \"%\"";
 } // namespace
 
 // SPCR, SPSR and SPDR are the SPI's; each read of SPSR is hooked (SPIF and
-// WCOL share it on every chip). In master mode SCK and MOSI are the SPI's
+// WCOL share it on every chip, read-only). In master mode SCK and MOSI are the SPI's
 // outputs, in slave mode MISO, where the data-direction bits make them
 // outputs; a level set on such a pin from outside goes to the line. The
 // other pins of the mode are inputs whatever those bits say (the PORT bits
@@ -36,8 +36,16 @@ const TIOItem<TSPIModel, TCustomSPI> TSPIModel::Declared[] = {
         .Owned(OwnBoth)
         .Writes<&TSPIModel::SPDRWrite>()
         .Reads<&TSPIModel::SPDRRead>(),
-    IO::Bit(&TSPIModel::Wcol, &TCustomSPI::WCOL).Owned(OwnBoth).Reads<&TSPIModel::SPSRRead>().Missing("WCOL", BitMissing),
-    IO::Bit(&TSPIModel::Spif, &TCustomSPI::SPIF).Owned(OwnBoth).Reads<&TSPIModel::SPSRRead>().Missing("SPIF", BitMissing),
+    IO::Bit(&TSPIModel::Wcol, &TCustomSPI::WCOL)
+        .Owned(OwnBoth)
+        .IsReadOnly()
+        .Reads<&TSPIModel::SPSRRead>()
+        .Missing("WCOL", BitMissing),
+    IO::Bit(&TSPIModel::Spif, &TCustomSPI::SPIF)
+        .Owned(OwnBoth)
+        .IsReadOnly()
+        .Reads<&TSPIModel::SPSRRead>()
+        .Missing("SPIF", BitMissing),
     IO::Field(&TSPIModel::Spr, &TCustomSPI::SPR0, 2).Owned(OwnBoth).Missing("SPR", BitMissing),
     IO::Bit(&TSPIModel::Cpha, &TCustomSPI::CPHA).Owned(OwnBoth).Missing("CPHA", BitMissing),
     IO::Bit(&TSPIModel::Cpol, &TCustomSPI::CPOL).Owned(OwnBoth).Missing("CPOL", BitMissing),

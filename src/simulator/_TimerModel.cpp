@@ -55,13 +55,13 @@ void TTimerModel::DecodeClockSources(IUserServices& ui, const std::vector<std::s
 // flags (set as the counter runs; a write of 1s clears a flag the timer
 // may have set in the very cycle of the write) and the enable bits of its
 // interrupts (which decide what is seen at once). The compare registers
-// are read as written. A compare output drives its pin where the timer
+// are read as written; the capture register is read-only. A compare output drives its pin where the timer
 // has the compare register.
 const TIOItem<TTimerModel, TCustomTimer> TTimerModel::Declared[] = {
     IO::Word(&TTimerModel::Tcnt, &TCustomTimer::TCNT, &TCustomTimer::TCNTH).Owned(OwnBoth),
     IO::Word(&TTimerModel::OcrARef, &TCustomTimer::OCRA, &TCustomTimer::OCRAH).Owned(OwnWrites),
     IO::Word(&TTimerModel::OcrBRef, &TCustomTimer::OCRB, &TCustomTimer::OCRBH).Owned(OwnWrites),
-    IO::Word(&TTimerModel::Icr, &TCustomTimer::ICR, &TCustomTimer::ICRH).Owned(OwnBoth),
+    IO::Word(&TTimerModel::Icr, &TCustomTimer::ICR, &TCustomTimer::ICRH).Owned(OwnBoth).IsReadOnly(),
     IO::Field(&TTimerModel::Cs, &TCustomTimer::CS0, &TCustomTimer::CSBitCount).Owned(OwnBoth),
     IO::Field(&TTimerModel::Pwm, &TCustomTimer::PWM0, &TCustomTimer::PWMBitCount).Owned(OwnBoth),
     IO::Field(&TTimerModel::ComARef, &TCustomTimer::COMA0, 2).Owned(OwnBoth),
@@ -129,6 +129,9 @@ void TTimerModel::SetupForChip(TMachine& machine)
         UpdateBusy[0].Resolve(m, d->TCNUB);
         UpdateBusy[1].Resolve(m, d->OCRUB);
         UpdateBusy[2].Resolve(m, d->TCRUB);
+        // The busy bits are read-only.
+        for (const TIOBitRef& b : UpdateBusy)
+            ModelIO::MarkReadOnly(machine, *this, b.Address, b.Mask);
     }
     {
         const std::string own = "PSR" + std::to_string(TimerNumber);
@@ -178,8 +181,6 @@ void TTimerModel::BindTemp(TWComponents& m)
     if (Icr.High >= 0) {
         sram.SetReadAction(Icr.Low, TReadAction::Bind<&TTimerModel::ReadCaptureLow>(this));
         sram.SetReadAction(Icr.High, TReadAction::Bind<&TTimerModel::ReadHigh>(this));
-        sram.SetWriteAction(Icr.Low, TWriteAction::Bind<&TTimerModel::WriteCaptureLow>(this));
-        high(Icr.High);
     }
     if (OcrARef.High >= 0) {
         sram.SetWriteAction(OcrARef.Low, TWriteAction::Bind<&TTimerModel::WriteOcrALow>(this));
@@ -196,7 +197,7 @@ void TTimerModel::BringUpFor(std::uint32_t address, std::int64_t cycle)
     // The byte saved is the one the timer's ticks up to the write leave.
     Machine->Advance(*this, cycle);
     const auto a = static_cast<std::int32_t>(address);
-    if (CounterWidth == 2 && (a == Tcnt.High || a == Icr.High || a == OcrARef.High || a == OcrBRef.High)) {
+    if (CounterWidth == 2 && (a == Tcnt.High || a == OcrARef.High || a == OcrBRef.High)) {
         SavedAddress = a;
         SavedByte = Machine->Model.SRAM.Data[address];
     }
@@ -228,7 +229,6 @@ void TTimerModel::WriteHigh(std::uint8_t value)
 void TTimerModel::WriteCounterLow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(Tcnt.High)] = Temp; }
 void TTimerModel::WriteOcrALow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(OcrARef.High)] = Temp; }
 void TTimerModel::WriteOcrBLow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(OcrBRef.High)] = Temp; }
-void TTimerModel::WriteCaptureLow(std::uint8_t) { Machine->Model.SRAM.Data[static_cast<std::size_t>(Icr.High)] = Temp; }
 
 void TTimerModel::Drive(TPinDrive& drive, const TIOFieldRef& com, std::uint8_t output) const
 {

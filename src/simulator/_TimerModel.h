@@ -213,7 +213,6 @@ private:
     void WriteCounterLow(std::uint8_t value);
     void WriteOcrALow(std::uint8_t value);
     void WriteOcrBLow(std::uint8_t value);
-    void WriteCaptureLow(std::uint8_t value);
     void BindTemp(TWComponents& m);
     // The high byte being written and its value before the write.
     std::int32_t SavedAddress = -1;

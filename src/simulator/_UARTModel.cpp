@@ -30,8 +30,9 @@ TUARTModel::TUARTModel(std::int32_t number)
 // registers, the baud rate and the interrupts' enable bits are the
 // UART's; entering the receive-complete or the data-register-empty
 // interrupt leaves RXC and UDRE: they follow the data register, not the
-// entry. The receiver follows RXD even while it is off, so that enabling
-// it does not take a level it had before for an edge.
+// entry. RXC, UDRE, FE, OR and RXB8 are read-only. The receiver follows
+// RXD even while it is off, so that enabling it does not take a level it
+// had before for an edge.
 const TIOItem<TUARTModel, TCustomUART> TUARTModel::Declared[] = {
     IO::Byte(&TUARTModel::DataAddress, &TCustomUART::UDR)
         .IsNeeded()
@@ -42,16 +43,18 @@ const TIOItem<TUARTModel, TCustomUART> TUARTModel::Declared[] = {
     IO::Field(&TUARTModel::UbrrHigh, &TCustomUART::UBRR8, 4).Owned(OwnWrites),
     IO::Bit(&TUARTModel::Rxc, &TCustomUART::RXC)
         .Owned(OwnBoth)
+        .IsReadOnly()
         .Interrupt(&TUARTModel::RxcEnable)
         .KeptByEntryOf("RXC#"),
     IO::Bit(&TUARTModel::Txc, &TCustomUART::TXC).Owned(OwnBoth).Interrupt(&TUARTModel::TxcEnable),
     IO::Bit(&TUARTModel::Udre, &TCustomUART::UDRE)
         .Owned(OwnBoth)
+        .IsReadOnly()
         .Interrupt(&TUARTModel::UdreEnable)
         .KeptByEntryOf("UDRE#"),
-    IO::Bit(&TUARTModel::Fe, &TCustomUART::FE).Owned(OwnBoth),
-    IO::Bit(&TUARTModel::Or, &TCustomUART::OR).Owned(OwnBoth),
-    IO::Bit(&TUARTModel::Rxb8, &TCustomUART::RXB8).Owned(OwnBoth),
+    IO::Bit(&TUARTModel::Fe, &TCustomUART::FE).Owned(OwnBoth).IsReadOnly(),
+    IO::Bit(&TUARTModel::Or, &TCustomUART::OR).Owned(OwnBoth).IsReadOnly(),
+    IO::Bit(&TUARTModel::Rxb8, &TCustomUART::RXB8).Owned(OwnBoth).IsReadOnly(),
     IO::Bit(&TUARTModel::Txb8, &TCustomUART::TXB8).Owned(OwnBoth),
     IO::Bit(&TUARTModel::Chr9, &TCustomUART::CHR9).Owned(OwnBoth),
     IO::Bit(&TUARTModel::Txen, &TCustomUART::TXEN).Owned(OwnBoth),
