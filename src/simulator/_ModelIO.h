@@ -211,7 +211,7 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
     // high byte second) and, for a bit, its mask.
     struct TPlace {
         std::int32_t Address[2] = {-1, -1};
-        std::uint8_t Mask = 0;
+        std::uint8_t Mask = 0xFF;
     };
     auto resolve = [&](const TItem& i) {
         TPlace p;
@@ -227,6 +227,7 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
             TIOFieldRef& r = model.*i.FieldRef;
             r.Resolve(m, description.*i.Slot, i.WidthOf ? description.*i.WidthOf : i.Width);
             p.Address[0] = r.Address;
+            p.Mask = static_cast<std::uint8_t>(r.Mask << r.Shift);
             break;
         }
         case TKind::Word: {
@@ -271,7 +272,7 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
             machine.Model.SRAM.SetWriteAction(p.Address[0], TWriteAction{&model, i.OnWrite});
         if (i.Own)
             for (const std::int32_t address : p.Address)
-                machine.Own(address, model, i.Own);
+                machine.Own(address, model, i.Own, p.Mask);
         if (i.Enable) {
             model.*i.Enable = machine.Interrupts.EnableOf(p.Address[0], p.Mask);
             machine.Own((model.*i.Enable).Address, model, OwnWrites);
