@@ -214,12 +214,30 @@ void TPinModel::Due(std::int32_t i, std::int64_t at)
     if (!Valid(i))
         return;
     TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-    e.DueAt = std::min(e.DueAt, at);
+    // Two changes due: the earlier first, then the later one (a driver's
+    // output is taken as of each).
+    if (e.DueAt != Never && at != e.DueAt) {
+        e.DueAgainAt = e.DueAgainAt == Never ? std::max(at, e.DueAt) : std::max({e.DueAgainAt, at, e.DueAt});
+        e.DueAt = std::min(e.DueAt, at);
+    } else {
+        e.DueAt = at;
+    }
     if (!e.Listed) {
         e.Listed = true;
         DueList.push_back(i);
     }
     FirstDue = std::min(FirstDue, at);
+}
+
+void TPinModel::TakeOne(std::int32_t i)
+{
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    const std::int64_t at = e.DueAt;
+    const std::int64_t again = e.DueAgainAt;
+    e.DueAt = e.DueAgainAt = Never;
+    Apply(i, at, true);
+    if (again != Never && again > at)
+        Due(i, again);
 }
 
 void TPinModel::PruneDue()
@@ -244,19 +262,23 @@ void TPinModel::AdvanceTo(std::int64_t cycle)
     // cycle (a pin's watchers see them one after the other).
     while (FirstDue <= cycle) {
         const std::int64_t at = FirstDue;
-        Batch.clear();
+        // The list's storage taken for this pass (a model brought up
+        // below may come back here with its own).
+        std::vector<std::int32_t> batch;
+        batch.swap(Batch);
+        batch.clear();
         for (const std::int32_t i : DueList)
             if (Entries[static_cast<std::size_t>(i)].DueAt == at)
-                Batch.push_back(i);
-        std::sort(Batch.begin(), Batch.end());
-        for (const std::int32_t i : Batch) {
+                batch.push_back(i);
+        std::sort(batch.begin(), batch.end());
+        for (const std::int32_t i : batch) {
             TPinEntry& e = Entries[static_cast<std::size_t>(i)];
             // An earlier pin's change may have made this one due earlier.
             if (e.DueAt != at)
                 continue;
-            e.DueAt = Never;
-            Apply(i, at, true);
+            TakeOne(i);
         }
+        batch.swap(Batch);
         PruneDue();
     }
     Now = std::max(Now, cycle);
@@ -337,33 +359,33 @@ void TPinModel::TakeDue(std::int32_t address, std::int64_t cycle)
 {
     // The pins' changes up to cycle, in the order of their cycles and of
     // the pins, for the pins whose port registers are at address.
-    Waiting.clear();
+    std::vector<std::int32_t> waiting;
+    waiting.swap(Waiting);
+    waiting.clear();
     for (const std::int32_t i : DueList) {
         const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
         if (e.DueAt <= cycle && (e.Port.Address == address || e.Dir.Address == address))
-            Waiting.push_back(i);
+            waiting.push_back(i);
     }
-    if (Waiting.empty())
-        return;
-    std::sort(Waiting.begin(), Waiting.end(), [&](std::int32_t a, std::int32_t b) {
-        const std::int64_t x = Entries[static_cast<std::size_t>(a)].DueAt, y = Entries[static_cast<std::size_t>(b)].DueAt;
-        return x != y ? x < y : a < b;
-    });
-    for (const std::int32_t i : Waiting) {
-        TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-        if (e.DueAt > cycle)
-            continue;
-        const std::int64_t at = e.DueAt;
-        e.DueAt = Never;
-        Apply(i, at, true);
+    if (!waiting.empty()) {
+        std::sort(waiting.begin(), waiting.end(), [&](std::int32_t a, std::int32_t b) {
+            const std::int64_t x = Entries[static_cast<std::size_t>(a)].DueAt,
+                               y = Entries[static_cast<std::size_t>(b)].DueAt;
+            return x != y ? x < y : a < b;
+        });
+        for (const std::int32_t i : waiting)
+            // A later change of the same pin up to cycle is taken too.
+            while (Entries[static_cast<std::size_t>(i)].DueAt <= cycle)
+                TakeOne(i);
+        PruneDue();
     }
-    PruneDue();
+    waiting.swap(Waiting);
 }
 
 void TPinModel::Reset()
 {
     for (TPinEntry& e : Entries)
-        e.DueAt = Never;
+        e.DueAt = e.DueAgainAt = Never;
     PruneDue();
     for (std::int32_t i = 0; i < Count(); ++i)
         Due(i, 1);
@@ -444,13 +466,16 @@ void TPinModel::BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::i
         // A port write changes only the pull-up of a free pin, whose state
         // is stale only while an earlier change waits.
         if (byte.Ports != 0 && FirstDue != Never) {
-            Waiting.assign(DueList.begin(), DueList.end());
-            for (const std::int32_t i : Waiting) {
+            std::vector<std::int32_t> waiting;
+            waiting.swap(Waiting);
+            waiting.assign(DueList.begin(), DueList.end());
+            for (const std::int32_t i : waiting) {
                 const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
                 TPinDrive drive;
                 if (e.Port.Address == a && e.DueAt != Never && Kind(e, data, drive, cycle) == PinFree)
                     show(i);
             }
+            waiting.swap(Waiting);
         }
     }
     if (drivers != 0)
@@ -463,7 +488,7 @@ void TPinModel::Settle()
         if (Watched(i))
             continue;
         Show(i, Now);
-        Entries[static_cast<std::size_t>(i)].DueAt = Never;
+        Entries[static_cast<std::size_t>(i)].DueAt = Entries[static_cast<std::size_t>(i)].DueAgainAt = Never;
     }
     PruneDue();
 }

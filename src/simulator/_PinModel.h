@@ -94,6 +94,10 @@ struct TPinEntry {
     // The cycle from which the pin must be classified again; Never when
     // its classification stands.
     std::int64_t DueAt = TPeripheralModel::Never;
+    // A later cycle at which the pin must be classified again once the
+    // change at DueAt is taken (its driver's output as of then, for a
+    // read), Never when none.
+    std::int64_t DueAgainAt = TPeripheralModel::Never;
     // The pin is in the model's list of pins with a change due.
     bool Listed = false;
 };
@@ -233,6 +237,9 @@ private:
     // The pins whose changes stand no more leave the list of due pins;
     // FirstDue taken again.
     void PruneDue();
+    // The pin's change at DueAt taken, and the one due again after it
+    // made due.
+    void TakeOne(std::int32_t i);
     // Before a write of a port register at cycle: the changes due up to it
     // on the pins the register reaches taken.
     void TakeDue(std::int32_t address, std::int64_t cycle);
