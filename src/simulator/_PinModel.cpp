@@ -438,15 +438,26 @@ void TPinModel::BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::i
     // it changes due.
     WrittenAddress = a;
     WrittenBefore = data[address];
+    // The pin shown as of the cycle: the changes due up to it are taken
+    // with the registers before the write.
+    bool shown = false;
     auto show = [&](std::int32_t i) {
         if (Watched(i))
             return;
-        BringDriver(Entries[static_cast<std::size_t>(i)], cycle);
+        TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+        BringDriver(e, cycle);
         Show(i, cycle);
+        if (e.DueAt <= cycle) {
+            e.DueAt = e.DueAgainAt > cycle && e.DueAgainAt != Never ? e.DueAgainAt : Never;
+            e.DueAgainAt = Never;
+            shown = true;
+        }
     };
     if (a == Pud.Address) {
         for (std::int32_t i = 0; i < Count(); ++i)
             show(i);
+        if (shown)
+            PruneDue();
         return;
     }
     const std::int32_t place = address < ByteOf.size() ? ByteOf[address] : -1;
@@ -480,6 +491,8 @@ void TPinModel::BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::i
     }
     if (drivers != 0)
         ForDriversPins(drivers, show);
+    if (shown)
+        PruneDue();
 }
 
 void TPinModel::Settle()
