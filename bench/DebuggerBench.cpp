@@ -207,5 +207,16 @@ TRELMIX_BENCH_BOTH(GccPollingUartSpiAndPort, "polling.hex");
 // every peripheral at work and polled with a port written every round.
 TRELMIX_BENCH_BOTH(GccInterruptsFromTwoTimersUartPolled, "isrtimers.hex");
 TRELMIX_BENCH_BOTH(GccEveryPeripheralPolledPortEachRound, "periphpoll.hex");
+// The pins' shapes: bit-banging (OUT, SBI and CBI) on a port of inputs,
+// whose writes switch pull-ups nothing reads, and on a port of outputs;
+// OUTs of the value the port already holds; the LCG through calls with
+// timers 0 to 2 and the watchdog running and a port of inputs written
+// every round; every peripheral at work and polled with a port of inputs
+// written every round.
+TRELMIX_BENCH_BOTH(BitBangInputPort, "bitbangin.hex");
+TRELMIX_BENCH_BOTH(BitBangOutputPort, "bitbangout.hex");
+TRELMIX_BENCH_BOTH(PortWritesOfTheHeldValue, "portsame.hex");
+TRELMIX_BENCH_BOTH(GccLcgCallsTimersWatchdogInputPortEachRound, "lcgcallsport.hex");
+TRELMIX_BENCH_BOTH(GccEveryPeripheralPolledInputPortEachRound, "periphpollin.hex");
 
 } // namespace

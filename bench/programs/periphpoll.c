@@ -4,9 +4,18 @@
    master sending whenever its transfer is done, the ADC free running (each
    result summed and its flag cleared), Timer 1's overflow flag counted and
    cleared, Timer 0's count read, PORTC written. No interrupt is taken. The
-   sums end in SRAM; then CLI, SLEEP. */
+   sums end in SRAM; then CLI, SLEEP. PORTC_DIRECTION is DDRC's value
+   (periphpollin.c makes PORTC a port of inputs and runs the loop longer). */
 #include <avr/io.h>
 #include <stdint.h>
+
+#ifndef PORTC_DIRECTION
+#define PORTC_DIRECTION 0xFF
+#endif
+/* How many times the loop's 50,000 rounds run. */
+#ifndef PASSES
+#define PASSES 1
+#endif
 
 volatile uint32_t results;
 volatile uint16_t overflows;
@@ -14,7 +23,7 @@ volatile uint8_t counted;
 
 int main(void)
 {
-    DDRC = 0xFF;
+    DDRC = PORTC_DIRECTION;
     TCCR0 = 1;
     TCCR1B = 1;
     TCCR2 = 1;
@@ -29,6 +38,7 @@ int main(void)
     uint8_t sent = 0, t0 = 0;
     uint16_t ovf = 0;
     uint32_t sum = 0;
+    for (uint8_t pass = 0; pass < PASSES; ++pass)
     for (uint16_t n = 0; n < 50000; ++n) {
         __asm__ volatile("wdr");
         if (UCSRA & (1 << UDRE))

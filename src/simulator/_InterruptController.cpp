@@ -2,6 +2,7 @@
 
 #include "simulator/_CPU.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -128,6 +129,25 @@ void TInterruptController::SetupForChip()
         }
         Resolved.push_back(r);
     }
+    // The entries by their enable bytes, so that a look for a pending one
+    // passes over every byte whose enable bits are all clear at once.
+    EnableBytes.clear();
+    ByEnable.clear();
+    std::vector<std::uint16_t> order;
+    for (std::size_t k = 0; k < Resolved.size(); ++k)
+        if (Resolved[k].EnableAddress >= 0)
+            order.push_back(static_cast<std::uint16_t>(k));
+    std::stable_sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
+        return Resolved[a].EnableAddress < Resolved[b].EnableAddress;
+    });
+    for (const std::uint16_t k : order) {
+        const TResolved& r = Resolved[k];
+        if (EnableBytes.empty() || EnableBytes.back().Address != r.EnableAddress)
+            EnableBytes.push_back({r.EnableAddress, 0, static_cast<std::uint16_t>(ByEnable.size()), 0});
+        EnableBytes.back().Mask |= r.EnableMask;
+        ++EnableBytes.back().Count;
+        ByEnable.push_back(k);
+    }
 }
 
 const TInterruptController::TResolved* TInterruptController::Chosen() const
@@ -192,29 +212,34 @@ bool TInterruptController::Wakes(const TResolved& r, TSleepMode mode, const std:
     }
 }
 
-bool TInterruptController::AnyPending() const
+bool TInterruptController::AnyEnabledPending() const
 {
     const std::uint8_t* data = Model.SRAM.Data.data();
     // Beyond idle only some sources wake a sleeping core.
     const TSleepMode mode = CPU.Sleeping ? SleepMode() : TSleepMode::Idle;
-    for (const TResolved& r : Resolved) {
-        if (r.EnableAddress < 0 || !(data[r.EnableAddress] & r.EnableMask))
+    for (const TEnableByte& byte : EnableBytes) {
+        if (!(data[byte.Address] & byte.Mask))
             continue;
-        if (mode != TSleepMode::Idle && !Wakes(r, mode, data))
-            continue;
-        // A level waking the core from power-down or power-save waits for
-        // the clock's start-up.
-        if (WakeUpTimed && !WakeUpDone && r.Wake == TResolved::TWake::Level &&
-            (mode == TSleepMode::PowerDown || mode == TSleepMode::PowerSave))
-            continue;
-        if (r.FlagAddress >= 0) {
-            if (((data[r.FlagAddress] & r.FlagMask) != 0) == r.ActiveHigh)
+        for (std::uint16_t k = byte.First; k < byte.First + byte.Count; ++k) {
+            const TResolved& r = Resolved[ByEnable[k]];
+            if (!(data[r.EnableAddress] & r.EnableMask))
+                continue;
+            if (mode != TSleepMode::Idle && !Wakes(r, mode, data))
+                continue;
+            // A level waking the core from power-down or power-save waits
+            // for the clock's start-up.
+            if (WakeUpTimed && !WakeUpDone && r.Wake == TResolved::TWake::Level &&
+                (mode == TSleepMode::PowerDown || mode == TSleepMode::PowerSave))
+                continue;
+            if (r.FlagAddress >= 0) {
+                if (((data[r.FlagAddress] & r.FlagMask) != 0) == r.ActiveHigh)
+                    return true;
+            } else if (r.SensesEdge(data)) {
+                if (*r.Latch)
+                    return true;
+            } else if (r.Pin >= 0 && Pins) {
                 return true;
-        } else if (r.SensesEdge(data)) {
-            if (*r.Latch)
-                return true;
-        } else if (r.Pin >= 0 && Pins) {
-            return true;
+            }
         }
     }
     return false;

@@ -63,18 +63,30 @@ public:
     // The data-space address of the flag that Dispatch would clear now:
     // NoEntry when it would enter none, -1 when the one it would enter
     // has no flag (a level on a pin).
+    // mask, when given, receives the flag's bit.
     static constexpr std::int32_t NoEntry = -2;
-    std::int32_t EntryFlag() const
+    std::int32_t EntryFlag(std::uint8_t* mask = nullptr) const
     {
         const TResolved* r = Chosen();
-        return !r ? NoEntry : r->ClearOnEntry && r->ActiveHigh ? r->FlagAddress : -1;
+        const std::int32_t flag = !r ? NoEntry : r->ClearOnEntry && r->ActiveHigh ? r->FlagAddress : -1;
+        if (mask)
+            *mask = flag >= 0 ? r->FlagMask : 0;
+        return flag;
     }
 
     // Some interrupt could be entered if SREG's I allowed it: its enable
     // bit reads 1 and its flag stands at its active level, or it reads a
     // pin (whose level the pin model may not have taken yet); while the
     // core sleeps, only one that wakes it from its sleep mode counts.
-    bool AnyPending() const;
+    bool AnyPending() const
+    {
+        // Most of the time no enable bit is set at all.
+        const std::uint8_t* data = Model.SRAM.Data.data();
+        for (const TEnableByte& byte : EnableBytes)
+            if (data[byte.Address] & byte.Mask)
+                return AnyEnabledPending();
+        return false;
+    }
     // The sleep modes of the chips' SM bits (SM alone: idle or power-down).
     enum class TSleepMode : std::uint8_t { Idle, AdcNoiseReduction, PowerDown, PowerSave };
     TSleepMode SleepMode() const;
@@ -168,6 +180,8 @@ private:
             return Latch && SenseAddress >= 0 && (data[SenseAddress] & SenseMask) != 0;
         }
     };
+    // AnyPending once some enable bit is set.
+    bool AnyEnabledPending() const;
     // The entry may end the core's sleep in the sleep mode.
     bool Wakes(const TResolved& r, TSleepMode mode, const std::uint8_t* data) const;
     // The interrupt Dispatch enters now, null when none.
@@ -182,6 +196,17 @@ private:
     const TProcessorState& Processor;
     IUserServices& UI;
     std::vector<TResolved> Resolved; // entries 1 on, in table order
+    // The bytes holding enable bits, each with the union of its bits and
+    // its entries (ByEnable[First] to ByEnable[First + Count - 1], places
+    // in Resolved).
+    struct TEnableByte {
+        std::int32_t Address = -1;
+        std::uint8_t Mask = 0;
+        std::uint16_t First = 0;
+        std::uint16_t Count = 0;
+    };
+    std::vector<TEnableByte> EnableBytes;
+    std::vector<std::uint16_t> ByEnable;
     // SM, or SM0 and SM1; the asynchronous timer's AS bit.
     std::int32_t SmAddress = -1, Sm0Address = -1, Sm1Address = -1, AsAddress = -1;
     std::uint8_t SmMask = 0, Sm0Mask = 0, Sm1Mask = 0, AsMask = 0;

@@ -43,6 +43,8 @@ void TMachine::RemovePeripherals()
     Next.clear();
     NextAny = TPeripheralModel::Never;
     std::fill(Owners.begin(), Owners.end(), 0);
+    OwnedBits.clear();
+    EntryOwners.clear();
     PinWatchers = PinDrivers = 0;
     Pins = nullptr;
     WatchedTaken = false;
@@ -52,12 +54,18 @@ void TMachine::RemovePeripherals()
     CPU.WatchdogReset = {};
 }
 
-void TMachine::Own(std::int32_t address, TPeripheralModel& model, std::uint8_t how)
+void TMachine::Own(std::int32_t address, TPeripheralModel& model, std::uint8_t how, std::uint8_t bits)
 {
     TSRAM& sram = Model.SRAM;
     if (address < 0 || static_cast<std::size_t>(address) >= Owners.size() || model.Host != this)
         return;
     const auto a = static_cast<std::size_t>(address);
+    const std::uint64_t key = std::uint64_t{a} * 64 + model.Index;
+    const bool had = (Owners[a] >> model.Index) & 1u;
+    const auto known = OwnedBits.find(key);
+    // Bits told before, or every bit for an owner that told none.
+    const std::uint8_t before = !had ? 0 : known != OwnedBits.end() ? known->second : 0xFF;
+    OwnedBits[key] = static_cast<std::uint8_t>(before | bits);
     Owners[a] |= std::uint64_t{1} << model.Index;
     sram.SetSynced(address, static_cast<std::uint8_t>(sram.Synced[a] | how));
 }
@@ -66,6 +74,21 @@ std::uint64_t TMachine::OwnersOf(std::int32_t address) const
 {
     return address >= 0 && static_cast<std::size_t>(address) < Owners.size() ? Owners[static_cast<std::size_t>(address)]
                                                                              : 0;
+}
+
+std::uint64_t TMachine::OwnersOf(std::int32_t address, std::uint8_t bits) const
+{
+    const std::uint64_t all = OwnersOf(address);
+    if ((all & (all - 1)) == 0)
+        return all;
+    std::uint64_t owners = 0;
+    for (std::uint64_t o = all; o != 0; o &= o - 1) {
+        const auto index = static_cast<std::uint64_t>(std::countr_zero(o));
+        const auto known = OwnedBits.find(static_cast<std::uint64_t>(address) * 64 + index);
+        if (known == OwnedBits.end() || (known->second & bits) != 0)
+            owners |= std::uint64_t{1} << index;
+    }
+    return owners;
 }
 
 namespace {
@@ -99,6 +122,8 @@ void TMachine::SetupForChip()
     CPU.WatchdogReset = {};
     sram.Sync = {this, &TMachine::BeforeAccess, &TMachine::AfterAccess};
     Owners.assign(sram.Data.size(), 0);
+    OwnedBits.clear();
+    EntryOwners.clear();
     Lookers.clear();
     // The pins first: the others bind to them.
     if (Pins) {
@@ -417,12 +442,14 @@ void TMachine::CarefulStep()
         // ticks up to the boundary first, as in a single step, and are
         // asked again what they wait for after it.
         if (Pending) {
-            const std::int32_t flag = Interrupts.EntryFlag();
+            std::uint8_t mask = 0;
+            const std::int32_t flag = Interrupts.EntryFlag(&mask);
             if (flag != TInterruptController::NoEntry) {
                 // A flag no model keeps, or a level on a pin (which the
                 // pins may not have taken yet): every model, as the rule
-                // of one cycle has them.
-                const std::uint64_t owners = OneCycleAtATime ? 0 : OwnersOf(flag);
+                // of one cycle has them. Of the models sharing the flag's
+                // byte (the timers' TIFR) only the flag's own.
+                const std::uint64_t owners = OneCycleAtATime ? 0 : EntryOwnersOf(flag, mask);
                 if (owners != 0)
                     BringUpOwners(static_cast<std::uint32_t>(flag));
                 else
@@ -441,6 +468,19 @@ void TMachine::CarefulStep()
         throw;
     }
     EndInstruction();
+}
+
+std::uint64_t TMachine::EntryOwnersOf(std::int32_t flag, std::uint8_t mask)
+{
+    if (flag < 0)
+        return 0;
+    const std::uint64_t key = static_cast<std::uint64_t>(flag) * 8 + static_cast<std::uint64_t>(std::countr_zero(mask));
+    for (const auto& [k, owners] : EntryOwners)
+        if (k == key)
+            return owners;
+    const std::uint64_t owners = OwnersOf(flag, mask);
+    EntryOwners.emplace_back(key, owners);
+    return owners;
 }
 
 void TMachine::SettleAll()

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 class TChip;
@@ -175,10 +176,13 @@ public:
     // reads, its writes or both (TSRAM::SyncReads, SyncWrites) need the
     // model brought up to them. Addresses outside the data space are
     // ignored.
+    // bits: the byte's bits that are the model's (all when not told).
     void Own(std::int32_t address, TPeripheralModel& model,
-        std::uint8_t how = TSRAM::SyncReads | TSRAM::SyncWrites);
+        std::uint8_t how = TSRAM::SyncReads | TSRAM::SyncWrites, std::uint8_t bits = 0xFF);
     // The models that own the byte (bit i for model i).
     std::uint64_t OwnersOf(std::int32_t address) const;
+    // Those of them that own one of the bits given.
+    std::uint64_t OwnersOf(std::int32_t address, std::uint8_t bits) const;
 
     // ---- for the models
 
@@ -277,6 +281,10 @@ private:
     void TakeWatched();
     // A step that runs the instruction at the counter the general way.
     void CarefulStep();
+    // The models that own the flag bit an interrupt's entry clears (mask),
+    // kept once found.
+    std::uint64_t EntryOwnersOf(std::int32_t flag, std::uint8_t mask);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> EntryOwners;
     // Every model up to the counter and the pins' levels as of it: how a
     // step, a run and passed cycles end.
     void SettleAll();
@@ -289,6 +297,9 @@ private:
     std::int64_t NextAny = TPeripheralModel::Never;
     // Per data-space byte: the models owning it (bit i for model i).
     std::vector<std::uint64_t> Owners;
+    // The bits each model owns of a byte that several own (by the byte's
+    // address times 64 plus the model's place); every bit when absent.
+    std::unordered_map<std::uint64_t, std::uint8_t> OwnedBits;
     // What the plain run may not touch, and what it was taken from.
     std::vector<std::uint8_t> Watched;
     std::uint32_t WatchedGeneration = 0;

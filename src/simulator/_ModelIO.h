@@ -219,7 +219,7 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
     // high byte second) and, for a bit, its mask.
     struct TPlace {
         std::int32_t Address[2] = {-1, -1};
-        std::uint8_t Mask = 0;
+        std::uint8_t Mask = 0xFF;
     };
     auto resolve = [&](const TItem& i) {
         TPlace p;
@@ -282,7 +282,7 @@ bool DeclareIO(TMachine& machine, M& model, const D& description, const TIOItem<
             machine.Model.SRAM.SetWriteAction(p.Address[0], TWriteAction{&model, i.OnWrite});
         if (i.Own)
             for (const std::int32_t address : p.Address)
-                machine.Own(address, model, i.Own);
+                machine.Own(address, model, i.Own, p.Mask);
         if (i.ReadOnly)
             for (const std::int32_t address : p.Address)
                 ModelIO::MarkReadOnly(machine, model, address, p.Mask);

@@ -3,16 +3,21 @@
 #include "simulator/_ChipModels.h"
 
 #include <algorithm>
+#include <bit>
 
 void TPinModel::SetupForChip(TMachine& machine)
 {
     Machine = &machine;
     Model = &machine.Model;
-    Entries.clear();
-    PinsOf.clear();
-    RegisterAddresses.clear();
-    FirstDue = Never;
     const TWComponents& m = *Model;
+    Entries.clear();
+    ByteOf.assign(m.SRAM.Data.size(), -1);
+    Bytes.clear();
+    Uses.clear();
+    DriversPins.clear();
+    DriversPinsTaken = false;
+    DueList.clear();
+    FirstDue = Never;
     const std::int32_t pins = m.Pins.Pins.GetCount();
     Entries.reserve(static_cast<std::size_t>(pins));
     for (std::int32_t i = 0; i < pins; ++i) {
@@ -39,24 +44,50 @@ void TPinModel::SetupForChip(TMachine& machine)
     }
     Pud.Resolve(m, m.FindIOBitExact("PUD"));
     // The port registers are the pins': a write of DDxn or PORTxn changes
-    // the pin at the next cycle, a read of PINxn shows it.
-    auto add = [&](std::int32_t address, std::int32_t pin) {
-        if (address < 0)
-            return;
-        auto it = std::find(RegisterAddresses.begin(), RegisterAddresses.end(), address);
-        if (it == RegisterAddresses.end()) {
-            RegisterAddresses.push_back(address);
-            PinsOf.emplace_back();
-            it = RegisterAddresses.end() - 1;
-        }
-        if (pin >= 0)
-            PinsOf[static_cast<std::size_t>(it - RegisterAddresses.begin())].push_back(pin);
+    // the pin at the next cycle, a read of PINxn shows it. Each byte's
+    // bits lead to their pins.
+    struct TBit {
+        std::int32_t Address;
+        std::uint8_t Bit;
+        TPinUse Use;
+    };
+    std::vector<TBit> bits;
+    auto add = [&](const TIOBitRef& ref, std::int32_t pin, std::uint8_t role) {
+        if (ref.Exists())
+            bits.push_back({ref.Address, static_cast<std::uint8_t>(std::countr_zero(ref.Mask)), {pin, role}});
     };
     for (std::int32_t i = 0; i < pins; ++i) {
         const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-        add(e.Dir.Address, i);
-        add(e.Port.Address, i);
-        add(e.Pin.Address, i);
+        add(e.Port, i, RolePort);
+        add(e.Dir, i, RoleDir);
+        add(e.Pin, i, RolePin);
+    }
+    std::stable_sort(bits.begin(), bits.end(),
+        [](const TBit& a, const TBit& b) { return a.Address != b.Address ? a.Address < b.Address : a.Bit < b.Bit; });
+    for (std::size_t k = 0; k < bits.size();) {
+        const std::int32_t address = bits[k].Address;
+        ByteOf[static_cast<std::size_t>(address)] = static_cast<std::int32_t>(Bytes.size());
+        TPinByte byte;
+        for (std::uint8_t b = 0; b < 8; ++b) {
+            byte.Start[b] = static_cast<std::uint16_t>(Uses.size());
+            for (; k < bits.size() && bits[k].Address == address && bits[k].Bit == b; ++k) {
+                Uses.push_back(bits[k].Use);
+                const auto mask = static_cast<std::uint8_t>(1u << b);
+                if (bits[k].Use.Role == RolePin)
+                    byte.Shown |= mask;
+                else
+                    byte.Written |= mask;
+                if (bits[k].Use.Role == RolePort)
+                    byte.Ports |= mask;
+                if (bits[k].Use.Role == RoleDir)
+                    byte.Dirs |= mask;
+            }
+        }
+        byte.Start[8] = static_cast<std::uint16_t>(Uses.size());
+        Bytes.push_back(byte);
+    }
+    for (std::int32_t i = 0; i < pins; ++i) {
+        const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
         machine.Own(e.Dir.Address, *this, TSRAM::SyncWrites);
         machine.Own(e.Port.Address, *this, TSRAM::SyncWrites);
         machine.Own(e.Pin.Address, *this);
@@ -182,27 +213,73 @@ void TPinModel::Due(std::int32_t i, std::int64_t at)
 {
     if (!Valid(i))
         return;
-    std::int64_t& due = Entries[static_cast<std::size_t>(i)].DueAt;
-    due = std::min(due, at);
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    // Two changes due: the earlier first, then the later one (a driver's
+    // output is taken as of each).
+    if (e.DueAt != Never && at != e.DueAt) {
+        e.DueAgainAt = e.DueAgainAt == Never ? std::max(at, e.DueAt) : std::max({e.DueAgainAt, at, e.DueAt});
+        e.DueAt = std::min(e.DueAt, at);
+    } else {
+        e.DueAt = at;
+    }
+    if (!e.Listed) {
+        e.Listed = true;
+        DueList.push_back(i);
+    }
     FirstDue = std::min(FirstDue, at);
+}
+
+void TPinModel::TakeOne(std::int32_t i)
+{
+    TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+    const std::int64_t at = e.DueAt;
+    const std::int64_t again = e.DueAgainAt;
+    e.DueAt = e.DueAgainAt = Never;
+    Apply(i, at, true);
+    if (again != Never && again > at)
+        Due(i, again);
+}
+
+void TPinModel::PruneDue()
+{
+    FirstDue = Never;
+    std::size_t kept = 0;
+    for (const std::int32_t i : DueList) {
+        TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+        if (e.DueAt == Never) {
+            e.Listed = false;
+            continue;
+        }
+        DueList[kept++] = i;
+        FirstDue = std::min(FirstDue, e.DueAt);
+    }
+    DueList.resize(kept);
 }
 
 void TPinModel::AdvanceTo(std::int64_t cycle)
 {
-    // The changes in the order of their cycles (a pin's watchers see them
-    // one after the other).
+    // The changes in the order of their cycles, and of the pins within a
+    // cycle (a pin's watchers see them one after the other).
     while (FirstDue <= cycle) {
         const std::int64_t at = FirstDue;
-        FirstDue = Never;
-        for (std::size_t i = 0; i < Entries.size(); ++i) {
-            TPinEntry& e = Entries[i];
-            if (e.DueAt == at) {
-                e.DueAt = Never;
-                Apply(static_cast<std::int32_t>(i), at, true);
-            }
+        // The list's storage taken for this pass (a model brought up
+        // below may come back here with its own).
+        std::vector<std::int32_t> batch;
+        batch.swap(Batch);
+        batch.clear();
+        for (const std::int32_t i : DueList)
+            if (Entries[static_cast<std::size_t>(i)].DueAt == at)
+                batch.push_back(i);
+        std::sort(batch.begin(), batch.end());
+        for (const std::int32_t i : batch) {
+            TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+            // An earlier pin's change may have made this one due earlier.
+            if (e.DueAt != at)
+                continue;
+            TakeOne(i);
         }
-        for (const TPinEntry& e : Entries)
-            FirstDue = std::min(FirstDue, e.DueAt);
+        batch.swap(Batch);
+        PruneDue();
     }
     Now = std::max(Now, cycle);
 }
@@ -212,9 +289,9 @@ std::int64_t TPinModel::NextEvent()
     if (FirstDue == Never)
         return Never;
     std::int64_t next = Never;
-    for (std::size_t i = 0; i < Entries.size(); ++i)
-        if (Entries[i].DueAt < next && Watched(static_cast<std::int32_t>(i)))
-            next = Entries[i].DueAt;
+    for (const std::int32_t i : DueList)
+        if (Entries[static_cast<std::size_t>(i)].DueAt < next && Watched(i))
+            next = Entries[static_cast<std::size_t>(i)].DueAt;
     return next == Never ? Never : std::max(next, Now + 1);
 }
 
@@ -227,35 +304,50 @@ void TPinModel::Accessed(std::uint32_t address, bool write)
     if (static_cast<std::int32_t>(address) == Pud.Address) {
         for (std::int32_t i = 0; i < Count(); ++i)
             Due(i, at);
+        WrittenAddress = -1;
         return;
     }
     const auto a = static_cast<std::int32_t>(address);
-    const std::uint8_t changed = a == WrittenAddress ? static_cast<std::uint8_t>(WrittenBefore ^ Data()[address]) : 0xFF;
+    const std::int32_t place = address < ByteOf.size() ? ByteOf[address] : -1;
+    if (place < 0) {
+        WrittenAddress = -1;
+        return;
+    }
+    const TPinByte& byte = Bytes[static_cast<std::size_t>(place)];
+    // A pin's classification takes its own PORT and DD bits, and writes
+    // its PIN bit: a write that leaves them changes nothing for it.
+    const std::uint8_t changed =
+        (a == WrittenAddress ? static_cast<std::uint8_t>(WrittenBefore ^ Data()[address]) : 0xFF) &
+        static_cast<std::uint8_t>(byte.Written | byte.Shown);
     WrittenAddress = -1;
-    for (std::size_t k = 0; k < RegisterAddresses.size(); ++k)
-        if (RegisterAddresses[k] == a)
-            for (const std::int32_t i : PinsOf[k]) {
-                const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-                // A pin's classification takes its own PORT and DD bits: a
-                // write that leaves them changes nothing for it.
-                const std::uint8_t mask = a == e.Port.Address ? e.Port.Mask : a == e.Dir.Address ? e.Dir.Mask : 0xFF;
-                if (changed & mask)
-                    Due(i, at);
-            }
+    for (unsigned bits = changed; bits != 0; bits &= bits - 1) {
+        const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+        for (std::uint16_t u = byte.Start[b]; u < byte.Start[b + 1]; ++u)
+            Due(Uses[u].Pin, at);
+    }
 }
 
 void TPinModel::BringUpFor(std::uint32_t address, std::int64_t cycle)
 {
+    const std::int32_t place = address < ByteOf.size() ? ByteOf[address] : -1;
+    if (place >= 0 && Bytes[static_cast<std::size_t>(place)].Shown == 0) {
+        // A write of a port register: the changes due on the pins it
+        // reaches are taken before it (the others wait for what reads
+        // them; the watched ones have been taken at their cycles).
+        Now = std::max(Now, cycle);
+        if (FirstDue <= cycle)
+            TakeDue(static_cast<std::int32_t>(address), cycle);
+        return;
+    }
     // A read of a PIN register sees the pins' classification of its cycle,
     // with what their drivers give for it.
-    for (std::size_t k = 0; k < RegisterAddresses.size(); ++k) {
-        if (RegisterAddresses[k] != static_cast<std::int32_t>(address))
-            continue;
-        for (const std::int32_t i : PinsOf[k]) {
-            TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-            if (e.Pin.Address != static_cast<std::int32_t>(address) || !e.Driver)
-                continue;
-            Due(i, cycle);
+    if (place >= 0) {
+        const TPinByte& byte = Bytes[static_cast<std::size_t>(place)];
+        for (unsigned bits = byte.Shown; bits != 0; bits &= bits - 1) {
+            const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+            for (std::uint16_t u = byte.Start[b]; u < byte.Start[b + 1]; ++u)
+                if (Uses[u].Role == RolePin && Entries[static_cast<std::size_t>(Uses[u].Pin)].Driver)
+                    Due(Uses[u].Pin, cycle);
         }
     }
     Machine->Advance(*this, cycle);
@@ -263,13 +355,40 @@ void TPinModel::BringUpFor(std::uint32_t address, std::int64_t cycle)
         AdvanceTo(cycle);
 }
 
+void TPinModel::TakeDue(std::int32_t address, std::int64_t cycle)
+{
+    // The pins' changes up to cycle, in the order of their cycles and of
+    // the pins, for the pins whose port registers are at address.
+    std::vector<std::int32_t> waiting;
+    waiting.swap(Waiting);
+    waiting.clear();
+    for (const std::int32_t i : DueList) {
+        const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+        if (e.DueAt <= cycle && (e.Port.Address == address || e.Dir.Address == address))
+            waiting.push_back(i);
+    }
+    if (!waiting.empty()) {
+        std::sort(waiting.begin(), waiting.end(), [&](std::int32_t a, std::int32_t b) {
+            const std::int64_t x = Entries[static_cast<std::size_t>(a)].DueAt,
+                               y = Entries[static_cast<std::size_t>(b)].DueAt;
+            return x != y ? x < y : a < b;
+        });
+        for (const std::int32_t i : waiting)
+            // A later change of the same pin up to cycle is taken too.
+            while (Entries[static_cast<std::size_t>(i)].DueAt <= cycle)
+                TakeOne(i);
+        PruneDue();
+    }
+    waiting.swap(Waiting);
+}
+
 void TPinModel::Reset()
 {
-    FirstDue = Never;
-    for (std::int32_t i = 0; i < Count(); ++i) {
-        Entries[static_cast<std::size_t>(i)].DueAt = Never;
+    for (TPinEntry& e : Entries)
+        e.DueAt = e.DueAgainAt = Never;
+    PruneDue();
+    for (std::int32_t i = 0; i < Count(); ++i)
         Due(i, 1);
-    }
 }
 
 void TPinModel::Resume()
@@ -294,6 +413,23 @@ void TPinModel::Show(std::int32_t i, std::int64_t at)
     e.Pin.Set(data, e.State.Level != 0);
 }
 
+template <typename F>
+void TPinModel::ForDriversPins(std::uint64_t drivers, F&& f)
+{
+    if (!DriversPinsTaken) {
+        DriversPins.assign(64, {});
+        for (std::int32_t i = 0; i < Count(); ++i) {
+            const TPeripheralModel* d = Entries[static_cast<std::size_t>(i)].Driver;
+            if (d && d->Index < 64)
+                DriversPins[d->Index].push_back(i);
+        }
+        DriversPinsTaken = true;
+    }
+    for (; drivers != 0; drivers &= drivers - 1)
+        for (const std::int32_t i : DriversPins[static_cast<std::size_t>(std::countr_zero(drivers))])
+            f(i);
+}
+
 void TPinModel::BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::int64_t cycle)
 {
     const auto a = static_cast<std::int32_t>(address);
@@ -302,40 +438,61 @@ void TPinModel::BeforeWrite(std::uint32_t address, std::uint64_t drivers, std::i
     // it changes due.
     WrittenAddress = a;
     WrittenBefore = data[address];
+    // The pin shown as of the cycle: the changes due up to it are taken
+    // with the registers before the write.
+    bool shown = false;
     auto show = [&](std::int32_t i) {
         if (Watched(i))
             return;
-        BringDriver(Entries[static_cast<std::size_t>(i)], cycle);
+        TPinEntry& e = Entries[static_cast<std::size_t>(i)];
+        BringDriver(e, cycle);
         Show(i, cycle);
+        if (e.DueAt <= cycle) {
+            e.DueAt = e.DueAgainAt > cycle && e.DueAgainAt != Never ? e.DueAgainAt : Never;
+            e.DueAgainAt = Never;
+            shown = true;
+        }
     };
     if (a == Pud.Address) {
         for (std::int32_t i = 0; i < Count(); ++i)
             show(i);
+        if (shown)
+            PruneDue();
         return;
     }
-    for (std::size_t k = 0; k < RegisterAddresses.size(); ++k) {
-        if (RegisterAddresses[k] != a)
-            continue;
-        for (const std::int32_t i : PinsOf[k]) {
-            const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
-            // A direction write may free the pin. A port write changes
-            // only the pull-up of a free pin, whose state is stale only
-            // while an earlier change waits.
-            if (a == e.Dir.Address) {
-                show(i);
-            } else if (a == e.Port.Address && e.DueAt != Never) {
+    const std::int32_t place = address < ByteOf.size() ? ByteOf[address] : -1;
+    if (place >= 0) {
+        const TPinByte& byte = Bytes[static_cast<std::size_t>(place)];
+        // A direction write may free the pin: one whose state may be stale
+        // (a change waits, or its driver has run on by itself) shows first
+        // what it had.
+        for (unsigned bits = byte.Dirs; bits != 0; bits &= bits - 1) {
+            const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+            for (std::uint16_t u = byte.Start[b]; u < byte.Start[b + 1]; ++u) {
+                const TPinEntry& e = Entries[static_cast<std::size_t>(Uses[u].Pin)];
+                if (Uses[u].Role == RoleDir && (e.Driver || e.DueAt != Never))
+                    show(Uses[u].Pin);
+            }
+        }
+        // A port write changes only the pull-up of a free pin, whose state
+        // is stale only while an earlier change waits.
+        if (byte.Ports != 0 && FirstDue != Never) {
+            std::vector<std::int32_t> waiting;
+            waiting.swap(Waiting);
+            waiting.assign(DueList.begin(), DueList.end());
+            for (const std::int32_t i : waiting) {
+                const TPinEntry& e = Entries[static_cast<std::size_t>(i)];
                 TPinDrive drive;
-                if (Kind(e, data, drive, cycle) == PinFree)
+                if (e.Port.Address == a && e.DueAt != Never && Kind(e, data, drive, cycle) == PinFree)
                     show(i);
             }
+            waiting.swap(Waiting);
         }
     }
     if (drivers != 0)
-        for (std::int32_t i = 0; i < Count(); ++i) {
-            const TPeripheralModel* d = Entries[static_cast<std::size_t>(i)].Driver;
-            if (d && d->Index < 64 && ((drivers >> d->Index) & 1u))
-                show(i);
-        }
+        ForDriversPins(drivers, show);
+    if (shown)
+        PruneDue();
 }
 
 void TPinModel::Settle()
@@ -344,11 +501,9 @@ void TPinModel::Settle()
         if (Watched(i))
             continue;
         Show(i, Now);
-        Entries[static_cast<std::size_t>(i)].DueAt = Never;
+        Entries[static_cast<std::size_t>(i)].DueAt = Entries[static_cast<std::size_t>(i)].DueAgainAt = Never;
     }
-    FirstDue = Never;
-    for (const TPinEntry& e : Entries)
-        FirstDue = std::min(FirstDue, e.DueAt);
+    PruneDue();
 }
 
 // ---------------------------------------------------------------------------
@@ -389,11 +544,7 @@ void TPinModel::OutputChanged(std::int32_t pin, std::int64_t at)
 
 void TPinModel::DriversWritten(std::uint64_t drivers, std::int64_t at)
 {
-    for (std::int32_t i = 0; i < Count(); ++i) {
-        const TPeripheralModel* d = Entries[static_cast<std::size_t>(i)].Driver;
-        if (d && d->Index < 64 && ((drivers >> d->Index) & 1u))
-            Due(i, at);
-    }
+    ForDriversPins(drivers, [&](std::int32_t i) { Due(i, at); });
 }
 
 void TPinModel::SetExternalLevel(std::int32_t pin, bool level, std::int64_t at)
@@ -486,6 +637,7 @@ void TPinModel::BindPeripheral(
     e.InputSetter = setter;
     if (driver)
         e.Driver = driver;
+    DriversPinsTaken = false;
 }
 
 void TPinModel::BindPinHook(std::int32_t i, TPinInputClaim claim, TPeripheralModel* driver)
@@ -496,6 +648,7 @@ void TPinModel::BindPinHook(std::int32_t i, TPinInputClaim claim, TPeripheralMod
     e.InputClaim = claim;
     if (driver)
         e.Driver = driver;
+    DriversPinsTaken = false;
 }
 
 void TPinModel::ShowAnalog(std::int32_t i)

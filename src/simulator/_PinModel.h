@@ -24,6 +24,7 @@
 #include "simulator/_InterruptController.h"
 #include "simulator/_Machine.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,6 +94,12 @@ struct TPinEntry {
     // The cycle from which the pin must be classified again; Never when
     // its classification stands.
     std::int64_t DueAt = TPeripheralModel::Never;
+    // A later cycle at which the pin must be classified again once the
+    // change at DueAt is taken (its driver's output as of then, for a
+    // read), Never when none.
+    std::int64_t DueAgainAt = TPeripheralModel::Never;
+    // The pin is in the model's list of pins with a change due.
+    bool Listed = false;
 };
 
 class TPinModel : public TPeripheralModel, public IPinLevels {
@@ -227,15 +234,54 @@ private:
     // bit, its due change left as it is (what Settle does for one pin).
     void Show(std::int32_t i, std::int64_t at);
     void Due(std::int32_t i, std::int64_t at);
+    // The pins whose changes stand no more leave the list of due pins;
+    // FirstDue taken again.
+    void PruneDue();
+    // The pin's change at DueAt taken, and the one due again after it
+    // made due.
+    void TakeOne(std::int32_t i);
+    // Before a write of a port register at cycle: the changes due up to it
+    // on the pins the register reaches taken.
+    void TakeDue(std::int32_t address, std::int64_t cycle);
+    // The pins of the drivers given (bit i for model i), each once.
+    template <typename F>
+    void ForDriversPins(std::uint64_t drivers, F&& f);
     bool PullUpsOff(const std::uint8_t* data) const { return Pud.Get(data); }
 
     TMachine* Machine = nullptr;
     TWComponents* Model = nullptr;
     std::vector<TPinEntry> Entries;
     TIOBitRef Pud;
-    // Per data-space byte of a port register: the pins it reaches.
-    std::vector<std::vector<std::int32_t>> PinsOf;
-    std::vector<std::int32_t> RegisterAddresses;
+    // Per data-space byte: its place in Bytes, -1 for a byte that holds
+    // no bit of a pin.
+    std::vector<std::int32_t> ByteOf;
+    // A byte's bits: the pins whose PORT, DD or PIN bit each bit of it is,
+    // Uses[Start[b]] to Uses[Start[b + 1]] for bit b; and the bits that
+    // are some pin's PORT or DD bit, and some pin's PIN bit.
+    enum TRole : std::uint8_t { RolePort = 1, RoleDir = 2, RolePin = 4 };
+    struct TPinUse {
+        std::int32_t Pin = -1;
+        std::uint8_t Role = 0;
+    };
+    struct TPinByte {
+        std::array<std::uint16_t, 9> Start{};
+        std::uint8_t Written = 0;
+        std::uint8_t Shown = 0;
+        std::uint8_t Ports = 0;
+        std::uint8_t Dirs = 0;
+    };
+    std::vector<TPinByte> Bytes;
+    std::vector<TPinUse> Uses;
+    // The pins each driver drives (by the driver's index), taken again
+    // after a binding has changed.
+    std::vector<std::vector<std::int32_t>> DriversPins;
+    bool DriversPinsTaken = false;
+    // The pins with a change due (Listed), in no order.
+    std::vector<std::int32_t> DueList;
+    // The pins of one cycle's changes, in pin order.
+    std::vector<std::int32_t> Batch;
+    // The due pins a port write looks at.
+    std::vector<std::int32_t> Waiting;
     // The earliest DueAt of all pins.
     std::int64_t FirstDue = Never;
     // The port register being written and its byte before the write.

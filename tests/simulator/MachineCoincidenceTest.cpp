@@ -5,7 +5,10 @@
 // conversion, the watchdog's time-out, an EEPROM write. The accesses: the
 // event's flag written with 1, a counter written, a 16-bit register
 // written and read through TEMP, the event's control register written, a
-// port and a direction register written, a PIN register read. Each access
+// port and a direction register written, a PIN register read, the event's
+// flag polled, and for an event that changes a pin (a compare output
+// toggling, the SPI's clock) that pin read through its PIN register and
+// its port register written. Each access
 // comes at every offset from 3 cycles before the event to 3 after, with
 // the event's interrupt taken and not.
 //
@@ -147,6 +150,9 @@ struct TEvent {
     unsigned ControlValue = 0;
     // The timer's counter the event is counted by (-1: Timer 0's).
     int Counter = -1;
+    // The pin whose level the event changes (a compare output, the SPI's
+    // clock), -1 when none.
+    std::int32_t Pin = -1;
 };
 
 // The chip's event of the kind; an empty Start when the chip lacks it.
@@ -215,6 +221,39 @@ TEvent MakeEvent(const std::string& kind, TChipMachine& r)
         p.Set({cs});
         control(cs, {cs});
         e.Counter = tcnt;
+    } else if (kind == "Timer0CompareToggle" || kind == "Timer1CompareToggle" || kind == "Timer2CompareToggle") {
+        // The compare output toggling at the match (its pin an output).
+        const int n = kind[5] - '0';
+        const std::string t = std::to_string(n);
+        const bool one = n == 1;
+        const TIOBitRef cs = Bit(m, {("CS" + t + "0").c_str()});
+        const TIOBitRef com = one ? Bit(m, {"COM1A0", "COM10"}) : Bit(m, {("COM" + t + "0").c_str()});
+        const TIOBitRef ctc = Bit(m, {("CTC" + t).c_str()});
+        const TIOBitRef enable = one ? Bit(m, {"OCIE1A", "OCIE1"}) : Bit(m, {("OCIE" + t).c_str()});
+        e.Flag = one ? Bit(m, {"OCF1A", "OCF1"}) : Bit(m, {("OCF" + t).c_str()});
+        const int ocrHigh = one ? Reg(m, {"OCR1AH", "OCR1H"}) : -1;
+        const int ocr = one ? Reg(m, {"OCR1AL", "OCR1L", "OCR1A", "OCR1"}) : Reg(m, {("OCR" + t).c_str()});
+        const int tcnt = one ? Reg(m, {"TCNT1L", "TCNT1"}) : Reg(m, {("TCNT" + t).c_str()});
+        for (const auto& model : r.Models.All())
+            if (auto* timer = dynamic_cast<TTimerModel*>(model.get()); timer && timer->TimerNumber == n)
+                e.Pin = timer->OcAPin;
+        if (!cs.Exists() || !com.Exists() || !enable.Exists() || !e.Flag.Exists() || ocr < 0 || tcnt < 0 || e.Pin < 0)
+            return {};
+        const TPinEntry& entry = r.Models.Get<TPinModel>().Entry(e.Pin);
+        if (!entry.Dir.Exists() || !entry.Pin.Exists())
+            return {};
+        p.Set({enable});
+        p.Write(entry.Dir.Address, entry.Dir.Mask);
+        if (ocrHigh >= 0) {
+            p.Ldi(16, 0);
+            p.Out(ocrHigh, 16);
+        }
+        p.Ldi(16, 20);
+        p.Out(ocr, 16);
+        p.Set({com, ctc});
+        p.Set({cs, ctc});
+        control(cs, {cs, ctc});
+        e.Counter = tcnt;
     } else if (kind == "Capture") {
         // The capture pin driven by its own port bit.
         const TIOBitRef cs = Bit(m, {"CS10"}), edge = Bit(m, {"ICES1"}), enable = Bit(m, {"TICIE1", "TICIE", "ICIE1"});
@@ -258,6 +297,7 @@ TEvent MakeEvent(const std::string& kind, TChipMachine& r)
         p.Ldi(16, 0xA5);
         p.Out(spdr, 16);
         control(spe, {spe, mstr, spie});
+        e.Pin = r.Models.Get<TPinModel>().FindLastByInputName("SCK");
     } else if (kind == "ConversionDone") {
         const TIOBitRef aden = Bit(m, {"ADEN"}), adsc = Bit(m, {"ADSC"}), adie = Bit(m, {"ADIE"}),
                         adps = Bit(m, {"ADPS0"});
@@ -298,7 +338,8 @@ TEvent MakeEvent(const std::string& kind, TChipMachine& r)
 
 // The accesses the chip has for the event: the words placed at the
 // offset (a 16-bit pair's first at it).
-std::vector<std::pair<std::string, std::vector<std::uint16_t>>> Accesses(const TEvent& e, const TWComponents& m)
+std::vector<std::pair<std::string, std::vector<std::uint16_t>>> Accesses(
+    const TEvent& e, const TWComponents& m, const TPinModel* pins)
 {
     std::vector<std::pair<std::string, std::vector<std::uint16_t>>> list;
     const auto io = [&m](std::int32_t address) { return static_cast<int>(address - static_cast<int>(m.IORegisters.IOBase)); };
@@ -307,8 +348,23 @@ std::vector<std::pair<std::string, std::vector<std::uint16_t>>> Accesses(const T
         f(p);
         list.emplace_back(name, p.Words);
     };
-    if (e.Flag.Exists() && io(e.Flag.Address) < 64)
+    if (e.Flag.Exists() && io(e.Flag.Address) < 64) {
         add("FlagWrittenOne", [&](TProgram& p) { p.Write(e.Flag.Address, e.Flag.Mask); });
+        // A status poll.
+        add("FlagRead", [&](TProgram& p) { p.In(22, io(e.Flag.Address)); });
+    }
+    if (pins && pins->Valid(e.Pin)) {
+        // The level the event gives its pin, read through PINx; the pin's
+        // port written while the event drives it.
+        const TPinEntry& entry = pins->Entry(e.Pin);
+        if (entry.Pin.Exists() && io(entry.Pin.Address) < 64)
+            add("EventPinRead", [&](TProgram& p) { p.In(22, io(entry.Pin.Address)); });
+        if (entry.Port.Exists() && io(entry.Port.Address) < 64)
+            add("EventPortWritten", [&](TProgram& p) {
+                p.Ldi(16, 0x55);
+                p.Out(io(entry.Port.Address), 16);
+            });
+    }
     const int counter = e.Counter >= 0 ? e.Counter : Reg(m, {"TCNT0"});
     if (counter >= 0)
         add("CounterWritten", [&](TProgram& p) {
@@ -417,7 +473,7 @@ TEST_P(MachineCoincidence, AccessAroundTheEventEndsAlikeInRunsStepsAndTheCycleRu
     }
     ASSERT_GE(seen, 0) << "the event is not seen within " << Limit << " cycles";
 
-    const auto accesses = Accesses(event, reference.Model);
+    const auto accesses = Accesses(event, reference.Model, &reference.Models.Get<TPinModel>());
     for (const auto& [name, words] : accesses)
         for (int offset = -3; offset <= 3; ++offset) {
             // The access's first instruction starts at the cycle before the
@@ -465,7 +521,7 @@ TEST_P(MachineCoincidence, AccessAroundTheEventEndsAlikeInRunsStepsAndTheCycleRu
 std::vector<TCoincidenceCase> CoincidenceCases()
 {
     static const char* const Events[] = {"Timer0Overflow", "Timer1Overflow", "Timer1CompareMatch",
-        "Timer2CompareMatch", "Capture", "UartByteSent", "SpiByteSent", "ConversionDone", "WatchdogTimeOut",
+        "Timer2CompareMatch", "Timer0CompareToggle", "Timer1CompareToggle", "Timer2CompareToggle", "Capture", "UartByteSent", "SpiByteSent", "ConversionDone", "WatchdogTimeOut",
         "EepromWriteDone"};
     // The pairs the chips have.
     std::vector<TCoincidenceCase> cases;

@@ -1,7 +1,8 @@
 // The machine's schedule held to its references on every chip: random
 // programs that write random values into the chip's I/O registers (and
 // read them, test their bits, sleep, reset the watchdog, turn interrupts
-// on and off), with analog values and pin levels set from outside at
+// on and off, turn compare outputs on, read PIN registers and poll status
+// registers in cycle after cycle, write ports during SPI transfers), with analog values and pin levels set from outside at
 // random moments, run three ways: in runs of 1 to 3,000 steps, step by
 // step, and step by step with every model advanced one cycle at a time
 // (the models' rule of one cycle, without their counting in one go):
@@ -13,6 +14,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "simulator/ChipMachine.h"
+#include "simulator/_IORefs.h"
 #include "support/AllModels.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +42,10 @@ public:
 // A random program for the chip: RETI at every vector, then a loop of 100
 // to 250 blocks that reach the I/O registers: reads and writes (16-bit
 // pairs in the order the chips' TEMP registers ask for, and against it),
-// SBI and CBI, skips on I/O bits, SEI and CLI, SLEEP, WDR and delay loops
-// of up to 255 turns.
+// SBI and CBI, skips on I/O bits, SEI and CLI, SLEEP, WDR, delay loops
+// of up to 255 turns, compare outputs and their pins' direction bits set,
+// reads of a PIN or status register in cycle after cycle, the SPI's data
+// register written and then a port in cycle after cycle.
 std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
 {
     const TWComponents& m = r.Model;
@@ -92,11 +96,43 @@ std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
             out(static_cast<unsigned>(r.Processor.SPHIndex), 16);
         }
     }
+    // What the blocks that meet the pins use: the compare outputs' mode
+    // bits and the direction bits of their pins, the PIN and PORT
+    // registers, the SPI's data register.
+    std::vector<std::pair<std::uint32_t, unsigned>> outputBits;
+    auto addBit = [&](const char* name) {
+        TIOBitRef b;
+        b.Resolve(m, m.FindIOBitExact(name, true));
+        if (b.Exists() && b.Address >= static_cast<std::int32_t>(m.IORegisters.IOBase) &&
+            b.Address < static_cast<std::int32_t>(m.IORegisters.IOBase) + 64)
+            outputBits.emplace_back(static_cast<std::uint32_t>(b.Address) - m.IORegisters.IOBase, b.Mask);
+    };
+    for (const char* name : {"COM00", "COM01", "COM10", "COM11", "COM1A0", "COM1A1", "COM1B0", "COM1B1", "COM20",
+             "COM21", "FOC0", "FOC1A", "FOC1B", "FOC2"})
+        addBit(name);
+    const TPinModel& pinModel = r.Models.Get<TPinModel>();
+    for (const auto& model : r.Models.All())
+        if (const auto* timer = dynamic_cast<const TTimerModel*>(model.get()))
+            for (const std::int32_t pin : {timer->OcAPin, timer->OcBPin})
+                if (pinModel.Valid(pin) && pinModel.Entry(pin).Dir.Exists()) {
+                    const TIOBitRef& dir = pinModel.Entry(pin).Dir;
+                    outputBits.emplace_back(static_cast<std::uint32_t>(dir.Address) - m.IORegisters.IOBase, dir.Mask);
+                }
+    std::vector<unsigned> pinRegs, portRegs;
+    for (const char* letter : {"A", "B", "C", "D", "E", "F"}) {
+        const std::int32_t pin = m.IORegisters.NumberOfExact(std::string("PIN") + letter);
+        const std::int32_t port = m.IORegisters.NumberOfExact(std::string("PORT") + letter);
+        if (pin >= 0 && pin < 64)
+            pinRegs.push_back(static_cast<unsigned>(pin));
+        if (port >= 0 && port < 64)
+            portRegs.push_back(static_cast<unsigned>(port));
+    }
+    const std::int32_t spdr = m.IORegisters.NumberOfExact("SPDR");
     const std::size_t loop = words.size();
     const std::size_t limit = std::min<std::size_t>(m.Pgm.Words.size(), 1200);
     const unsigned blocks = 100 + below(151);
     for (unsigned b = 0; b < blocks && words.size() + 8 < limit; ++b) {
-        switch (below(13)) {
+        switch (below(16)) {
         case 0:
         case 1:
         case 2: {
@@ -157,6 +193,40 @@ std::vector<std::uint16_t> RandomProgram(TRig& r, std::mt19937& random)
                 } else {
                     in(20, how == 2 ? low : high);
                     in(21, how == 2 ? high : low);
+                }
+            }
+            break;
+        case 11:
+            // A compare output's mode bit, FOC bit or pin direction bit
+            // set in its register: in r16; ori r16, mask; out.
+            if (!outputBits.empty()) {
+                const auto [a, mask] = outputBits[below(static_cast<unsigned>(outputBits.size()))];
+                in(16, a);
+                words.push_back(static_cast<std::uint16_t>(0x6000 | ((mask & 0xF0) << 4) | (mask & 0x0F)));
+                out(a, 16);
+            }
+            break;
+        case 12:
+            // A PIN register read in 2 to 8 cycles one after the other,
+            // or a status register polled so.
+            if (!pinRegs.empty()) {
+                const unsigned a = below(2) ? pinRegs[below(static_cast<unsigned>(pinRegs.size()))] : ioReg() & 63;
+                for (unsigned k = 2 + below(7); k > 0; --k)
+                    in(17, a);
+            }
+            break;
+        case 13:
+            // The SPI's data register written, then a port written in 1 to
+            // 6 cycles one after the other (during the transfer that
+            // starts).
+            if (!portRegs.empty()) {
+                ldi(16, below(256));
+                if (spdr >= 0 && spdr < 64)
+                    out(static_cast<unsigned>(spdr), 16);
+                const unsigned a = portRegs[below(static_cast<unsigned>(portRegs.size()))];
+                for (unsigned k = 1 + below(6); k > 0; --k) {
+                    ldi(16, below(256));
+                    out(a, 16);
                 }
             }
             break;
