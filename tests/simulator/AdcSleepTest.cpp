@@ -6,6 +6,7 @@
 
 #include "MachineRig.h"
 #include "support/AllModels.h"
+#include "support/AvrWords.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,6 @@ struct TSleepStartCase {
 void PrintTo(const TSleepStartCase& c, std::ostream* os) { *os << c.Name; }
 
 class AdcSleepStart : public ::testing::TestWithParam<TSleepStartCase> {};
-
-std::uint16_t Ldi(unsigned reg, unsigned k)
-{
-    return static_cast<std::uint16_t>(0xE000 | ((k & 0xF0) << 4) | ((reg - 16) << 4) | (k & 0x0F));
-}
-std::uint16_t Out(unsigned a, unsigned reg)
-{
-    return static_cast<std::uint16_t>(0xB800 | ((a & 0x30) << 5) | (reg << 4) | (a & 0x0F));
-}
 
 TEST_P(AdcSleepStart, StartsAConversionWhoseInterruptWakesTheCore)
 {

@@ -8,6 +8,7 @@
 // the chip drives at the read, whatever the program did before it.
 
 #include "MachineRig.h"
+#include "support/AvrWords.h"
 #include "support/MachineCompare.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::uint16_t Ldi(unsigned reg, unsigned k)
-{
-    return static_cast<std::uint16_t>(0xE000 | ((k & 0xF0) << 4) | ((reg - 16) << 4) | (k & 0x0F));
-}
-std::uint16_t Out(unsigned a, unsigned reg)
-{
-    return static_cast<std::uint16_t>(0xB800 | ((a & 0x30) << 5) | (reg << 4) | (a & 0x0F));
-}
-std::uint16_t In(unsigned reg, unsigned a)
-{
-    return static_cast<std::uint16_t>(0xB000 | ((a & 0x30) << 5) | (reg << 4) | (a & 0x0F));
-}
 
 enum class TChange { MatchToggle, MatchSet, MatchClear, PwmTop, PwmBottom, Foc };
 

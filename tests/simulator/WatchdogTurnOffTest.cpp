@@ -6,6 +6,7 @@
 // or more and it resets the chip at its time-out.
 
 #include "MachineRig.h"
+#include "support/AvrWords.h"
 #include "support/MachineCompare.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,6 @@ struct TTurnOffCase {
 void PrintTo(const TTurnOffCase& c, std::ostream* os)
 {
     *os << c.Chip << (c.Clear ? "_Clear" : "_Read") << c.Gap << "CyclesLater";
-}
-
-std::uint16_t Ldi(unsigned reg, unsigned k)
-{
-    return static_cast<std::uint16_t>(0xE000 | ((k & 0xF0) << 4) | ((reg - 16) << 4) | (k & 0x0F));
-}
-std::uint16_t Out(unsigned a, unsigned reg)
-{
-    return static_cast<std::uint16_t>(0xB800 | ((a & 0x30) << 5) | (reg << 4) | (a & 0x0F));
-}
-std::uint16_t In(unsigned reg, unsigned a)
-{
-    return static_cast<std::uint16_t>(0xB000 | ((a & 0x30) << 5) | (reg << 4) | (a & 0x0F));
 }
 
 class WatchdogTurnOff : public ::testing::TestWithParam<TTurnOffCase> {};
